@@ -1,0 +1,29 @@
+// mobase: library life, version information, terminal lines, the run time's stop.
+#pragma once
+#include <cstdint>
+#include "base/fstr.h"
+#include "mobase/export.h"
+
+// Initialise the base library (idempotent). Status 0.
+MO_EXPORT void BASEINIT(int32_t& status);
+// Information item: item 12 with second code 0 gives the library's version text (64 characters).
+MO_EXPORT void ALMINF(const int32_t& item, const int32_t& code2, Fstr text, int32_t& status);
+
+// Terminal output: open, write one line of n characters, close. The terminal is standard output.
+MO_EXPORT void TTINIT();
+MO_EXPORT void TTWLIN(Fstr text, const int32_t& n);
+MO_EXPORT void TTEND();
+// Terminal input: shows the pending prompt (when input is a terminal, or echo is asked for),
+// then reads one line into the field. Status 0 line read, -1 end of input, > 0 read error.
+MO_EXPORT void TTREAD(Fstr line, int32_t& length, int32_t& status);
+// Sets the prompt of the next reply line. Flag -1 a normal prompt, 1 the continuation prompt.
+MO_EXPORT void PRMSTR(Fstr prompt, const int32_t& flag);
+// The prompt currently set (for the interpreter's prompt display).
+MO_EXPORT void PRMGET(Fstr prompt, int32_t& length);
+
+// The run time's stop: prints the text on its own line and ends the process with value 1.
+[[noreturn]] MO_EXPORT void STOPRUN(Fstr text);
+// The process's command line (its first argument), status non-zero when there is none.
+MO_EXPORT void OSLINE(Fstr text, int32_t& status);
+// Records the process's arguments for OSLINE; called by each program's main before anything else.
+MO_EXPORT void BASEARGS(int argc, char** argv);

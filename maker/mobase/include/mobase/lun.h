@@ -1,0 +1,39 @@
+// mobase: logical file units, text records on them, file and directory services.
+#pragma once
+#include <cstdint>
+#include "base/fstr.h"
+#include "mobase/export.h"
+
+// Take a free logical unit (status -1 when none is free) / give it back.
+MO_EXPORT void LUNGET(int32_t& unit);
+MO_EXPORT void LUNGIV(const int32_t& unit);
+
+// Open a file on a unit: mode 1 read an existing file, 2 write (probe or append to an existing
+// file), 3 create anew (truncated, no symlink followed, mode 0644), 4 append. Status 0 or -1.
+MO_EXPORT void MOPEN(const int32_t& unit, Fstr name, const int32_t& mode, int32_t& status);
+MO_EXPORT void MCLOSE(const int32_t& unit);
+// One "(A)" text record: the line without its newline (and a trailing CR), blank-padded or cut
+// to the field. Status 0, -1 end of file, > 0 read error.
+MO_EXPORT void MREADA(const int32_t& unit, Fstr line, int32_t& length, int32_t& status);
+// Writes the first n characters of the text and a newline. Status 0 or -1.
+MO_EXPORT void MWRITA(const int32_t& unit, Fstr text, const int32_t& n, int32_t& status);
+MO_EXPORT void MREWND(const int32_t& unit);
+// Name of the file open on a unit (blank when none).
+MO_EXPORT void MUNAME(const int32_t& unit, Fstr name);
+
+// Existence: AEXIST / MEXIST 0 when a file of the name exists; DEXIST 0 when it is a directory.
+MO_EXPORT void AEXIST(Fstr name, int32_t& status);
+MO_EXPORT void MEXIST(Fstr name, int32_t& status);
+MO_EXPORT void DEXIST(Fstr name, int32_t& status);
+// Delete a file; status 0 or -1.
+MO_EXPORT void ADELET(Fstr name, int32_t& status);
+// Access settings of a newly created file (0644 for text files). Status 0 or -1.
+MO_EXPORT void SETACL(Fstr name, int32_t& status);
+// Full names of the given kind (128 characters). Kind -17: the file's absolute, normalised
+// path (the name's case kept). Further kinds come with the Parts that use them.
+MO_EXPORT void ANAME(Fstr name, Fstr full, const int32_t& kind);
+// Table of open files, kept for the traceback and for leak checks in tests.
+MO_EXPORT void ISOPENFILE(Fstr owner, Fstr name, const int32_t& access, const int32_t& zero,
+                          const int32_t& unit);
+MO_EXPORT void ISCLOSEDFILE(Fstr owner, Fstr name, const int32_t& unit);
+MO_EXPORT int32_t OPENFILES();

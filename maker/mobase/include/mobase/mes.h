@@ -1,0 +1,58 @@
+// mobase: messages (templates, the value queue, five levels) and the program's message name.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "base/fstr.h"
+#include "mobase/export.h"
+
+// Templates hold placeholders "%n%" or "%n,w%" (w > 0 right-justified in w columns, w < 0
+// left-justified), filled in order from the value queue; "/&" starts a new line.
+// Levels: INFORM and WARN report; NONFTL reports a non-fatal error and returns; ERROR reports
+// and ends the command through base slot 65 with kind 2; FATAL ends it with kind 3.
+// The third argument is the message code (-1 in every call of the system).
+MO_EXPORT void INFORM(Fstr tmpl, const int32_t& code);
+MO_EXPORT void WARN(Fstr tmpl, const int32_t& code);
+MO_EXPORT void NONFTL(Fstr tmpl, const int32_t& code);
+MO_EXPORT void ERROR(Fstr tmpl, const int32_t& code);
+[[noreturn]] MO_EXPORT void FATAL(Fstr tmpl, const int32_t& code);
+
+MO_EXPORT void MESINT(const int32_t& v);
+MO_EXPORT void MESRL(const float& v);
+// A double with `decimals` places; decimals < 0 gives the shortest exact form.
+MO_EXPORT void MESDBL(const double& v, const int32_t& decimals);
+MO_EXPORT void MESCHR(Fstr text, const int32_t& len, const int32_t& code);
+
+// NUL-terminated forms.
+MO_EXPORT int32_t informC(const char* text, int32_t code);
+MO_EXPORT void warnC(const char* text, int32_t code);
+MO_EXPORT void nonftlC(const char* text, int32_t code);
+MO_EXPORT void errorC(const char* text, int32_t code);
+[[noreturn]] MO_EXPORT void fatalC(const char* text, int32_t code);
+MO_EXPORT void meschrC(const char* text, int32_t code);
+
+// The program's message name ("TOVRAN", ...); blank until set. MESWHO gives it back with its length.
+MO_EXPORT void MESIAM(Fstr name);
+MO_EXPORT void MESWHO(Fstr name, int32_t& length);
+// Names the routine of the next message.
+MO_EXPORT void MESRTN(Fstr name);
+// Fills a template with the queued values into a text without issuing it (512 characters).
+MO_EXPORT void MESSUB(Fstr tmpl, Fstr out, int32_t& length);
+// Writes a text line / a text without ending the line.
+MO_EXPORT void MESLIN(Fstr line, const int32_t& code);
+MO_EXPORT void MESSTR(Fstr text, const int32_t& code);
+// Highest level issued since the last MESSET(0): 0 none, 1 warning, 2 error.
+MO_EXPORT int32_t MESSEV();
+MO_EXPORT void MESSET(const int32_t& level);
+// Message output off / on (messages are still counted for MESSEV).
+MO_EXPORT void MESOFF(const int32_t& flag);
+MO_EXPORT void MESON();
+// Text of the last message issued.
+MO_EXPORT void MESLST(Fstr text, int32_t& length);
+
+// Message hold: while held, issued messages are kept instead of shown; MESHLD(1) starts
+// holding (clearing what was held), MESHLD(0) stops; MESHGT/MESHPT save and restore the held
+// list; MESHSH shows the held messages.
+MO_EXPORT void MESHLD(const int32_t& on);
+MO_EXPORT std::string MESHGT();
+MO_EXPORT void MESHPT(const std::string& held);
+MO_EXPORT void MESHSH();

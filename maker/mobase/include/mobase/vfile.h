@@ -1,0 +1,21 @@
+// mobase: virtual record files: records of varying length (in words) addressed by number.
+#pragma once
+#include <cstdint>
+#include "base/fstr.h"
+#include "mobase/export.h"
+
+// Create (replacing) or open a record file on a new unit. The four parameters of VCREAT
+// (buffering hints) are accepted and ignored. Status 0 or -1.
+MO_EXPORT void VCREAT(int32_t& unit, Fstr name, const int32_t& p1, const int32_t& p2,
+                      const int32_t& p3, const int32_t& p4, const int32_t& p5, int32_t& status);
+MO_EXPORT void VOPEN(int32_t& unit, Fstr name, const int32_t& access, int32_t& status);
+// Write record n (n beyond the end appends, gaps read as empty records) of `count` words.
+MO_EXPORT void VWRITE(const int32_t& unit, const int32_t& rec, const int32_t* words, const int32_t& count);
+// Read record n into words (capacity cap); count out; status 0, -2 no such record.
+MO_EXPORT void VREADR(const int32_t& unit, const int32_t& rec, int32_t* words, const int32_t& cap,
+                      int32_t& count, int32_t& status);
+// Read the next record (after the last read or written), status -2 at the end.
+MO_EXPORT void VREAD(const int32_t& unit, int32_t* words, const int32_t& cap, int32_t& count, int32_t& status);
+MO_EXPORT void VREWND(const int32_t& unit);
+MO_EXPORT int32_t VNREC(const int32_t& unit);
+MO_EXPORT void VCLOSE(const int32_t& unit);

@@ -1,0 +1,121 @@
+// Library life, version information, terminal lines and prompts.
+#include "mobase/base.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "internal.h"
+
+#ifndef MOBASE_VERSION_TEXT
+#define MOBASE_VERSION_TEXT "7.1.2"
+#endif
+
+namespace mobase_impl {
+
+ProcessBlock& process() {
+  static ProcessBlock block;
+  return block;
+}
+
+TerminalBlock& terminal() {
+  static TerminalBlock block;
+  return block;
+}
+
+bool read_stdin_line(std::string& line) {
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getchar()) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!any) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+}  // namespace mobase_impl
+
+using namespace mobase_impl;
+
+void BASEINIT(int32_t& status) {
+  process().initialised = true;
+  status = 0;
+}
+
+void ALMINF(const int32_t& item, const int32_t& code2, Fstr text, int32_t& status) {
+  if (item == 12 && code2 == 0) {
+    text.set(MOBASE_VERSION_TEXT);
+    status = 0;
+    return;
+  }
+  text.clear();
+  status = -1;
+}
+
+void TTINIT() { std::fflush(stdout); }
+
+void TTWLIN(Fstr text, const int32_t& n) {
+  int32_t k = n < 0 ? 0 : (n > text.len() ? text.len() : n);
+  std::fwrite(text.data(), 1, static_cast<size_t>(k), stdout);
+  std::fputc('\n', stdout);
+}
+
+void TTEND() { std::fflush(stdout); }
+
+void PRMSTR(Fstr prompt, const int32_t& flag) {
+  terminal().prompt = flag == 1 ? std::string("/&") : std::string(prompt.trim());
+  terminal().flag = flag;
+}
+
+void PRMGET(Fstr prompt, int32_t& length) {
+  prompt.set(terminal().prompt);
+  length = static_cast<int32_t>(terminal().prompt.size());
+  if (length > prompt.len()) length = prompt.len();
+}
+
+void TTREAD(Fstr line, int32_t& length, int32_t& status) {
+  if (isatty(STDIN_FILENO) && !terminal().prompt.empty()) {
+    std::fputs(terminal().prompt.c_str(), stdout);
+    if (terminal().prompt.back() != ' ') std::fputc(' ', stdout);
+  }
+  std::fflush(stdout);
+  std::string text;
+  if (!read_stdin_line(text)) {
+    line.clear();
+    length = 0;
+    status = std::ferror(stdin) ? 1 : -1;
+    return;
+  }
+  line.set(text);
+  length = static_cast<int32_t>(text.size() < static_cast<size_t>(line.len()) ? text.size() : line.len());
+  status = 0;
+}
+
+void STOPRUN(Fstr text) {
+  std::fflush(stdout);
+  std::fwrite(text.trim().data(), 1, text.trim().size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
+void BASEARGS(int argc, char** argv) {
+  process().args.assign(argv, argv + argc);
+}
+
+void OSLINE(Fstr text, int32_t& status) {
+  const auto& a = process().args;
+  if (a.size() < 2 || a[1].empty()) {
+    text.clear();
+    status = -1;
+    return;
+  }
+  text.set(a[1]);
+  status = 0;
+}
