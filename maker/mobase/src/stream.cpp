@@ -130,6 +130,10 @@ void SOPEN(int32_t& status) {
 
 void SCREAT() {
   StreamBlock& s = stream();
+  // A stream still open for reading is ended: the file is about to be written anew.
+  s.in.clear();
+  s.pos = 0;
+  s.reading = false;
   s.out.clear();
   s.failed = false;
   s.create_status = -1;

@@ -27,3 +27,11 @@ MO_EXPORT void PRMGET(Fstr prompt, int32_t& length);
 MO_EXPORT void OSLINE(Fstr text, int32_t& status);
 // Records the process's arguments for OSLINE; called by each program's main before anything else.
 MO_EXPORT void BASEARGS(int argc, char** argv);
+
+// One-shot timers: PushTimer starts a timer of `seconds` that runs `fired` when it fires (the
+// middle argument is 0 in every call); PAUSE waits until the newest timer has fired; PopTimer
+// removes the newest timer.
+using TimerCallback = void (*)();
+MO_EXPORT void PushTimer(TimerCallback fired, int32_t zero, int32_t seconds);
+MO_EXPORT void PAUSE();
+MO_EXPORT void PopTimer();

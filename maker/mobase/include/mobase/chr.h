@@ -27,3 +27,8 @@ MO_EXPORT void CHRNUM(const double& value, const int32_t& decimals, Fstr out, in
 // The full (shortest exact) form of a double.
 MO_EXPORT void CHRDBL(const double& value, Fstr out, int32_t& length);
 MO_EXPORT void CHRINT(const int32_t& value, Fstr out, int32_t& length);
+// Wild cards "*" (any run of characters) and "?" (any one character), case-insensitive:
+// chrvwdC non-zero when the word holds no wild card (a plain word); chrmwdC 0 when the name
+// matches the pattern, 1 otherwise.
+MO_EXPORT int32_t chrvwdC(const char* word);
+MO_EXPORT int32_t chrmwdC(const char* pattern, const char* name);

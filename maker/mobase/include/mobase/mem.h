@@ -5,7 +5,8 @@
 
 // Memory channels: numbered, growable stores of fixed-size records (in words), records
 // numbered from 1. A put beyond the end grows the channel (records in between read as zero);
-// a get beyond the highest record ever put fails. Status 0 or -1.
+// a get beyond the highest record ever put fails. Status 0 or -1. MEMINI readies the store;
+// channels already made stay.
 MO_EXPORT void MEMINI();
 MO_EXPORT void MEMCRE(const int32_t& reclen, int32_t& channel, int32_t& status);
 MO_EXPORT void MEMGET(const int32_t& channel, const int32_t& rec, int32_t* words, int32_t& status);
@@ -15,7 +16,8 @@ MO_EXPORT void MEMDEL(const int32_t& channel);
 MO_EXPORT int32_t MEMCNT(const int32_t& channel);
 MO_EXPORT int32_t MEMLEN(const int32_t& channel);
 
-// Bit sets: numbered, growable sets of bits numbered from 1.
+// Bit sets: numbered, growable sets of bits numbered from 1. BITCLR clears every bit, BITCPY
+// makes `to` a copy of `from`, BITCLS deletes the set.
 MO_EXPORT void BITCRE(int32_t& set, int32_t& status);
 MO_EXPORT void BITSET(const int32_t& set, const int32_t& n, const int32_t& value);
 MO_EXPORT int32_t BITTST(const int32_t& set, const int32_t& n);
@@ -27,7 +29,8 @@ MO_EXPORT void BITCLS(const int32_t& set);
 // Highest bit ever set (for writers of a set's words).
 MO_EXPORT int32_t BITMAX(const int32_t& set);
 
-// Slot maps: a caller's array of `nwords` words, 32 slots a word, slots numbered from 1.
+// Slot maps: a caller's array of `nwords` words, 32 slots a word, slots numbered from 1 (slot s
+// is bit (s-1) % 32 of word (s-1) / 32). SETMAP trusts the slot to lie inside the map.
 MO_EXPORT void INIMAP(int32_t* map, const int32_t& nwords);
 // Lowest free slot, 0 when none.
 MO_EXPORT void LOWMAP(const int32_t* map, const int32_t& nwords, int32_t& slot);
@@ -36,8 +39,12 @@ MO_EXPORT void SETMAP(int32_t* map, const int32_t& slot, const int32_t& used);
 MO_EXPORT void NXTMAP(const int32_t* map, const int32_t& nwords, const int32_t& from, int32_t& slot);
 
 // Balanced tree kept in a caller's area of `size` words (4 words an entry). Entries are
-// integers ordered by the comparison (-1, 0, 1); 0 means "the same entry". BTADD gives the
-// node of the new entry, 0 or less when the area is full; BTRMOV status 0 or -1.
+// integers ordered by the comparison (-1, 0, 1), called as cmp(new entry, entry in the tree); an
+// entry comparing 0 goes after the entries already there. The first 4 words hold the tree's
+// header, so an area holds size / 4 - 1 entries. BTADD gives the node of the new entry (nodes
+// never move while their entry is in the tree), 0 when the area is full; BTRMOV removes the
+// entry on the node (or, when the node does not hold it, the entry found by a walk), status 0
+// or -1 when the entry is not in the tree.
 using BtCompare = int32_t (*)(const int32_t& a, const int32_t& b);
 MO_EXPORT void BTINIT(int32_t* area, const int32_t& size);
 MO_EXPORT void BTADD(int32_t* area, const int32_t& size, const int32_t& entry, BtCompare cmp, int32_t& node);

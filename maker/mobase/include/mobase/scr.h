@@ -9,7 +9,8 @@
 MO_EXPORT void SCRGET(int32_t& unit, int32_t& status);
 MO_EXPORT void SCRGIV(const int32_t& unit);
 // Append one record of n words / read the next record of n words (end non-zero at the end of
-// the file or on a short record) / rewind to the first record.
+// the file or on a short record; nothing is then consumed) / rewind to the first record.
+// Writes are buffered; a read first flushes them.
 MO_EXPORT void BWRITE(const int32_t& unit, const int32_t& n, const int32_t* words, int32_t& status);
 MO_EXPORT void BREAD(const int32_t& unit, const int32_t& n, int32_t* words, int32_t& end);
 MO_EXPORT void BREWND(const int32_t& unit);

@@ -4,14 +4,18 @@
 #include "base/fstr.h"
 #include "mobase/export.h"
 
-// Create (replacing) or open a record file on a new unit. The four parameters of VCREAT
-// (buffering hints) are accepted and ignored. Status 0 or -1.
+// Create (replacing; no symlink followed, mode 0644) or open a record file on a new unit. The
+// five parameters of VCREAT (buffering hints) are accepted and ignored. VOPEN access 1 reads
+// only, any other access reads and writes. A file that is not a record file, or is cut short
+// or damaged, is refused. Status 0 or -1. The layout is in docs/formats.md.
 MO_EXPORT void VCREAT(int32_t& unit, Fstr name, const int32_t& p1, const int32_t& p2,
                       const int32_t& p3, const int32_t& p4, const int32_t& p5, int32_t& status);
 MO_EXPORT void VOPEN(int32_t& unit, Fstr name, const int32_t& access, int32_t& status);
-// Write record n (n beyond the end appends, gaps read as empty records) of `count` words.
+// Write record n (n beyond the end appends, gaps read as empty records) of `count` words. A
+// write more than 16777216 records beyond the last record, or on a read-only unit, is ignored.
 MO_EXPORT void VWRITE(const int32_t& unit, const int32_t& rec, const int32_t* words, const int32_t& count);
-// Read record n into words (capacity cap); count out; status 0, -2 no such record.
+// Read record n into words (capacity cap); count out; status 0, -2 no such record, -1 a read
+// failure or a record longer than cap (then only its first cap words are given).
 MO_EXPORT void VREADR(const int32_t& unit, const int32_t& rec, int32_t* words, const int32_t& cap,
                       int32_t& count, int32_t& status);
 // Read the next record (after the last read or written), status -2 at the end.

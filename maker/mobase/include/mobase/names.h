@@ -1,0 +1,36 @@
+// mobase: file-name services: parts of names, the installation directories, file dates.
+#pragma once
+#include <cstdint>
+#include "base/fstr.h"
+#include "mobase/export.h"
+
+// The installation directories lie under $ZEMHOME (made absolute). ANAME gives them for these
+// kinds, each joined with the name when the name is not blank; the result is blank when
+// ZEMHOME is unset or the result does not fit the field:
+//   -13  station files               $ZEMHOME/qex/station
+//   -16  QEX tools                   $ZEMHOME/qex/atool
+//   -32  QEX tools of one program    $ZEMHOME/qex/atool/@PROG@  (the marker of ESUB)
+//   -22  start-up macros             $ZEMHOME/qex/startup
+//   -33  site start-up macros        $ZEMHOME/qex/startup/site
+constexpr int32_t kNameStation = -13, kNameTools = -16, kNameProgramTools = -32, kNameStartup = -22,
+                  kNameSiteStartup = -33;
+
+// Replaces every "@PROG@" of the text by the program name in lower case. Status 0, -1 when
+// the result does not fit the output field (then blank).
+MO_EXPORT void ESUB(Fstr text, Fstr program, Fstr out, int32_t& status);
+// The directory part of a name ("a/b/c" gives "a/b", "/c" gives "/"), blank when none.
+MO_EXPORT void EDIR(Fstr name, Fstr dir);
+// The entry name without its directory.
+MO_EXPORT void EFILE(Fstr name, Fstr entry);
+// The extension of the entry name with its dot (".qex"), blank when none; a leading dot alone
+// (".profile") is no extension.
+MO_EXPORT void EEXTSN(Fstr name, Fstr ext);
+// The directory joined with the name by one "/"; a blank directory or an absolute name gives
+// the name itself. Status 0, -1 when the result does not fit (then blank).
+MO_EXPORT void EJOIN(Fstr dir, Fstr name, Fstr out, int32_t& status);
+// Folds a name for the file system in place: names are used as given on this system.
+MO_EXPORT void CHRFLW(Fstr name);
+// The file's date word: a 32-bit value that changes whenever the file is rewritten, also
+// within one second or within one tick of the file-system clock. Status 0, -1 when the file
+// cannot be examined.
+MO_EXPORT void STATF(Fstr name, int32_t& date, int32_t& status);

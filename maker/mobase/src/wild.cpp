@@ -1,0 +1,41 @@
+// Wild-card words and matching on NUL-terminated text.
+#include <cstddef>
+#include <cstring>
+
+#include "mobase/chr.h"
+
+namespace {
+
+inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+int32_t chrvwdC(const char* word) {
+  if (!word) return 1;
+  return std::strpbrk(word, "*?") ? 0 : 1;
+}
+
+int32_t chrmwdC(const char* pattern, const char* name) {
+  if (!pattern || !name) return 1;
+  // Greedy match with one back-track point: the last "*" seen and where the name stood then.
+  const char* p = pattern;
+  const char* n = name;
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*n) {
+    if (*p == '*') {
+      star = p++;
+      resume = n;
+    } else if (*p == '?' || (*p && upper(*p) == upper(*n))) {
+      ++p;
+      ++n;
+    } else if (star) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return 1;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p ? 1 : 0;
+}

@@ -1,0 +1,372 @@
+// Paths, file-name conventions, file reading and atomic writing, and the coverage name
+// service (CFNAME, CTYPE).
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mobase/lun.h"
+#include "mobase/mes.h"
+#include "mofeat/cover.h"
+#include "store.h"
+
+namespace mofeat_impl {
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string absolute(const std::string& path) {
+  std::string full;
+  if (path.empty() || path[0] != '/') {
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size())) {
+      if (errno != ERANGE || buf.size() > (1u << 20)) return path;
+      buf.resize(buf.size() * 2);
+    }
+    full = buf.data();
+    full.push_back('/');
+  }
+  full += path;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= full.size()) {
+    size_t j = full.find('/', i);
+    if (j == std::string::npos) j = full.size();
+    std::string part = full.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (auto& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+std::string dir_of(const std::string& path) {
+  size_t k = path.rfind('/');
+  if (k == std::string::npos) return {};
+  return k == 0 ? "/" : path.substr(0, k);
+}
+
+std::string base_of(const std::string& path) {
+  size_t k = path.rfind('/');
+  return k == std::string::npos ? path : path.substr(k + 1);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool is_dir(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_file(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+namespace {
+int remove_entry(const char* p, const struct stat*, int flag, struct FTW*) {
+  int rc = (flag == FTW_DP) ? ::rmdir(p) : ::unlink(p);
+  return rc == 0 || errno == ENOENT ? 0 : -1;
+}
+}  // namespace
+
+bool remove_tree(const std::string& path) {
+  if (!exists(path)) return true;
+  ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  return !exists(path);
+}
+
+std::string random_text(int n) {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::vector<unsigned char> r(static_cast<size_t>(n));
+  size_t got = 0;
+  while (got < r.size()) {
+    ssize_t k = ::getrandom(r.data() + got, r.size() - got, 0);
+    if (k <= 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    got += static_cast<size_t>(k);
+  }
+  std::string s;
+  for (unsigned char c : r) s.push_back(kChars[c % 36]);
+  return s;
+}
+
+Conv workspace_conv(const std::string& workspace) {
+  std::string q = join(workspace.empty() ? "." : workspace, "qiro");
+  if (is_file(join(q, "zem.dir"))) return Conv::New;
+  if (is_file(join(q, "zemdr9"))) return Conv::Pre;
+  return Conv::New;
+}
+
+namespace {
+bool good_subclass(const std::string& s) {
+  if (s.empty() || s.size() > 32) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
+  return true;
+}
+}  // namespace
+
+std::string member_file(Conv conv, int32_t precision, int32_t member, const std::string& sub) {
+  const bool nw = conv == Conv::New;
+  switch (member) {
+    case mofeat::kMemArc: return nw ? "arc.adf" : "arc";
+    case mofeat::kMemArcTmp: return nw ? "arc.tmp" : "arctmp";
+    case mofeat::kMemLab: return nw ? "lab.adf" : "lab";
+    case mofeat::kMemPal: return nw ? "pal.adf" : "pal";
+    case mofeat::kMemTic:
+      if (precision == 2) return nw ? "dbltic.adf" : "dbltic";
+      return nw ? "tic.adf" : "tic";
+    case mofeat::kMemBnd: return nw ? "bnd.adf" : "bnd";
+    case mofeat::kMemTol: return nw ? "tol.adf" : "tol";
+    case mofeat::kMemSubPal:
+      if (!good_subclass(sub) || sub == "pal") return {};
+      return nw ? sub + ".pal" : sub + "pal";
+    case mofeat::kMemRxp:
+      if (!good_subclass(sub)) return {};
+      return nw ? sub + ".rxp" : sub + "rxp";
+    default: return {};
+  }
+}
+
+void report(const char* what, const std::string& path) {
+  MESCHR(Fstr(path), static_cast<int32_t>(path.size()), 0);
+  std::string t = std::string(what) + ": %1%";
+  NONFTL(Fstr(t), -1);
+}
+
+int32_t read_file(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kCorrupt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kCorrupt;
+  }
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < out.size()) {
+    ssize_t k = ::read(fd, out.data() + got, out.size() - got);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    got += static_cast<size_t>(k);
+  }
+  ::close(fd);
+  out.resize(got);  // a file that shrank meanwhile reads as truncated
+  return kOk;
+}
+
+namespace {
+bool write_all(int fd, const std::string& bytes) {
+  size_t put = 0;
+  while (put < bytes.size()) {
+    ssize_t k = ::write(fd, bytes.data() + put, bytes.size() - put);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    put += static_cast<size_t>(k);
+  }
+  return ::fsync(fd) == 0;
+}
+
+// Creates a new hidden file ".<stem>.<random>" in dir, exclusively.
+int create_hidden(const std::string& dir, const std::string& stem, std::string& name) {
+  for (int tries = 0; tries < 16; ++tries) {
+    name = join(dir, "." + stem + "." + random_text(8));
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+}  // namespace
+
+bool write_temp(const std::string& dir, const std::string& stem, const std::string& bytes,
+                std::string& temp) {
+  int fd = create_hidden(dir.empty() ? "." : dir, stem, temp);
+  if (fd < 0) return false;
+  transient_add(temp);
+  bool ok = write_all(fd, bytes);
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    transient_forget(temp);
+  }
+  return ok;
+}
+
+bool commit_file(const std::string& temp, const std::string& path) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    transient_forget(temp);
+    return false;
+  }
+  transient_forget(temp);
+  return true;
+}
+
+bool write_atomic(const std::string& path, const std::string& bytes) {
+  std::string temp;
+  if (!write_temp(dir_of(path), base_of(path), bytes, temp)) return false;
+  return commit_file(temp, path);
+}
+
+int32_t magic_word(const char (&m)[5]) {
+  int32_t w;
+  std::memcpy(&w, m, 4);
+  return w;
+}
+
+void put_head(Writer& w, int32_t magic, int32_t precision, int32_t count) {
+  w.i32(magic);
+  w.i32(kFileVersion);
+  w.i32(precision);
+  w.i32(count);
+  w.zeros(16);
+}
+
+int32_t get_head(Reader& r, int32_t magic, const std::string& path, int32_t& precision, int32_t& count) {
+  int32_t m = r.i32(), version = r.i32();
+  precision = r.i32();
+  count = r.i32();
+  char spare[16];
+  r.take(spare, 16);
+  if (r.bad) {
+    report("Truncated file", path);
+    return kCorrupt;
+  }
+  if (m != magic) {
+    report("Bad magic word in file", path);
+    return kCorrupt;
+  }
+  if (version != kFileVersion) {
+    report("Unknown format version of file", path);
+    return kCorrupt;
+  }
+  if (precision != 1 && precision != 2) {
+    report("Bad precision in file", path);
+    return kCorrupt;
+  }
+  if (count < 0) {
+    report("Negative record count in file", path);
+    return kCorrupt;
+  }
+  return kOk;
+}
+
+int32_t take_unit() {
+  int32_t u = -1;
+  LUNGET(u);
+  return u;
+}
+
+void give_unit(int32_t unit) {
+  if (unit > 0) LUNGIV(unit);
+}
+
+namespace {
+// The convention of an existing coverage directory from the names of its files.
+Conv dir_conv(const std::string& dir) {
+  static const char* const kNew[] = {"tic.adf", "dbltic.adf", "arc.adf", "lab.adf", "pal.adf", "bnd.adf"};
+  static const char* const kPre[] = {"tic", "dbltic", "arc", "lab", "pal", "bnd"};
+  for (const char* n : kNew)
+    if (exists(join(dir, n))) return Conv::New;
+  for (const char* n : kPre)
+    if (exists(join(dir, n))) return Conv::Pre;
+  return workspace_conv(dir_of(dir));
+}
+}  // namespace
+
+bool cover_ref(const std::string& name_in, CoverRef& ref) {
+  ref = CoverRef{};
+  std::string name = name_in;
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  if (name.empty()) return false;
+  std::string a = absolute(name);
+  std::string b = base_of(a);
+  if (b.empty() || b == "/") return false;
+  ref.final = join(dir_of(a), lower(b));
+  if (Pending* p = find_pending(ref.final)) {
+    ref.pending = p;
+    ref.dir = p->temp;
+    ref.exists = true;
+    ref.precision = p->precision;
+    ref.conv = p->conv;
+    return true;
+  }
+  ref.dir = ref.final;
+  ref.exists = is_dir(ref.final);
+  if (!ref.exists) {
+    ref.conv = workspace_conv(dir_of(ref.final));
+    return true;
+  }
+  ref.conv = dir_conv(ref.final);
+  if (is_file(join(ref.final, member_file(ref.conv, 2, mofeat::kMemTic, {}))))
+    ref.precision = 2;
+  else if (is_file(join(ref.final, member_file(ref.conv, 1, mofeat::kMemTic, {}))))
+    ref.precision = 1;
+  return true;
+}
+
+bool cover_ref(Fstr name, CoverRef& ref) { return cover_ref(name.str(), ref); }
+
+}  // namespace mofeat_impl
+
+using namespace mofeat_impl;
+
+void CFNAME(Fstr cover, const int32_t& member, Fstr subclass, Fstr path, int32_t& status) {
+  path.clear();
+  CoverRef ref;
+  if (!cover_ref(cover, ref)) {
+    status = kMissing;
+    return;
+  }
+  std::string file = member_file(ref.conv, ref.precision ? ref.precision : 1, member, lower(subclass.str()));
+  if (file.empty()) {
+    status = kRefused;
+    return;
+  }
+  std::string p = join(ref.dir, file);
+  if (static_cast<int32_t>(p.size()) > path.len()) {
+    status = kMissing;
+    return;
+  }
+  path.set(p);
+  status = kOk;
+}
+
+void CTYPE(Fstr cover, int32_t& type) {
+  CoverRef ref;
+  type = cover_ref(cover, ref) && ref.exists ? ref.precision : 0;
+}

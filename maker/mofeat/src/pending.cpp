@@ -1,0 +1,256 @@
+// Coverages being built: their temporary directories, the move into place when complete, the
+// files still being written, and the cleanup at the end of the process.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mobase/exit.h"
+#include "store.h"
+
+namespace mofeat_impl {
+
+namespace {
+
+struct Transient {
+  std::string path;
+  int pid;
+};
+
+// Storage block: the coverages being built, the files being written, the ARC files waiting
+// for their replacement. Allocated once and never destroyed, so the end-of-process cleanup
+// can run after static destructors.
+struct StoreBlock {
+  std::vector<std::unique_ptr<Pending>> covers;
+  std::vector<Transient> transient;
+  std::vector<std::string> arc_deleted;
+  bool hooked = false;
+};
+
+StoreBlock& store() {
+  static StoreBlock* block = new StoreBlock;
+  return *block;
+}
+
+void sync_dir(const std::string& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// Moves `from` to the free name `to`; false when `to` exists or the move fails.
+bool move_noreplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (exists(to)) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Puts the directory `fresh` in the place of the existing `old_place`; the old directory ends
+// at `fresh`'s name and is removed.
+bool move_replacing(const std::string& fresh, const std::string& old_place) {
+  if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, old_place.c_str(), RENAME_EXCHANGE) == 0) {
+    remove_tree(fresh);
+    return true;
+  }
+  // Without an exchange: the old one steps aside under a hidden name first.
+  std::string aside = join(dir_of(old_place), "." + base_of(old_place) + ".old." + random_text(8));
+  if (::rename(old_place.c_str(), aside.c_str()) != 0) return false;
+  if (::rename(fresh.c_str(), old_place.c_str()) != 0) {
+    ::rename(aside.c_str(), old_place.c_str());
+    return false;
+  }
+  remove_tree(aside);
+  return true;
+}
+
+void cleanup() {
+  StoreBlock& s = store();
+  int pid = ::getpid();
+  for (auto& p : s.covers)
+    if (!p->done && p->pid == pid) discard_pending(*p);
+  for (auto& t : s.transient)
+    if (t.pid == pid) ::unlink(t.path.c_str());
+  s.transient.clear();
+  erase_temp_tables();
+}
+
+}  // namespace
+
+void hook_exit() {
+  StoreBlock& s = store();
+  if (s.hooked) return;
+  s.hooked = true;
+  BASE_AtExit(cleanup);
+  std::atexit(cleanup);
+}
+
+void transient_add(const std::string& path) {
+  hook_exit();
+  store().transient.push_back({path, ::getpid()});
+}
+
+void transient_forget(const std::string& path) {
+  auto& t = store().transient;
+  for (auto it = t.begin(); it != t.end(); ++it) {
+    if (it->path == path) {
+      t.erase(it);
+      return;
+    }
+  }
+}
+
+Pending* find_pending(const std::string& final) {
+  int pid = ::getpid();
+  for (auto& p : store().covers)
+    if (!p->done && p->pid == pid && p->final == final) return p.get();
+  return nullptr;
+}
+
+std::vector<Pending*> live_pendings() {
+  std::vector<Pending*> v;
+  int pid = ::getpid();
+  for (auto& p : store().covers)
+    if (!p->done && p->pid == pid) v.push_back(p.get());
+  return v;
+}
+
+int32_t start_pending(CoverRef& ref, int32_t precision, bool replace) {
+  if (ref.pending) return kRefused;
+  std::string parent = dir_of(ref.final);
+  if (!is_dir(parent)) return kMissing;
+  if (exists(ref.final)) {
+    // Only a coverage can be replaced, and only when asked to.
+    if (!replace || !ref.exists || ref.precision == 0) return kRefused;
+  }
+  std::string tmpl = join(parent, "." + base_of(ref.final) + ".XXXXXX");
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) return kMissing;
+  ::chmod(buf.data(), 0755);
+  hook_exit();
+  auto p = std::make_unique<Pending>();
+  p->final = ref.final;
+  p->temp = buf.data();
+  p->precision = precision == 2 ? 2 : 1;
+  p->conv = ref.conv;
+  p->replace = replace;
+  p->pid = ::getpid();
+  ref.pending = p.get();
+  ref.dir = p->temp;
+  ref.exists = true;
+  ref.precision = p->precision;
+  store().covers.push_back(std::move(p));
+  return kOk;
+}
+
+void discard_pending(Pending& p) {
+  if (p.done) return;
+  p.done = true;
+  remove_tree(p.temp);
+  for (auto& t : p.tables) {
+    ::unlink(t.temp.c_str());
+    transient_forget(t.temp);
+  }
+  p.tables.clear();
+}
+
+int32_t commit_pending(Pending& p) {
+  if (p.done) return kRefused;
+  if (p.spoiled) {
+    discard_pending(p);
+    return kWriteFailed;
+  }
+  bool had = exists(p.final);
+  bool moved;
+  if (had) {
+    if (!p.replace || !is_dir(p.final)) {
+      discard_pending(p);
+      return kRefused;
+    }
+    moved = move_replacing(p.temp, p.final);
+  } else {
+    moved = move_noreplace(p.temp, p.final);
+  }
+  if (!moved) {
+    bool refused = exists(p.final) && !had;
+    discard_pending(p);
+    return refused ? kRefused : kWriteFailed;
+  }
+  p.done = true;
+  sync_dir(dir_of(p.final));
+  // The attribute tables defined for the coverage enter its QIRO directory now; a replaced
+  // coverage's other tables go with the old coverage.
+  int32_t status = kOk;
+  std::vector<std::string> keep;
+  std::string qdir;
+  for (auto& t : p.tables) {
+    qdir = t.dir;
+    keep.push_back(t.table);
+    if (commit_table(t.dir, t.word, t.table, t.temp) != kOk) status = kWriteFailed;
+  }
+  p.tables.clear();
+  if (had) erase_cover_tables(join(dir_of(p.final), "qiro"), base_of(p.final), keep);
+  return status;
+}
+
+void pending_file_closed(Pending* p) {
+  if (!p || p->done) return;
+  if (p->open_files > 0) --p->open_files;
+  if (p->finished && p->open_files == 0) {
+    std::string final = p->final;
+    if (commit_pending(*p) != kOk) report("Cannot complete the coverage", final);
+  }
+}
+
+Pending* pending_for_table(const std::string& dir_abs, const std::string& table) {
+  size_t dot = table.rfind('.');
+  if (dot == std::string::npos || dot == 0) return nullptr;
+  std::string prefix = table.substr(0, dot);
+  int pid = ::getpid();
+  for (auto& p : store().covers) {
+    if (p->done || p->pid != pid) continue;
+    if (base_of(p->final) == prefix && join(dir_of(p->final), "qiro") == dir_abs) return p.get();
+  }
+  return nullptr;
+}
+
+std::string resolve_path(const std::string& path) {
+  std::string a = absolute(path);
+  int pid = ::getpid();
+  for (auto& p : store().covers) {
+    if (p->done || p->pid != pid) continue;
+    if (a == p->final) return p->temp;
+    if (a.size() > p->final.size() && a.compare(0, p->final.size(), p->final) == 0 &&
+        a[p->final.size()] == '/')
+      return p->temp + a.substr(p->final.size());
+  }
+  return path;
+}
+
+bool arc_marked_deleted(const std::string& final) {
+  for (auto& f : store().arc_deleted)
+    if (f == final) return true;
+  return false;
+}
+
+void arc_mark_deleted(const std::string& final, bool on) {
+  auto& v = store().arc_deleted;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (*it == final) {
+      if (!on) v.erase(it);
+      return;
+    }
+  }
+  if (on) v.push_back(final);
+}
+
+}  // namespace mofeat_impl

@@ -1,0 +1,475 @@
+// QIRO tables: names, handles, opening and defining, items, records, closing and erasing.
+#include "mofeat/qiro.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qtab.h"
+
+namespace mofeat_impl {
+
+namespace {
+
+struct TempTable {
+  std::string dir_abs, word, table;
+  int pid;
+};
+
+// QIRO block: the open tables by handle and the temporary table names of the process.
+// Allocated once and never destroyed, so the end-of-process cleanup can use it.
+struct QiroBlock {
+  QHandle h[mofeat::kMaxHandles + 1];
+  std::vector<TempTable> temps;
+};
+QiroBlock& qiro() {
+  static QiroBlock* block = new QiroBlock;
+  return *block;
+}
+
+const char* const kWord = "ZEM";
+
+std::string word_of(Fstr word) {
+  std::string w = upper(word.str());
+  return w.empty() ? kWord : w;
+}
+
+// The three names of a table, normalised; false when the table or the directory is blank.
+bool names(Fstr table, Fstr dir, Fstr word, std::string& t, std::string& d, std::string& dabs, std::string& w) {
+  t = lower(table.str());
+  d = dir.str();
+  w = word_of(word);
+  if (t.empty() || d.empty() || t.size() > 32) return false;
+  dabs = absolute(d);
+  return true;
+}
+
+int32_t free_handle() {
+  for (int32_t i = 1; i <= mofeat::kMaxHandles; ++i)
+    if (!qiro().h[i].used) return i;
+  return 0;
+}
+
+bool set_if_fits(Fstr out, const std::string& s) {
+  if (static_cast<int32_t>(s.size()) > out.len()) {
+    out.clear();
+    return false;
+  }
+  out.set(s);
+  return true;
+}
+
+// Splits "<path>/<name>" into the QIRO directory of the path's workspace and the name; a
+// name without a path belongs to the current directory's workspace.
+void split(Fstr name, Fstr dir, Fstr word, Fstr last) {
+  std::string n = name.str();
+  size_t k = n.rfind('/');
+  std::string d = "qiro", base = n;
+  if (k != std::string::npos) {
+    std::string path = n.substr(0, k);
+    d = path.empty() ? "/qiro" : join(path, "qiro");
+    base = n.substr(k + 1);
+  }
+  set_if_fits(dir, d);
+  set_if_fits(word, kWord);
+  base = lower(base);
+  if (base.size() > 32) base.clear();
+  set_if_fits(last, base);
+}
+
+bool good_item_name(const std::string& n) {
+  if (n.empty() || n.size() > 16) return false;
+  for (char c : n)
+    if (c == ' ' || c < 33 || c > 126) return false;
+  return true;
+}
+
+bool name_taken(const Table& t, const std::string& n) {
+  if (n.empty()) return false;
+  for (auto& it : t.items)
+    if (it.name == n || it.alt1 == n || it.alt2 == n) return true;
+  return false;
+}
+
+}  // namespace
+
+QHandle* qhandle(int32_t handle) {
+  if (handle < 1 || handle > mofeat::kMaxHandles || !qiro().h[handle].used) return nullptr;
+  return &qiro().h[handle];
+}
+
+void erase_temp_tables() {
+  auto& temps = qiro().temps;
+  int pid = ::getpid();
+  for (auto& t : temps) {
+    if (t.pid != pid) continue;
+    drop_deferred(t.dir_abs, t.word, t.table);
+    erase_table(t.dir_abs, t.word, t.table);
+  }
+  temps.clear();
+}
+
+}  // namespace mofeat_impl
+
+using namespace mofeat_impl;
+
+// ---- Names -------------------------------------------------------------------------------
+
+void INFPTH(Fstr name, Fstr dir, Fstr word, Fstr table) { split(name, dir, word, table); }
+
+void INFARC(Fstr cover, Fstr dir, Fstr word, Fstr prefix) {
+  std::string c = cover.str();
+  while (!c.empty() && c.back() == '/') c.pop_back();
+  split(Fstr(c), dir, word, prefix);
+}
+
+void INFNAM(Fstr prefix, const int32_t& kind, Fstr table, int32_t& status) {
+  static const char* const kSuffix[] = {nullptr, ".pat", ".aat", ".nat", ".bnd", ".tic"};
+  table.clear();
+  std::string p = lower(prefix.str());
+  if (kind < 1 || kind > 5 || p.empty()) {
+    status = kRefused;
+    return;
+  }
+  std::string t = p + kSuffix[kind];
+  status = (t.size() <= 32 && set_if_fits(table, t)) ? kOk : kRefused;
+}
+
+void INFCOV(Fstr prefix, const int32_t& fclass, Fstr subclass, Fstr table) {
+  table.clear();
+  std::string p = lower(prefix.str()), sub = lower(subclass.str()), suffix;
+  switch (fclass) {
+    case 1:
+    case 3: suffix = ".pat"; break;
+    case 2: suffix = ".aat"; break;
+    case 4: suffix = ".nat"; break;
+    case 5: suffix = ".tic"; break;
+    case 6: suffix = ".bnd"; break;
+    case 7: suffix = ".sec" + sub; break;
+    case 8: suffix = ".rat" + sub; break;
+    case 11: suffix = ".pat" + sub; break;
+    default: return;
+  }
+  if ((fclass >= 7 && sub.empty()) || p.empty()) return;
+  std::string t = p + suffix;
+  if (t.size() <= 32) set_if_fits(table, t);
+}
+
+void FATITM(Fstr cover, const int32_t& kind, Fstr item) {
+  item.clear();
+  std::string c = cover.str();
+  while (!c.empty() && c.back() == '/') c.pop_back();
+  std::string base = upper(base_of(c));
+  const char* suffix = kind == 1 ? "#" : kind == 2 ? "-ID" : nullptr;
+  if (!suffix || base.empty()) return;
+  size_t room = static_cast<size_t>(mofeat::kItemName) - std::strlen(suffix);
+  if (base.size() > room) base.resize(room);
+  item.set(base + suffix);
+}
+
+void INFTMP(Fstr table, Fstr dir, Fstr word, int32_t& status) {
+  std::string t, d, dabs, w;
+  if (!names(table, dir, word, t, d, dabs, w) || table.len() < 32) {
+    status = kRefused;
+    return;
+  }
+  if (t.size() > 25) t.resize(25);
+  for (int tries = 0; tries < 64; ++tries) {
+    std::string name = t + "$" + random_text(6);
+    if (table_exists(dabs, w, name)) continue;
+    hook_exit();
+    qiro().temps.push_back({dabs, w, name, ::getpid()});
+    table.set(name);
+    status = kOk;
+    return;
+  }
+  status = kRefused;
+}
+
+void INFFTI(const int32_t& handle, Fstr name, int32_t& status) {
+  name.clear();
+  QHandle* h = qhandle(handle);
+  if (!h) {
+    status = kMissing;
+    return;
+  }
+  std::string full;
+  if (h->dir == "qiro")
+    full = h->table;
+  else if (h->dir.size() > 5 && h->dir.compare(h->dir.size() - 5, 5, "/qiro") == 0)
+    full = h->dir.substr(0, h->dir.size() - 4) + h->table;
+  else {
+    status = kRefused;
+    return;
+  }
+  status = set_if_fits(name, full) ? kOk : kRefused;
+}
+
+// ---- Tables ------------------------------------------------------------------------------
+
+void VIVIRU(Fstr table, Fstr dir, Fstr word, const int32_t& access, int32_t& handle, int32_t& nrec,
+            int32_t& reclen, int32_t& status) {
+  handle = nrec = reclen = 0;
+  std::string t, d, dabs, w;
+  if (access != 1 && access != 2) {
+    status = kRefused;
+    return;
+  }
+  if (!names(table, dir, word, t, d, dabs, w)) {
+    status = kMissing;
+    return;
+  }
+  int32_t slot = free_handle();
+  if (!slot) {
+    status = kMissing;
+    return;
+  }
+  std::string path;
+  if (DeferredTable* df = find_deferred(dabs, w, t)) {
+    path = df->temp;
+  } else {
+    if (!is_dir(dabs)) {
+      status = kMissing;
+      return;
+    }
+    QDir qd;
+    if ((status = load_qdir(dabs, qd)) != kOk) return;
+    int i = find_rec(qd, w, t);
+    if (i < 0) {
+      status = kMissing;
+      return;
+    }
+    const DirRec& r = qd.recs[static_cast<size_t>(i)];
+    if (r[78] == 'X' && r[79] == 'X') {
+      report("External table data is not supported", join(dabs, t));
+      status = kCorrupt;
+      return;
+    }
+    path = table_path(qd, rec_number(qd, r));
+  }
+  std::string bytes;
+  if (read_file(path, bytes) != kOk) {
+    report("Missing or unreadable table file", path);
+    status = kCorrupt;
+    return;
+  }
+  QHandle h;
+  if ((status = parse_table(bytes, path, h.t)) != kOk) return;
+  h.used = true;
+  h.access = access;
+  h.dir = d;
+  h.dir_abs = dabs;
+  h.word = w;
+  h.table = t;
+  qiro().h[slot] = std::move(h);
+  handle = slot;
+  nrec = qiro().h[slot].t.nrec;
+  reclen = qiro().h[slot].t.reclen;
+  status = kOk;
+}
+
+void INFDEF(Fstr table, Fstr dir, Fstr word, const int32_t& tmpl, int32_t& handle, int32_t& status) {
+  handle = 0;
+  std::string t, d, dabs, w;
+  if (!names(table, dir, word, t, d, dabs, w) || (tmpl != 0 && !qhandle(tmpl))) {
+    status = kRefused;
+    return;
+  }
+  if (!is_dir(dabs) && ::mkdir(dabs.c_str(), 0755) != 0 && !is_dir(dabs)) {
+    status = kMissing;
+    return;
+  }
+  int32_t slot = free_handle();
+  if (!slot) {
+    status = kMissing;
+    return;
+  }
+  QHandle h;
+  if (tmpl) h.t.items = qhandle(tmpl)->t.items;
+  h.t.layout();
+  h.used = true;
+  h.access = 3;
+  h.dir = d;
+  h.dir_abs = dabs;
+  h.word = w;
+  h.table = t;
+  h.dirty = true;
+  qiro().h[slot] = std::move(h);
+  handle = slot;
+  status = kOk;
+}
+
+void INFCAT(Fstr cover, Fstr name, int32_t& handle, int32_t& status) {
+  Ftext<128> dir;
+  Ftext<8> word;
+  Ftext<32> prefix;
+  INFARC(cover, dir, word, prefix);
+  std::string n = lower(name.str());
+  std::string t = prefix.str() + "." + n;
+  if (prefix.str().empty() || n.empty() || t.size() > 32) {
+    handle = 0;
+    status = kRefused;
+    return;
+  }
+  INFDEF(Fstr(t), dir, word, 0, handle, status);
+}
+
+void INFADI(const int32_t& handle, Fstr name, Fstr alt1, Fstr alt2, const int32_t* def, const int32_t& where,
+            int32_t& status) {
+  QHandle* h = qhandle(handle);
+  if (!h) {
+    status = kMissing;
+    return;
+  }
+  Item it;
+  it.name = upper(name.str());
+  it.alt1 = upper(alt1.str());
+  it.alt2 = upper(alt2.str());
+  std::copy(def, def + mofeat::kItemDef, it.def);
+  Table& t = h->t;
+  if (!h->writable() || (where != mofeat::kAddLast && where != mofeat::kAddFirst) || !good_item_name(it.name) ||
+      it.alt1.size() > 16 || it.alt2.size() > 16 || !valid_def(it.def) || name_taken(t, it.name) ||
+      name_taken(t, it.alt1) || name_taken(t, it.alt2)) {
+    status = kRefused;
+    return;
+  }
+  int32_t oldlen = t.reclen;
+  bool first = where == mofeat::kAddFirst;
+  if (first)
+    t.items.insert(t.items.begin(), std::move(it));
+  else
+    t.items.push_back(std::move(it));
+  t.layout();
+  // Records held already grow by the new item: its bytes empty, the rest kept in place.
+  std::vector<char> fill = t.empty_record();
+  const Item& added = first ? t.items.front() : t.items.back();
+  std::vector<char> recs(static_cast<size_t>(t.nrec) * static_cast<size_t>(t.reclen));
+  for (int32_t r = 0; r < t.nrec; ++r) {
+    char* out = recs.data() + static_cast<size_t>(r) * static_cast<size_t>(t.reclen);
+    const char* in = t.recs.data() + static_cast<size_t>(r) * static_cast<size_t>(oldlen);
+    std::memcpy(out + added.pos, fill.data() + added.pos, static_cast<size_t>(added.width()));
+    std::memcpy(out + (first ? added.width() : 0), in, static_cast<size_t>(oldlen));
+  }
+  t.recs = std::move(recs);
+  h->dirty = true;
+  status = kOk;
+}
+
+void INFHCP(const int32_t& from, const int32_t& to, int32_t& status) {
+  QHandle* a = qhandle(from);
+  QHandle* b = qhandle(to);
+  if (!a || !b) {
+    status = kMissing;
+    return;
+  }
+  if (!b->writable() || !b->t.items.empty() || b->t.nrec != 0) {
+    status = kRefused;
+    return;
+  }
+  b->t.items = a->t.items;
+  b->t.layout();
+  b->dirty = true;
+  status = kOk;
+}
+
+void INFITM(const int32_t& handle, const int32_t& n, Fstr name, int32_t* def, int32_t& status) {
+  name.clear();
+  QHandle* h = qhandle(handle);
+  if (!h || n < 1 || static_cast<size_t>(n) > h->t.items.size()) {
+    status = kMissing;
+    return;
+  }
+  const Item& it = h->t.items[static_cast<size_t>(n) - 1];
+  name.set(it.name);
+  std::copy(it.def, it.def + mofeat::kItemDef, def);
+  status = kOk;
+}
+
+void INFCLS(const int32_t& handle) {
+  QHandle* h = qhandle(handle);
+  if (!h) return;
+  QHandle done = std::move(*h);
+  *h = QHandle{};
+  if (!done.writable() || !done.dirty || done.erased) return;
+  std::string temp;
+  if (!write_temp(done.dir_abs, "zemtab", dump_table(done.t), temp) ||
+      store_table(done.dir_abs, done.word, done.table, temp) != kOk)
+    report("Cannot store QIRO table", join(done.dir_abs, done.table));
+}
+
+void INFERS(Fstr table, Fstr dir, Fstr word, int32_t& status) {
+  std::string t, d, dabs, w;
+  if (!names(table, dir, word, t, d, dabs, w)) {
+    status = kMissing;
+    return;
+  }
+  for (int32_t i = 1; i <= mofeat::kMaxHandles; ++i) {
+    QHandle& h = qiro().h[i];
+    if (h.used && h.dir_abs == dabs && h.word == w && h.table == t) h.erased = true;
+  }
+  bool dropped = drop_deferred(dabs, w, t);
+  int32_t st = erase_table(dabs, w, t);
+  auto& temps = qiro().temps;
+  temps.erase(std::remove_if(temps.begin(), temps.end(),
+                             [&](const TempTable& x) { return x.dir_abs == dabs && x.word == w && x.table == t; }),
+              temps.end());
+  status = (dropped || st == kOk) ? kOk : st;
+}
+
+void INFINF(const int32_t& handle, const int32_t& code, int32_t& value) {
+  QHandle* h = qhandle(handle);
+  value = -1;
+  if (!h) return;
+  switch (code) {
+    case 1: value = static_cast<int32_t>(h->t.items.size()); break;
+    case 2: value = h->t.reclen; break;
+    case 6: value = h->t.nrec; break;
+    case 16: value = 0; break;
+    default: break;
+  }
+}
+
+void INFOPT(const int32_t&, const int32_t&, const int32_t&) {}
+
+// ---- Records -----------------------------------------------------------------------------
+
+void INFGET(const int32_t& handle, const int32_t& recno, int32_t* rec, int32_t& status) {
+  QHandle* h = qhandle(handle);
+  if (!h) {
+    status = kMissing;
+    return;
+  }
+  if (recno < 1 || recno > h->t.nrec) {
+    status = kRefused;
+    return;
+  }
+  std::memcpy(rec, h->t.rec(recno), static_cast<size_t>(h->t.reclen));
+  status = kOk;
+}
+
+void INFPUT(const int32_t& handle, const int32_t& recno, const int32_t* rec, int32_t& status) {
+  QHandle* h = qhandle(handle);
+  if (!h) {
+    status = kMissing;
+    return;
+  }
+  Table& t = h->t;
+  if (!h->writable() || recno < 1 || t.reclen == 0) {
+    status = kRefused;
+    return;
+  }
+  if (recno > t.nrec) {
+    std::vector<char> empty = t.empty_record();
+    while (t.nrec < recno) {
+      t.recs.insert(t.recs.end(), empty.begin(), empty.end());
+      ++t.nrec;
+    }
+  }
+  std::memcpy(t.rec(recno), rec, static_cast<size_t>(t.reclen));
+  h->dirty = true;
+  status = kOk;
+}

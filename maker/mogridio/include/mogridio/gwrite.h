@@ -1,0 +1,41 @@
+// mogridio: writing a grid row by row, from the top row to the bottom row.
+//
+//   ggrcrtC(&h, name, type, box, cell)            create (square cells)
+//   ggrcrtC(&h, name, type, box, width, height)   create (rectangular cells)
+//   ggrwrtC(h, type, ncols, row, 1) ... (h, type, ncols, row, nrows)
+//   gclsvtC(h, feature_count)                     after the bottom row: statistics, done
+//
+// The grid is built under a hidden temporary name beside its final place and appears under
+// its name only when gclsvtC completes it. An existing grid of that name is replaced then,
+// and not before: until the new grid is complete the old one stays intact. A grid still
+// being written when the process ends (EXIT, or a plain exit) is removed, as is one closed
+// before its bottom row: closing early discards it. The statistics (minimum, maximum, mean,
+// standard deviation, data-cell count) are taken over the data cells.
+//
+// Rows hold ncols 4-byte values: int32_t for an integer grid, float for a float grid.
+// kGridEmptyInt / kGridEmptyFloat (grid.h) mark empty cells and become NODATA, as does a NaN or an
+// infinity in a float grid. A written value equal to a stored NODATA value (kGridNodataInt,
+// MISSINGFLOAT) is NODATA too.
+#pragma once
+#include <cstdint>
+#include "mobase/export.h"
+
+// Creates a grid of the type (1 integer, 2 float) over the box (xmin, ymin, xmax, ymax): ncols
+// = (xmax - xmin) / width and nrows = (ymax - ymin) / height, each rounded to the nearest
+// integer and at least 1. Returns 0 with the handle, or negative: -1 bad name, type, box or
+// cell size; -2 the name is taken by something that is not a grid, or a grid of that name is
+// already being written; -3 the files could not be created.
+MO_EXPORT int32_t ggrcrtC(int32_t* handle, const char* name, int32_t type, const double box[4],
+                          double cellsize);
+MO_EXPORT int32_t ggrcrtC(int32_t* handle, const char* name, int32_t type, const double box[4],
+                          double cellwidth, double cellheight);
+// Writes row `rownum` (1 = top). Rows come exactly once each, in order 1 .. nrows. Returns 0,
+// or -1 for a bad handle, a type or column count that is not the grid's or a row out of
+// order (nothing written), -3 a write error (the grid is then discarded at its close).
+MO_EXPORT int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row,
+                          int32_t rownum);
+// Closes the grid after its bottom row, storing the feature count in the header; the grid
+// then appears under its name (replacing an old one). Returns 0, or -1 for a bad handle, -2
+// when rows are missing or a write failed (the grid is discarded), -3 when the grid could not
+// be completed or moved into place (discarded; an old grid of the name stays).
+MO_EXPORT int32_t gclsvtC(int32_t handle, int32_t feature_count);

@@ -1,0 +1,220 @@
+// Grid names, the header file and the cells file's TIFF set-up.
+#include <sys/stat.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <geotiff/geotiff.h>
+#include <geotiff/geovalues.h>
+#include <geotiff/xtiffio.h>
+
+#include "internal.h"
+#include "mogridio/grid.h"
+
+static_assert(std::endian::native == std::endian::little, "headers are written in host order");
+
+namespace mogridio_impl {
+
+bool grid_path(const char* name, std::string& path) {
+  if (!name) return false;
+  std::string s(name);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  if (s.empty() || s.size() > static_cast<std::size_t>(kMaxNameLength) || s == "/") return false;
+  std::size_t slash = s.rfind('/');
+  std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+  std::string base = s.substr(from);
+  if (base.empty() || base == "." || base == ".." ||
+      base.size() > static_cast<std::size_t>(kMaxComponentLength))
+    return false;
+  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  path = s.substr(0, from) + base;
+  return true;
+}
+
+void split_path(const std::string& path, std::string& dir, std::string& base) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    base = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    base = path.substr(slash + 1);
+  }
+}
+
+bool is_grid(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::string hdr = path + "/" + kHeaderFile;
+  return stat(hdr.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool remove_tree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  return !ec;
+}
+
+namespace {
+
+constexpr char kMagic[4] = {'M', 'G', 'R', 'D'};
+
+template <typename T>
+void put(unsigned char* b, int off, T v) {
+  std::memcpy(b + off, &v, sizeof v);
+}
+template <typename T>
+T get(const unsigned char* b, int off) {
+  T v;
+  std::memcpy(&v, b + off, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+bool header_valid(const GridHeader& h) {
+  if (h.type != kGridInteger && h.type != kGridFloat) return false;
+  if (h.nrows < 1 || h.ncols < 1 || h.features < 0) return false;
+  for (double v : {h.box[0], h.box[1], h.box[2], h.box[3], h.cell[0], h.cell[1], h.nodata, h.min,
+                   h.max, h.mean, h.stdv})
+    if (!std::isfinite(v)) return false;
+  if (!(h.box[0] < h.box[2]) || !(h.box[1] < h.box[3])) return false;
+  if (!(h.cell[0] > 0) || !(h.cell[1] > 0)) return false;
+  if (h.count < 0 || h.count > static_cast<int64_t>(h.nrows) * h.ncols) return false;
+  if (h.count > 0 && !(h.min <= h.max)) return false;
+  if (h.type == kGridInteger &&
+      (h.nodata != std::trunc(h.nodata) || h.nodata < -2147483648.0 || h.nodata > 2147483647.0))
+    return false;
+  if (h.type == kGridFloat && static_cast<double>(static_cast<float>(h.nodata)) != h.nodata)
+    return false;
+  return true;
+}
+
+int32_t read_header(const std::string& path, GridHeader& h) {
+  if (!is_grid(path)) return -2;
+  std::ifstream in(path + "/" + kHeaderFile, std::ios::binary);
+  if (!in) return -3;
+  unsigned char b[kHeaderSize + 1];
+  in.read(reinterpret_cast<char*>(b), sizeof b);
+  if (in.gcount() != kHeaderSize) return -3;  // short, or longer than a header
+  if (std::memcmp(b, kMagic, 4) != 0 || get<int32_t>(b, 4) != kHeaderVersion) return -3;
+  GridHeader r;
+  r.type = get<int32_t>(b, 8);
+  r.nrows = get<int32_t>(b, 12);
+  r.ncols = get<int32_t>(b, 16);
+  r.features = get<int32_t>(b, 20);
+  for (int i = 0; i < 4; ++i) r.box[i] = get<double>(b, 24 + 8 * i);
+  r.cell[0] = get<double>(b, 56);
+  r.cell[1] = get<double>(b, 64);
+  r.nodata = get<double>(b, 72);
+  r.count = get<int64_t>(b, 80);
+  r.min = get<double>(b, 88);
+  r.max = get<double>(b, 96);
+  r.mean = get<double>(b, 104);
+  r.stdv = get<double>(b, 112);
+  if (!header_valid(r)) return -3;
+  h = r;
+  return 0;
+}
+
+bool write_header(const std::string& file, const GridHeader& h) {
+  unsigned char b[kHeaderSize] = {};
+  std::memcpy(b, kMagic, 4);
+  put<int32_t>(b, 4, kHeaderVersion);
+  put<int32_t>(b, 8, h.type);
+  put<int32_t>(b, 12, h.nrows);
+  put<int32_t>(b, 16, h.ncols);
+  put<int32_t>(b, 20, h.features);
+  for (int i = 0; i < 4; ++i) put<double>(b, 24 + 8 * i, h.box[i]);
+  put<double>(b, 56, h.cell[0]);
+  put<double>(b, 64, h.cell[1]);
+  put<double>(b, 72, h.nodata);
+  put<int64_t>(b, 80, h.count);
+  put<double>(b, 88, h.min);
+  put<double>(b, 96, h.max);
+  put<double>(b, 104, h.mean);
+  put<double>(b, 112, h.stdv);
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(b, 1, sizeof b, f) == sizeof b;
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
+}
+
+namespace {
+
+constexpr ttag_t kNodataTag = 42113;  // GDAL_NODATA: the NODATA value as ASCII text
+
+std::string& message() {
+  static std::string m;
+  return m;
+}
+
+int keep_message(TIFF*, void*, const char* module, const char* fmt, va_list ap) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  message() = std::string(module ? module : "") + ": " + text;
+  return 1;  // handled: nothing is printed
+}
+
+TIFFExtendProc parent_extender = nullptr;
+
+void extend_tags(TIFF* tif) {
+  static const TIFFFieldInfo fields[] = {
+      {kNodataTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GDALNoDataValue")},
+  };
+  TIFFMergeFieldInfo(tif, fields, 1);
+  if (parent_extender) parent_extender(tif);
+}
+
+void register_tags() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  XTIFFInitialize();  // the GeoTIFF tags
+  parent_extender = TIFFSetTagExtender(extend_tags);
+}
+
+}  // namespace
+
+TIFF* open_tiff(const std::string& file, const char* mode) {
+  register_tags();
+  message().clear();
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!opts) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, keep_message, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, keep_message, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, 256 << 20);
+  TIFF* tif = TIFFOpenExt(file.c_str(), mode, opts);
+  TIFFOpenOptionsFree(opts);
+  return tif;
+}
+
+const std::string& tiff_message() { return message(); }
+
+bool set_geo_tags(TIFF* tif, const GridHeader& h) {
+  // Pixel (0, 0)'s upper-left corner is the grid's upper-left corner.
+  double scale[3] = {h.cell[0], h.cell[1], 0.0};
+  double tie[6] = {0.0, 0.0, 0.0, h.box[0], h.box[3], 0.0};
+  if (!TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale)) return false;
+  if (!TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie)) return false;
+  GTIF* gt = GTIFNew(tif);
+  if (!gt) return false;
+  bool ok = GTIFKeySet(gt, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea) != 0;
+  ok = ok && GTIFWriteKeys(gt) != 0;
+  GTIFFree(gt);
+  char text[64];
+  if (h.type == kGridInteger)
+    std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(h.nodata));
+  else
+    std::snprintf(text, sizeof text, "%.17g", h.nodata);
+  return ok && TIFFSetField(tif, kNodataTag, text);
+}
+
+}  // namespace mogridio_impl

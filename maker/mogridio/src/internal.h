@@ -1,0 +1,53 @@
+// mogridio internals shared between its source files: names, the header, the cells file.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <tiffio.h>
+
+namespace mogridio_impl {
+
+constexpr const char* kHeaderFile = "hdr.adf";
+constexpr const char* kCellsFile = "cells.tif";
+constexpr int32_t kMaxNameLength = 1023;       // a grid name in all
+constexpr int32_t kMaxComponentLength = 128;   // its last component
+
+// Resolves a grid name into its path: trailing blanks and slashes dropped, the last component
+// lower-cased. False when the name names no grid (empty, too long, "." or "..").
+bool grid_path(const char* name, std::string& path);
+// Directory and last component of a resolved path ("." when there is no directory).
+void split_path(const std::string& path, std::string& dir, std::string& base);
+// A grid is a directory holding the header file.
+bool is_grid(const std::string& path);
+// Removes a directory and what it holds; true when nothing is left.
+bool remove_tree(const std::string& path);
+
+// The grid header ("hdr.adf"), 128 bytes; layout in docs/formats.md.
+struct GridHeader {
+  int32_t type = 0;
+  int32_t nrows = 0;
+  int32_t ncols = 0;
+  int32_t features = 0;
+  double box[4] = {0, 0, 0, 0};   // xmin, ymin, xmax, ymax
+  double cell[2] = {0, 0};        // width, height
+  double nodata = 0.0;            // NODATA as stored in the cells
+  int64_t count = 0;              // data cells
+  double min = 0.0, max = 0.0, mean = 0.0, stdv = 0.0;
+};
+constexpr int32_t kHeaderSize = 128;
+constexpr int32_t kHeaderVersion = 1;
+
+// Status of reading a header: 0, -2 no such grid, -3 damaged.
+int32_t read_header(const std::string& path, GridHeader& h);
+bool write_header(const std::string& file, const GridHeader& h);
+// Header checks shared by reader and writer: true when every field is in range.
+bool header_valid(const GridHeader& h);
+
+// Opens a TIFF with the library's tags known and its messages kept (never printed).
+TIFF* open_tiff(const std::string& file, const char* mode);
+// The last libtiff message kept by open_tiff's handlers.
+const std::string& tiff_message();
+// Writes the georeference and NODATA tags of a grid.
+bool set_geo_tags(TIFF* tif, const GridHeader& h);
+
+}  // namespace mogridio_impl

@@ -1,0 +1,34 @@
+// zemexec: running one command: argument stream, private files, the program, its results.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zemexec/table.h"
+
+namespace zemexec {
+
+// Where the shell finds programs and makes its private directories.
+struct RunSettings {
+  std::string bin_dir;   // $ZEMBIN, or the directory holding zemexec
+  std::string tmp_dir;   // $TMPDIR, or /tmp
+  bool keep = false;     // ZEMEXEC_KEEP=1: keep the private files and print their paths
+};
+RunSettings run_settings_from_environment();
+
+// Writes the argument stream of a checked command line in run mode 3 into the named file.
+// False when the file cannot be written.
+bool write_argument_stream(const Invocation& inv, const std::string& stream_file);
+
+// The state blocks a command sends back, by tag, in their order.
+std::vector<std::string> return_tags(const CommandSpec& command);
+// Checks that the file holds exactly the expected tagged blocks, whole, in order.
+bool check_return_stream(const std::string& stream_file, const std::vector<std::string>& tags,
+                         std::string& error);
+
+// Runs one command: private directory, argument stream, the program, its completion word
+// (printed on its own line), the state sent back, clean-up. `sequence` numbers the base name.
+// True when the command ended "AOK" and its state was received.
+bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence);
+
+}  // namespace zemexec

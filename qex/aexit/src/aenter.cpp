@@ -1,0 +1,47 @@
+// Start-up of the commands with a macro interpreter.
+#include "aexit/aexit.h"
+#include "aexit/startup.h"
+#include "cpfile/cpfile.h"
+#include "dvisys/dvisys.h"
+#include "evssys/evssys.h"
+#include "evtsys/evtsys.h"
+#include "mobase/base.h"
+#include "mofeat/feat.h"
+#include "mozemres/res.h"
+#include "qex/aenter.h"
+#include "qex/blocks.h"
+#include "qex/names.h"
+#include "secsys/secsys.h"
+
+void AENTER() {
+  int32_t status = 0;
+  MO_DLL_LINK();
+  BASEINIT(status);
+  QEXCAL(status);
+  BASECB(status);
+  FEATCB();
+  AEXVCK();
+  AEXBLK();
+  DVIBD();
+  MIXINT();
+  SECBD();
+  EINBD();
+  EPTBD();
+  EVTBD();
+  ECVBD();
+  EVSBD();
+  SMGBD();
+  SM2BD();
+  FMBD();
+  QEXBD();
+  KYBD();
+  DIRBD();
+  FUNBD();
+  KFILBD();
+  PGTBD();
+  SRCBD();
+  UFLBD();
+  CPINI();
+  // The command vocabulary's initialiser (NVW) follows CPINI once the tokeniser exists.
+  FEATINIT(status);
+}

@@ -1,0 +1,43 @@
+// qex: words of the environment file: checked part readers, counted strings, channels, bit sets.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qex {
+
+// Writing to the session stream open for writing.
+void env_write(int32_t word);
+void env_write(const int32_t* words, int32_t n);
+// A counted string: its byte length L, then L/4+1 words holding the bytes, padded with zeros.
+void env_write_counted(std::string_view text);
+
+// Reads the words of one part. A short read, or a value outside the range the part allows,
+// ends the command with the part's fatal message.
+class EnvReader {
+ public:
+  explicit EnvReader(const char* fatal) : fatal_(fatal) {}
+  int32_t word();
+  // A word that must lie in lo..hi.
+  int32_t word(int32_t lo, int32_t hi);
+  void words(int32_t* w, int32_t n);
+  // A counted string of at most maxlen bytes.
+  std::string counted(int32_t maxlen);
+  [[noreturn]] void fail() const;
+
+ private:
+  const char* fatal_;
+};
+
+// Memory-channel record: count n, record length r (at most kMemRecordMax words), then
+// records 1..n. MEMRCV gives the count read in n; r is the record length the caller expects.
+constexpr int32_t kMemRecordMax = 10000;
+void MEMSND(const int32_t& channel, const int32_t& n, const int32_t& r);
+void MEMRCV(const int32_t& channel, int32_t& n, const int32_t& r);
+
+// Bit-set record: the number of every set bit in ascending order, then -1.
+constexpr int32_t kBitMax = 1 << 24;
+void BITSND(const int32_t& set);
+void BITRCV(const int32_t& set);
+
+}  // namespace qex

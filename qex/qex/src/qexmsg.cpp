@@ -1,0 +1,91 @@
+// The interpreter's message routine: wrapped messages of four levels and indented trace lines.
+#include "qex/qexmsg.h"
+
+#include <string>
+
+#include "mobase/mes.h"
+#include "qex/core.h"
+
+namespace qex {
+
+namespace {
+
+constexpr int32_t kTraceWidth = 512;
+constexpr int32_t kCode = -1;
+
+// Fills the text with the queued values.
+std::string filled(Fstr text) {
+  Ftext<kTraceWidth> out;
+  int32_t length = 0;
+  MESSUB(text, out, length);
+  return std::string(out.c, static_cast<size_t>(length));
+}
+
+void issue_wrapped(void (*level)(Fstr, const int32_t&), const char* wrapper, Fstr text) {
+  std::string body = filled(text);
+  meschrC(body.c_str(), 0);
+  level(Fstr(wrapper), kCode);
+}
+
+}  // namespace
+
+bool tracing(Trace t) { return core().trc.w[static_cast<int32_t>(t)] != 0; }
+void set_trace(Trace t, bool on) { core().trc.w[static_cast<int32_t>(t)] = on ? 1 : 0; }
+
+void queue_value(int32_t v) { MESINT(v); }
+void queue_value(std::string_view s) {
+  std::string t(s);
+  meschrC(t.c_str(), 0);
+}
+
+void QEXMSG(const int32_t& kind, Fstr text) {
+  Fstr t = text.sub(0, text.lenchr());
+  switch (kind) {
+    case 4:
+    case -1:
+    case -2: {
+      int32_t& depth = core().trc.w[8];
+      if (depth < 4 || depth > 60) depth = 4;
+      std::string line = "***";
+      if (kind == -1) {
+        depth += 3;
+        line.append(static_cast<size_t>(depth - 3), ' ');
+        line += "-> ";
+      } else if (kind == -2) {
+        line.append(static_cast<size_t>(depth - 3), ' ');
+        line += "<- ";
+        depth -= 3;
+      } else {
+        line.append(static_cast<size_t>(depth), ' ');
+      }
+      line.append(t.data(), static_cast<size_t>(t.len()));
+      if (line.size() > static_cast<size_t>(kTraceWidth)) line.resize(kTraceWidth);
+      // Trace lines never raise the message system's severity.
+      int32_t severity = MESSEV();
+      WARN(Fstr(line), kCode);
+      MESSET(severity);
+      return;
+    }
+    case 0:
+      issue_wrapped(INFORM, "QEX MESSAGE - %1%", t);
+      return;
+    case 1:
+      issue_wrapped(WARN, "QEX WARNING - %1%", t);
+      return;
+    case 2:
+      issue_wrapped(NONFTL, "QEX ERROR - %1%", t);
+      return;
+    case 3:
+      issue_wrapped(NONFTL, "QEX FATAL ERROR - %1%", t);
+      FATAL(Fstr("QEX fatal error causing program termination"), kCode);
+    default:
+      return;
+  }
+}
+
+int32_t qexmsgC(int32_t kind, const char* text) {
+  QEXMSG(kind, Fstr(text ? text : ""));
+  return 0;
+}
+
+}  // namespace qex

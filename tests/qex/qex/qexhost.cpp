@@ -1,0 +1,352 @@
+// qexhost: a development host for the interpreter's stores. It starts the stores, runs a
+// scripted sequence of commands (from the file named on its command line, or from standard
+// input) and prints what the stores hold. One command a line:
+//
+//   # text                      comment            echo TEXT          print the text
+//   set NAME VALUE              SYMSET (the value is the rest of the line, blanks kept)
+//   val NAME                    SYMVAL             del PATTERN        SYMDEL
+//   scope CODE                  SYMSCP             list KIND          SYMLST
+//   listp PATTERN               SYMLSP             listf KIND "PATTERN" "FORMAT" [FILE]  SYMLSF
+//   dump                        SYMDMP             counts             scope number and counts
+//   new                         strnew             put H TEXT         strput
+//   get H [WIDTH]               strget             rel H              strrel
+//   pool                        pool size and strings in use          strlst  strlst
+//   fill strings N              N strings "s<i>"
+//   fill vars N KIND            N variables: KIND "global" names them ".G<i>", else KIND<i>
+//   release EVERY               release every EVERY-th of the filled strings
+//   push S N                    push N values on host stack S (a letter)
+//   pop S N                     pop N values       stack S            size, top, bottom
+//   cache write TEXT | cache read                  the command cache
+//   bits N...                   set bits of the host bit set
+//   trace FLAG 0|1              a trace switch (gen str src sym stk)
+//   send FILE                   write the symbols, strings and stack parts, then the host part
+//   recv FILE                   read them back     cat FILE           print a file
+//   scr                         SYMSCR
+//
+// It ends as a command does: the completion word ("AOK", "ERROR", "FATAL") is printed by
+// its exit routine in base slot 65.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mobase/base.h"
+#include "mobase/exit.h"
+#include "mobase/mem.h"
+#include "mobase/mes.h"
+#include "mobase/qexports.h"
+#include "mobase/slots.h"
+#include "mobase/stream.h"
+#include "qex/cache.h"
+#include "qex/core.h"
+#include "qex/envio.h"
+#include "qex/qexmsg.h"
+#include "qex/stkpool.h"
+#include "qex/strpool.h"
+#include "qex/symtab.h"
+
+namespace {
+
+struct Host {
+  std::map<char, int32_t> stacks;  // host stack name -> top word
+  std::map<char, int32_t> pushed;  // values pushed so far on each stack (the next value)
+  std::vector<int32_t> filled;     // handles of "fill strings"
+  int32_t bits = 0;                // host bit set
+};
+Host host;
+
+void host_exit(const int32_t& kind) {
+  const char* word = kind == 1 ? "AOK" : kind == 2 ? "ERROR" : "FATAL";
+  std::fflush(stdout);
+  std::printf("completion: %s\n", word);
+  int32_t value = kind == 1 ? 0 : 1;
+  EXIT(value);
+}
+
+[[noreturn]] void usage(const std::string& line) {
+  std::printf("qexhost: bad command: %s\n", line.c_str());
+  int32_t kind = 2;
+  host_exit(kind);
+  std::exit(1);
+}
+
+// Words of a line; "..." groups a word with blanks ("" is an empty word).
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size()) break;
+    std::string w;
+    if (line[i] == '"') {
+      size_t j = line.find('"', i + 1);
+      if (j == std::string::npos) j = line.size();
+      w = line.substr(i + 1, j - i - 1);
+      i = j + 1;
+    } else {
+      size_t j = line.find(' ', i);
+      if (j == std::string::npos) j = line.size();
+      w = line.substr(i, j - i);
+      i = j;
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+// The rest of the line after the first n words (one separating blank dropped).
+std::string rest(const std::string& line, int n) {
+  size_t i = 0;
+  for (int k = 0; k < n; ++k) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    while (i < line.size() && line[i] != ' ') ++i;
+  }
+  if (i < line.size()) ++i;
+  return i < line.size() ? line.substr(i) : std::string();
+}
+
+int32_t num(const std::vector<std::string>& w, size_t i, const std::string& line) {
+  if (i >= w.size()) usage(line);
+  char* end = nullptr;
+  long v = std::strtol(w[i].c_str(), &end, 10);
+  if (!end || *end) usage(line);
+  return static_cast<int32_t>(v);
+}
+
+void show_pool() {
+  const qex::StringPool& p = qex::core().pool;
+  int32_t used = 0;
+  for (int32_t i = 1; i < static_cast<int32_t>(p.entries.size()); ++i) used += p.in_use(i) ? 1 : 0;
+  std::printf("pool size %d in use %d\n", p.size, used);
+}
+
+void show_stack(char s) {
+  int32_t top = host.stacks[s];
+  int32_t size = qex::STKSIZ(top);
+  std::string line = "stack " + std::string(1, s) + " size " + std::to_string(size);
+  if (size > 0) {
+    int32_t value = 0, cursor = 0;
+    qex::STKTOP(top, value);
+    line += " top " + std::to_string(value);
+    qex::STKSCN(top, 1, cursor);
+    qex::STKNXT(top, cursor, value);
+    line += " bottom " + std::to_string(value);
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+void send(const std::string& file) {
+  SSETFIL(Fstr(file));
+  SCREAT();
+  if (SCRSTS() != 0) {
+    std::printf("cannot create %s\n", file.c_str());
+    return;
+  }
+  int32_t force = 1;
+  qex::SYMSND(force);
+  qex::strsnd();
+  qex::STKSND();
+  // Host part: the host's stack words, then its bit set.
+  qex::env_write(static_cast<int32_t>(host.stacks.size()));
+  for (const auto& [name, top] : host.stacks) {
+    qex::env_write(static_cast<int32_t>(name));
+    qex::env_write(top);
+  }
+  qex::BITSND(host.bits);
+  SCLOSE();
+  if (SCLSTS() != 0) std::printf("cannot write %s\n", file.c_str());
+}
+
+void recv(const std::string& file) {
+  SSETFIL(Fstr(file));
+  int32_t status = 0;
+  SOPEN(status);
+  if (status != 0) {
+    std::printf("cannot open %s\n", file.c_str());
+    return;
+  }
+  qex::SYMRCV();
+  qex::strrcv();
+  qex::STKRCV();
+  qex::EnvReader in("End of SFILE (host)");
+  int32_t n = in.word(0, 26);
+  host.stacks.clear();
+  for (int32_t i = 0; i < n; ++i) {
+    char name = static_cast<char>(in.word('A', 'Z'));
+    int32_t top = in.word();
+    if (!qex::stk_word_ok(top)) in.fail();
+    host.stacks[name] = top;
+  }
+  qex::BITRCV(host.bits);
+  SCLOSE();
+}
+
+qex::Trace flag(const std::string& name, const std::string& line) {
+  static const std::map<std::string, qex::Trace> flags = {
+      {"gen", qex::Trace::gen}, {"str", qex::Trace::str}, {"src", qex::Trace::src},
+      {"sym", qex::Trace::sym}, {"stk", qex::Trace::stk}};
+  auto it = flags.find(name);
+  if (it == flags.end()) usage(line);
+  return it->second;
+}
+
+void run(const std::string& line) {
+  std::vector<std::string> w = words(line);
+  if (w.empty() || w[0][0] == '#') return;
+  const std::string& c = w[0];
+  auto arg = [&](size_t i) -> const std::string& {
+    if (i >= w.size()) usage(line);
+    return w[i];
+  };
+  if (c == "echo") {
+    std::printf("%s\n", rest(line, 1).c_str());
+  } else if (c == "set") {
+    std::string value = rest(line, 2);
+    qex::SYMSET(Fstr(arg(1)), Fstr(value), static_cast<int32_t>(value.size()));
+  } else if (c == "val") {
+    char buf[1024];
+    int32_t length = 0, found = 0;
+    qex::SYMVAL(Fstr(arg(1)), Fstr(buf, sizeof buf), length, found);
+    std::printf("%s = [%.*s] found %d\n", arg(1).c_str(), length, buf, found);
+  } else if (c == "del") {
+    int32_t status = 0;
+    qex::SYMDEL(Fstr(arg(1)), status);
+    std::printf("del %s status %d\n", arg(1).c_str(), status);
+  } else if (c == "scope") {
+    qex::SYMSCP(num(w, 1, line));
+  } else if (c == "list") {
+    qex::SYMLST(num(w, 1, line));
+  } else if (c == "listp") {
+    qex::SYMLSP(Fstr(arg(1)));
+  } else if (c == "listf") {
+    std::string file = w.size() > 4 ? w[4] : std::string();
+    qex::SYMLSF(num(w, 1, line), Fstr(arg(2)), Fstr(arg(3)), Fstr(file));
+  } else if (c == "dump") {
+    qex::SYMDMP();
+  } else if (c == "counts") {
+    int32_t number = 0, locals = 0, globals = 0;
+    qex::SYMCSC(number);
+    qex::SYMCNL(locals);
+    qex::SYMCNG(globals);
+    std::printf("scope %d locals %d globals %d scopes %zu\n", number, locals, globals,
+                qex::core().sym.scopes.size());
+  } else if (c == "new") {
+    int32_t h = 0;
+    qex::strnew(h);
+    std::printf("new %d\n", h);
+  } else if (c == "put") {
+    std::string text = rest(line, 2);
+    qex::strput(num(w, 1, line), Fstr(text), static_cast<int32_t>(text.size()));
+  } else if (c == "get") {
+    int32_t width = w.size() > 2 ? num(w, 2, line) : 1024;
+    std::vector<char> buf(static_cast<size_t>(width > 0 ? width : 1));
+    int32_t length = 0;
+    qex::strget(num(w, 1, line), Fstr(buf.data(), width), length);
+    std::printf("get %s [%.*s] length %d\n", arg(1).c_str(), width, buf.data(), length);
+  } else if (c == "rel") {
+    qex::strrel(num(w, 1, line));
+  } else if (c == "pool") {
+    show_pool();
+  } else if (c == "strlst") {
+    qex::strlst();
+  } else if (c == "fill" && arg(1) == "strings") {
+    int32_t n = num(w, 2, line);
+    for (int32_t i = 0; i < n; ++i) {
+      std::string text = "s" + std::to_string(host.filled.size() + 1);
+      host.filled.push_back(qex::strmak(Fstr(text), static_cast<int32_t>(text.size())));
+    }
+  } else if (c == "fill" && arg(1) == "vars") {
+    // N variables NAME<i> (KIND "global" gives ".G<i>") with values of varied lengths.
+    int32_t n = num(w, 2, line);
+    std::string prefix = arg(3) == "global" ? ".G" : arg(3);
+    for (int32_t i = 1; i <= n; ++i) {
+      std::string name = prefix + std::to_string(i);
+      std::string value(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26));
+      value += "=" + std::to_string(i * 37);
+      qex::SYMSET(Fstr(name), Fstr(value), static_cast<int32_t>(value.size()));
+    }
+  } else if (c == "release") {
+    int32_t every = num(w, 1, line);
+    for (size_t i = 0; i < host.filled.size(); i += static_cast<size_t>(every)) qex::strrel(host.filled[i]);
+  } else if (c == "push" || c == "pop") {
+    char s = arg(1)[0];
+    int32_t n = num(w, 2, line);
+    int32_t& top = host.stacks[s];
+    for (int32_t i = 0; i < n; ++i) {
+      if (c == "push") {
+        qex::STKPSH(top, host.pushed[s]++ * 3 + s);
+      } else {
+        int32_t value = 0;
+        qex::STKPOP(top, value);
+      }
+    }
+  } else if (c == "stack") {
+    show_stack(arg(1)[0]);
+  } else if (c == "cache" && arg(1) == "write") {
+    std::string text = rest(line, 2);
+    int32_t status = 0;
+    qex::SRCWRC(Fstr(text), static_cast<int32_t>(text.size()), status);
+    std::printf("cache write status %d\n", status);
+  } else if (c == "cache" && arg(1) == "read") {
+    char buf[128];
+    int32_t length = 0, status = 0;
+    qex::SRCRDC(Fstr(buf, sizeof buf), length, status);
+    std::printf("cache read status %d [%.*s]\n", status, length, buf);
+  } else if (c == "bits") {
+    int32_t one = 1;
+    for (size_t i = 1; i < w.size(); ++i) BITSET(host.bits, num(w, i, line), one);
+  } else if (c == "trace") {
+    qex::set_trace(flag(arg(1), line), num(w, 2, line) != 0);
+  } else if (c == "send") {
+    send(arg(1));
+  } else if (c == "recv") {
+    recv(arg(1));
+  } else if (c == "cat") {
+    std::ifstream in(arg(1));
+    std::string text;
+    while (std::getline(in, text)) std::printf("%s\n", text.c_str());
+  } else if (c == "scr") {
+    char name[8];
+    int32_t length = 0, handle = 0;
+    qex::SYMSCR(Fstr(name, 8), length, handle);
+    std::printf("scr [%.*s] handle %d\n", length, name, handle);
+  } else {
+    usage(line);
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BASEARGS(argc, argv);
+  int32_t status = 0;
+  BASEINIT(status);
+  MESIAM(Fstr("QEXHOST"));
+  CALL_SetCall(BASE_Call(65, slot_routine(&host_exit)));
+
+  qex::strini();
+  qex::SYMINI();
+  qex::STKINI();
+  BITCRE(host.bits, status);
+
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (argc > 1) {
+    file.open(argv[1]);
+    if (!file) {
+      std::printf("qexhost: cannot open %s\n", argv[1]);
+      return 1;
+    }
+    in = &file;
+  }
+  std::string line;
+  while (std::getline(*in, line)) run(line);
+  int32_t kind = 1;
+  host_exit(kind);
+}

@@ -1,0 +1,144 @@
+// The ancestor table: list contents, duplicates, release and re-use, and its limits.
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cross/anc.h"
+
+namespace {
+
+std::vector<int32_t> read(int32_t head, int32_t max = kAncestorMax) {
+  std::vector<int32_t> v(static_cast<size_t>(max) + 1);
+  int32_t n = 0;
+  ANCGET(head, max, v.data(), n);
+  v.resize(static_cast<size_t>(n));
+  return v;
+}
+
+struct AddCase {
+  const char* what;
+  std::vector<int32_t> adds;
+  std::vector<int32_t> list;
+};
+
+TEST(Ancestors, Lists) {
+  const AddCase cases[] = {
+      {"duplicates keep their first place, sign counts", {5, -5, 5}, {5, -5}},
+      {"nothing added", {}, {}},
+      // The first input segment has sequence 0: it is recorded like any other.
+      {"zero is stored", {0}, {0}},
+      {"zero among others", {-1, 0, 2, 0}, {-1, 0, 2}},
+      {"order of arrival", {3, 1, 2, -7}, {3, 1, 2, -7}},
+  };
+  ANCINI();
+  for (const AddCase& c : cases) {
+    int32_t head = 0;
+    ANCPTR(head);
+    for (int32_t v : c.adds) ANCADD(head, v);
+    EXPECT_EQ(read(head), c.list) << c.what;
+  }
+  ANCEND();
+}
+
+TEST(Ancestors, ReadingReleasesForReuse) {
+  ANCINI();
+  int32_t a = 0, b = 0;
+  ANCPTR(a);
+  for (int32_t v : {1, 2, 3}) ANCADD(a, v);
+  int32_t highest = ancblk.highest;
+  EXPECT_EQ(read(a), (std::vector<int32_t>{1, 2, 3}));
+  // Three records were released; a new list of three takes them again.
+  ANCPTR(b);
+  for (int32_t v : {7, 8}) ANCADD(b, v);
+  EXPECT_EQ(ancblk.highest, highest);
+  EXPECT_EQ(read(b), (std::vector<int32_t>{7, 8}));
+  ANCEND();
+  EXPECT_EQ(ancblk.channel, -1);
+}
+
+TEST(Ancestors, NegateAndCopy) {
+  struct {
+    int32_t mode;
+    std::vector<int32_t> target;
+  } cases[] = {
+      {0, {1, -2, 3, -4}},   // source as it is
+      {1, {1, -2, -3, 4}},   // source negated
+      {2, {-1, 2, 3, -4}},   // target negated first, source as it is
+  };
+  ANCINI();
+  for (auto& c : cases) {
+    int32_t src = 0, dst = 0;
+    ANCPTR(dst);
+    ANCADD(dst, 1);
+    ANCADD(dst, -2);
+    ANCPTR(src);
+    ANCADD(src, 3);
+    ANCADD(src, -4);
+    ANCCPY(src, dst, c.mode);
+    EXPECT_EQ(read(dst), c.target) << "mode " << c.mode;
+  }
+  // A copy that meets a value already present keeps one.
+  int32_t src = 0, dst = 0;
+  ANCPTR(dst);
+  ANCADD(dst, 4);
+  ANCPTR(src);
+  ANCADD(src, -4);
+  ANCCPY(src, dst, 1);
+  EXPECT_EQ(read(dst), (std::vector<int32_t>{4}));
+  ANCEND();
+}
+
+// Messages that end the command end the process: each case runs in a child process whose
+// output (sent to standard error for the death test) is checked.
+void too_long() {
+  dup2(2, 1);
+  ANCINI();
+  int32_t h = 0;
+  ANCPTR(h);
+  for (int32_t v = 1; v <= 500; ++v) ANCADD(h, v);
+  std::vector<int32_t> list(kAncestorMax);
+  int32_t n = 0;
+  ANCGET(h, kAncestorMax, list.data(), n);
+}
+
+void beyond_table() {
+  dup2(2, 1);
+  ANCINI();
+  int32_t h = 0;
+  ANCPTR(h);
+  ANCADD(h + 5, 1);
+}
+
+void released_list() {
+  dup2(2, 1);
+  ANCINI();
+  int32_t h = 0;
+  ANCPTR(h);
+  std::vector<int32_t> list(1);
+  int32_t n = 0;
+  ANCGET(h, 1, list.data(), n);
+  ANCADD(h, 1);  // a released list is the free head
+}
+
+TEST(AncestorsDeath, Limits) {
+  EXPECT_EXIT(too_long(), ::testing::ExitedWithCode(1), "Ancestor list greater than 499 long\\.");
+  EXPECT_EXIT(beyond_table(), ::testing::ExitedWithCode(1), "Bad Pointer\\.");
+  EXPECT_EXIT(released_list(), ::testing::ExitedWithCode(1), "Bad Pointer\\.");
+}
+
+TEST(Ancestors, ExactlyTheLimitIsRead) {
+  ANCINI();
+  int32_t h = 0;
+  ANCPTR(h);
+  for (int32_t v = 1; v <= kAncestorMax; ++v) ANCADD(h, v);
+  std::vector<int32_t> l = read(h);
+  ASSERT_EQ(l.size(), 499u);
+  EXPECT_EQ(l.front(), 1);
+  EXPECT_EQ(l.back(), 499);
+  ANCEND();
+}
+
+}  // namespace

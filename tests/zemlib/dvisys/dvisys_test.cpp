@@ -1,0 +1,79 @@
+// The device-interface block: its initial words, its record on the stream, its readers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dgsys/dgsys.h"
+#include "dvisys/dvisys.h"
+#include "mobase/stream.h"
+
+namespace {
+
+std::vector<int32_t> sent_words() {
+  char tmpl[] = "/tmp/morvane-dvi-XXXXXX";
+  int fd = ::mkstemp(tmpl);
+  ::close(fd);
+  SSETFIL(Fstr(tmpl, static_cast<int32_t>(std::strlen(tmpl))));
+  SCREAT();
+  DVISND();
+  SCLOSE();
+  std::ifstream f(tmpl, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  ::unlink(tmpl);
+  std::string b = s.str();
+  std::vector<int32_t> w(b.size() / 4);
+  std::memcpy(w.data(), b.data(), w.size() * 4);
+  return w;
+}
+
+double dbl(const std::vector<int32_t>& w, int first) {
+  double d;
+  std::memcpy(&d, &w[first - 1], sizeof d);
+  return d;
+}
+
+TEST(Dvisys, InitialRecord) {
+  dgtcmn = DigitizerTransform{};
+  DVIBD();
+  EXPECT_EQ(dgtcmn.trntyp, 1);
+  std::vector<int32_t> w = sent_words();
+  ASSERT_EQ(w.size(), 37u + 6 * 32);
+  // Words numbered from 1: doubles 1.0 at 1-2 and 7-8, 0.0 elsewhere up to 16.
+  for (int k = 1; k <= 15; k += 2) EXPECT_EQ(dbl(w, k), (k == 1 || k == 7) ? 1.0 : 0.0) << k;
+  const int32_t ints[] = {0, 1, 0, 1, 2, 1, 1, 1, 0, 0, 0, -1, -1, 0, 0, -99999, 0, 0, 0, 0, 0};
+  for (int k = 17; k <= 37; ++k) EXPECT_EQ(w[k - 1], ints[k - 17]) << k;
+  // Six blank names of 32 words each.
+  std::string names(reinterpret_cast<const char*>(&w[37]), 6 * 128);
+  EXPECT_EQ(names, std::string(6 * 128, ' '));
+}
+
+TEST(Dvisys, NamesTravelRaw) {
+  DVIBD();
+  Fstr(dvicmn.names[5], 128).set("COM2");
+  std::vector<int32_t> w = sent_words();
+  ASSERT_EQ(w.size(), 37u + 6 * 32);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w[37 + 5 * 32]), 6), "COM2  ");
+}
+
+TEST(Dvisys, Readers) {
+  DVIBD();
+  int32_t size[3] = {0, 0, 0}, status = 9;
+  DVISIZ(size, status);
+  EXPECT_EQ(size[0], 1);
+  EXPECT_EQ(size[1], 0);
+  EXPECT_EQ(size[2], 0);
+  EXPECT_EQ(status, 0);
+  for (int k = 30; k <= 36; ++k) dvicmn.word(k) = k * 10;
+  int32_t pos[7] = {};
+  DVIPOS(pos);
+  const int32_t expected[7] = {320, 300, 310, 330, 340, 350, 360};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(pos[i], expected[i]) << i;
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Start-up of the commands without a macro interpreter.
+#include "aexit/aexit.h"
+#include "aexit/startup.h"
+#include "cpfile/cpfile.h"
+#include "dvisys/dvisys.h"
+#include "evssys/evssys.h"
+#include "evtsys/evtsys.h"
+#include "mobase/base.h"
+#include "mofeat/feat.h"
+#include "mozemres/res.h"
+#include "secsys/secsys.h"
+
+void aenter2() {
+  int32_t status = 0;
+  MO_DLL_LINK();
+  BASEINIT(status);
+  BASECB(status);
+  FEATCB();
+  AEXVCK();
+  AEXBLK();
+  DVIBD();
+  MIXINT();
+  SECBD();
+  EINBD();
+  EPTBD();
+  EVTBD();
+  ECVBD();
+  EVSBD();
+  CPINI();
+  // The command vocabulary's initialiser (NVW) follows CPINI once the tokeniser exists.
+  FEATINIT(status);
+}

@@ -1,0 +1,126 @@
+// The exit protocol.
+#include "aexit/aexit.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "afile/afile.h"
+#include "argsys/argsys.h"
+#include "cpfile/cpfile.h"
+#include "dvisys/dvisys.h"
+#include "evssys/evssys.h"
+#include "mobase/exit.h"
+#include "mobase/lun.h"
+#include "mobase/mes.h"
+#include "mobase/qexports.h"
+#include "mobase/stream.h"
+#include "mofeat/feat.h"
+
+ExitBlock aexcmn;
+
+namespace {
+
+bool names_known() { return !Fstr(argcmn.base).blank() && !Fstr(argcmn.status_file).blank(); }
+
+const char* completion_word(int32_t kind) {
+  if (kind == kExitNormal) return "AOK";
+  if (kind == kExitError) return "ERROR";
+  return "FATAL";
+}
+
+// One record: the completion word left-aligned in 16 characters.
+void write_status(int32_t kind) {
+  aexcmn.status_written = true;
+  if (!names_known()) return;
+  Ftext<16> word(completion_word(kind));
+  int32_t unit = 0, status = -1;
+  ACREAT(unit, Fstr(argcmn.status_file), status);
+  if (status != 0) {
+    std::fprintf(stderr, "Cannot create the status file %s (AEXIT)\n", Fstr(argcmn.status_file).str().c_str());
+    return;
+  }
+  MWRITA(unit, word, 16, status);
+  ACLOSE(unit);
+  if (status != 0)
+    std::fprintf(stderr, "Cannot write the status file %s (AEXIT)\n", Fstr(argcmn.status_file).str().c_str());
+}
+
+// The return stream, in its fixed order; false when it could not be written completely.
+bool send_state() {
+  // A fatal error while the arguments were read leaves the stream open for reading.
+  SCLOSE();
+  Ftext<128> stream;
+  GENSFN(stream, Fstr(argcmn.status_file), Fstr(argcmn.base));
+  SSETFIL(stream);
+  SCREAT();
+  bool created = SCRSTS() == 0;
+  const ExitBlock& b = aexcmn;
+  if (b.qex_received) {
+    QEXSND(0);
+    P23SND();
+  }
+  if (b.device_send) DVISND();
+  if (b.rel_received) RELSND();
+  if (b.event_send) EVSSND();
+  MESSND();
+  WRKSND();
+  CSND();
+  PRJSND();
+  ISPSND();
+  LOGSND(1);
+  CPGSND();
+  SCLOSE();
+  bool ok = created && SCLSTS() == 0;
+  if (!ok) std::fprintf(stderr, "Cannot write the return stream %s (AEXIT)\n", stream.str().c_str());
+  return ok;
+}
+
+}  // namespace
+
+void AEXBLK() {
+  aexcmn = ExitBlock{};
+  aexcmn.send_state = 1;
+}
+
+void AEXIT(const int32_t& kind) {
+  ExitBlock& b = aexcmn;
+  if (b.running) {
+    if (!b.status_written) write_status(kExitFatal);
+    EXIT(0);
+  }
+  b.running = true;
+
+  if (QIACOPEN() != 0) {
+    Ftext<128> who;
+    int32_t length = 0;
+    MESWHO(who, length);
+    if (who.trim() == "ZEM") MOSRVR_DISCONNECT();
+  }
+
+  if (b.send_state) {
+    if (!names_known()) {
+      b.status_written = true;
+      std::fprintf(stderr, "No IPC base name: no status file or return stream written (AEXIT)\n");
+    } else {
+      // The status file comes last, so the shell never finds a completion word beside a
+      // half-written state.
+      bool sent = send_state();
+      write_status(sent ? kind : kExitFatal);
+    }
+  }
+
+  CPEND();
+  if (kind == kExitFatal) TRACEBACK();
+  int32_t status = 0;
+  FEATEND(status);
+  if (kind != kExitNormal) EXIT(0);
+}
+
+void AEXFIN() {
+  AEXEND(kExitNormal);
+  EXIT(0);
+}
+
+void AEXREL() { aexcmn.rel_received = 1; }
+
+void AEXQEX() { aexcmn.qex_received = 1; }
