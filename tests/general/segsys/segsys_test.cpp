@@ -70,7 +70,7 @@ bool file_exists(const std::string& cover, int32_t code) {
   return status == 0;
 }
 
-TEST(SegmentFiles, RecordsInBothPrecisions) {
+TEST(SegsysFiles, RecordsInBothPrecisions) {
   for (int32_t precision : {1, 2}) {
     std::string cover = coverage("rt" + std::to_string(precision), precision);
     int32_t h = 0, status = -9;
@@ -141,7 +141,7 @@ TEST(SegmentFiles, RecordsInBothPrecisions) {
   }
 }
 
-TEST(SegmentFiles, AttributeFileIsShared) {
+TEST(SegsysFiles, AttributeFileIsShared) {
   std::string cover = coverage("share", 2);
   int32_t h1 = 0, h3 = 0, status = 0;
   SEGCRE(h1, Fstr(cover), 1, 1, status);
@@ -173,7 +173,7 @@ TEST(SegmentFiles, AttributeFileIsShared) {
   EXPECT_FALSE(file_exists(cover, kSegAttrCode));
 }
 
-TEST(SegmentFiles, DeletedRecordTest) {
+TEST(SegsysFiles, DeletedRecordTest) {
   const double same[4] = {1, 2, 1, 2}, differ[4] = {1, 2, 1, 3};
   int32_t w[8];
   std::memcpy(w, same, sizeof same);
@@ -187,7 +187,7 @@ TEST(SegmentFiles, DeletedRecordTest) {
   EXPECT_EQ(QSEGDR(w, 1), 0);
 }
 
-TEST(SegmentFiles, CreationFailsCleanly) {
+TEST(SegsysFiles, CreationFailsCleanly) {
   int32_t h = 0, status = 0;
   SEGCRE(h, Fstr(workspace() + "/nosuchcover"), 1, 1, status);
   EXPECT_EQ(status, -1);
@@ -229,7 +229,7 @@ void unknown_close() {
   SGTCLS(12345);
 }
 
-TEST(SegmentFilesDeath, Limits) {
+TEST(SegsysFilesDeath, Limits) {
   EXPECT_EXIT(eleven_files(), ::testing::ExitedWithCode(1), "No free handles\\. \\(SEGCRE\\)");
   EXPECT_EXIT(different_access(), ::testing::ExitedWithCode(1), "Attempting to open file with different access\\.");
   EXPECT_EXIT(unknown_close(), ::testing::ExitedWithCode(1), "Attempting to close unknown file \\(SGTCLS\\)");

@@ -24,7 +24,7 @@ struct AddCase {
   std::vector<int32_t> list;
 };
 
-TEST(Ancestors, Lists) {
+TEST(ZemlibAncestors, Lists) {
   const AddCase cases[] = {
       {"duplicates keep their first place, sign counts", {5, -5, 5}, {5, -5}},
       {"nothing added", {}, {}},
@@ -43,7 +43,7 @@ TEST(Ancestors, Lists) {
   ANCEND();
 }
 
-TEST(Ancestors, ReadingReleasesForReuse) {
+TEST(ZemlibAncestors, ReadingReleasesForReuse) {
   ANCINI();
   int32_t a = 0, b = 0;
   ANCPTR(a);
@@ -59,7 +59,7 @@ TEST(Ancestors, ReadingReleasesForReuse) {
   EXPECT_EQ(ancblk.channel, -1);
 }
 
-TEST(Ancestors, NegateAndCopy) {
+TEST(ZemlibAncestors, NegateAndCopy) {
   struct {
     int32_t mode;
     std::vector<int32_t> target;
@@ -123,13 +123,13 @@ void released_list() {
   ANCADD(h, 1);  // a released list is the free head
 }
 
-TEST(AncestorsDeath, Limits) {
+TEST(ZemlibAncestorsDeath, Limits) {
   EXPECT_EXIT(too_long(), ::testing::ExitedWithCode(1), "Ancestor list greater than 499 long\\.");
   EXPECT_EXIT(beyond_table(), ::testing::ExitedWithCode(1), "Bad Pointer\\.");
   EXPECT_EXIT(released_list(), ::testing::ExitedWithCode(1), "Bad Pointer\\.");
 }
 
-TEST(Ancestors, ExactlyTheLimitIsRead) {
+TEST(ZemlibAncestors, ExactlyTheLimitIsRead) {
   ANCINI();
   int32_t h = 0;
   ANCPTR(h);

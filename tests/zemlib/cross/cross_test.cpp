@@ -33,7 +33,7 @@ const CrossCase kCases[] = {
     {"order of the given ends does not matter", {2, 2, 0, 0, 2, 0, 0, 2}, 4, 0, 1, 1},
 };
 
-TEST(Cross, Cases) {
+TEST(ZemlibCross, Cases) {
   for (const CrossCase& c : kCases) {
     double x = -7, y = -7;
     int32_t side = 9;
@@ -45,7 +45,7 @@ TEST(Cross, Cases) {
   }
 }
 
-TEST(Cross, CutMovesAlongTheSegment) {
+TEST(ZemlibCross, CutMovesAlongTheSegment) {
   double xa = 0, ya = 4;
   CRSCUT(xa, ya, 4, 0, 1);
   EXPECT_DOUBLE_EQ(xa, 3);
@@ -56,7 +56,7 @@ TEST(Cross, CutMovesAlongTheSegment) {
   EXPECT_DOUBLE_EQ(yv, 3);
 }
 
-TEST(Cross, HorizontalAgainstOther) {
+TEST(ZemlibCross, HorizontalAgainstOther) {
   struct {
     double l, r, lower[2], upper[2];
     double xp;

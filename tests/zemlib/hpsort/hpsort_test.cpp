@@ -14,7 +14,7 @@ namespace {
 int32_t greater(const int32_t& a, const int32_t& b, HsArg, HsArg) { return a > b ? 1 : (a < b ? -1 : 0); }
 int32_t two(const int32_t&, const int32_t&, HsArg, HsArg) { return 2; }
 
-TEST(Heap, TakesElementsGreatestFirst) {
+TEST(ZemlibHeap, TakesElementsGreatestFirst) {
   std::mt19937 rng(7);
   std::vector<int32_t> v(1000);
   for (auto& x : v) x = static_cast<int32_t>(rng() % 200);  // with repeats
@@ -48,7 +48,7 @@ TEST(Heap, TakesElementsGreatestFirst) {
   EXPECT_EQ(h[1], 0);
 }
 
-TEST(Heap, InterleavedAddsAndRemovals) {
+TEST(ZemlibHeap, InterleavedAddsAndRemovals) {
   int32_t h[2];
   HSINIT(h);
   int32_t status = 0, e = 0;
@@ -70,7 +70,7 @@ void add_with_bad_comparison() {
   HSADD(h, 2, HSNOAR, two, HSNOAR, status);
 }
 
-TEST(HeapDeath, IllegalComparisonValue) {
+TEST(ZemlibHeapDeath, IllegalComparisonValue) {
   EXPECT_EXIT(add_with_bad_comparison(), ::testing::ExitedWithCode(1),
               "ILLEGAL VALUE 2 RETURNED FROM HSCOMP \\(HSADD\\)");
 }
