@@ -1,0 +1,86 @@
+// The event heap: active entries ordered by their far ends, each also a node of the
+// active-segment tree ordered across the scan line by the caller's comparison.
+#include "build/heap.h"
+
+#include "build/bldwrk.h"
+#include "build/segtab.h"
+#include "hpsort/hpsort.h"
+#include "mobase/mem.h"
+#include "mobase/mes.h"
+
+EventHeapBlock hepblk;
+
+namespace {
+
+int32_t heap_order(const int32_t& a, const int32_t& b, HsArg, HsArg) { return HEPCMP(a, b); }
+
+BtCompare tree_order() {
+  if (!bldhok.komtre) FATAL("NO SEGMENT COMPARISON (HEPPUT)", -1);
+  return bldhok.komtre;
+}
+
+}  // namespace
+
+int32_t HEPCMP(const int32_t& e1, const int32_t& e2) {
+  double k1[2], n1[2], k2[2], n2[2];
+  SEGKEY(e1, k1, n1);
+  SEGKEY(e2, k2, n2);
+  double dy = k1[1] - k2[1];
+  if (dy > 0) return 1;
+  if (dy < 0) return -1;
+  double dx = k2[0] - k1[0];
+  if (dx > 0) return 1;
+  if (dx < 0) return -1;
+  return 0;
+}
+
+void HEPINI(const int32_t& base, const int32_t& size) {
+  hepblk.nmax = (size - 2) / 5;
+  hepblk.base = base;
+  hepblk.tree_size = 4 * hepblk.nmax;
+  if (base < 1 || hepblk.nmax < 1 || base - 1 + hepblk.tree_size > kWorkWords) FATAL("BAD HEAP AREA (HEPINI)", -1);
+  SEGINI();
+  BTINIT(bldws.from(base), hepblk.tree_size);
+  if (hepblk.heap[0] > 0) HSDEL(hepblk.heap);
+  HSINIT(hepblk.heap);
+}
+
+void HEPPUT(const double* near_pt, const double* key, const int32_t& arc, const int32_t& far_flag,
+            const int32_t* pair, const int32_t* in1, const int32_t* in2, const double* length, const int32_t& side,
+            const int32_t& sequence) {
+  if (near_pt[0] == key[0] && near_pt[1] == key[1]) FATAL("POINT SEGMENT (HEPPUT)", -1);
+  int32_t e = 0, status = 0, node = 0;
+  SEGPUT(e, near_pt, key, arc, far_flag, pair, in1, in2, length, side, sequence);
+  HSADD(hepblk.heap, e, HSNOAR, heap_order, HSNOAR, status);
+  if (status == -1) FATAL("HEAP FULL (HEPPUT)", -1);
+  BTADD(bldws.from(hepblk.base), hepblk.tree_size, e, tree_order(), node);
+  if (node <= 0) FATAL("TREE FULL (HEPPUT)", -1);
+  SEGPTR(1, e, node);
+}
+
+void HEPPEK(double& x, double& y, int32_t& empty) {
+  int32_t e = 0, status = 0;
+  HSPEEK(hepblk.heap, e, status);
+  if (status != 0) {
+    empty = 1;
+    return;
+  }
+  empty = 0;
+  double key[2], near_pt[2];
+  SEGKEY(e, key, near_pt);
+  x = key[0], y = key[1];
+}
+
+void HEPGET(double* near_pt, double* far_pt, int32_t& arc, int32_t& near_flag, int32_t* pair, int32_t* in1,
+            int32_t* in2, double* length, int32_t& side, int32_t& sequence) {
+  int32_t e = 0, status = 0, node = 0;
+  HSRMOV(hepblk.heap, e, HSNOAR, heap_order, HSNOAR, status);
+  if (status != 0) FATAL("HEAP FOUND EMPTY (HEPGET)", -1);
+  SEGPTR(2, e, node);
+  BTRMOV(bldws.from(hepblk.base), hepblk.tree_size, e, tree_order(), node, status);
+  if (status != 0) FATAL("TREE ELEMENT NOT FOUND (HEPGET)", -1);
+  SEGGET(e, near_pt, far_pt, arc, near_flag, pair, in1, in2, length, side, sequence);
+  SEGDLT(e);
+}
+
+void HEPEND() { HSDEL(hepblk.heap); }
