@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "idxname.h"
 #include "names_impl.h"
 #include "units.h"
 
@@ -236,6 +238,21 @@ void SETACL(Fstr name, int32_t& status) {
 }
 
 void ANAME(Fstr name, Fstr full, const int32_t& kind) {
+  if (std::string idx; mobase_impl::index_name(std::string(name.trim()), "", kind, idx)) {
+    full.set(static_cast<int32_t>(idx.size()) <= full.len() ? std::string_view(idx) : std::string_view());
+    return;
+  }
+  if (kind == 18) {
+    // The PAT data file inside the coverage's directory.
+    std::string c = name_of(name);
+    while (c.size() > 1 && c.back() == '/') c.pop_back();
+    size_t slash = c.rfind('/');
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < c.size(); ++i)
+      c[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[i])));
+    std::string p = c.empty() ? c : c + "/pat.adf";
+    full.set(static_cast<int32_t>(p.size()) <= full.len() ? std::string_view(p) : std::string_view());
+    return;
+  }
   if (kind != -17) {
     std::string dir;
     if (installation_name(name_of(name), kind, dir)) {

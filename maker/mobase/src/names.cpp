@@ -89,6 +89,7 @@ bool installation_name(const std::string& name, int32_t kind, std::string& full)
     case kNameProgramTools: sub = "qex/atool/@PROG@"; break;
     case kNameStartup: sub = "qex/startup"; break;
     case kNameSiteStartup: sub = "qex/startup/site"; break;
+    case kNameTemplates: sub = "etc/templates"; break;
     default: return false;
   }
   full.clear();

@@ -170,8 +170,10 @@ void ARCDEL(Fstr cover, const int32_t& kind, int32_t& status) {
     status = kMissing;
     return;
   }
-  if (member == mofeat::kMemArc && is_file(ref.path(mofeat::kMemArcTmp))) {
-    // A complete temporary ARC file waits: the ARC file goes when it is renamed over it.
+  std::string tmp = ref.path(mofeat::kMemArcTmp);
+  if (member == mofeat::kMemArc && is_file(tmp) && (ref.pending || transient_has(tmp))) {
+    // A complete temporary ARC file of this process waits: the ARC file goes when that file
+    // is renamed over it.
     arc_mark_deleted(ref.final, true);
     status = kOk;
     return;

@@ -26,8 +26,8 @@ struct WriterBlock {
   std::string cover;  // final path; empty when none
   int32_t arc_unit = 0;
   int32_t lab_unit = 0;
-  bool derive = false;       // CMODE1 was called
-  std::string derive_from;   // its source coverage
+  bool derive = false;      // CMODE1 was called
+  std::string derive_from;  // its source coverage
 };
 WriterBlock& writer() {
   static WriterBlock block;
@@ -93,8 +93,8 @@ std::string qiro_dir(const CoverRef& ref) { return join(dir_of(ref.final), "qiro
 // Writes one of the external tables of a coverage: "<prefix>.<suffix>" with the items and
 // the records given. A name that does not fit leaves the table out.
 void external_table(const CoverRef& ref, const char* suffix, const std::vector<std::string>& items,
-                    const std::vector<std::array<int32_t, 11>>& defs, const std::vector<std::vector<char>>& recs,
-                    int32_t& status) {
+                    const std::vector<std::array<int32_t, 11>>& defs,
+                    const std::vector<std::vector<char>>& recs, int32_t& status) {
   std::string table = base_of(ref.final) + suffix;
   if (table.size() > 32) return;
   std::string dir = qiro_dir(ref);
@@ -179,7 +179,8 @@ void PUTLIN(const int32_t& number, const int32_t& npts, const double* xy) {
   rec[mofeat::kArcNumber] = number;
   rec[mofeat::kArcUserId] = number;
   rec[mofeat::kArcCount] = npts;
-  if (npts > 0) std::memcpy(rec.data() + mofeat::kArcHead, xy, static_cast<size_t>(npts) * 2 * sizeof(double));
+  if (npts > 0)
+    std::memcpy(rec.data() + mofeat::kArcHead, xy, static_cast<size_t>(npts) * 2 * sizeof(double));
   int32_t count = 0;
   ARCREC(w.arc_unit, count);
   ARCWTR(w.arc_unit, count + 1, rec.data(), st);
@@ -206,7 +207,9 @@ void PUTLAB(const int32_t& number, const int32_t& id, const double& x, const dou
   if (st != kOk) spoil_writer("Cannot write a label point (PUTLAB)");
 }
 
-void PUTPNT(const int32_t& number, const double& x, const double& y) { PUTLAB(number, number, x, y, 0.0, 1.0); }
+void PUTPNT(const int32_t& number, const double& x, const double& y) {
+  PUTLAB(number, number, x, y, 0.0, 1.0);
+}
 
 void EXTCOV(Fstr cover, const int32_t& what, int32_t& status) {
   if (what != mofeat::kExtBnd && what != mofeat::kExtTic && what != mofeat::kExtBndTic) {
@@ -293,7 +296,7 @@ void EXTCOV(Fstr cover, const int32_t& what, int32_t& status) {
   // A coverage being built is complete now: into place at once, or at its last close.
   if (Pending* p = ref.pending) {
     p->finished = true;
-    if (p->open_files == 0) status = commit_pending(*p);
+    if (p->open_files == 0 && !pending_held()) status = commit_pending(*p);
   }
 }
 
@@ -402,7 +405,8 @@ void COPEN(int32_t& scan, Fstr cover, const int32_t& kind, int32_t& status) {
   } else {
     std::string prefix = base_of(ref.final) + ".sec";
     for (auto& t : table_names(qiro_dir(ref), "ZEM"))
-      if (t.size() > prefix.size() && t.compare(0, prefix.size(), prefix) == 0) sc.names.push_back(t.substr(prefix.size()));
+      if (t.size() > prefix.size() && t.compare(0, prefix.size(), prefix) == 0)
+        sc.names.push_back(t.substr(prefix.size()));
   }
   scans().s[slot] = std::move(sc);
   scan = slot;
@@ -450,12 +454,27 @@ void CFCEXI(Fstr cover, const int32_t& fclass, int32_t& level) {
   int32_t member = 0;
   const char* suffix = nullptr;
   switch (fclass) {
-    case 1: member = mofeat::kMemPal, suffix = ".pat"; break;
-    case 2: member = mofeat::kMemArc, suffix = ".aat"; break;
-    case 3: member = mofeat::kMemLab, suffix = ".pat"; break;
-    case 4: member = mofeat::kMemArc, suffix = ".nat"; break;
-    default: return;
+    case 1:
+      member = mofeat::kMemPal, suffix = ".pat";
+      break;
+    case 2:
+      member = mofeat::kMemArc, suffix = ".aat";
+      break;
+    case 3:
+      member = mofeat::kMemLab, suffix = ".pat";
+      break;
+    case 4:
+      member = mofeat::kMemArc, suffix = ".nat";
+      break;
+    default:
+      return;
   }
   if (!is_file(ref.path(member)) || (member == mofeat::kMemArc && arc_marked_deleted(ref.final))) return;
   level = table_exists(qiro_dir(ref), "ZEM", base_of(ref.final) + suffix) ? 2 : 1;
+}
+
+void FEATHOLD(const int32_t& on) { mofeat_impl::set_hold(on != 0); }
+
+void FEATCOMMIT(const int32_t& kind, int32_t& status) {
+  status = mofeat_impl::commit_held(kind == 1) == mofeat_impl::kOk ? 0 : -5;
 }

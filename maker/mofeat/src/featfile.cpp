@@ -21,13 +21,20 @@ const int32_t kMagicRxp = magic_word("MFRX");
 
 int32_t magic_of(FKind k) {
   switch (k) {
-    case FKind::Arc: return kMagicArc;
-    case FKind::Lab: return kMagicLab;
-    case FKind::Pal: return kMagicPal;
-    case FKind::Tic: return kMagicTic;
-    case FKind::Bnd: return kMagicBnd;
-    case FKind::Tol: return kMagicTol;
-    case FKind::Rxp: return kMagicRxp;
+    case FKind::Arc:
+      return kMagicArc;
+    case FKind::Lab:
+      return kMagicLab;
+    case FKind::Pal:
+      return kMagicPal;
+    case FKind::Tic:
+      return kMagicTic;
+    case FKind::Bnd:
+      return kMagicBnd;
+    case FKind::Tol:
+      return kMagicTol;
+    case FKind::Rxp:
+      return kMagicRxp;
   }
   return 0;
 }
@@ -58,13 +65,20 @@ int32_t corrupt(const char* what, const std::string& path) {
 
 size_t FeatFile::count() const {
   switch (kind) {
-    case FKind::Arc: return arcs.size();
-    case FKind::Lab: return labs.size();
-    case FKind::Pal: return pals.size();
-    case FKind::Tic: return tics.size();
-    case FKind::Bnd: return bnd.empty() ? 0 : 1;
-    case FKind::Tol: return tols.size();
-    case FKind::Rxp: return rxps.size();
+    case FKind::Arc:
+      return arcs.size();
+    case FKind::Lab:
+      return labs.size();
+    case FKind::Pal:
+      return pals.size();
+    case FKind::Tic:
+      return tics.size();
+    case FKind::Bnd:
+      return bnd.empty() ? 0 : 1;
+    case FKind::Tol:
+      return tols.size();
+    case FKind::Rxp:
+      return rxps.size();
   }
   return 0;
 }

@@ -52,8 +52,8 @@ struct FeatFile {
   std::vector<double> bnd;  // 4 values, or none
   std::vector<TolRec> tols;
   std::vector<std::vector<int32_t>> rxps;
-  size_t next = 0;   // index of the next record for sequential reading
-  long last = -1;    // index of the record read or written last
+  size_t next = 0;  // index of the next record for sequential reading
+  long last = -1;   // index of the record read or written last
   size_t count() const;
   // A coordinate as the file keeps it (rounded to single precision in single files).
   double keep(double v) const { return precision == 2 ? v : static_cast<double>(static_cast<float>(v)); }

@@ -55,9 +55,11 @@ void DWEED(double* xy, int32_t& npts, float* positions, const double& tolerance)
     stack.pop_back();
     double worst = -1;
     int32_t at = -1;
+    const int32_t mid = a + (b - a) / 2;
     for (int32_t i = a + 1; i < b; ++i) {
       double d = seg_dist2(xy[2 * i], xy[2 * i + 1], xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1]);
-      if (d > worst) {
+      // Among equally far vertices the one nearest the middle splits the run evenly.
+      if (d > worst || (d == worst && std::abs(i - mid) < std::abs(at - mid))) {
         worst = d;
         at = i;
       }
@@ -104,8 +106,8 @@ void APORTN(const double* xy, const int32_t& npts, const double& from, const dou
   if (npts <= 0) return;
   std::vector<double> at(static_cast<size_t>(npts), 0.0);
   for (int32_t i = 1; i < npts; ++i)
-    at[static_cast<size_t>(i)] = at[static_cast<size_t>(i) - 1] +
-                                 std::hypot(xy[2 * i] - xy[2 * i - 2], xy[2 * i + 1] - xy[2 * i - 1]);
+    at[static_cast<size_t>(i)] =
+        at[static_cast<size_t>(i) - 1] + std::hypot(xy[2 * i] - xy[2 * i - 2], xy[2 * i + 1] - xy[2 * i - 1]);
   const double length = at.back();
   if (npts < 2 || length <= 0) {
     out[0] = xy[0];

@@ -141,26 +141,34 @@ bool good_subclass(const std::string& s) {
 std::string member_file(Conv conv, int32_t precision, int32_t member, const std::string& sub) {
   const bool nw = conv == Conv::New;
   switch (member) {
-    case mofeat::kMemArc: return nw ? "arc.adf" : "arc";
-    case mofeat::kMemArcTmp: return nw ? "arc.tmp" : "arctmp";
-    case mofeat::kMemLab: return nw ? "lab.adf" : "lab";
-    case mofeat::kMemPal: return nw ? "pal.adf" : "pal";
+    case mofeat::kMemArc:
+      return nw ? "arc.adf" : "arc";
+    case mofeat::kMemArcTmp:
+      return nw ? "arc.tmp" : "arctmp";
+    case mofeat::kMemLab:
+      return nw ? "lab.adf" : "lab";
+    case mofeat::kMemPal:
+      return nw ? "pal.adf" : "pal";
     case mofeat::kMemTic:
       if (precision == 2) return nw ? "dbltic.adf" : "dbltic";
       return nw ? "tic.adf" : "tic";
-    case mofeat::kMemBnd: return nw ? "bnd.adf" : "bnd";
-    case mofeat::kMemTol: return nw ? "tol.adf" : "tol";
+    case mofeat::kMemBnd:
+      return nw ? "bnd.adf" : "bnd";
+    case mofeat::kMemTol:
+      return nw ? "tol.adf" : "tol";
     case mofeat::kMemSubPal:
       if (!good_subclass(sub) || sub == "pal") return {};
       return nw ? sub + ".pal" : sub + "pal";
     case mofeat::kMemRxp:
       if (!good_subclass(sub)) return {};
       return nw ? sub + ".rxp" : sub + "rxp";
-    default: return {};
+    default:
+      return {};
   }
 }
 
 void report(const char* what, const std::string& path) {
+  if (process_ending()) return;
   MESCHR(Fstr(path), static_cast<int32_t>(path.size()), 0);
   std::string t = std::string(what) + ": %1%";
   NONFTL(Fstr(t), -1);

@@ -31,6 +31,8 @@ struct StoreBlock {
   std::vector<Transient> transient;
   std::vector<std::string> arc_deleted;
   bool hooked = false;
+  bool ending = false;  // the end-of-process cleanup has started
+  bool hold = false;    // completed coverages wait for FEATCOMMIT
 };
 
 StoreBlock& store() {
@@ -74,6 +76,7 @@ bool move_replacing(const std::string& fresh, const std::string& old_place) {
 
 void cleanup() {
   StoreBlock& s = store();
+  s.ending = true;
   int pid = ::getpid();
   for (auto& p : s.covers)
     if (!p->done && p->pid == pid) discard_pending(*p);
@@ -84,6 +87,8 @@ void cleanup() {
 }
 
 }  // namespace
+
+bool process_ending() { return store().ending; }
 
 void hook_exit() {
   StoreBlock& s = store();
@@ -106,6 +111,13 @@ void transient_forget(const std::string& path) {
       return;
     }
   }
+}
+
+bool transient_has(const std::string& path) {
+  int pid = ::getpid();
+  for (auto& t : store().transient)
+    if (t.path == path && t.pid == pid) return true;
+  return false;
 }
 
 Pending* find_pending(const std::string& final) {
@@ -134,8 +146,7 @@ int32_t start_pending(CoverRef& ref, int32_t precision, bool replace) {
   std::string tmpl = join(parent, "." + base_of(ref.final) + ".XXXXXX");
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) return kMissing;
-  ::chmod(buf.data(), 0755);
+  if (!::mkdtemp(buf.data())) return kMissing;  // private (0700) while it is being built
   hook_exit();
   auto p = std::make_unique<Pending>();
   p->final = ref.final;
@@ -186,6 +197,9 @@ int32_t commit_pending(Pending& p) {
     return refused ? kRefused : kWriteFailed;
   }
   p.done = true;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(p.final.c_str(), 0777 & ~mask);
   sync_dir(dir_of(p.final));
   // The attribute tables defined for the coverage enter its QIRO directory now; a replaced
   // coverage's other tables go with the old coverage.
@@ -205,10 +219,37 @@ int32_t commit_pending(Pending& p) {
 void pending_file_closed(Pending* p) {
   if (!p || p->done) return;
   if (p->open_files > 0) --p->open_files;
-  if (p->finished && p->open_files == 0) {
+  if (p->finished && p->open_files == 0 && !store().hold) {
     std::string final = p->final;
     if (commit_pending(*p) != kOk) report("Cannot complete the coverage", final);
   }
+}
+
+bool pending_held() { return store().hold; }
+
+void set_hold(bool on) {
+  hook_exit();
+  store().hold = on;
+}
+
+int32_t commit_held(bool keep) {
+  StoreBlock& s = store();
+  s.hold = false;
+  int pid = ::getpid();
+  int32_t status = kOk;
+  for (auto& p : s.covers) {
+    if (p->done || p->pid != pid) continue;
+    if (keep && p->finished && p->open_files == 0) {
+      std::string final = p->final;
+      if (commit_pending(*p) != kOk) {
+        report("Cannot complete the coverage", final);
+        status = kWriteFailed;
+      }
+    } else if (!keep) {
+      discard_pending(*p);
+    }
+  }
+  return status;
 }
 
 Pending* pending_for_table(const std::string& dir_abs, const std::string& table) {

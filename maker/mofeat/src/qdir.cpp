@@ -88,13 +88,20 @@ bool valid_def(const int32_t* def) {
   int32_t t = def[0], w = def[1];
   if (def[2] < 1 || def[2] > 1024 || def[3] < -1 || def[3] > 30) return false;
   switch (t) {
-    case 1: return w == 8;
-    case 2: return w >= 1 && w <= 320;
-    case 3: return w >= 1 && w <= 16;
-    case 4: return w >= 1 && w <= 32;
-    case 5: return w == 1 || w == 2 || w == 4;
-    case 6: return w == 4 || w == 8;
-    default: return false;
+    case 1:
+      return w == 8;
+    case 2:
+      return w >= 1 && w <= 320;
+    case 3:
+      return w >= 1 && w <= 16;
+    case 4:
+      return w >= 1 && w <= 32;
+    case 5:
+      return w == 1 || w == 2 || w == 4;
+    case 6:
+      return w == 4 || w == 8;
+    default:
+      return false;
   }
 }
 
@@ -124,7 +131,8 @@ int32_t parse_table(const std::string& bytes, const std::string& path, Table& t)
   if (version != kTableVersion) return corrupt("Unknown format version of file", path);
   if (nitems < 0 || nitems > kMaxItems || reclen < 0 || nrec < 0)
     return corrupt("Negative length in file", path);
-  if (static_cast<uint64_t>(nitems) * kItemBytes > r.left()) return corrupt("Item count past the end of file", path);
+  if (static_cast<uint64_t>(nitems) * kItemBytes > r.left())
+    return corrupt("Item count past the end of file", path);
   t = Table{};
   int32_t at = 0;
   for (int32_t i = 0; i < nitems; ++i) {
@@ -136,7 +144,8 @@ int32_t parse_table(const std::string& bytes, const std::string& path, Table& t)
     it.name = field(names, 16);
     it.alt1 = field(names + 16, 16);
     it.alt2 = field(names + 32, 16);
-    if (it.name.empty() || !valid_def(it.def) || it.pos != at) return corrupt("Bad item definition in file", path);
+    if (it.name.empty() || !valid_def(it.def) || it.pos != at)
+      return corrupt("Bad item definition in file", path);
     at += it.width();
     t.items.push_back(std::move(it));
   }
@@ -220,8 +229,10 @@ int32_t load_qdir(const std::string& dir_abs, QDir& d) {
   if (magic != kMagicDir) return corrupt("Bad magic word in file", path);
   if (version != kDirVersion || size != 380) return corrupt("Unknown format version of file", path);
   if (count < 0) return corrupt("Negative record count in file", path);
-  if (static_cast<uint64_t>(count) * 380 > r.left()) return corrupt("Record count past the end of file", path);
-  if (static_cast<uint64_t>(count) * 380 < r.left()) return corrupt("Bytes after the last record of file", path);
+  if (static_cast<uint64_t>(count) * 380 > r.left())
+    return corrupt("Record count past the end of file", path);
+  if (static_cast<uint64_t>(count) * 380 < r.left())
+    return corrupt("Bytes after the last record of file", path);
   d.recs.resize(static_cast<size_t>(count));
   for (auto& rec : d.recs) {
     r.take(rec.data(), rec.size());
@@ -300,6 +311,28 @@ int32_t erase_table(const std::string& dir_abs, const std::string& word, const s
   r[63] = 1;
   if (!save_qdir(d)) return kWriteFailed;
   ::unlink(path.c_str());
+  return kOk;
+}
+
+int32_t rename_table(const std::string& dir_abs, const std::string& word, const std::string& from,
+                     const std::string& to) {
+  if (!is_dir(dir_abs)) return kMissing;
+  DirLock lock(dir_abs);
+  QDir d;
+  if (load_qdir(dir_abs, d) != kOk) return kCorrupt;
+  int i = find_rec(d, word, from);
+  if (i < 0) return kMissing;
+  std::string gone;
+  int j = find_rec(d, word, to);
+  if (j >= 0 && j != i) {
+    gone = table_path(d, rec_number(d, d.recs[static_cast<size_t>(j)]));
+    d.recs[static_cast<size_t>(j)][63] = 1;
+  }
+  DirRec& r = d.recs[static_cast<size_t>(i)];
+  std::fill(r.begin(), r.begin() + 32, ' ');
+  std::copy(to.begin(), to.begin() + static_cast<long>(std::min<size_t>(to.size(), 32)), r.begin());
+  if (!save_qdir(d)) return kWriteFailed;
+  if (!gone.empty()) ::unlink(gone.c_str());
   return kOk;
 }
 

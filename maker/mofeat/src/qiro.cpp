@@ -39,7 +39,8 @@ std::string word_of(Fstr word) {
 }
 
 // The three names of a table, normalised; false when the table or the directory is blank.
-bool names(Fstr table, Fstr dir, Fstr word, std::string& t, std::string& d, std::string& dabs, std::string& w) {
+bool names(Fstr table, Fstr dir, Fstr word, std::string& t, std::string& d, std::string& dabs,
+           std::string& w) {
   t = lower(table.str());
   d = dir.str();
   w = word_of(word);
@@ -144,15 +145,32 @@ void INFCOV(Fstr prefix, const int32_t& fclass, Fstr subclass, Fstr table) {
   std::string p = lower(prefix.str()), sub = lower(subclass.str()), suffix;
   switch (fclass) {
     case 1:
-    case 3: suffix = ".pat"; break;
-    case 2: suffix = ".aat"; break;
-    case 4: suffix = ".nat"; break;
-    case 5: suffix = ".tic"; break;
-    case 6: suffix = ".bnd"; break;
-    case 7: suffix = ".sec" + sub; break;
-    case 8: suffix = ".rat" + sub; break;
-    case 11: suffix = ".pat" + sub; break;
-    default: return;
+    case 3:
+      suffix = ".pat";
+      break;
+    case 2:
+      suffix = ".aat";
+      break;
+    case 4:
+      suffix = ".nat";
+      break;
+    case 5:
+      suffix = ".tic";
+      break;
+    case 6:
+      suffix = ".bnd";
+      break;
+    case 7:
+      suffix = ".sec" + sub;
+      break;
+    case 8:
+      suffix = ".rat" + sub;
+      break;
+    case 11:
+      suffix = ".pat" + sub;
+      break;
+    default:
+      return;
   }
   if ((fclass >= 7 && sub.empty()) || p.empty()) return;
   std::string t = p + suffix;
@@ -318,6 +336,32 @@ void INFCAT(Fstr cover, Fstr name, int32_t& handle, int32_t& status) {
   INFDEF(Fstr(t), dir, word, 0, handle, status);
 }
 
+void INFCST(Fstr cover, Fstr name, Fstr table, int32_t& handle, int32_t& status) {
+  handle = 0;
+  table.clear();
+  Ftext<128> dir;
+  Ftext<8> word;
+  Ftext<32> prefix;
+  INFARC(cover, dir, word, prefix);
+  std::string n = lower(name.str());
+  std::string stem = prefix.str() + "." + n + "$";
+  if (prefix.str().empty() || n.empty() || stem.size() + 4 > 32 || table.len() < 32) {
+    status = kRefused;
+    return;
+  }
+  std::string dabs = absolute(dir.str());
+  for (int tries = 0; tries < 64; ++tries) {
+    std::string t = stem + random_text(4);
+    if (table_exists(dabs, kWord, t)) continue;
+    INFDEF(Fstr(t), dir, word, 0, handle, status);
+    if (status != kOk) return;
+    qiro().temps.push_back({dabs, kWord, t, ::getpid()});
+    table.set(t);
+    return;
+  }
+  status = kRefused;
+}
+
 void INFADI(const int32_t& handle, Fstr name, Fstr alt1, Fstr alt2, const int32_t* def, const int32_t& where,
             int32_t& status) {
   QHandle* h = qhandle(handle);
@@ -331,9 +375,9 @@ void INFADI(const int32_t& handle, Fstr name, Fstr alt1, Fstr alt2, const int32_
   it.alt2 = upper(alt2.str());
   std::copy(def, def + mofeat::kItemDef, it.def);
   Table& t = h->t;
-  if (!h->writable() || (where != mofeat::kAddLast && where != mofeat::kAddFirst) || !good_item_name(it.name) ||
-      it.alt1.size() > 16 || it.alt2.size() > 16 || !valid_def(it.def) || name_taken(t, it.name) ||
-      name_taken(t, it.alt1) || name_taken(t, it.alt2)) {
+  if (!h->writable() || (where != mofeat::kAddLast && where != mofeat::kAddFirst) ||
+      !good_item_name(it.name) || it.alt1.size() > 16 || it.alt2.size() > 16 || !valid_def(it.def) ||
+      name_taken(t, it.name) || name_taken(t, it.alt1) || name_taken(t, it.alt2)) {
     status = kRefused;
     return;
   }
@@ -414,10 +458,41 @@ void INFERS(Fstr table, Fstr dir, Fstr word, int32_t& status) {
   bool dropped = drop_deferred(dabs, w, t);
   int32_t st = erase_table(dabs, w, t);
   auto& temps = qiro().temps;
-  temps.erase(std::remove_if(temps.begin(), temps.end(),
-                             [&](const TempTable& x) { return x.dir_abs == dabs && x.word == w && x.table == t; }),
-              temps.end());
+  temps.erase(
+      std::remove_if(temps.begin(), temps.end(),
+                     [&](const TempTable& x) { return x.dir_abs == dabs && x.word == w && x.table == t; }),
+      temps.end());
   status = (dropped || st == kOk) ? kOk : st;
+}
+
+void INFRNF(Fstr from, Fstr to, Fstr dir, Fstr word, int32_t& status) {
+  std::string f, t, d, dabs, w;
+  if (!names(from, dir, word, f, d, dabs, w) || !names(to, dir, word, t, d, dabs, w)) {
+    status = kRefused;
+    return;
+  }
+  if (f == t) {
+    status = table_exists(dabs, w, f) ? kOk : kMissing;
+    return;
+  }
+  if (DeferredTable* df = find_deferred(dabs, w, f)) {
+    drop_deferred(dabs, w, t);
+    if ((df = find_deferred(dabs, w, f))) df->table = t;
+    status = kOk;
+  } else {
+    status = rename_table(dabs, w, f, t);
+    if (status == kOk) drop_deferred(dabs, w, t);
+  }
+  if (status != kOk) return;
+  for (int32_t i = 1; i <= mofeat::kMaxHandles; ++i) {
+    QHandle& h = qiro().h[i];
+    if (h.used && h.dir_abs == dabs && h.word == w && h.table == f) h.table = t;
+  }
+  auto& temps = qiro().temps;
+  temps.erase(
+      std::remove_if(temps.begin(), temps.end(),
+                     [&](const TempTable& x) { return x.dir_abs == dabs && x.word == w && x.table == f; }),
+      temps.end());
 }
 
 void INFINF(const int32_t& handle, const int32_t& code, int32_t& value) {
@@ -425,11 +500,20 @@ void INFINF(const int32_t& handle, const int32_t& code, int32_t& value) {
   value = -1;
   if (!h) return;
   switch (code) {
-    case 1: value = static_cast<int32_t>(h->t.items.size()); break;
-    case 2: value = h->t.reclen; break;
-    case 6: value = h->t.nrec; break;
-    case 16: value = 0; break;
-    default: break;
+    case 1:
+      value = static_cast<int32_t>(h->t.items.size());
+      break;
+    case 2:
+      value = h->t.reclen;
+      break;
+    case 6:
+      value = h->t.nrec;
+      break;
+    case 16:
+      value = 0;
+      break;
+    default:
+      break;
   }
 }
 

@@ -54,9 +54,12 @@ std::string format_number(double v, int32_t type, int32_t decimals) {
 
 }  // namespace
 
-// Decodes an item of a record; the record holds at least desc[0] - 1 + desc[1] bytes.
-int32_t decode(const char* rec, const int32_t* desc, double& value, std::string& text) {
+// Decodes an item of a record; the record holds at least desc[0] - 1 + desc[1] bytes. The
+// text is made only when asked for.
+int32_t decode(const char* rec, const int32_t* desc, double& value, std::string* text_out) {
   value = 0;
+  std::string scratch;
+  std::string& text = text_out ? *text_out : scratch;
   text.clear();
   int32_t def[mofeat::kItemDef] = {desc[2], desc[1], desc[3] < 1 ? 1 : desc[3], desc[4], 0, 0, 0, 0, 0, 0, 0};
   if (desc[0] < 1 || !valid_def(def)) return -1;
@@ -65,7 +68,7 @@ int32_t decode(const char* rec, const int32_t* desc, double& value, std::string&
   switch (type) {
     case mofeat::kItemDate:
     case mofeat::kItemChar: {
-      text.assign(p, static_cast<size_t>(width));
+      if (text_out) text.assign(p, static_cast<size_t>(width));
       std::string_view s = trimmed(p, static_cast<size_t>(width));
       if (type == mofeat::kItemChar) {
         if (!parse_number(s, value)) value = 0;
@@ -115,7 +118,7 @@ int32_t decode(const char* rec, const int32_t* desc, double& value, std::string&
       break;
     }
   }
-  text = format_number(value, type, decimals);
+  if (text_out) text = format_number(value, type, decimals);
   return 0;
 }
 
@@ -154,8 +157,7 @@ void lookup(int32_t handle, Fstr name, int32_t length, int32_t* desc, int32_t& f
 // A key value of a record: numeric items by value (undecodable ones below every value).
 double key_value(const char* rec, const int32_t* desc) {
   double v;
-  std::string text;
-  return decode(rec, desc, v, text) == 0 ? v : -std::numeric_limits<double>::infinity();
+  return decode(rec, desc, v, nullptr) == 0 ? v : -std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -174,7 +176,7 @@ void INFEX2(const int32_t& handle, Fstr name, const int32_t& length, int32_t* de
 
 void INFDEC(const int32_t* rec, const int32_t* desc, double& value, Fstr text, int32_t& status) {
   std::string t;
-  status = decode(reinterpret_cast<const char*>(rec), desc, value, t);
+  status = decode(reinterpret_cast<const char*>(rec), desc, value, &t);
   text.set(t);
 }
 
@@ -223,7 +225,8 @@ void INFSRT(const int32_t& in, const int32_t& out, Fstr keys, int32_t& status) {
   std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
     for (size_t k = 0; k < ks.size(); ++k) {
       if (ks[k].numeric) {
-        double vx = values[static_cast<size_t>(x) * ks.size() + k], vy = values[static_cast<size_t>(y) * ks.size() + k];
+        double vx = values[static_cast<size_t>(x) * ks.size() + k],
+               vy = values[static_cast<size_t>(y) * ks.size() + k];
         if (vx != vy) return vx < vy;
       } else {
         int c = std::memcmp(t.rec(x + 1) + ks[k].desc[0] - 1, t.rec(y + 1) + ks[k].desc[0] - 1,
@@ -235,8 +238,8 @@ void INFSRT(const int32_t& in, const int32_t& out, Fstr keys, int32_t& status) {
   });
   std::vector<char> recs(t.recs.size());
   for (int32_t r = 0; r < n; ++r)
-    std::memcpy(recs.data() + static_cast<size_t>(r) * static_cast<size_t>(t.reclen), t.rec(order[static_cast<size_t>(r)] + 1),
-                static_cast<size_t>(t.reclen));
+    std::memcpy(recs.data() + static_cast<size_t>(r) * static_cast<size_t>(t.reclen),
+                t.rec(order[static_cast<size_t>(r)] + 1), static_cast<size_t>(t.reclen));
   b->t.recs = std::move(recs);
   b->t.nrec = n;
   b->dirty = true;

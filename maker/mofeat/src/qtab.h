@@ -61,14 +61,17 @@ std::string rec_word(const DirRec& r);
 DeferredTable* find_deferred(const std::string& dir_abs, const std::string& word, const std::string& table);
 // Removes a deferred table (its file too); true when there was one.
 bool drop_deferred(const std::string& dir_abs, const std::string& word, const std::string& table);
+// Renames a table in the directory, replacing a table of the new name. kOk or kMissing.
+int32_t rename_table(const std::string& dir_abs, const std::string& word, const std::string& from,
+                     const std::string& to);
 // Erases a table from the directory and removes its file. kOk or kMissing.
 int32_t erase_table(const std::string& dir_abs, const std::string& word, const std::string& table);
 
 // An open table.
 struct QHandle {
   bool used = false;
-  int32_t access = 0;   // 1 read, 2 update, 3 a table being defined
-  std::string dir;      // the directory as the caller named it
+  int32_t access = 0;  // 1 read, 2 update, 3 a table being defined
+  std::string dir;     // the directory as the caller named it
   std::string dir_abs, word, table;
   Table t;
   bool dirty = false, erased = false;

@@ -27,7 +27,7 @@ std::string lower(std::string s);
 std::string upper(std::string s);
 // Lexically normalised absolute path ("." and ".." resolved, repeated "/" dropped).
 std::string absolute(const std::string& path);
-std::string dir_of(const std::string& path);   // "" for a name without "/"
+std::string dir_of(const std::string& path);  // "" for a name without "/"
 std::string base_of(const std::string& path);
 std::string join(const std::string& dir, const std::string& name);
 bool is_dir(const std::string& path);
@@ -49,6 +49,9 @@ std::string member_file(Conv conv, int32_t precision, int32_t member, const std:
 // Non-fatal error "<what> <path>" with the path queued (so that no character of it is taken
 // for a placeholder).
 void report(const char* what, const std::string& path);
+// True once the end-of-process cleanup runs: reports are silent then (mobase's message block
+// may be gone at a plain exit).
+bool process_ending();
 
 // ---- Byte buffers ------------------------------------------------------------------------
 struct Writer {
@@ -56,7 +59,9 @@ struct Writer {
   void i32(int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); }
   void f32(float v) { b.append(reinterpret_cast<const char*>(&v), 4); }
   void f64(double v) { b.append(reinterpret_cast<const char*>(&v), 8); }
-  void bytes(const void* p, size_t n) { b.append(static_cast<const char*>(p), n); }
+  void bytes(const void* p, size_t n) {
+    if (n) b.append(static_cast<const char*>(p), n);
+  }
   void text(std::string_view s, size_t n) {  // blank-padded or cut to n
     size_t k = s.size() < n ? s.size() : n;
     b.append(s.data(), k);
@@ -77,7 +82,7 @@ struct Reader {
       bad = true;
       return false;
     }
-    std::memcpy(out, p + at, k);
+    if (k) std::memcpy(out, p + at, k);
     at += k;
     return true;
   }
@@ -104,13 +109,13 @@ int32_t read_file(const std::string& path, std::string& out);
 bool write_atomic(const std::string& path, const std::string& bytes);
 // Writes a hidden temporary file in `dir` and gives its name (registered for removal at
 // exit until it is renamed into place with commit_file).
-bool write_temp(const std::string& dir, const std::string& stem, const std::string& bytes,
-                std::string& temp);
+bool write_temp(const std::string& dir, const std::string& stem, const std::string& bytes, std::string& temp);
 // Renames a temporary file into place and forgets it; false when the rename fails.
 bool commit_file(const std::string& temp, const std::string& path);
 // Files removed when the process ends unless forgotten first.
 void transient_add(const std::string& path);
 void transient_forget(const std::string& path);
+bool transient_has(const std::string& path);
 
 // Common header of a coverage file: magic, version, precision, record count, 4 reserved words.
 constexpr int32_t kFileVersion = 1;
@@ -146,8 +151,8 @@ struct CoverRef {
   std::string final;  // absolute, name lower-cased
   std::string dir;    // where its files are now
   Pending* pending = nullptr;
-  bool exists = false;     // the directory exists (final or being built)
-  int32_t precision = 0;   // 0 not a coverage (no TIC marker), 1, 2
+  bool exists = false;    // the directory exists (final or being built)
+  int32_t precision = 0;  // 0 not a coverage (no TIC marker), 1, 2
   Conv conv = Conv::New;
   std::string path(int32_t member, const std::string& sub = {}) const {
     return join(dir, member_file(conv, precision ? precision : 1, member, sub));
@@ -164,6 +169,11 @@ std::vector<Pending*> live_pendings();
 int32_t start_pending(CoverRef& ref, int32_t precision, bool replace);
 // Moves a finished coverage into place (with its tables). kOk, kRefused, kWriteFailed.
 int32_t commit_pending(Pending& p);
+// While held, coverages completed by EXTCOV wait; commit_held moves every completed one into
+// place (keep) or discards every coverage still being built (not keep).
+bool pending_held();
+void set_hold(bool on);
+int32_t commit_held(bool keep);
 // Removes a coverage being built and its deferred tables.
 void discard_pending(Pending& p);
 // A file of the coverage closed: commits a finished coverage whose last file this was.

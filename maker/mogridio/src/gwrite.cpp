@@ -48,6 +48,7 @@ struct Writer {
   std::vector<uint32_t> strip;  // tile_h rows of tiles_across x tile_w cells
   std::vector<uint32_t> tile;
   Stats stats;
+  bool exact = false;     // kGridEmptyInt / kGridEmptyFloat are data (ggrexaC)
   bool failed = false;
   ~Writer();
 };
@@ -265,7 +266,7 @@ int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row, in
     const int32_t* in = static_cast<const int32_t*>(row);
     for (int32_t i = 0; i < ncols; ++i) {
       int32_t v = in[i];
-      if (v == kGridEmptyInt || v == kGridNodataInt) {
+      if ((v == kGridEmptyInt && !w->exact) || v == kGridNodataInt) {
         v = kGridNodataInt;
       } else {
         w->stats.add(v);
@@ -276,7 +277,7 @@ int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row, in
     const float* in = static_cast<const float*>(row);
     for (int32_t i = 0; i < ncols; ++i) {
       float v = in[i];
-      if (v == kGridEmptyFloat || v == MISSINGFLOAT || !std::isfinite(v)) {
+      if ((v == kGridEmptyFloat && !w->exact) || v == MISSINGFLOAT || !std::isfinite(v)) {
         v = MISSINGFLOAT;
       } else {
         w->stats.add(v);
@@ -291,6 +292,13 @@ int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row, in
       return -3;
     }
   }
+  return 0;
+}
+
+int32_t ggrexaC(int32_t handle) {
+  Writer* w = find(handle);
+  if (!w) return -1;
+  w->exact = true;
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include "evssys/evssys.h"
 #include "evtsys/evtsys.h"
 #include "mobase/base.h"
+#include "lintrp/voc.h"
+#include "mofeat/cover.h"
 #include "mofeat/feat.h"
 #include "mozemres/res.h"
 #include "qex/aenter.h"
@@ -42,6 +44,8 @@ void AENTER() {
   SRCBD();
   UFLBD();
   CPINI();
-  // The command vocabulary's initialiser (NVW) follows CPINI once the tokeniser exists.
+  NVW();
   FEATINIT(status);
+  // A command's coverages are moved into place by the exit routine, once it ends well.
+  FEATHOLD(1);
 }

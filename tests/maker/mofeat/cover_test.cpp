@@ -1,5 +1,7 @@
 // Coverages: feature files round trip, names and conventions, completion and replacement,
 // the temporary ARC file, deletion and scans.
+#include "mofeat/cover.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "mofeat/arc.h"
 #include "mofeat/box.h"
-#include "mofeat/cover.h"
 #include "mofeat/label.h"
 #include "mofeat/pal.h"
 #include "mofeat/qiro.h"
@@ -30,17 +31,19 @@ std::vector<int32_t> arc_rec(int32_t number, const std::vector<double>& xy) {
   r[kArcLeft] = 1;
   r[kArcRight] = number + 1;
   r[kArcCount] = n;
-  std::memcpy(r.data() + kArcHead, xy.data(), xy.size() * sizeof(double));
+  if (!xy.empty()) std::memcpy(r.data() + kArcHead, xy.data(), xy.size() * sizeof(double));
   return r;
 }
 
 std::vector<double> vertices(const int32_t* rec) {
   std::vector<double> xy(static_cast<size_t>(rec[kArcCount]) * 2);
-  std::memcpy(xy.data(), rec + kArcHead, xy.size() * sizeof(double));
+  if (!xy.empty()) std::memcpy(xy.data(), rec + kArcHead, xy.size() * sizeof(double));
   return xy;
 }
 
-double as_kept(double v, int32_t precision) { return precision == 2 ? v : static_cast<double>(static_cast<float>(v)); }
+double as_kept(double v, int32_t precision) {
+  return precision == 2 ? v : static_cast<double>(static_cast<float>(v));
+}
 
 // Writes a coverage with the given arcs and completes it.
 void make_lines(const std::string& cover, const std::vector<std::vector<double>>& arcs) {
@@ -155,7 +158,8 @@ TEST_P(CoverPrecision, EveryFeatureFileRoundTrips) {
 
   // In place, and nothing of the build is left beside it.
   EXPECT_EQ(entries(), (std::vector<std::string>{"qiro", "roads"}));
-  std::vector<std::string> files{"arc.adf", "bnd.adf", p == 2 ? "dbltic.adf" : "tic.adf", "lab.adf", "pal.adf"};
+  std::vector<std::string> files{"arc.adf", "bnd.adf", p == 2 ? "dbltic.adf" : "tic.adf", "lab.adf",
+                                 "pal.adf"};
   std::sort(files.begin(), files.end());
   EXPECT_EQ(entries("roads"), files);
   CTYPE(Fstr(cover), type);
@@ -269,7 +273,9 @@ TEST_P(CoverPrecision, EveryFeatureFileRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Precisions, CoverPrecision, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int32_t>& i) { return i.param == 1 ? "Single" : "Double"; });
+                         [](const ::testing::TestParamInfo<int32_t>& i) {
+                           return i.param == 1 ? "Single" : "Double";
+                         });
 
 using Cover = Workspace;
 
@@ -632,11 +638,9 @@ TEST_F(Cover, BoxesAndTolerances) {
     int32_t want;
   };
   const Case cases[] = {
-      {{0, 0, 10, 10}, {0, 0, 10, 10}, 0},
-      {{0, 0, 10, 10}, {5, 5, 20, 20}, 1},
+      {{0, 0, 10, 10}, {0, 0, 10, 10}, 0},   {{0, 0, 10, 10}, {5, 5, 20, 20}, 1},
       {{0, 0, 10, 10}, {10, 10, 20, 20}, 1},  // touching counts as overlapping
-      {{0, 0, 10, 10}, {2, 2, 3, 3}, 1},
-      {{0, 0, 10, 10}, {11, 0, 20, 10}, 2},
+      {{0, 0, 10, 10}, {2, 2, 3, 3}, 1},     {{0, 0, 10, 10}, {11, 0, 20, 10}, 2},
       {{0, 0, 10, 10}, {0, -5, 10, -1}, 2},
   };
   for (auto& c : cases) {
@@ -682,3 +686,37 @@ TEST_F(Cover, BoxesAndTolerances) {
 }
 
 }  // namespace
+
+// A command's outputs wait for its end: kept when it ends well, discarded otherwise, and an
+// older coverage of the name survives a failed run untouched.
+TEST_F(Cover, HeldCoveragesAppearOnlyWhenTheCommandEndsWell) {
+  struct Case {
+    int32_t kind;
+    bool appears;
+  };
+  for (Case c : {Case{1, true}, Case{2, false}, Case{3, false}}) {
+    SCOPED_TRACE(c.kind);
+    const std::string cover = at("roads");
+    make_lines(cover, {{0, 0, 1, 1}});
+    const std::string old_arcs = bytes("roads/arc.adf");
+    FEATHOLD(1);
+    int32_t st = 1;
+    COVCRE(Fstr(cover), kCovReplace, st);
+    ASSERT_EQ(st, 0);
+    const double a[] = {0, 0, 2, 2, 4, 4};
+    PUTLIN(1, 3, a);
+    COVCLS();
+    EXTCOV(Fstr(cover), kExtBndTic, st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(bytes("roads/arc.adf"), old_arcs);
+    FEATCOMMIT(c.kind, st);
+    EXPECT_EQ(st, 0);
+    if (c.appears)
+      EXPECT_NE(bytes("roads/arc.adf"), old_arcs);
+    else
+      EXPECT_EQ(bytes("roads/arc.adf"), old_arcs);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"qiro", "roads"}));
+    std::filesystem::remove_all(at("roads"));
+    std::filesystem::remove_all(at("qiro"));
+  }
+}

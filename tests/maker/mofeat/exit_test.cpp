@@ -1,10 +1,11 @@
 // A process that ends before its datasets are complete leaves none of them under their names:
 // ending through mobase's EXIT (the end hook removes them) or killed outright.
+#include "mobase/exit.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 
-#include "mobase/exit.h"
 #include "mofeat/arc.h"
 #include "mofeat/cover.h"
 #include "mofeat/qiro.h"

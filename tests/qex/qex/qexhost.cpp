@@ -1,6 +1,7 @@
-// qexhost: a development host for the interpreter's stores. It starts the stores, runs a
-// scripted sequence of commands (from the file named on its command line, or from standard
-// input) and prints what the stores hold. One command a line:
+// qexhost: a development host for the interpreter's stores and its raw input. It starts the
+// stores, runs a scripted sequence of commands (from the file named on its command line, or
+// from standard input) and prints what the stores hold and what the sources deliver. One
+// command a line:
 //
 //   # text                      comment            echo TEXT          print the text
 //   set NAME VALUE              SYMSET (the value is the rest of the line, blanks kept)
@@ -18,16 +19,33 @@
 //   pop S N                     pop N values       stack S            size, top, bottom
 //   cache write TEXT | cache read                  the command cache
 //   bits N...                   set bits of the host bit set
-//   trace FLAG 0|1              a trace switch (gen str src sym stk)
+//   trace FLAG 0|1              a trace switch (gen str src sym stk thr iac)
 //   send FILE                   write the symbols, strings and stack parts, then the host part
 //   recv FILE                   read them back     cat FILE           print a file
 //   scr                         SYMSCR
+//
+// The raw input (the sources start with "qexini"; terminal lines come from standard input, so
+// a script that reads the terminal is named on the command line):
+//   zemhome DIR                 ZEMHOME for the installation directories
+//   program NAME                the program's name (tool directories)
+//   qexini                      special characters, then the sources (SRCINI)
+//   path TYPE LIST              SRCPTH             find NAME TYPE     SRCFND
+//   run NAME [ARGS]             SRCFIL             watch FILE         SRCWAT
+//   raw [N]                     SRCGET until the current level ends or the terminal's input
+//                               ends (at most N pieces): each piece as "[source line] text",
+//                               with " => restored" when it holds hidden quoted strings
+//   record FILE | record off    watch file of raw input, on or off
+//   encode IN OUT [HEADER]      ENCFIL             header FILE        ENCHDR
+//   kfile on|off                QEX file caching   where              source type and depth
+//   write FILE                  the script lines up to a line "." become the file
+//   generate FILE N             a file of N lines "line <i>"
 //
 // It ends as a command does: the completion word ("AOK", "ERROR", "FATAL") is printed by
 // its exit routine in base slot 65.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -42,13 +60,19 @@
 #include "mobase/qexports.h"
 #include "mobase/slots.h"
 #include "mobase/stream.h"
+#include "mobase/watch.h"
 #include "qex/cache.h"
 #include "qex/core.h"
+#include "qex/encsys.h"
 #include "qex/envio.h"
+#include "qex/kfile.h"
 #include "qex/qexmsg.h"
+#include "qex/quote.h"
+#include "qex/srcsys.h"
 #include "qex/stkpool.h"
 #include "qex/strpool.h"
 #include "qex/symtab.h"
+#include "qex/thrsys.h"
 
 namespace {
 
@@ -57,8 +81,55 @@ struct Host {
   std::map<char, int32_t> pushed;  // values pushed so far on each stack (the next value)
   std::vector<int32_t> filled;     // handles of "fill strings"
   int32_t bits = 0;                // host bit set
+  std::istream* script = nullptr;  // for "write"
 };
 Host host;
+
+// A file name as seen from the run directory, so that printed names do not depend on it.
+std::string relative(std::string_view name) {
+  std::string cwd = std::filesystem::current_path().string() + "/";
+  if (name.substr(0, cwd.size()) == cwd) return std::string(name.substr(cwd.size()));
+  return std::string(name);
+}
+
+void raw(int32_t max) {
+  qex::SourceBlock& s = qex::core().src;
+  qex::LineBlock& l = qex::core().line;
+  for (int32_t n = 0; n < max; ++n) {
+    int32_t status = 0;
+    qex::SRCGET(status);
+    if (status == -2) {
+      std::printf("-- end of %s\n", qex::source_type_name(s.filtyp));
+      std::fflush(stdout);
+      qex::SRCRTN();
+      return;
+    }
+    if (status == -1) {
+      std::printf("-- refused\n");
+      continue;
+    }
+    std::string hidden(l.line.c, static_cast<size_t>(l.length));
+    char buf[qex::kLineMax];
+    Fstr restored(buf);
+    restored.set(hidden);
+    int32_t length = l.length, st = 0;
+    qex::QEXRRV(restored, length, 1, st);
+    std::string text(buf, static_cast<size_t>(length));
+    std::printf("[%s %d] %s", qex::source_type_name(s.filtyp), s.fillin, hidden.c_str());
+    if (text != hidden) std::printf(" => %s", text.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+    if (s.filtyp == qex::kSrcTerminal && s.tty_ends > 0) return;
+  }
+}
+
+void write_file(const std::string& name) {
+  std::filesystem::path p(name);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(name, std::ios::trunc);
+  std::string text;
+  while (std::getline(*host.script, text) && text != ".") out << text << "\n";
+}
 
 void host_exit(const int32_t& kind) {
   const char* word = kind == 1 ? "AOK" : kind == 2 ? "ERROR" : "FATAL";
@@ -189,7 +260,7 @@ void recv(const std::string& file) {
 qex::Trace flag(const std::string& name, const std::string& line) {
   static const std::map<std::string, qex::Trace> flags = {
       {"gen", qex::Trace::gen}, {"str", qex::Trace::str}, {"src", qex::Trace::src},
-      {"sym", qex::Trace::sym}, {"stk", qex::Trace::stk}};
+      {"sym", qex::Trace::sym}, {"stk", qex::Trace::stk}, {"thr", qex::Trace::thr}, {"iac", qex::Trace::iac}};
   auto it = flags.find(name);
   if (it == flags.end()) usage(line);
   return it->second;
@@ -315,6 +386,67 @@ void run(const std::string& line) {
     int32_t length = 0, handle = 0;
     qex::SYMSCR(Fstr(name, 8), length, handle);
     std::printf("scr [%.*s] handle %d\n", length, name, handle);
+  } else if (c == "zemhome") {
+    std::string dir = std::filesystem::absolute(arg(1)).string();
+    ::setenv("ZEMHOME", dir.c_str(), 1);
+  } else if (c == "program") {
+    qex::core().line.program.f().set(arg(1));
+  } else if (c == "qexini") {
+    int32_t one = 1, zero = 0;
+    qex::QEXENV(one, Fstr(""), zero, Fstr(""), zero);
+    qex::SRCINI();
+  } else if (c == "path") {
+    std::string list = rest(line, 2);
+    int32_t status = 0;
+    qex::SRCPTH(num(w, 1, line), Fstr(list), status);
+    const qex::SearchPath& p = qex::core().src.paths[static_cast<size_t>(num(w, 1, line) - 1)];
+    std::printf("path %d status %d:", num(w, 1, line), status);
+    for (int32_t i = 0; i < p.count; ++i) std::printf(" %s", relative(qex::strview(p.dir[static_cast<size_t>(i)])).c_str());
+    std::printf("\n");
+  } else if (c == "find") {
+    char buf[128];
+    qex::SRCFND(Fstr(buf), Fstr(arg(1)), num(w, 2, line));
+    std::printf("find %s %d: %s\n", arg(1).c_str(), num(w, 2, line), relative(Fstr(buf).trim()).c_str());
+  } else if (c == "run") {
+    std::string args = rest(line, 2);
+    int32_t status = 0;
+    qex::SRCFIL(Fstr(arg(1)), Fstr(args), status);
+    qex::SourceBlock& src = qex::core().src;
+    std::printf("run %s status %d", arg(1).c_str(), status);
+    if (status == 0) std::printf(": %s%s", relative(src.filnam.trim()).c_str(), src.qkache ? " (cached)" : "");
+    std::printf("\n");
+  } else if (c == "watch") {
+    int32_t status = 0;
+    qex::SRCWAT(Fstr(arg(1)), status);
+    std::printf("watch %s status %d\n", arg(1).c_str(), status);
+  } else if (c == "raw") {
+    raw(w.size() > 1 ? num(w, 1, line) : 100000);
+  } else if (c == "record") {
+    int32_t status = 0;
+    bool off = arg(1) == "off";
+    MESWAT(off ? 1 : 2, Fstr(off ? std::string() : arg(1)), status);
+    qex::core().line.watching = off ? 0 : 1;
+    if (status != 0) std::printf("record %s status %d\n", arg(1).c_str(), status);
+  } else if (c == "encode") {
+    std::string header = rest(line, 3);
+    int32_t status = 0;
+    qex::ENCFIL(Fstr(arg(1)), Fstr(arg(2)), Fstr(header), status);
+    std::printf("encode %s status %d\n", arg(2).c_str(), status);
+  } else if (c == "header") {
+    char buf[128];
+    int32_t status = 0;
+    qex::ENCHDR(Fstr(arg(1)), Fstr(buf), status);
+    std::printf("header %s status %d: %s\n", arg(1).c_str(), status, Fstr(buf).str().c_str());
+  } else if (c == "kfile") {
+    qex::core().kf.caching_off = arg(1) == "off" ? 1 : 0;
+  } else if (c == "where") {
+    qex::SourceBlock& src = qex::core().src;
+    std::printf("where: %s depth %d thread %d\n", qex::source_type_name(src.filtyp), src.depth, qex::THRCUR());
+  } else if (c == "write") {
+    write_file(arg(1));
+  } else if (c == "generate") {
+    std::ofstream out(arg(1), std::ios::trunc);
+    for (int32_t i = 1; i <= num(w, 2, line); ++i) out << "line " << i << "\n";
   } else {
     usage(line);
   }
@@ -345,6 +477,7 @@ int main(int argc, char** argv) {
     }
     in = &file;
   }
+  host.script = in;
   std::string line;
   while (std::getline(*in, line)) run(line);
   int32_t kind = 1;

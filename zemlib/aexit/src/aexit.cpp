@@ -14,6 +14,7 @@
 #include "mobase/mes.h"
 #include "mobase/qexports.h"
 #include "mobase/stream.h"
+#include "mofeat/cover.h"
 #include "mofeat/feat.h"
 
 ExitBlock aexcmn;
@@ -97,6 +98,16 @@ void AEXIT(const int32_t& kind) {
     if (who.trim() == "ZEM") MOSRVR_DISCONNECT();
   }
 
+  // The command's coverages appear only now, and only when it ends well.
+  int32_t outcome = kind;
+  int32_t committed = 0;
+  FEATCOMMIT(kind, committed);
+  if (committed != 0 && kind == kExitNormal) {
+    int32_t code = -1;
+    NONFTL(Fstr("Unable to complete the output coverage."), code);
+    outcome = kExitError;
+  }
+
   if (b.send_state) {
     if (!names_known()) {
       b.status_written = true;
@@ -105,7 +116,7 @@ void AEXIT(const int32_t& kind) {
       // The status file comes last, so the shell never finds a completion word beside a
       // half-written state.
       bool sent = send_state();
-      write_status(sent ? kind : kExitFatal);
+      write_status(sent ? outcome : kExitFatal);
     }
   }
 

@@ -36,10 +36,16 @@ MO_EXPORT void ADELET(Fstr name, int32_t& status);
 // (0644 less the umask) are kept, execute and set-id bits dropped. Status 0 or -1.
 MO_EXPORT void SETACL(Fstr name, int32_t& status);
 // Full names of the given kind (128 characters). Kind -17: the file's absolute, normalised
-// path (the name's case kept; blank when it does not fit the field). Kinds -13, -16, -22, -32
-// and -33: the installation directories (mobase/names.h). Other kinds give the name unchanged
-// until the Parts that use them come.
+// path (the name's case kept; blank when it does not fit the field). Kinds -7, -13, -16, -22,
+// -32 and -33: the installation directories (mobase/names.h). Kind 18: the PAT data file of
+// the coverage the name gives, "<cover>/pat.adf" (its last component lower-cased, as
+// coverage names are; blank for a blank name or when it does not fit). Kinds 46, 47, 48: the
+// spatial index file of the coverage's points, arcs, polygons (FNAME gives those of its
+// sub-classes). Other kinds give the name unchanged until the Parts that use them come.
 MO_EXPORT void ANAME(Fstr name, Fstr full, const int32_t& kind);
+// The spatial index file of a coverage's sub-class, by its word: kind 49 annotation, 93
+// regions (blank when it does not fit). Other kinds give the name unchanged.
+MO_EXPORT void FNAME(Fstr name, Fstr word, Fstr full, const int32_t& kind);
 // Table of open files, kept for the traceback and for leak checks in tests. A close removes
 // the owner's entry of the unit (else of the name); OPENFILES counts the entries.
 MO_EXPORT void ISOPENFILE(Fstr owner, Fstr name, const int32_t& access, const int32_t& zero,

@@ -12,8 +12,9 @@
 //   -32  QEX tools of one program    $ZEMHOME/qex/atool/@PROG@  (the marker of ESUB)
 //   -22  start-up macros             $ZEMHOME/qex/startup
 //   -33  site start-up macros        $ZEMHOME/qex/startup/site
+//   -7   template tables             $ZEMHOME/etc/templates     (tables in its "qiro")
 constexpr int32_t kNameStation = -13, kNameTools = -16, kNameProgramTools = -32, kNameStartup = -22,
-                  kNameSiteStartup = -33;
+                  kNameSiteStartup = -33, kNameTemplates = -7;
 
 // Replaces every "@PROG@" of the text by the program name in lower case. Status 0, -1 when
 // the result does not fit the output field (then blank).

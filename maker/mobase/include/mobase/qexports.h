@@ -22,7 +22,7 @@ using CLILST_fn = void(Fstr text);
 
 // Base slot 16 / 77: the next prepared input line. With the slot empty: shows the prompt set
 // by PRMSTR and reads one line of standard input; at its end the line is "QUIT" and the end
-// flag 2 (the tokeniser reports end of input).
+// flag 1 (the tokeniser reports end of input).
 MO_EXPORT void RDLINE(Fstr line, int32_t& endflag);
 MO_EXPORT void RDLINE2(Fstr line, int32_t& endflag);
 MO_EXPORT void QEXPRM(Fstr prompt);        // slot 17

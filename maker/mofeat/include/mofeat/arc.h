@@ -4,8 +4,8 @@
 // - Open with ARCOPN (read, or update), create with ARCCRE; both give a unit (a mobase
 //   logical unit) that the other calls take, ARCCLS ends it. Kind 1 is the ARC file, kind 2
 //   the temporary ARC file that ARCREN later renames over the ARC file (ARCDEL of the ARC
-//   file while a complete temporary file waits only marks it for that rename, so the
-//   coverage is never without arcs).
+//   file while a complete temporary file of this process waits only marks it for that
+//   rename: the coverage is never without arcs, and the ARC file reads as deleted meanwhile).
 // - The arc record, in 4-byte words (a caller's buffer of at least kArcHead + 4 * maxpts
 //   words; ArcBuf below is one):
 //     word 1 number (= its AAT record), 2 reserved (0), 3 user id, 4 from-node, 5 to-node,
@@ -55,13 +55,11 @@ static_assert(offsetof(ArcBuf<1>, xy) == kArcHead * 4, "vertices follow the head
 
 // Open the ARC file (kind 1) or the temporary ARC file (kind 2) of a coverage; access 1 read,
 // 2 update (ARCWTR rewrites, ARCWT appends; written back at ARCCLS).
-MO_EXPORT void ARCOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind,
-                      int32_t& status);
+MO_EXPORT void ARCOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind, int32_t& status);
 // Create the ARC file (kind 1) or the temporary ARC file (kind 2); mode 1. Kind 1 refuses a
 // coverage that already has an ARC file (-2); a coverage that does not exist is created
 // (being built). The file takes the coverage's precision.
-MO_EXPORT void ARCCRE(int32_t& unit, Fstr cover, const int32_t& mode, const int32_t& kind,
-                      int32_t& status);
+MO_EXPORT void ARCCRE(int32_t& unit, Fstr cover, const int32_t& mode, const int32_t& kind, int32_t& status);
 // The next record (after the last one read or written); -1 at the end.
 MO_EXPORT void ARCRD(const int32_t& unit, int32_t* rec, const int32_t& maxpts, int32_t& status);
 // Record n (from 1); -1 when there is no such record.

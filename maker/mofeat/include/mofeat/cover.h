@@ -29,15 +29,15 @@
 
 namespace mofeat {
 // Member files of a coverage (CFNAME).
-constexpr int32_t kMemArc = 1;      // "arc.adf" / "arc": the ARC file
-constexpr int32_t kMemArcTmp = 2;   // "arc.tmp" / "arctmp": the temporary ARC file
-constexpr int32_t kMemLab = 3;      // "lab.adf" / "lab": label points
-constexpr int32_t kMemPal = 4;      // "pal.adf" / "pal": polygons
-constexpr int32_t kMemTic = 5;      // "tic.adf" / "tic"; "dbltic.adf" / "dbltic" when double
-constexpr int32_t kMemBnd = 6;      // "bnd.adf" / "bnd"
-constexpr int32_t kMemTol = 7;      // "tol.adf" / "tol": tolerances
-constexpr int32_t kMemSubPal = 8;   // "<sub>.pal" / "<sub>pal": a region subclass's PAL
-constexpr int32_t kMemRxp = 9;      // "<sub>.rxp" / "<sub>rxp": a region subclass's RXP
+constexpr int32_t kMemArc = 1;     // "arc.adf" / "arc": the ARC file
+constexpr int32_t kMemArcTmp = 2;  // "arc.tmp" / "arctmp": the temporary ARC file
+constexpr int32_t kMemLab = 3;     // "lab.adf" / "lab": label points
+constexpr int32_t kMemPal = 4;     // "pal.adf" / "pal": polygons
+constexpr int32_t kMemTic = 5;     // "tic.adf" / "tic"; "dbltic.adf" / "dbltic" when double
+constexpr int32_t kMemBnd = 6;     // "bnd.adf" / "bnd"
+constexpr int32_t kMemTol = 7;     // "tol.adf" / "tol": tolerances
+constexpr int32_t kMemSubPal = 8;  // "<sub>.pal" / "<sub>pal": a region subclass's PAL
+constexpr int32_t kMemRxp = 9;     // "<sub>.rxp" / "<sub>rxp": a region subclass's RXP
 
 // Scan kinds of COPEN / entry kinds of CENTRY.
 constexpr int32_t kScanSections = 7;  // section tables "<cover>.sec<name>" of the QIRO directory
@@ -52,6 +52,14 @@ constexpr int32_t kExtBnd = 1;
 constexpr int32_t kExtTic = 2;
 constexpr int32_t kExtBndTic = 4;
 }  // namespace mofeat
+
+// A command's outputs appear only when the command ends well: while the hold is on
+// (FEATHOLD(1), set by the start-up of every command), a coverage completed by EXTCOV waits;
+// FEATCOMMIT(kind), called by the exit routine, moves every completed coverage into place for
+// kind 1 and discards every coverage still being built for any other kind. Status 0, or -5
+// when a coverage could not be moved into place.
+MO_EXPORT void FEATHOLD(const int32_t& on);
+MO_EXPORT void FEATCOMMIT(const int32_t& kind, int32_t& status);
 
 // The path where a member file of the coverage is now (inside the temporary directory while
 // the coverage is being built), named in the coverage's convention. `subclass` is used by

@@ -23,12 +23,10 @@ constexpr int32_t kLabInt = 2;   // integer words of a label record
 constexpr int32_t kLabReal = 4;  // doubles of a label record
 }  // namespace mofeat
 
-MO_EXPORT void LABOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind,
-                      int32_t& status);
+MO_EXPORT void LABOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind, int32_t& status);
 // Creates the label file (mode 1, kind 1); a coverage that does not exist is created (being
 // built).
-MO_EXPORT void LABCRE(int32_t& unit, Fstr cover, const int32_t& mode, const int32_t& kind,
-                      int32_t& status);
+MO_EXPORT void LABCRE(int32_t& unit, Fstr cover, const int32_t& mode, const int32_t& kind, int32_t& status);
 // The next record; -1 at the end.
 MO_EXPORT void LABRD(const int32_t& unit, int32_t* ipart, double* rpart, int32_t& status);
 // Record n (from 1); -1 when there is none.

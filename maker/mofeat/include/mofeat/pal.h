@@ -22,19 +22,17 @@
 #include "mobase/export.h"
 
 namespace mofeat {
-constexpr int32_t kPalPart = 10000;              // entries per call
-constexpr int32_t kPalHead = 2;                  // words before the entries
+constexpr int32_t kPalPart = 10000;  // entries per call
+constexpr int32_t kPalHead = 2;      // words before the entries
 constexpr int32_t kPalInt = kPalHead + 3 * kPalPart;
 constexpr int32_t kPalReal = 4;
 }  // namespace mofeat
 
 // Access 1 read, 2 update; kind 1.
-MO_EXPORT void PALOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind,
-                      int32_t& status);
+MO_EXPORT void PALOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind, int32_t& status);
 // Mode 1, kind 1; a coverage that does not exist is created (being built); an existing PAL
 // file is replaced when the new one is closed.
-MO_EXPORT void PALCRE(int32_t& unit, Fstr cover, const int32_t& mode, const int32_t& kind,
-                      int32_t& status);
+MO_EXPORT void PALCRE(int32_t& unit, Fstr cover, const int32_t& mode, const int32_t& kind, int32_t& status);
 MO_EXPORT void PALOPN3(int32_t& unit, Fstr cover, Fstr subclass, const int32_t& access, int32_t& status);
 MO_EXPORT void PALCRE3(int32_t& unit, Fstr cover, Fstr subclass, const int32_t& mode, int32_t& status);
 // The next record: its number, the whole entry count and the first kPalPart entries, and
@@ -47,8 +45,8 @@ MO_EXPORT void PALRDM(const int32_t& unit, const int32_t& first, int32_t* entrie
 MO_EXPORT void PALWT(const int32_t& unit, const int32_t* ipart, const double* rpart, int32_t& status);
 // Appends `count` (0 .. kPalPart) entries to the record written last; `first` must be the
 // number the first of them gets (its entry count + 1), else -2.
-MO_EXPORT void PALWTM(const int32_t& unit, const int32_t& first, const int32_t* entries,
-                      const int32_t& count, int32_t& status);
+MO_EXPORT void PALWTM(const int32_t& unit, const int32_t& first, const int32_t* entries, const int32_t& count,
+                      int32_t& status);
 MO_EXPORT void PALREC(const int32_t& unit, int32_t& count);
 MO_EXPORT void PALCLS(const int32_t& unit);
 // Deletes a region subclass's PAL file. Status 0, -1 missing.

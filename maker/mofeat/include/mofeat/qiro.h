@@ -87,17 +87,19 @@ MO_EXPORT void INFFTI(const int32_t& handle, Fstr name, int32_t& status);
 // Opens a table: access 1 read, 2 update. Gives its handle, record count and record length
 // (bytes). Status 0; -1 no such table or directory, or no free handle; -2 bad access; -4 a
 // corrupt directory or table file.
-MO_EXPORT void VIVIRU(Fstr table, Fstr dir, Fstr word, const int32_t& access, int32_t& handle,
-                      int32_t& nrec, int32_t& reclen, int32_t& status);
+MO_EXPORT void VIVIRU(Fstr table, Fstr dir, Fstr word, const int32_t& access, int32_t& handle, int32_t& nrec,
+                      int32_t& reclen, int32_t& status);
 // Defines a new table, without items (tmpl 0) or with the items of the open table `tmpl`
 // (no records), and opens it for writing. The QIRO directory is created when missing. An
 // existing table of that name is replaced when the new one is closed. Status 0; -1 no free
 // handle or the directory cannot be made; -2 a bad name or template.
-MO_EXPORT void INFDEF(Fstr table, Fstr dir, Fstr word, const int32_t& tmpl, int32_t& handle,
-                      int32_t& status);
+MO_EXPORT void INFDEF(Fstr table, Fstr dir, Fstr word, const int32_t& tmpl, int32_t& handle, int32_t& status);
 // Defines the table "<prefix>.<name>" of a coverage in its QIRO directory (INFARC) as INFDEF
 // without template.
 MO_EXPORT void INFCAT(Fstr cover, Fstr name, int32_t& handle, int32_t& status);
+// Defines a scratch table of a coverage, "<prefix>.<name>$" and four random characters, as
+// INFCAT does; it is erased at the end of the process unless INFRNF renamed it before.
+MO_EXPORT void INFCST(Fstr cover, Fstr name, Fstr table, int32_t& handle, int32_t& status);
 // Adds an item: its name, two alternate names (blank for none) and its definition, after the
 // last item (kAddLast) or before the first (kAddFirst). Records already held grow by the new
 // item's bytes (blanks for text types, zeros for binary ones). Status 0; -1 bad handle; -2 a
@@ -115,6 +117,9 @@ MO_EXPORT void INFCLS(const int32_t& handle);
 // Erases a table: its directory record and its file (a table defined in this process but not
 // yet stored is dropped). Status 0; -1 no such table.
 MO_EXPORT void INFERS(Fstr table, Fstr dir, Fstr word, int32_t& status);
+// Renames a table of a directory; a table of the new name is replaced in the same step. Open
+// handles of the table keep it under its new name. Status 0; -1 no such table; -2 bad names.
+MO_EXPORT void INFRNF(Fstr from, Fstr to, Fstr dir, Fstr word, int32_t& status);
 // Table properties: code 1 item count, 2 record length, 6 record count, 16 held by a
 // database server (always 0 here). -1 for a bad handle or another code.
 MO_EXPORT void INFINF(const int32_t& handle, const int32_t& code, int32_t& value);
@@ -132,11 +137,9 @@ MO_EXPORT void INFPUT(const int32_t& handle, const int32_t& recno, const int32_t
 // ---- Items -------------------------------------------------------------------------------
 // Looks an item up by name (its first `length` characters; case-insensitive; an alternate
 // name also matches). Found 1 with its description, else 0 (description zeros).
-MO_EXPORT void INFEXI(const int32_t& handle, Fstr name, const int32_t& length, int32_t* desc,
-                      int32_t& found);
+MO_EXPORT void INFEXI(const int32_t& handle, Fstr name, const int32_t& length, int32_t* desc, int32_t& found);
 // As INFEXI; a related item "relate//item" is not found (no relates are defined).
-MO_EXPORT void INFEX2(const int32_t& handle, Fstr name, const int32_t& length, int32_t* desc,
-                      int32_t& found);
+MO_EXPORT void INFEX2(const int32_t& handle, Fstr name, const int32_t& length, int32_t* desc, int32_t& found);
 // Decodes an item of a record as a double and as text (the text formatted by the item's
 // output width and decimals for numeric types; as stored for characters and dates). A blank
 // numeric or date item is 0. A character item gives its number when it reads as one, else 0.

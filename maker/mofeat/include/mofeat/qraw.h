@@ -20,7 +20,7 @@
 MO_EXPORT void ICREAT(int32_t& unit, Fstr name, const int32_t& reclen, int32_t& status);
 // Writes record n (1 .. count + 1 appends or rewrites; beyond, the gap is zeros) of `length`
 // bytes, which must be the file's record length.
-MO_EXPORT void IWRITE(const int32_t& unit, const int32_t& recno, const int32_t* rec,
-                      const int32_t& length, int32_t& status);
+MO_EXPORT void IWRITE(const int32_t& unit, const int32_t& recno, const int32_t* rec, const int32_t& length,
+                      int32_t& status);
 MO_EXPORT void ICLOSE(const int32_t& unit, int32_t& status);
 MO_EXPORT void INFXTN(const int32_t& handle, Fstr name, int32_t& status);

@@ -12,8 +12,7 @@
 #include "base/fstr.h"
 #include "mobase/export.h"
 
-MO_EXPORT void TICOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind,
-                      int32_t& status);
+MO_EXPORT void TICOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind, int32_t& status);
 // The next tic; -1 at the end.
 MO_EXPORT void TICRD(const int32_t& unit, int32_t& id, double& x, double& y, int32_t& status);
 // Appends a tic (a unit created with access 2).

@@ -34,6 +34,11 @@ MO_EXPORT int32_t ggrcrtC(int32_t* handle, const char* name, int32_t type, const
 // order (nothing written), -3 a write error (the grid is then discarded at its close).
 MO_EXPORT int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row,
                           int32_t rownum);
+// Makes a grid being written take its values exactly: from then on only the stored NODATA
+// values (kGridNodataInt, MISSINGFLOAT, and in a float grid a NaN or an infinity) are NODATA,
+// and kGridEmptyInt and kGridEmptyFloat are data like any other value. For writers whose own
+// empty cells are not marked by a value. Returns 0, or -1 for a bad handle.
+MO_EXPORT int32_t ggrexaC(int32_t handle);
 // Closes the grid after its bottom row, storing the feature count in the header; the grid
 // then appears under its name (replacing an old one). Returns 0, or -1 for a bad handle, -2
 // when rows are missing or a write failed (the grid is discarded), -3 when the grid could not

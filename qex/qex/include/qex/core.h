@@ -1,11 +1,17 @@
 // qex: the interpreter's process-wide core: one instance of each of its blocks.
 #pragma once
 #include "qex/cache.h"
+#include "qex/hooks.h"
+#include "qex/kfile.h"
+#include "qex/line.h"
 #include "qex/qexmsg.h"
+#include "qex/quote.h"
+#include "qex/srcsys.h"
 #include "qex/stkpool.h"
 #include "qex/strlist.h"
 #include "qex/strpool.h"
 #include "qex/symtab.h"
+#include "qex/thrsys.h"
 
 namespace qex {
 
@@ -16,6 +22,12 @@ struct Core {
   StackPool stk;
   CommandCache cache;
   StringList lst;
+  LineBlock line;
+  SpecialChars chars;
+  SourceBlock src;
+  ThreadTable thr;
+  KFile kf;
+  Hooks hooks = default_hooks();
 };
 
 Core& core();

@@ -1,0 +1,42 @@
+// tovswp: the scan-line sweep that burns the sorted line segments into grid rows.
+#pragma once
+#include <cstdint>
+
+// A segment in cell units, upper end first, as the sorted scratch file holds it (5 words).
+struct TovSegment {
+  float ux, uy;   // upper end point
+  float lx, ly;   // lower end point
+  int32_t value;  // 32-bit integer, or single-precision bits for a float grid
+};
+static_assert(sizeof(TovSegment) == 20, "a segment record is five words");
+
+constexpr int32_t kTovSlots = 5000;   // records of the active-segment table
+constexpr int32_t kTovMapWords = 156; // occupancy map: 4992 usable slots
+
+// What the sweep derives once for an active segment.
+struct TovDerived {
+  double value;   // the cell value
+  double slope;   // dx' / dy' (0 for a horizontal segment)
+  double slack;   // columns this close to the segment's part in a row are measured too
+  int32_t first;  // the segment's whole column range within the grid (may be empty)
+  int32_t last;
+};
+
+// Active-segment table.
+struct TovActiveBlock {
+  TovSegment seg[kTovSlots + 1] = {};  // slot s at [s]
+  TovDerived derived[kTovSlots + 1] = {};
+  int32_t map[kTovMapWords] = {};
+};
+extern TovActiveBlock tovact;
+
+// Sweeps the rewound scratch file from the top row down into the cell buffer and the output
+// grid. Status 0; -1 the row buffer could not be allocated; -3 the active table is full
+// ("Segment scratch space full./&Regrid with a narrower grid.") or a cell ran out of memory.
+void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, const int32_t& ncols,
+            const double cell[2], int32_t& status);
+// Clips the segment (upper, lower: x', y' pairs) to the cell of column `col` and row `row`
+// and adds its length there with the value. Status 0, or -1 when the cell buffer could not
+// store the length.
+void TOVCEL(const float upper[2], const float lower[2], const float& col, const float& row,
+            const double& value, int32_t& status);

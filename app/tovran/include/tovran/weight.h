@@ -1,0 +1,23 @@
+// Weight table: CODE/WEIGHT pairs of a QIRO table, sorted into a temporary table for lookups.
+#pragma once
+#include <cstdint>
+
+#include "base/fstr.h"
+
+struct WeightBlock {
+  int32_t handle = 0;  // the sorted temporary table; 0 = no weight table
+  int32_t nrec = 0, reclen = 0;
+  int32_t code[5] = {};    // description of CODE
+  int32_t weight[5] = {};  // description of WEIGHT
+};
+extern WeightBlock whtcmn;
+
+// Opens the weight table named (128 characters) and sorts it on CODE into a temporary table.
+// Status 0; -1 cannot open; -2 / -3 CODE / WEIGHT missing; -4 / -5 CODE / WEIGHT of character
+// type; -6 the sorted table cannot be made; -7 the sort failed. A blank name: no table, the
+// status is left as it was.
+void WHTOPN(Fstr name, int32_t& status);
+// The weight of a code: 0 without a table or for a code the table does not hold.
+void WHTGET(const double& code, double& weight);
+// Closes and erases the temporary table.
+void WHTCLS();

@@ -1,0 +1,179 @@
+// The segment sort: every arc becomes segments in cell units, upper end first, sorted from the
+// top of the grid down by the base library's external sort into a scratch file.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "getsys/getsys.h"
+#include "mobase/mes.h"
+#include "mobase/scr.h"
+#include "mobase/srt.h"
+#include "mofeat/arc.h"
+#include "tovran/tovswp.h"
+#include "tovran/tovwrk.h"
+
+TovSortBlock tovscm;
+
+namespace {
+
+float word_float(int32_t w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+
+int32_t float_word(float f) {
+  int32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+// Reads the next arc into the sort block: its cell value and its vertices in cell units.
+// False at the end of the arcs, or after a failure (recorded in the block and reported).
+bool next_arc() {
+  TovSortBlock& b = tovscm;
+  int32_t* rec = reinterpret_cast<int32_t*>(b.arc.data());
+  int32_t st = 0;
+  ARCRD(b.arc_unit, rec, b.maxpts, st);
+  if (st == -1) return false;
+  if (st != 0) {
+    NONFTL("Cannot read input coverage ARC file.", -1);
+    b.failure = -4;
+    return false;
+  }
+  const int32_t number = rec[mofeat::kArcNumber];
+  const int32_t n = rec[mofeat::kArcCount];
+  if (b.channel != 0) {
+    double v = 0.0;
+    st = -1;
+    if (number >= 1) GETVAL(b.channel, number, v, st);
+    if (st != 0 || !tovfit(b.type, v)) {
+      MESINT(number);
+      NONFTL("Cannot read the cell value of arc %1%.", -1);
+      b.failure = -5;
+      return false;
+    }
+    b.value = b.type == 1 ? static_cast<int32_t>(v) : float_word(static_cast<float>(v));
+  } else {
+    b.value = number;
+  }
+  try {
+    b.pts.resize(2 * static_cast<size_t>(n > 0 ? n : 0));
+  } catch (const std::bad_alloc&) {
+    NONFTL("Cannot read input coverage ARC file.", -1);
+    b.failure = -4;
+    return false;
+  }
+  const char* xy = reinterpret_cast<const char*>(rec + mofeat::kArcHead);
+  for (int32_t i = 0; i < n; ++i) {
+    double x, y;
+    std::memcpy(&x, xy + 16 * static_cast<size_t>(i), 8);
+    std::memcpy(&y, xy + 16 * static_cast<size_t>(i) + 8, 8);
+    // A vertex on the box's upper or right edge moves inward, so that it falls in the last
+    // column or row instead of on the grid's edge.
+    if (x == b.box_xmax) x -= b.shift[0];
+    if (y == b.box_ymax) y -= b.shift[1];
+    b.pts[2 * static_cast<size_t>(i)] = static_cast<float>((x - b.origin[0]) / b.cell[0] + 1.0);
+    b.pts[2 * static_cast<size_t>(i) + 1] = static_cast<float>((y - b.origin[1]) / b.cell[1] + 1.0);
+  }
+  b.vertex = 0;
+  b.left = n > 1 ? n - 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+void TOVRDS(int32_t* rec, int32_t& end) {
+  TovSortBlock& b = tovscm;
+  for (;;) {
+    if (b.left == 0) {
+      if (b.failure != 0 || !next_arc()) {
+        end = 1;
+        return;
+      }
+      continue;
+    }
+    const float* p = &b.pts[2 * static_cast<size_t>(b.vertex)];
+    ++b.vertex;
+    --b.left;
+    float x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
+    // Segments wholly outside the grid (a margin of one cell on the left and bottom sides),
+    // of zero length, or with a coordinate that is not a number are dropped.
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) continue;
+    if ((x1 < 0.0f && x2 < 0.0f) || (x1 > b.xlim && x2 > b.xlim) || (y1 < 0.0f && y2 < 0.0f) ||
+        (y1 > b.ylim && y2 > b.ylim))
+      continue;
+    if (x1 == x2 && y1 == y2) continue;
+    TovSegment s;
+    if (y1 > y2 || (y1 == y2 && x1 < x2)) s = TovSegment{x1, y1, x2, y2, b.value};
+    else s = TovSegment{x2, y2, x1, y1, b.value};
+    std::memcpy(rec, &s, sizeof s);
+    end = 0;
+    return;
+  }
+}
+
+int32_t TOVCMP(const int32_t* a, const int32_t* b) {
+  float d = word_float(b[1]) - word_float(a[1]);
+  if (d < 0.0f) return -1;
+  if (d > 0.0f) return 1;
+  float e = word_float(a[0]) - word_float(b[0]);
+  if (e < 0.0f) return -1;
+  if (e > 0.0f) return 1;
+  return 0;
+}
+
+void TOVWRS(const int32_t* rec) {
+  int32_t st = 0;
+  BWRITE(tovscm.scratch, 5, rec, st);
+  if (st != 0) tovscm.write_failed = true;
+}
+
+void TOVSRT(const int32_t& arc_unit, const int32_t& channel, const int32_t& type,
+            const double origin[2], const double cell[2], const int32_t& nrows, const int32_t& ncols,
+            const double box[4], const int32_t& scratch, int32_t& status) {
+  TovSortBlock& b = tovscm;
+  status = 0;
+  b.arc_unit = arc_unit;
+  b.channel = channel;
+  b.type = type;
+  b.scratch = scratch;
+  b.origin[0] = origin[0];
+  b.origin[1] = origin[1];
+  b.cell[0] = cell[0];
+  b.cell[1] = cell[1];
+  b.xlim = static_cast<float>(ncols + 1.0);
+  b.ylim = static_cast<float>(nrows + 1.0);
+  b.box_xmax = box[2];
+  b.box_ymax = box[3];
+  // The shift is a thousandth of a cell in each direction.
+  b.shift[0] = cell[0] * static_cast<double>(0.001f);
+  b.shift[1] = cell[1] * static_cast<double>(0.001f);
+  b.vertex = 0;
+  b.left = 0;
+  b.failure = 0;
+  b.write_failed = false;
+  int32_t maxpts = 0;
+  ARCMAX(arc_unit, maxpts);
+  b.maxpts = maxpts > 1 ? maxpts : 1;
+  try {
+    b.arc.assign((static_cast<size_t>(mofeat::arc_words(b.maxpts)) + 1) / 2, 0);
+    b.pts.reserve(2 * static_cast<size_t>(b.maxpts));
+  } catch (const std::bad_alloc&) {
+    NONFTL("Cannot read input coverage ARC file.", -1);
+    status = -4;
+    return;
+  }
+  int32_t st = 0;
+  SRTFIL(TOVRDS, TOVCMP, TOVWRS, 5, 1000, st);
+  if (b.failure != 0) {
+    status = b.failure;
+  } else if (st != 0 || b.write_failed) {
+    NONFTL("Unable to sort the line segments.", -1);
+    status = -8;
+  }
+  b.arc.clear();
+  b.arc.shrink_to_fit();
+  b.pts.clear();
+  b.pts.shrink_to_fit();
+}

@@ -1,0 +1,127 @@
+// Weight table: opened once, sorted on CODE into a temporary table, searched per lookup.
+#include "tovran/weight.h"
+
+#include <vector>
+
+#include "mobase/lun.h"
+#include "mobase/mes.h"
+#include "mofeat/qiro.h"
+
+WeightBlock whtcmn;
+
+namespace {
+const int32_t kCode = -1;
+}  // namespace
+
+void WHTOPN(Fstr name, int32_t& status) {
+  whtcmn = WeightBlock{};
+  if (name.blank()) return;
+
+  Ftext<128> dir;
+  Ftext<8> word;
+  Ftext<32> table;
+  INFPTH(name, dir, word, table);
+  int32_t user = 0, nrec = 0, reclen = 0, st = 0;
+  const int32_t read = 1;
+  VIVIRU(table, dir, word, read, user, nrec, reclen, st);
+  if (st != 0 || user <= 0) {
+    NONFTL("Cannot open weight table.", kCode);
+    status = -1;
+    return;
+  }
+
+  int32_t found = 0;
+  INFEXI(user, "CODE", 4, whtcmn.code, found);
+  if (!found) {
+    NONFTL("Item \"CODE\" not found in weight table.", kCode);
+    INFCLS(user);
+    status = -2;
+    return;
+  }
+  if (whtcmn.code[2] == mofeat::kItemChar) {
+    NONFTL("Item \"CODE\" must be numeric.", kCode);
+    INFCLS(user);
+    status = -4;
+    return;
+  }
+  INFEXI(user, "WEIGHT", 6, whtcmn.weight, found);
+  if (!found) {
+    NONFTL("Item \"WEIGHT\" not found in weight table.", kCode);
+    INFCLS(user);
+    status = -3;
+    return;
+  }
+  if (whtcmn.weight[2] == mofeat::kItemChar) {
+    NONFTL("Item \"WEIGHT\" must be numeric.", kCode);
+    INFCLS(user);
+    status = -5;
+    return;
+  }
+
+  // The sorted copy: a temporary table derived from "XYZ", with the user's items.
+  Ftext<128> seed;
+  const int32_t scratch = -1;
+  ANAME("XYZ", seed, scratch);
+  Ftext<128> tdir;
+  Ftext<8> tword;
+  Ftext<32> ttable;
+  INFARC(seed, tdir, tword, ttable);
+  int32_t sorted = 0;
+  INFTMP(ttable, tdir, tword, st);
+  if (st == 0) INFDEF(ttable, tdir, tword, user, sorted, st);
+  if (st != 0 || sorted <= 0) {
+    NONFTL("Unable to create sorted weight table.", kCode);
+    INFCLS(user);
+    status = -6;
+    return;
+  }
+  Ftext<32> keys("CODE");
+  INFSRT(user, sorted, keys, st);
+  if (st != 0) {
+    NONFTL("Unable to sort weight table.", kCode);
+    INFCLS(user);
+    INFCLS(sorted);
+    INFERS(ttable, tdir, tword, st);
+    status = -7;
+    return;
+  }
+  INFCLS(user);
+  whtcmn.handle = sorted;
+  const int32_t count = 6, length = 2;
+  INFINF(sorted, count, whtcmn.nrec);
+  INFINF(sorted, length, whtcmn.reclen);
+  status = 0;
+}
+
+void WHTGET(const double& code, double& weight) {
+  weight = 0;
+  if (whtcmn.handle == 0) return;
+  int32_t found = 0, rec = 0;
+  INFBIN(whtcmn.handle, whtcmn.code, code, found, rec);
+  if (!found) return;
+  std::vector<int32_t> buf(static_cast<size_t>(whtcmn.reclen / 4 + 1), 0);
+  int32_t st = 0;
+  INFGET(whtcmn.handle, rec, buf.data(), st);
+  if (st == 0) {
+    Ftext<320> text;
+    INFDEC(buf.data(), whtcmn.weight, weight, text, st);
+  }
+  if (st != 0) {
+    MESINT(rec);
+    NONFTL("Error decoding \"WEIGHT\" in record %1% of weight table.", kCode);
+  }
+}
+
+void WHTCLS() {
+  if (whtcmn.handle == 0) return;
+  Ftext<128> full;
+  int32_t st = 0;
+  INFFTI(whtcmn.handle, full, st);
+  INFCLS(whtcmn.handle);
+  Ftext<128> dir;
+  Ftext<8> word;
+  Ftext<32> table;
+  INFPTH(full, dir, word, table);
+  INFERS(table, dir, word, st);
+  whtcmn = WeightBlock{};
+}

@@ -1,0 +1,166 @@
+// TOVRAN beside gdal_rasterize: random polylines burnt into a square grid by both, with the
+// wall time and the peak resident memory of each, and the ratio of the times.
+//
+//   tovran_bench [--lines N] [--cells N] [--vertices N] [--keep DIR] [--gdal-input geojson|gpkg]
+//
+// Defaults: 100,000 polylines of 8 vertices (700,000 segments) into 10,000 x 10,000 cells of
+// size 10. The coverage is built and exported (GeoJSON, optionally converted to a GeoPackage
+// for the rasteriser) before anything is timed. TOVRAN runs through zemexec in run mode 3;
+// the rasteriser burns every touched cell (-at) into an Int32 GeoTIFF with the same extent.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mobase/base.h"
+#include "zemfix/zemfix.h"
+
+extern char** environ;
+
+namespace {
+
+struct Measure {
+  double seconds = 0;
+  long peak_kb = 0;  // largest resident set of the process and the children it waited for
+  int status = -1;
+};
+
+// Runs a shell command line, timing it; the peak resident memory comes from wait4.
+Measure timed(const std::string& line) {
+  Measure m;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  struct rusage ru {};
+  int status = 0;
+  ::wait4(pid, &status, 0, &ru);
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.peak_kb = ru.ru_maxrss;
+  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+}
+
+zemfix::Coverage random_lines(int nlines, int nverts, double extent, double cell) {
+  std::mt19937 gen(7031);
+  std::uniform_real_distribution<double> start(0.0, extent), angle(0.0, 2.0 * M_PI), step(cell, 40.0 * cell);
+  std::uniform_int_distribution<int> value(1, 1000);
+  zemfix::Coverage c;
+  c.name = "lines";
+  c.precision = 2;
+  zemfix::Table aat;
+  aat.name = "aat";
+  zemfix::Item v;
+  v.name = "V";
+  v.def = {5, 4, 5, 0, 4, 0, -1, -1, -1, -1, 0};
+  aat.items.push_back(v);
+  auto reflect = [&](double x) {
+    if (x < 0) x = -x;
+    if (x > extent) x = 2 * extent - x;
+    return x;
+  };
+  for (int i = 1; i <= nlines; ++i) {
+    zemfix::Arc a;
+    a.number = a.id = i;
+    double x = start(gen), y = start(gen);
+    for (int k = 0; k < nverts; ++k) {
+      a.xy.push_back(x);
+      a.xy.push_back(y);
+      double t = angle(gen), s = step(gen);
+      x = reflect(x + s * std::cos(t));
+      y = reflect(y + s * std::sin(t));
+    }
+    c.arcs.push_back(std::move(a));
+    aat.rows.push_back({std::to_string(value(gen))});
+    aat.row_lines.push_back(0);
+  }
+  c.tables.push_back(std::move(aat));
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int nlines = 100000, ncells = 10000, nverts = 8;
+  std::string keep, gdal_input = "gpkg";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string k = argv[i], v = argv[i + 1];
+    if (k == "--lines") nlines = std::atoi(v.c_str());
+    else if (k == "--cells") ncells = std::atoi(v.c_str());
+    else if (k == "--vertices") nverts = std::atoi(v.c_str());
+    else if (k == "--keep") keep = v;
+    else if (k == "--gdal-input") gdal_input = v;
+    else {
+      std::fprintf(stderr, "tovran_bench: unknown option %s\n", k.c_str());
+      return 2;
+    }
+  }
+  if (nlines < 1 || ncells < 1 || nverts < 2) return 2;
+  const double cell = 10.0, extent = cell * ncells;
+  const std::string bin = MORVANE_BIN_DIR;
+
+  std::string dir = keep;
+  if (dir.empty()) {
+    const char* t = std::getenv("TMPDIR");
+    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/tovran-bench-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return 1;
+    dir = tmpl;
+  } else if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) {
+    return 1;
+  }
+  int32_t st = 0;
+  BASEARGS(argc, argv);
+  BASEINIT(st);
+
+  std::printf("Preparing %d polylines of %d vertices (%d segments), grid %d x %d cells, in %s\n", nlines, nverts,
+              nlines * (nverts - 1), ncells, ncells, dir.c_str());
+  std::fflush(stdout);
+  zemfix::Dataset ds;
+  ds.kind = zemfix::Dataset::kCoverage;
+  ds.cover = random_lines(nlines, nverts, extent, cell);
+  try {
+    zemfix::build({ds}, dir + "/ws");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tovran_bench: %s\n", e.what());
+    return 1;
+  }
+  write_file(dir + "/lines.geojson", zemfix::to_geojson(ds.cover, "line"));
+  ds = {};
+  std::string input = "lines.geojson";
+  if (gdal_input == "gpkg") {
+    if (timed("cd '" + dir + "' && ogr2ogr -f GPKG lines.gpkg lines.geojson").status != 0) return 1;
+    input = "lines.gpkg";
+  }
+  const std::string ext = std::to_string(extent);
+  write_file(dir + "/commands", "SETWINDOW 0 0 " + ext + " " + ext + "\nTOVRAN ws/lines V # # # ws/grid 10\n");
+
+  Measure tov = timed("cd '" + dir + "' && ZEMBIN='" + bin + "' '" + bin + "/zemexec' commands > tovran.out");
+  Measure gdal = timed("cd '" + dir + "' && gdal_rasterize -q -at -a V -tr 10 10 -te 0 0 " + ext + " " + ext +
+                       " -ot Int32 -init -9999 -a_nodata -9999 " + input + " gdal.tif");
+  std::printf("TOVRAN (zemexec):  %8.2f s  peak RSS %7.1f MB  %s\n", tov.seconds, tov.peak_kb / 1024.0,
+              tov.status == 0 ? "AOK" : "FAILED");
+  std::printf("gdal_rasterize -at: %8.2f s  peak RSS %7.1f MB  %s (input %s)\n", gdal.seconds, gdal.peak_kb / 1024.0,
+              gdal.status == 0 ? "ok" : "FAILED", input.c_str());
+  std::printf("Ratio gdal_rasterize / TOVRAN: %.2f\n", gdal.seconds / tov.seconds);
+  std::printf("Grid data: %.0f MB of cells\n", 4.0 * ncells * static_cast<double>(ncells) / (1 << 20));
+  if (keep.empty()) {
+    [[maybe_unused]] int rc = std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  return tov.status == 0 && gdal.status == 0 ? 0 : 1;
+}

@@ -1,0 +1,58 @@
+// qex: the routines the interpreter core reaches in its neighbours, with interim defaults.
+#pragma once
+#include <cstdint>
+
+#include "base/fstr.h"
+
+namespace qex {
+
+struct SpecialSetting;
+
+// Filled at start-up by the registration routine of each neighbour (directives, functions
+// and inter-application links, menus) and by the later stages of the line engine. A member
+// left as it is keeps the interim behaviour named beside it.
+struct Hooks {
+  // Functions and inter-application links.
+  // IACREAD: the next line of a pending request. Default: an empty line.
+  void (*iac_read)(Fstr line, int32_t& length);
+  // QEXNFD: hands the function delimiters to the evaluator. Default: nothing.
+  void (*set_delimiters)(const SpecialSetting& functions);
+  // FUNDAT: the date texts; form 5 is the day, the month's abbreviation, the two-digit year,
+  // the time and the weekday's name. Default: that text from the clock, other forms blank.
+  void (*date_text)(const int32_t& form, Fstr text, int32_t& length, int32_t& status);
+
+  // Menus.
+  // SMGMNG: waits for a pick among the listed menus; picked -99 means cancelled; status
+  // non-zero: no input. Default: status -1 (no menu can deliver).
+  void (*menu_manager)(const int32_t& count, const int32_t* ids, int32_t& picked, Fstr line, int32_t& length,
+                       int32_t& status);
+  // MENUGT: a tablet or digitizer menu choice. Default: an empty line.
+  void (*menu_cell)(Fstr line, int32_t& length);
+  // SMGMNI: loads and puts a menu on display again; menu id in and out. Default: status -1.
+  void (*menu_start)(int32_t& menu_id, Fstr file, Fstr thread, const int32_t& kind, int32_t& status);
+  // SMGMNA: records the placement and the stripe of the next menu window. Default: nothing.
+  void (*menu_place)(const int32_t* position, const int32_t* size, Fstr stripe);
+  // SMGMNE: ends a menu. Default: nothing.
+  void (*menu_end)(const int32_t& menu_id, const int32_t& word);
+  // QEXDTX: finishes a &DATA block (run 1) or aborts it (run 0). Default: marks it finished.
+  void (*data_end)(const int32_t& run);
+
+  // Later stages of the line engine.
+  // QEXDPR: shows the prompt before a terminal read. Default: nothing (the terminal shows
+  // the prompt last set).
+  void (*prompt)();
+  // QEXABB: the abbreviation of the line's first word; status 0 or -1. Default: nothing.
+  void (*abbreviate)(Fstr line, int32_t& length, int32_t& status);
+  // QEXDPS / QEXDPP: push and pop the current block frame. Default: nothing.
+  void (*frame_push)();
+  void (*frame_pop)();
+  // QEXCLR: clears the line buffers after a stop. Default: nothing.
+  void (*clear_lines)();
+  // MESFSH: shows the messages held since the last flush. Default: nothing.
+  void (*flush_messages)();
+};
+
+// The interim defaults, as a fresh table.
+Hooks default_hooks();
+
+}  // namespace qex

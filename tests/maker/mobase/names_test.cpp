@@ -1,0 +1,105 @@
+// Name parts, installation directories under ZEMHOME, and file date words.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "mobase/lun.h"
+#include "mobase/names.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MobaseNames, Parts) {
+  struct Case {
+    const char* name;
+    const char* dir;
+    const char* entry;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"a/b/tool.qex", "a/b", "tool.qex", ".qex"},
+      {"/tool", "/", "tool", ""},
+      {"tool", "", "tool", ""},
+      {"dir.x/file", "dir.x", "file", ""},
+      {"sub/.profile", "sub", ".profile", ""},
+      {"a.b.eqf", "", "a.b.eqf", ".eqf"},
+  };
+  for (const Case& c : cases) {
+    Ftext<128> dir, entry;
+    Ftext<32> ext;
+    EDIR(Fstr(c.name), dir);
+    EFILE(Fstr(c.name), entry);
+    EEXTSN(Fstr(c.name), ext);
+    EXPECT_EQ(dir.str(), c.dir) << c.name;
+    EXPECT_EQ(entry.str(), c.entry) << c.name;
+    EXPECT_EQ(ext.str(), c.ext) << c.name;
+  }
+}
+
+TEST(MobaseNames, JoinAndSubstitute) {
+  const char* joins[][3] = {{"/x", "y", "/x/y"}, {"/x/", "y", "/x/y"}, {"", "y", "y"}, {"/x", "/abs", "/abs"}};
+  for (auto& j : joins) {
+    Ftext<128> out;
+    int32_t st = -9;
+    EJOIN(Fstr(j[0]), Fstr(j[1]), out, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(out.str(), j[2]);
+  }
+  Ftext<8> small;
+  int32_t st = 0;
+  EJOIN(Fstr("/long/dir"), Fstr("name"), small, st);
+  EXPECT_EQ(st, -1);
+  EXPECT_TRUE(Fstr(small).blank());
+
+  Ftext<128> out;
+  ESUB(Fstr("/h/qex/atool/@PROG@/x@PROG@"), Fstr("TOVRAN"), out, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(out.str(), "/h/qex/atool/tovran/xtovran");
+}
+
+TEST(MobaseNames, InstallationKindsLieUnderZemhome) {
+  const char* old = std::getenv("ZEMHOME");
+  std::string saved = old ? old : "";
+  ::setenv("ZEMHOME", "/opt/zem/./home/", 1);
+  const std::pair<int32_t, const char*> kinds[] = {
+      {kNameStation, "/opt/zem/home/qex/station"},         {kNameTools, "/opt/zem/home/qex/atool"},
+      {kNameProgramTools, "/opt/zem/home/qex/atool/@PROG@"}, {kNameStartup, "/opt/zem/home/qex/startup"},
+      {kNameSiteStartup, "/opt/zem/home/qex/startup/site"},
+  };
+  for (const auto& [kind, want] : kinds) {
+    Ftext<128> full;
+    ANAME(Fstr(""), full, kind);
+    EXPECT_EQ(full.str(), want) << kind;
+  }
+  Ftext<128> full;
+  ANAME(Fstr("s.qex"), full, kNameStation);
+  EXPECT_EQ(full.str(), "/opt/zem/home/qex/station/s.qex");
+  ::unsetenv("ZEMHOME");
+  ANAME(Fstr(""), full, kNameStartup);
+  EXPECT_TRUE(Fstr(full).blank());
+  if (old) ::setenv("ZEMHOME", saved.c_str(), 1);
+}
+
+TEST(MobaseNames, DateWordChangesOnEveryRewrite) {
+  fs::path file = fs::temp_directory_path() / ("mobase_statf_" + std::to_string(::getpid()));
+  std::ofstream(file) << "one\n";
+  int32_t d1 = 0, d2 = 0, d3 = 0, st = -1;
+  STATF(Fstr(file.string()), d1, st);
+  EXPECT_EQ(st, 0);
+  STATF(Fstr(file.string()), d2, st);
+  EXPECT_EQ(d1, d2);
+  // The same size, rewritten at once: within one tick of the file-system clock.
+  std::ofstream(file) << "two\n";
+  STATF(Fstr(file.string()), d3, st);
+  EXPECT_NE(d1, d3);
+  fs::remove(file);
+  STATF(Fstr(file.string()), d3, st);
+  EXPECT_EQ(st, -1);
+}
+
+}  // namespace

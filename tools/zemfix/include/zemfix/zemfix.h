@@ -1,0 +1,141 @@
+// zemfix: coverages, QIRO tables and grids as a readable text description, both ways.
+//
+// Overview
+// - parse() reads a description (README.md gives the language) into datasets; build() writes
+//   them into a workspace through the feature and grid libraries; read_*() read datasets of
+//   a workspace back; print() writes datasets as a description. print(read(build(parse(x))))
+//   is stable: building a dump and dumping again gives the same text.
+// - Polygons given as rings are turned into topology (arcs with left and right polygons,
+//   the PAL with boxes, the universe polygon first) by build_topology().
+// - GeoJSON: from_geojson() makes a coverage of points, lines or polygons with the features'
+//   properties as items; to_geojson() writes a coverage's features with their attributes.
+// - Every failure is a zemfix::Error whose text names the file and line where it has one.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zemfix {
+
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One item: name and its 11-word definition (type, storage width, output width, decimals,
+// and seven words kept as given).
+struct Item {
+  std::string name;
+  std::array<int32_t, 11> def{};
+  int line = 0;
+};
+
+// A table's rows hold one text per item: characters as they are (trailing blanks dropped),
+// dates and text-stored numbers as written ("" for a blank value), binary numbers as numbers.
+struct Table {
+  std::string name;  // a free table's name, or "pat", "aat", "nat" inside a coverage
+  std::vector<Item> items;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<int> row_lines;
+  int line = 0;
+};
+
+struct Arc {
+  int32_t number = 0, reserved = 0, id = 0, from = 0, to = 0, left = 0, right = 0;
+  std::vector<double> xy;  // x, y pairs
+  int line = 0;
+};
+
+struct Label {
+  int32_t number = 0, id = 0;
+  double r[4] = {};  // x, y and the two values kept with the point
+  int line = 0;
+};
+
+struct PalEntry {
+  int32_t arc = 0, node = 0, poly = 0;
+};
+
+struct Pal {
+  int32_t number = 0;
+  double box[4] = {};
+  std::vector<PalEntry> entries;
+  int line = 0;
+};
+
+struct Tic {
+  int32_t id = 0;
+  double x = 0, y = 0;
+};
+
+struct Ring {
+  std::vector<double> xy;
+  bool hole = false;
+  int line = 0;
+};
+
+struct Polygon {
+  std::vector<Ring> rings;
+  int line = 0;
+};
+
+struct Coverage {
+  std::string name;
+  int32_t precision = 1;  // 1 single, 2 double
+  std::vector<Arc> arcs;
+  std::vector<Label> labels;
+  std::vector<Pal> pals;
+  std::vector<Polygon> polygons;  // given as rings; build_topology() makes arcs and PAL
+  std::vector<Tic> tics;
+  std::optional<std::array<double, 4>> bnd;
+  std::vector<std::pair<int32_t, double>> tolerances;
+  std::vector<Table> tables;
+  int line = 0;
+  std::string source;  // the file it was read from, for messages
+};
+
+struct Grid {
+  std::string name;
+  int32_t type = 1;  // 1 integer, 2 float
+  double x0 = 0, y0 = 0, width = 0, height = 0;
+  std::vector<std::vector<std::optional<double>>> rows;  // top row first; empty = NODATA
+  int line = 0;
+};
+
+struct Dataset {
+  enum Kind { kCoverage, kTable, kGrid } kind = kCoverage;
+  Coverage cover;
+  Table table;
+  Grid grid;
+  const std::string& name() const {
+    return kind == kCoverage ? cover.name : kind == kTable ? table.name : grid.name;
+  }
+};
+
+using Description = std::vector<Dataset>;
+
+// The description in `text`; `file` names it in messages.
+Description parse(const std::string& text, const std::string& file);
+std::string print(const Description& d);
+
+// Arcs and PAL of a coverage given as polygons.
+void build_topology(Coverage& c);
+
+// Writes every dataset into the workspace (created when missing). A dataset that exists is
+// refused.
+void build(const Description& d, const std::string& workspace);
+// Reads a dataset of the workspace by name: a coverage, a grid or a QIRO table.
+Dataset read_dataset(const std::string& workspace, const std::string& name);
+
+// GeoJSON: kind "point", "line", "polygon" or "" (from the geometries).
+Coverage from_geojson(const std::string& text, const std::string& file, const std::string& cover,
+                      const std::string& kind);
+std::string to_geojson(const Coverage& c, const std::string& kind);
+
+// Shortest texts that read back to the same double or single.
+std::string num(double v);
+std::string num_single(double v);
+
+}  // namespace zemfix

@@ -1,0 +1,96 @@
+// zemfix: the command line of the fixture tool.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mobase/base.h"
+#include "zemfix/zemfix.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage:\n"
+    "  zemfix build <description-file> <workspace>\n"
+    "  zemfix dump <workspace> <dataset>... [-o <file>]\n"
+    "  zemfix geojson <file.geojson> <workspace> <cover> [point|line|polygon]\n"
+    "  zemfix export-geojson <workspace> <cover> <file> [point|line|polygon]\n"
+    "  zemfix check <description-file>\n";
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw zemfix::Error(path + ": cannot open the file");
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void spit(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+  f.close();
+  if (!f) throw zemfix::Error(path + ": cannot write the file");
+}
+
+int run(const std::vector<std::string>& a) {
+  if (a.empty()) throw zemfix::Error(std::string("no command\n") + kUsage);
+  const std::string& cmd = a[0];
+  if (cmd == "build" && a.size() == 3) {
+    zemfix::build(zemfix::parse(slurp(a[1]), a[1]), a[2]);
+  } else if (cmd == "check" && a.size() == 2) {
+    zemfix::Description d = zemfix::parse(slurp(a[1]), a[1]);
+    for (auto& ds : d)
+      if (ds.kind == zemfix::Dataset::kCoverage) {
+        zemfix::Coverage c = ds.cover;
+        zemfix::build_topology(c);
+      }
+  } else if (cmd == "dump" && a.size() >= 3) {
+    std::string out;
+    std::vector<std::string> names;
+    for (size_t i = 2; i < a.size(); ++i) {
+      if (a[i] == "-o" && i + 1 < a.size())
+        out = a[++i];
+      else
+        names.push_back(a[i]);
+    }
+    if (names.empty()) throw zemfix::Error(std::string("no dataset to dump\n") + kUsage);
+    zemfix::Description d;
+    for (auto& n : names) d.push_back(zemfix::read_dataset(a[1], n));
+    std::string text = zemfix::print(d);
+    if (out.empty())
+      std::cout << text << std::flush;
+    else
+      spit(out, text);
+  } else if (cmd == "geojson" && (a.size() == 4 || a.size() == 5)) {
+    zemfix::Dataset ds;
+    ds.kind = zemfix::Dataset::kCoverage;
+    ds.cover = zemfix::from_geojson(slurp(a[1]), a[1], a[3], a.size() == 5 ? a[4] : "");
+    zemfix::build({ds}, a[2]);
+  } else if (cmd == "export-geojson" && (a.size() == 4 || a.size() == 5)) {
+    zemfix::Dataset ds = zemfix::read_dataset(a[1], a[2]);
+    if (ds.kind != zemfix::Dataset::kCoverage) throw zemfix::Error(a[2] + " is not a coverage");
+    spit(a[3], zemfix::to_geojson(ds.cover, a.size() == 5 ? a[4] : ""));
+  } else if (cmd == "--help" || cmd == "help") {
+    std::cout << kUsage;
+  } else {
+    throw zemfix::Error(std::string("bad command line\n") + kUsage);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BASEARGS(argc, argv);
+  int32_t st = 0;
+  BASEINIT(st);
+  std::vector<std::string> a(argv + 1, argv + argc);
+  try {
+    return run(a);
+  } catch (const std::exception& e) {
+    std::cerr << "zemfix: " << e.what() << "\n";
+    return 1;
+  }
+}

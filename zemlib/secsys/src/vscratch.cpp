@@ -1,0 +1,61 @@
+// Record files on scratch names, removed when closed or when the process ends.
+#include "secsys/vscratch.h"
+
+#include <unistd.h>
+
+#include <set>
+
+#include "base/fstr.h"
+#include "mobase/exit.h"
+#include "mobase/scr.h"
+#include "mobase/vfile.h"
+
+namespace {
+
+// Names still on disk, for the end hook of a process that a fatal message ended.
+std::set<std::string>& pending() {
+  static std::set<std::string> names;
+  return names;
+}
+
+void remove_pending() {
+  for (const std::string& n : pending()) ::unlink(n.c_str());
+  pending().clear();
+}
+
+}  // namespace
+
+int32_t VScratch::create() {
+  close();
+  static bool hooked = false;
+  if (!hooked) {
+    BASE_AtExit(remove_pending);
+    hooked = true;
+  }
+  Ftext<256> name;
+  int32_t status = 0;
+  SCRNAM(name, status);
+  if (status != 0) return -1;
+  name_ = name.str();
+  pending().insert(name_);
+  int32_t unit = 0;
+  VCREAT(unit, name, 10, 2, 2, 2, 0, status);
+  if (status != 0) {
+    ::unlink(name_.c_str());
+    pending().erase(name_);
+    name_.clear();
+    return -1;
+  }
+  unit_ = unit;
+  return 0;
+}
+
+void VScratch::close() {
+  if (unit_ != 0) VCLOSE(unit_);
+  unit_ = 0;
+  if (!name_.empty()) {
+    ::unlink(name_.c_str());
+    pending().erase(name_);
+    name_.clear();
+  }
+}
