@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev googletest libbenchmark-dev
   libtiff-dev libgeotiff-dev libjpeg-dev
-  gdal-bin
+  gdal-bin python3-gdal
   clang libclang-rt-14-dev
 )
 

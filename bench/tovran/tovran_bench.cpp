@@ -1,12 +1,15 @@
 // TOVRAN beside gdal_rasterize: random polylines burnt into a square grid by both, with the
 // wall time and the peak resident memory of each, and the ratio of the times.
 //
-//   tovran_bench [--lines N] [--cells N] [--vertices N] [--keep DIR] [--gdal-input geojson|gpkg]
+//   tovran_bench [--lines N] [--cells N] [--vertices N] [--runs N] [--keep DIR]
 //
-// Defaults: 100,000 polylines of 8 vertices (700,000 segments) into 10,000 x 10,000 cells of
-// size 10. The coverage is built and exported (GeoJSON, optionally converted to a GeoPackage
-// for the rasteriser) before anything is timed. TOVRAN runs through zemexec in run mode 3;
-// the rasteriser burns every touched cell (-at) into an Int32 GeoTIFF with the same extent.
+// Defaults: 100,000 polylines of 8 vertices (700,000 segments; each step 1 to 40 cells long in
+// a random direction) into 10,000 x 10,000 cells of size 10, the best of 3 runs of each. The
+// coverage is built and exported as GeoJSON by zemfix, and converted to a GeoPackage, before
+// anything is timed. TOVRAN runs through zemexec in run mode 3; the rasteriser burns every
+// touched cell (-at) into an Int32 GeoTIFF with the same extent, once from the GeoJSON (the
+// same data as exported) and once from the GeoPackage (which it reads faster).
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +33,7 @@ namespace {
 
 struct Measure {
   double seconds = 0;
-  long peak_kb = 0;  // largest resident set of the process and the children it waited for
+  long peak_kb = 0;  // largest resident set of the command and the processes it waited for
   int status = -1;
 };
 
@@ -97,21 +100,21 @@ zemfix::Coverage random_lines(int nlines, int nverts, double extent, double cell
 }  // namespace
 
 int main(int argc, char** argv) {
-  int nlines = 100000, ncells = 10000, nverts = 8;
-  std::string keep, gdal_input = "gpkg";
+  int nlines = 100000, ncells = 10000, nverts = 8, runs = 3;
+  std::string keep;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i], v = argv[i + 1];
     if (k == "--lines") nlines = std::atoi(v.c_str());
     else if (k == "--cells") ncells = std::atoi(v.c_str());
     else if (k == "--vertices") nverts = std::atoi(v.c_str());
     else if (k == "--keep") keep = v;
-    else if (k == "--gdal-input") gdal_input = v;
+    else if (k == "--runs") runs = std::atoi(v.c_str());
     else {
       std::fprintf(stderr, "tovran_bench: unknown option %s\n", k.c_str());
       return 2;
     }
   }
-  if (nlines < 1 || ncells < 1 || nverts < 2) return 2;
+  if (nlines < 1 || ncells < 1 || nverts < 2 || runs < 1) return 2;
   const double cell = 10.0, extent = cell * ncells;
   const std::string bin = MORVANE_BIN_DIR;
 
@@ -141,26 +144,45 @@ int main(int argc, char** argv) {
     return 1;
   }
   write_file(dir + "/lines.geojson", zemfix::to_geojson(ds.cover, "line"));
+  // A child's peak memory counts what it shared with this process when it was forked: give
+  // the memory of the generated data back first.
   ds = {};
-  std::string input = "lines.geojson";
-  if (gdal_input == "gpkg") {
-    if (timed("cd '" + dir + "' && ogr2ogr -f GPKG lines.gpkg lines.geojson").status != 0) return 1;
-    input = "lines.gpkg";
-  }
+  malloc_trim(0);
+  if (timed("cd '" + dir + "' && ogr2ogr -f GPKG lines.gpkg lines.geojson").status != 0) return 1;
   const std::string ext = std::to_string(extent);
   write_file(dir + "/commands", "SETWINDOW 0 0 " + ext + " " + ext + "\nTOVRAN ws/lines V # # # ws/grid 10\n");
 
-  Measure tov = timed("cd '" + dir + "' && ZEMBIN='" + bin + "' '" + bin + "/zemexec' commands > tovran.out");
-  Measure gdal = timed("cd '" + dir + "' && gdal_rasterize -q -at -a V -tr 10 10 -te 0 0 " + ext + " " + ext +
-                       " -ot Int32 -init -9999 -a_nodata -9999 " + input + " gdal.tif");
-  std::printf("TOVRAN (zemexec):  %8.2f s  peak RSS %7.1f MB  %s\n", tov.seconds, tov.peak_kb / 1024.0,
-              tov.status == 0 ? "AOK" : "FAILED");
-  std::printf("gdal_rasterize -at: %8.2f s  peak RSS %7.1f MB  %s (input %s)\n", gdal.seconds, gdal.peak_kb / 1024.0,
-              gdal.status == 0 ? "ok" : "FAILED", input.c_str());
-  std::printf("Ratio gdal_rasterize / TOVRAN: %.2f\n", gdal.seconds / tov.seconds);
-  std::printf("Grid data: %.0f MB of cells\n", 4.0 * ncells * static_cast<double>(ncells) / (1 << 20));
+  // The best of the runs: the wall time and the peak memory of that run.
+  auto best = [&](const std::string& line, const std::string& clean) {
+    Measure m;
+    for (int i = 0; i < runs; ++i) {
+      timed(clean);
+      Measure t = timed(line);
+      if (i == 0 || t.status != 0 || t.seconds < m.seconds) m = t;
+      if (t.status != 0) break;
+    }
+    return m;
+  };
+  const std::string at = "cd '" + dir + "' && ";
+  Measure tov = best(at + "ZEMBIN='" + bin + "' '" + bin + "/zemexec' commands > tovran.out", at + "rm -rf ws/grid");
+  const std::string raster = at + "gdal_rasterize -q -at -a V -tr 10 10 -te 0 0 " + ext + " " + ext +
+                             " -ot Int32 -init -9999 -a_nodata -9999 ";
+  Measure json = best(raster + "lines.geojson gdal.tif", at + "rm -f gdal.tif");
+  Measure gpkg = best(raster + "lines.gpkg gdal.tif", at + "rm -f gdal.tif");
+  auto line = [](const char* what, const Measure& m) {
+    std::printf("%-36s %8.2f s   peak RSS %7.1f MB   %s\n", what, m.seconds, m.peak_kb / 1024.0,
+                m.status == 0 ? "ok" : "FAILED");
+  };
+  line("TOVRAN (through zemexec)", tov);
+  line("gdal_rasterize -at, GeoJSON input", json);
+  line("gdal_rasterize -at, GeoPackage input", gpkg);
+  std::printf("Ratio gdal_rasterize / TOVRAN: %.2f (GeoJSON), %.2f (GeoPackage)\n", json.seconds / tov.seconds,
+              gpkg.seconds / tov.seconds);
+  std::printf("Grid: %.0f MB of cells\n", 4.0 * ncells * static_cast<double>(ncells) / (1 << 20));
+  if (!keep.empty()) std::printf("TOVRAN's grid: %s/ws/grid\n", dir.c_str());
+  const bool ok = tov.status == 0 && json.status == 0 && gpkg.status == 0;
   if (keep.empty()) {
     [[maybe_unused]] int rc = std::system(("rm -rf '" + dir + "'").c_str());
   }
-  return tov.status == 0 && gdal.status == 0 ? 0 : 1;
+  return ok ? 0 : 1;
 }

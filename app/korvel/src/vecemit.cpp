@@ -2,7 +2,6 @@
 #include "korvel/vecemit.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
@@ -261,7 +260,9 @@ class Classifier {
         } else {
           A[r][c] = 0;
         }
-      } else {
+      } else if (g == kE) {
+        // A block of two by two with the cell at its top left, where its segments meet at the
+        // block's centre. With the cell at another corner it stays a cluster cell.
         A[r][c] = 26, at(g) = 27, at(g + 1) = 29, at(g + 2) = 28;
       }
     }

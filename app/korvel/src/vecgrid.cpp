@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
-#include <cstdio>
 
 #include "korvel/vecemit.h"
 #include "korvel/vecthin.h"
@@ -203,13 +201,6 @@ void thin_band() {
   b.thin_variant = v.variant;
   b.rows_after = v.remaining;
   vec_thin_band(b);
-  if (std::getenv("KVT_DUMPTHIN")) {
-    for (int32_t r = 1; r <= v.n; ++r) {
-      std::string line;
-      for (int32_t c = 1; c <= v.C; ++c) line += v.mask.row<uint8_t>(r)[c] ? '#' : '.';
-      std::fprintf(stderr, "%s\n", line.c_str());
-    }
-  }
 }
 
 void classify_band() {
@@ -229,18 +220,6 @@ void classify_band() {
   b.first_own = v.first_own;
   b.last_own = v.last_own;
   vec_class_band(b);
-  if (const char* w = std::getenv("KVT_DUMPCLS")) {
-    int r0 = 0, c0 = 0;
-    std::sscanf(w, "%d,%d", &r0, &c0);
-    for (int32_t r = std::max(1, r0 - 4); r <= std::min(v.n, r0 + 4); ++r) {
-      for (int32_t c = std::max(1, c0 - 6); c <= std::min(v.C, c0 + 6); ++c)
-        std::fprintf(stderr, "%3d", v.mask.row<uint8_t>(r)[c]);
-      std::fprintf(stderr, "   |");
-      for (int32_t c = std::max(1, c0 - 6); c <= std::min(v.C, c0 + 6); ++c)
-        std::fprintf(stderr, "%3d", v.mask2.row<uint8_t>(r)[c]);
-      std::fprintf(stderr, "\n");
-    }
-  }
 }
 
 void next_band() {

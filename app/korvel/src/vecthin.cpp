@@ -2,7 +2,6 @@
 #include "korvel/vecthin.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -307,7 +306,9 @@ void vec_axis_build(AxisTables& t) {
       t.db[p][q] = t.db[q][p] = v[3];
     }
   }
-  if (std::getenv("KVT_RULE") == nullptr)
+  // The keys (2, 0) and (3, 0) cover nothing one diagonal step away, as listed, although
+  // the rule would give (0, 1) and (0, 2): fewer covered cells keep the axis better
+  // connected, and (0, 1) cells are decided by their own test anyway.
   for (int32_t p : {2, 3}) {
     t.da[p][0] = t.da[0][p] = 0;
     t.db[p][0] = t.db[0][p] = 0;
@@ -515,7 +516,9 @@ void vec_thin_band(const ThinBand& b) {
   for (int32_t r = 1; r <= n; ++r)
     for (int32_t c = 1; c <= C; ++c) b.code1[r][c] = start[r][c] ? 1 : 0;
   vec_thin_table(n, C, b.code1, b.code2, b.values, b.distmap, b.thin_variant);
-  if (b.distmap && !std::getenv("KVT_NOJOIN")) vec_thin_join(n, C, b.mask, b.code2, b.code1, b.mask2);
+  // The medial axis can break a line where lines meet, and filling closes gaps of one cell
+  // only: pieces of one line are joined again through its cells.
+  if (b.distmap) vec_thin_join(n, C, b.mask, b.code2, b.code1, b.mask2);
   for (int32_t r = 0; r <= n + 1; ++r) {
     uint8_t* m = b.mask[r];
     if (r == 0 || r == n + 1) {

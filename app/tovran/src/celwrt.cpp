@@ -1,6 +1,6 @@
 // The grid writer: creates the output grid, stores rows from the top down, completes the grid
 // after the bottom row.
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -77,21 +77,6 @@ void celfil() {
   if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
   else std::memcpy(&bits, &g.ffill, 4);
   std::fill(g.row.begin(), g.row.end(), bits);
-}
-
-void celput(int32_t i, double value) {
-  CelGridBlock& g = celgrd;
-  if (i < 0 || i >= g.ncols) return;
-  if (g.type == 1) {
-    // Truncated toward zero; the worker has checked the range, this only keeps the conversion
-    // defined for other callers.
-    double t = std::trunc(value);
-    int32_t v = !(t > -2147483648.0) ? INT32_MIN : (t >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(t));
-    std::memcpy(&g.row[static_cast<size_t>(i)], &v, 4);
-  } else {
-    float v = static_cast<float>(value);
-    std::memcpy(&g.row[static_cast<size_t>(i)], &v, 4);
-  }
 }
 
 void celend(int32_t k) {

@@ -193,8 +193,8 @@ void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
       const TovSegment& seg = a.seg[s];
       if (inside) {
         const Derived& d = a.derived[s];
-        int32_t first = 1, last = 0;
-        if (d.first <= d.last) row_columns(seg, d, r, first, last);
+        int32_t first = d.first, last = d.last;
+        if (first < last) row_columns(seg, d, r, first, last);
         const float v1 = seg.uy - rowf, v2 = seg.ly - rowf;
         for (int32_t c = first; c <= last; ++c) {
           const float colf = static_cast<float>(c);

@@ -89,7 +89,9 @@ TEST_F(AxisTablesTest, EntriesFollowTheCoveringRule) {
         EXPECT_LT(r2, key2);
         EXPECT_TRUE(inside(r2, key2, sx, sy));
         auto next = listed.upper_bound(r2);
-        if (next != listed.end()) EXPECT_FALSE(inside(*next, key2, sx, sy)) << "next " << *next;
+        if (next != listed.end()) {
+          EXPECT_FALSE(inside(*next, key2, sx, sy)) << "next " << *next;
+        }
       }
     }
 }
@@ -141,7 +143,9 @@ std::set<int> classes_of(const uint8_t table[256]) {
     if (table[code]) s.insert(vec_pattern_class(code));
   // A table takes whole classes.
   for (int code = 0; code < 256; ++code)
-    if (s.count(vec_pattern_class(code))) EXPECT_TRUE(table[code]) << "code " << code;
+    if (s.count(vec_pattern_class(code))) {
+      EXPECT_TRUE(table[code]) << "code " << code;
+    }
   return s;
 }
 

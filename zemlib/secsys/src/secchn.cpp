@@ -70,7 +70,8 @@ void open(int32_t& slot, Fstr cover, const std::string& suffix, const int32_t& a
     status = -1;
     return;
   }
-  table.f().set(prefix.str() + "." + suffix);
+  const std::string full = prefix.str() + "." + suffix;
+  table.f().set(full);
   int32_t handle = 0, nrec = 0, reclen = 0;
   VIVIRU(table, dir, word, access, handle, nrec, reclen, status);
   if (status != 0) return;

@@ -2,6 +2,7 @@
 // the output grid from the top row down.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/fstr.h"
@@ -40,7 +41,8 @@ void celrst();
 // The common cases (an empty cell, the cell's own value) are handled here; celadn adds to a
 // cell that holds another value.
 void celadn(CelCell& cell, const float& length, const double& value, int32_t& status);
-inline void celadd_(const int32_t& col, const float& length, const double& value, int32_t& status) {
+[[gnu::always_inline]] inline void celadd_(const int32_t& col, const float& length, const double& value,
+                                           int32_t& status) {
   CelRowBlock& b = celrow;
   status = 0;
   if (col < 1 || col > b.ncols || !(length > b.tolerance)) return;
@@ -94,8 +96,25 @@ void celsto_(const int32_t& row, const int32_t& col, const double& value);
 // The parts of celsto: the background into the whole output row, a data value into one
 // column (no empty mark), and the write of the row with index k.
 void celfil();
-void celput(int32_t i, double value);
+inline void celput(int32_t i, double value);
 void celend(int32_t k);
 // Closes a grid that is still being written: it is discarded, and an old grid of its name
 // stays as it was.
 void celcls();
+
+inline void celput(int32_t i, double value) {
+  CelGridBlock& g = celgrd;
+  if (i < 0 || i >= g.ncols) return;
+  uint32_t bits;
+  if (g.type == 1) {
+    // Truncated toward zero; the worker has checked the range, this only keeps the conversion
+    // defined for other callers.
+    double t = value;
+    int32_t v = !(t > -2147483648.0) ? INT32_MIN : (t >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(t));
+    std::memcpy(&bits, &v, 4);
+  } else {
+    float v = static_cast<float>(value);
+    std::memcpy(&bits, &v, 4);
+  }
+  g.row[static_cast<size_t>(i)] = bits;
+}
