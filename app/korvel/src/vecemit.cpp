@@ -2,6 +2,7 @@
 #include "korvel/vecemit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
@@ -176,16 +177,31 @@ class Classifier {
     int16_t* e = b_.enddir;
     if (!b_.first_band) {
       uint8_t* a = A_[b_.first_own];
+      const uint8_t* below = A_[b_.first_own + 1];
+      // A line of the band before ends at this column of the first own row.
+      auto target = [&](int32_t col) {
+        for (int32_t k = col - 1; k <= col + 1; ++k)
+          if (k >= 0 && k <= C + 1 && e[k] != -2 && k + e[k] == col) return true;
+        return false;
+      };
+      // A line cell may give way to the cell `keep` beside it when it is no line end of the
+      // band before and `keep` still reaches every cell below that it reached.
+      auto may_clear = [&](int32_t col, int32_t keep) {
+        if (a[col] != 1 || target(col)) return false;
+        for (int32_t k = col - 1; k <= col + 1; ++k)
+          if (below[k] > 0 && std::abs(k - keep) > 1) return false;
+        return true;
+      };
       for (int32_t c = 2; c <= C - 1; ++c) {
         const int32_t dir = e[c];
         if (dir == -2 || a[c + dir] != 0) continue;
         a[c + dir] = 1;
         if (dir == 0) {
-          if (a[c - 1] == 1 && e[c - 2] == -2)
+          if (e[c - 2] == -2 && may_clear(c - 1, c))
             a[c - 1] = 0;
-          else if (a[c + 1] == 1 && e[c + 2] == -2)
+          else if (e[c + 2] == -2 && may_clear(c + 1, c))
             a[c + 1] = 0;
-        } else if (a[c] == 1) {
+        } else if (may_clear(c, c + dir)) {
           a[c] = 0;
         }
       }

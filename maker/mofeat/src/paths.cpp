@@ -208,17 +208,17 @@ bool write_all(int fd, const std::string& bytes) {
   return ::fsync(fd) == 0;
 }
 
-// Creates a new hidden file ".<stem>.<random>" in dir, exclusively.
+}  // namespace
+
 int create_hidden(const std::string& dir, const std::string& stem, std::string& name) {
   for (int tries = 0; tries < 16; ++tries) {
     name = join(dir, "." + stem + "." + random_text(8));
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }
   return -1;
 }
-}  // namespace
 
 bool write_temp(const std::string& dir, const std::string& stem, const std::string& bytes,
                 std::string& temp) {

@@ -105,6 +105,9 @@ struct Reader {
 
 // Reads a whole file. kOk, kMissing (no such file) or kCorrupt (unreadable).
 int32_t read_file(const std::string& path, std::string& out);
+// Creates a new hidden file ".<stem>.<random>" in dir, exclusively, open for reading and
+// writing; -1 when it cannot be made.
+int create_hidden(const std::string& dir, const std::string& stem, std::string& name);
 // Writes a file in one step: a hidden temporary file beside it, synced, renamed over it.
 bool write_atomic(const std::string& path, const std::string& bytes);
 // Writes a hidden temporary file in `dir` and gives its name (registered for removal at

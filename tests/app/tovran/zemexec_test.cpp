@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
              "TOVRAN ws/wide V # # # ws/g 10\n", {"Number of Rows    = 6", "Number of Columns = 11", "AOK"}, true,
              {"* * * * * * * * * 3 3", "* * * * * * * 3 3 3 *", "* * * * * 3 3 3 * * *", "* * * 3 3 3 * * * * *",
               "* 3 3 3 * * * * * * *", "3 3 * * * * * * * * *"}},
+        Case{"UnusableWeightTable", "", "TOVRAN ws/roads V # # ws/landuse ws/g 10\n",
+             {"Item \"CODE\" not found in weight table.", "Unable to grid coverage.", "ERROR"}, false, {}},
         Case{"CharacterItem", "", "TOVRAN ws/roads NAME # # # ws/g 10\n",
              {"The input QIRO item must be numeric.", "Unable to grid coverage.", "ERROR"}, false, {}},
         Case{"MissingItem", "", "TOVRAN ws/roads NOSUCH # # # ws/g 10\n",
@@ -230,6 +232,18 @@ TEST(TovranZemexec, ExistingGridIsRefusedWithoutPrompt) {
   int grids = 0;
   for (const auto& n : dir.list("ws")) grids += n == "g" || n.rfind(".g.", 0) == 0;
   EXPECT_EQ(grids, 1);
+}
+
+// On a terminal the sweep reports its progress row by row, to 100%.
+TEST(TovranZemexec, ProgressReportOnATerminal) {
+  if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+  TempDir dir;
+  tovtest::build(dir.path, kRoads);
+  const std::string line = "ZEMBIN='" + tovtest::kBin + "' '" + tovtest::kBin + "/zemexec' -c 'TOVRAN ws/roads V # # # ws/g 10'";
+  auto r = tovtest::run({"/usr/bin/env", "script", "-qec", line, dir / "typescript"}, dir.path);
+  EXPECT_EQ(r.code(), 0) << r.out << r.err;
+  expect_in(tovtest::slurp(dir / "typescript"),
+            {"Number of Columns = 5", "Percentage of Gridded Cells...", "100%", "AOK"});
 }
 
 // A coverage whose BND cannot be read is an error, not an extent of garbage.

@@ -1,0 +1,87 @@
+// mofeat internals: a dataset file on disk, read through a few bounded memory maps and written
+// through a bounded buffer, so that neither grows with the file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mofeat_impl {
+
+class FileStore {
+ public:
+  static constexpr size_t kBuffer = 1u << 20;  // bytes of the write buffer
+  static constexpr uint64_t kWindow = 4u << 20;  // bytes of one read map (a record may widen it)
+  static constexpr int kWindows = 4;           // read maps kept at once
+
+  FileStore() = default;
+  ~FileStore() { close(); }
+  FileStore(const FileStore&) = delete;
+  FileStore& operator=(const FileStore&) = delete;
+  FileStore(FileStore&& o) noexcept { take(o); }
+  FileStore& operator=(FileStore&& o) noexcept {
+    if (this != &o) {
+      close();
+      take(o);
+    }
+    return *this;
+  }
+
+  // Opens an existing regular file for reading. kOk, kMissing or kCorrupt (unreadable).
+  int32_t open_read(const std::string& path);
+  // Creates a new hidden file ".<stem>.<random>" in `dir` for writing; it is removed at the
+  // end of the process unless it is renamed into place (commit_file) before.
+  bool create(const std::string& dir, const std::string& stem);
+  // Continues on a hidden copy (as `create`) of the file open for reading.
+  bool make_writable(const std::string& dir, const std::string& stem);
+
+  bool is_open() const { return fd_ >= 0; }
+  bool is_temp() const { return temp_; }
+  bool failed() const { return failed_; }
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  uint64_t size() const { return flushed_ + buf_.size(); }
+
+  // n bytes at `off`, valid until the next call on the store; null when they lie outside the
+  // file or cannot be read.
+  const char* view(uint64_t off, size_t n);
+  bool read(uint64_t off, void* out, size_t n);
+
+  // Writes at the end, through the buffer. False once a write failed.
+  bool append(const void* p, size_t n);
+  bool append_zeros(uint64_t n);
+  // Appends n bytes of another open file from `off` (copied by the kernel where it can).
+  bool append_file(const FileStore& from, uint64_t off, uint64_t n);
+  // Rewrites bytes inside the file (off + n <= size()).
+  bool write_at(uint64_t off, const void* p, size_t n);
+  bool flush();
+
+  // Flushes, syncs and closes a file being written; gives its name (still removed at the end
+  // of the process until it is renamed into place).
+  bool finish(std::string& temp);
+  // Closes; a file being written that was not finished is removed.
+  void close();
+
+ private:
+  struct Window {
+    char* base = nullptr;
+    uint64_t start = 0, len = 0, used = 0;
+  };
+  void take(FileStore& o);
+  void unmap_all();
+  bool write_direct(uint64_t off, const char* p, size_t n);
+
+  int fd_ = -1;
+  std::string path_;
+  bool temp_ = false;  // a file this store writes (hidden, removed unless finished)
+  bool failed_ = false;
+  uint64_t flushed_ = 0;  // bytes on disk; the buffer holds the bytes after them
+  std::vector<char> buf_;
+  Window win_[kWindows];
+  uint64_t tick_ = 0;
+};
+
+// Copies n bytes between two open files; false when a read or write fails.
+bool copy_bytes(int in, uint64_t in_off, int out, uint64_t out_off, uint64_t n);
+
+}  // namespace mofeat_impl
