@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when they are missing.
+# With --bench also the peers that the benchmarks compare with (GRASS for KORVEL).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,9 @@ packages=(
   gdal-bin python3-gdal
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(grass-core)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

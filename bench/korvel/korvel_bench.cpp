@@ -4,9 +4,10 @@
 //
 //   korvel_bench [--cells N] [--lines N] [--runs N] [--keep DIR]
 //
-// Defaults: 10,000 x 10,000 cells of size 10 holding 8,000 lines in the eight directions,
-// 20 to 2,000 cells long, with values 1 to 1,000 on a background of 0; no grid row is crossed
-// by 780 lines or more (the builder holds 888 open arcs a scan line). The grid is written and
+// Defaults: 10,000 x 10,000 cells of size 10 holding up to 8,000 lines in the eight
+// directions, 20 to 2,000 cells long, one cell wide and apart from each other, with values 1
+// to 1,000 on a background of 0; no grid row is crossed by 780 lines or more (the builder
+// holds 888 open arcs a scan line). The grid is written and
 // imported into a GRASS location before anything is timed; the best of the runs counts.
 // KORVEL runs through zemexec with THIN (the peer's pipeline thins too) and once more with
 // NOTHIN; GRASS runs both modules in one session.
@@ -69,20 +70,25 @@ struct Line {
 };
 
 // Random straight lines, each in one of the eight directions (kept as four: east, south,
-// south-east, south-west), with fewer than `cap` lines over any row.
+// south-east, south-west), one cell wide, no two touching (not even at a corner), with fewer
+// than `cap` lines over any row.
 std::vector<Line> random_lines(int n, int nlines, int cap, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_int_distribution<int> pos(0, n - 1), len(20, 2000), value(1, 1000), dir(0, 3);
   const int dirs[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
   std::vector<int> per_row(static_cast<size_t>(n), 0);
+  std::vector<bool> taken(static_cast<size_t>(n) * static_cast<size_t>(n), false);
+  auto at = [n](int r, int c) { return static_cast<size_t>(r) * static_cast<size_t>(n) + static_cast<size_t>(c); };
   std::vector<Line> out;
   for (int attempt = 0; attempt < 20 * nlines && static_cast<int>(out.size()) < nlines; ++attempt) {
     Line l{pos(gen), pos(gen), 0, 0, len(gen), value(gen)};
     const int* d = dirs[dir(gen)];
     l.dr = d[0], l.dc = d[1];
-    // Clip the line to the grid.
+    // Clip the line to the grid and stop it before it reaches another one.
     int k = 0;
-    while (k < l.len && l.r0 + k * l.dr < n && l.c0 + k * l.dc >= 0 && l.c0 + k * l.dc < n) ++k;
+    while (k < l.len && l.r0 + k * l.dr < n && l.c0 + k * l.dc >= 0 && l.c0 + k * l.dc < n &&
+           !taken[at(l.r0 + k * l.dr, l.c0 + k * l.dc)])
+      ++k;
     l.len = k;
     if (l.len < 2) continue;
     const int rows = l.dr == 0 ? 1 : l.len;
@@ -90,6 +96,12 @@ std::vector<Line> random_lines(int n, int nlines, int cap, unsigned seed) {
     for (int r = l.r0; r < l.r0 + rows && !full; ++r) full = per_row[static_cast<size_t>(r)] + 1 >= cap;
     if (full) continue;
     for (int r = l.r0; r < l.r0 + rows; ++r) per_row[static_cast<size_t>(r)] += 1;
+    for (int i = 0; i < l.len; ++i) {
+      const int r = l.r0 + i * l.dr, c = l.c0 + i * l.dc;
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc)
+          if (r + dr >= 0 && r + dr < n && c + dc >= 0 && c + dc < n) taken[at(r + dr, c + dc)] = true;
+    }
     out.push_back(l);
   }
   return out;
@@ -180,8 +192,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     malloc_trim(0);
-    if (timed(at + "grass -e -c grid/cells.tif db/loc > grass.log 2>&1 && grass db/loc/PERMANENT --exec "
-                   "r.in.gdal -o input=grid/cells.tif output=g >> grass.log 2>&1")
+    // The background of 0 becomes NULL, which the peer takes as background.
+    if (timed(at + "grass -e -c grid/cells.tif db/loc > grass.log 2>&1 && grass db/loc/PERMANENT --exec sh -c "
+                   "'r.in.gdal -o input=grid/cells.tif output=g && r.null map=g setnull=0' >> grass.log 2>&1")
             .status != 0) {
       std::fprintf(stderr, "korvel_bench: the GRASS import failed (%s/grass.log)\n", dir.c_str());
       return 1;

@@ -161,7 +161,13 @@ class Classifier {
         }
       } else if (A_[nr][nc] > 1) {
         if (A_[nr][nc] == 3) {
-          corner_start(nr, nc);  // may push: f is not used after this
+          // The same rule again, for a cell that has two neighbours left; with more it stays
+          // a junction cell.
+          if (K_[nr][nc] > 0) --K_[nr][nc];
+          if (K_[nr][nc] == 2)
+            corner_start(nr, nc);  // may push: f is not used after this
+          else if (K_[nr][nc] < 2)
+            A_[nr][nc] = 1;
         } else {
           --A_[nr][nc];
           K_[nr][nc] = A_[nr][nc];
@@ -180,6 +186,7 @@ class Classifier {
       const uint8_t* below = A_[b_.first_own + 1];
       // A line of the band before ends at this column of the first own row.
       auto target = [&](int32_t col) {
+        if (b_.targets[col]) return true;
         for (int32_t k = col - 1; k <= col + 1; ++k)
           if (k >= 0 && k <= C + 1 && e[k] != -2 && k + e[k] == col) return true;
         return false;
@@ -205,7 +212,11 @@ class Classifier {
           a[c] = 0;
         }
       }
+      // Every cell that a segment of the band before ends at is a line cell here too.
+      for (int32_t c = 1; c <= C; ++c)
+        if (b_.targets[c] && a[c] == 0) a[c] = 1;
     }
+    std::fill(b_.targets, b_.targets + C + 2, uint8_t{0});
     if (b_.more_rows) {
       const uint8_t* a = A_[b_.last_own];
       const uint8_t* below = A_[b_.last_own + 1];
@@ -374,12 +385,20 @@ class Emitter {
     p[1] = geo_.y(g_ + 0.5);
   }
 
+  // The cell in direction d is reached by a segment: when it lies below the band's last own
+  // row, the next band must have it.
+  void reach(int32_t d) const {
+    if (r_ == v_.last_own && kDirRow[d & 7] == 1 && !v_.targets.empty())
+      vecblk.targets[static_cast<size_t>(c_ + kDirCol[d & 7])] = 1;
+  }
+
   // A segment from the cell to its neighbour in direction d.
   void to(int32_t d, bool target_value) {
     VecSegment s;
     here(s.from);
     centre_of(d, s.to);
     s.value = target_value ? target(d) : own();
+    reach(d);
     vec_put_batch(s);
   }
   void put(const double* from, const double* to, int32_t value, bool overflow) {
@@ -497,6 +516,7 @@ class Emitter {
       put(m, p, target(kS), true);
       centre_of(kSE, q);
       put(m, q, target(kSE), true);
+      reach(kS), reach(kSE);
     } else if (!arm(sw) && arm(se) && at(kE) == 20) {
       corner(+1, m);
       put(self, m, own(), false);
@@ -504,6 +524,7 @@ class Emitter {
       put(p, m, target(kE), false);
       centre_of(kSE, q);
       put(m, q, target(kSE), true);
+      reach(kSE);
       if (set(kSW)) to(kSW, true);
     } else if (arm(sw) && at(kW) == 20) {
       corner(-1, m);
@@ -512,6 +533,7 @@ class Emitter {
       put(self, m, own(), false);
       centre_of(kSW, q);
       put(m, q, target(kSW), true);
+      reach(kSW);
       if (set(kE)) to(kE, true);
       if (set(kSE)) to(kSE, true);
     } else if (arm(sw) && at(kS) == 20) {
@@ -521,6 +543,7 @@ class Emitter {
       put(m, p, target(kS), true);
       centre_of(kSW, q);
       put(m, q, target(kSW), true);
+      reach(kS), reach(kSW);
     }
   }
 
@@ -536,6 +559,7 @@ class Emitter {
     put(m, p, target(kSE), true);
     centre_of(kS, p);
     put(m, p, target(kS), true);
+    reach(kSE), reach(kS);
   }
 
   const VecBlock& v_;

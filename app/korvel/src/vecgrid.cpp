@@ -50,6 +50,7 @@ void release_band_arrays() {
   std::vector<uint16_t*>().swap(v.code1);
   std::vector<uint16_t*>().swap(v.code2);
   std::vector<int16_t>().swap(v.enddir);
+  std::vector<uint8_t>().swap(v.targets);
   std::vector<int32_t>().swap(v.rowbuf);
   std::vector<VecSegment>().swap(v.overflow);
   v.overflow_next = 0;
@@ -200,6 +201,7 @@ void thin_band() {
   b.distmap = v.distmap;
   b.thin_variant = v.variant;
   b.rows_after = v.remaining;
+  b.thickness = v.T;
   vec_thin_band(b);
 }
 
@@ -213,6 +215,7 @@ void classify_band() {
   b.cnt = v.mask2.rows<uint8_t>();
   b.raw = v.thin ? v.raw.rows<uint8_t>() : nullptr;
   b.enddir = v.thin ? v.enddir.data() : nullptr;
+  b.targets = v.thin ? v.targets.data() : nullptr;
   b.thin = v.thin;
   b.thin_variant = v.variant;
   b.first_band = v.band == 1;
@@ -371,6 +374,7 @@ int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int3
       if (!v.raw.allocate(Bi, Ci, 1) || !v.P.allocate(Bi, Ci, comp) || !v.Q.allocate(Bi, Ci, comp))
         out_of_memory();
       v.enddir.assign(static_cast<size_t>(cols), -2);
+      v.targets.assign(static_cast<size_t>(cols), 0);
       v.code1.resize(static_cast<size_t>(Bi));
       v.code2.resize(static_cast<size_t>(Bi));
       for (int32_t r = 0; r < Bi; ++r) {

@@ -408,7 +408,7 @@ int32_t vec_thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* c
 }
 
 void vec_thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel, uint16_t* const* label,
-                   uint8_t* const* state) {
+                   uint8_t* const* state, int32_t layers) {
   static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
   static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
   // state: 0 not reached; else 0x80, the layer (mod 8) in bits 4 to 6, 0x08 for a skeleton
@@ -461,8 +461,9 @@ void vec_thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* 
     }
   };
   // Flood the line cells from all pieces at once, one layer a pass; where two floods of
-  // pieces not yet joined meet, join the pieces along both floods' paths.
-  for (int32_t layer = 0;; ++layer) {
+  // pieces not yet joined meet, join the pieces along both floods' paths. Pieces of one line
+  // lie within a line's thickness of each other, so the flood goes no further.
+  for (int32_t layer = 0; layer < layers; ++layer) {
     bool grown = false;
     const uint8_t stamp = static_cast<uint8_t>((layer & 7) << 4);
     const uint8_t next = static_cast<uint8_t>(kReached | (((layer + 1) & 7) << 4));
@@ -518,7 +519,7 @@ void vec_thin_band(const ThinBand& b) {
   vec_thin_table(n, C, b.code1, b.code2, b.values, b.distmap, b.thin_variant);
   // The medial axis can break a line where lines meet, and filling closes gaps of one cell
   // only: pieces of one line are joined again through its cells.
-  if (b.distmap) vec_thin_join(n, C, b.mask, b.code2, b.code1, b.mask2);
+  if (b.distmap) vec_thin_join(n, C, b.mask, b.code2, b.code1, b.mask2, b.thickness);
   for (int32_t r = 0; r <= n + 1; ++r) {
     uint8_t* m = b.mask[r];
     if (r == 0 || r == n + 1) {

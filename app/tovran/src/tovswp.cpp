@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "mobase/scr.h"
@@ -38,8 +42,10 @@ double value_of(const TovSegment& s, int32_t type) {
 // precision. The clipped piece's length, 0 when the segment misses the cell or the piece lies
 // on the cell's upper edge (it belongs to the row above). Each round moves the first point
 // whose outcode is not 0 onto the first boundary its outcode names (left, right, below,
-// above); the round is written without branches on the boundary, since which one it is
-// changes from cell to cell.
+// above): a side boundary b gives v + (b - u) * dv / du, a lower or upper one u + (b - v) *
+// du / dv. The round picks the operands of its formula first and evaluates one formula, without
+// branches on the boundary, since which one it is changes from cell to cell; the vector form
+// below does exactly the same in every lane.
 [[gnu::always_inline]] inline int32_t outcode(float u, float v) {
   return (u < 0.0f) + 2 * (u > 1.0f) + 4 * (v < 0.0f) + 8 * (v > 1.0f);
 }
@@ -65,10 +71,9 @@ double value_of(const TovSegment& s, int32_t type) {
     const float bu = (c & 1) ? 0.0f : 1.0f;  // the side boundary, when the point is beside
     const float bv = (c & 4) ? 0.0f : 1.0f;  // the lower or upper boundary otherwise
     const bool side = (c & 3) != 0;
-    // Only the formula of the boundary taken is kept; the other may divide by zero.
-    const float nv = v + (bu - u) * dv / du;
-    const float nu = u + (bv - v) * du / dv;
-    const float ru = side ? bu : nu, rv = side ? nv : bv;
+    const float q = ((side ? bu - u : bv - v) * (side ? dv : du)) / (side ? du : dv);
+    const float moved = (side ? v : u) + q;
+    const float ru = side ? bu : moved, rv = side ? moved : bv;
     if (first) {
       u1 = ru;
       v1 = rv;
@@ -81,6 +86,78 @@ double value_of(const TovSegment& s, int32_t type) {
   const float dv = v2 - v1, du = u2 - u1;
   return std::sqrt(dv * dv + du * du);
 }
+
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // the lambdas are inlined into clip8
+// Eight clippings at once, lane by lane the operations of clipped_length: every operation is
+// an exactly rounded single-precision one (no fused multiply-add), comparisons are ordered,
+// and a lane stops changing once it is decided.
+void clip8(const float* pu1, const float* pv1, const float* pu2, const float* pv2, float* out) {
+  __m256 u1 = _mm256_loadu_ps(pu1), v1 = _mm256_loadu_ps(pv1);
+  __m256 u2 = _mm256_loadu_ps(pu2), v2 = _mm256_loadu_ps(pv2);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256i izero = _mm256_setzero_si256();
+  const __m256i b1 = _mm256_set1_epi32(1), b2 = _mm256_set1_epi32(2), b4 = _mm256_set1_epi32(4),
+                b8 = _mm256_set1_epi32(8), b3 = _mm256_set1_epi32(3);
+  auto code = [&](__m256 u, __m256 v) {
+    __m256i c = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(u, zero, _CMP_LT_OQ)), b1);
+    c = _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(u, one, _CMP_GT_OQ)), b2));
+    c = _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, zero, _CMP_LT_OQ)), b4));
+    return _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GT_OQ)), b8));
+  };
+  auto sel = [](__m256i m, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(m)); };
+  __m256i live = _mm256_set1_epi32(-1), missed = izero;
+  for (int32_t round = 0;; ++round) {
+    const __m256i c1 = code(u1, v1), c2 = code(u2, v2);
+    const __m256i inside = _mm256_cmpeq_epi32(_mm256_or_si256(c1, c2), izero);
+    const __m256i reject = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(c1, c2), izero), live);
+    missed = _mm256_or_si256(missed, reject);
+    live = _mm256_andnot_si256(_mm256_or_si256(inside, reject), live);
+    if (_mm256_testz_si256(live, live)) break;
+    if (round == 8) {
+      auto clamp = [&](__m256 x) {
+        const __m256 t = sel(_mm256_castps_si256(_mm256_cmp_ps(x, zero, _CMP_LT_OQ)), zero, x);
+        return sel(live, sel(_mm256_castps_si256(_mm256_cmp_ps(one, t, _CMP_LT_OQ)), one, t), x);
+      };
+      u1 = clamp(u1);
+      v1 = clamp(v1);
+      u2 = clamp(u2);
+      v2 = clamp(v2);
+      break;
+    }
+    const __m256i first = _mm256_xor_si256(_mm256_cmpeq_epi32(c1, izero), _mm256_set1_epi32(-1));
+    const __m256i c = _mm256_blendv_epi8(c2, c1, first);
+    const __m256 u = sel(first, u1, u2), v = sel(first, v1, v2);
+    const __m256 du = _mm256_sub_ps(sel(first, u2, u1), u), dv = _mm256_sub_ps(sel(first, v2, v1), v);
+    const __m256 bu = sel(_mm256_cmpeq_epi32(_mm256_and_si256(c, b1), izero), one, zero);
+    const __m256 bv = sel(_mm256_cmpeq_epi32(_mm256_and_si256(c, b4), izero), one, zero);
+    const __m256i side = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(c, b3), izero), _mm256_set1_epi32(-1));
+    const __m256 q = _mm256_div_ps(_mm256_mul_ps(sel(side, _mm256_sub_ps(bu, u), _mm256_sub_ps(bv, v)), sel(side, dv, du)),
+                                   sel(side, du, dv));
+    const __m256 moved = _mm256_add_ps(sel(side, v, u), q);
+    const __m256 ru = sel(side, bu, moved), rv = sel(side, moved, bv);
+    const __m256i m1 = _mm256_and_si256(live, first), m2 = _mm256_andnot_si256(first, live);
+    u1 = sel(m1, ru, u1);
+    v1 = sel(m1, rv, v1);
+    u2 = sel(m2, ru, u2);
+    v2 = sel(m2, rv, v2);
+  }
+  const __m256 edge = _mm256_and_ps(_mm256_cmp_ps(v1, one, _CMP_EQ_OQ), _mm256_cmp_ps(v2, one, _CMP_EQ_OQ));
+  const __m256 dv = _mm256_sub_ps(v2, v1), du = _mm256_sub_ps(u2, u1);
+  const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dv, dv), _mm256_mul_ps(du, du)));
+  _mm256_storeu_ps(out, _mm256_andnot_ps(_mm256_or_ps(edge, _mm256_castsi256_ps(missed)), length));
+}
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+bool have_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
 
 using Derived = TovDerived;
 
@@ -122,6 +199,35 @@ void row_columns(const TovSegment& s, const Derived& d, int64_t r, int32_t& firs
   if (hi < last + 1.0) last = hi < first ? first - 1 : static_cast<int32_t>(hi);
 }
 
+// The pieces of the current row waiting to be measured, in the order in which the sweep
+// reaches them: the segment's end points in the cell's local coordinates, the column and the
+// slot. They are measured a batch at a time and added to the row buffer in that same order.
+constexpr int32_t kPairs = 1024;
+struct PairBlock {
+  alignas(32) float u1[kPairs], v1[kPairs], u2[kPairs], v2[kPairs], length[kPairs];
+  int32_t col[kPairs];
+  int32_t slot[kPairs];
+  int32_t n = 0;
+};
+PairBlock pairs;
+
+// Measures the waiting pieces and adds their lengths to the row buffer. False when a cell
+// could not store a length (the rest is dropped).
+bool add_pairs() {
+  PairBlock& p = pairs;
+  const int32_t n = p.n;
+  p.n = 0;
+  tovclp(p.u1, p.v1, p.u2, p.v2, p.length, n);
+  const TovDerived* derived = tovact.derived;
+  int32_t st = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (p.length[k] == 0.0f) continue;
+    celadd_(p.col[k], p.length[k], derived[p.slot[k]].value, st);
+    if (st != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TOVCEL(const float upper[2], const float lower[2], const float& col, const float& row,
@@ -131,6 +237,31 @@ void TOVCEL(const float upper[2], const float lower[2], const float& col, const 
   int32_t st = 0;
   celadd_(static_cast<int32_t>(col), length, value, st);
   if (st != 0) status = -1;
+}
+
+void tovclp(const float* u1, const float* v1, const float* u2, const float* v2, float* length, int32_t n,
+            bool vector) {
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if (vector && have_avx2()) {
+    for (; k + 8 <= n; k += 8) clip8(u1 + k, v1 + k, u2 + k, v2 + k, length + k);
+    if (k < n) {
+      // The last few through a padded block.
+      alignas(32) float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {}, out[8];
+      const int32_t left = n - k;
+      std::memcpy(a, u1 + k, 4 * static_cast<size_t>(left));
+      std::memcpy(b, v1 + k, 4 * static_cast<size_t>(left));
+      std::memcpy(c, u2 + k, 4 * static_cast<size_t>(left));
+      std::memcpy(d, v2 + k, 4 * static_cast<size_t>(left));
+      clip8(a, b, c, d, out);
+      std::memcpy(length + k, out, 4 * static_cast<size_t>(left));
+      k = n;
+    }
+  }
+#else
+  (void)vector;
+#endif
+  for (; k < n; ++k) length[k] = clipped_length(u1[k], v1[k], u2[k], v2[k]);
 }
 
 void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, const int32_t& ncols,
@@ -196,18 +327,29 @@ void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
         int32_t first = d.first, last = d.last;
         if (first < last) row_columns(seg, d, r, first, last);
         const float v1 = seg.uy - rowf, v2 = seg.ly - rowf;
+        PairBlock& p = pairs;
         for (int32_t c = first; c <= last; ++c) {
-          const float colf = static_cast<float>(c);
-          const float length = clipped_length(seg.ux - colf, v1, seg.lx - colf, v2);
-          if (length == 0.0f) continue;
-          celadd_(c, length, d.value, st);
-          if (st != 0) {
+          if (p.n == kPairs && !add_pairs()) {
             status = -3;
             return;
           }
+          const float colf = static_cast<float>(c);
+          const int32_t k = p.n++;
+          p.u1[k] = seg.ux - colf;
+          p.v1[k] = v1;
+          p.u2[k] = seg.lx - colf;
+          p.v2[k] = v2;
+          p.col[k] = c;
+          p.slot[k] = s;
         }
       }
       if (static_cast<double>(seg.ly) > static_cast<double>(r)) SETMAP(a.map, s, 0);
+    }
+    // The slots freed above keep their records until the next row's activation, after the
+    // pieces have been added.
+    if (pairs.n > 0 && !add_pairs()) {
+      status = -3;
+      return;
     }
     if (inside) {
       celflu_(static_cast<int32_t>(r));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "idxname.h"
+#include "mobase/fault.h"
 #include "names_impl.h"
 #include "units.h"
 
@@ -195,7 +196,7 @@ void MWRITA(const int32_t& unit, Fstr text_in, const int32_t& n, int32_t& status
   TextFile* t = text_file(unit);
   if (!t || t->reading) return;
   size_t len = n < 0 ? 0 : static_cast<size_t>(n < text_in.len() ? n : text_in.len());
-  if (len && std::fwrite(text_in.data(), 1, len, t->f) != len) return;
+  if (len && fault_fwrite(text_in.data(), 1, len, t->f) != len) return;
   if (std::fputc('\n', t->f) == EOF) return;
   status = 0;
 }

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "mobase/fault.h"
 #include "mobase/mem.h"
 
 namespace {
@@ -77,6 +78,7 @@ void MEMPUT(const int32_t& ch, const int32_t& rec, const int32_t* words, int32_t
     // Grow geometrically so that records put one after another cost amortised constant time.
     size_t grow = c->words.size() * 2;
     try {
+      fault_alloc();
       c->words.resize(grow > need ? grow : need);
     } catch (const std::bad_alloc&) {
       try {

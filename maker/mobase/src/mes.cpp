@@ -34,6 +34,12 @@ std::string fill(std::string_view tmpl) {
   std::string out;
   out.reserve(tmpl.size() + 32);
   size_t i = 0;
+  // A template that begins with "~" says "Unable to" there ("~ read record" reads "Unable to
+  // read record").
+  if (!tmpl.empty() && tmpl[0] == '~') {
+    out = "Unable to";
+    i = 1;
+  }
   while (i < tmpl.size()) {
     char c = tmpl[i];
     if (c == '/' && i + 1 < tmpl.size() && tmpl[i + 1] == '&') {
@@ -214,4 +220,27 @@ void MESHSH() {
     std::fflush(stdout);
   }
   m.holding = was;
+}
+
+namespace {
+// The command whose usage lines follow (MESCMD).
+std::string& usage_command() {
+  static std::string command;
+  return command;
+}
+}  // namespace
+
+void MESCMD(Fstr name) { usage_command() = std::string(name.trim()); }
+
+void USAGE(Fstr text) {
+  std::string line = "Usage: " + usage_command();
+  if (!text.blank()) line += " " + std::string(text.trim());
+  emit(line);
+}
+
+void USAGEC(Fstr text) {
+  // Continuation lines stand under the first usage line's text.
+  std::string line = text.blank() ? std::string()
+                                   : std::string(8 + usage_command().size(), ' ') + std::string(text.trim());
+  emit(line);
 }

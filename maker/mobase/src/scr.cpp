@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mobase/exit.h"
+#include "mobase/fault.h"
 #include "units.h"
 
 namespace mobase_impl {
@@ -94,7 +95,7 @@ struct Scratch {
   }
   bool write_all(const char* p, size_t n) {
     while (n > 0) {
-      ssize_t w = ::pwrite(fd, p, n, end);
+      ssize_t w = fault_pwrite(fd, p, n, end);
       if (w < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -178,8 +179,15 @@ void SCRGET(int32_t& unit, int32_t& status) {
     unit = -1;
     return;
   }
-  s->wbuf.resize(kBuffer);
-  s->rbuf.resize(kBuffer);
+  try {
+    fault_alloc();
+    s->wbuf.resize(kBuffer);
+    s->rbuf.resize(kBuffer);
+  } catch (const std::bad_alloc&) {
+    give_unit(u);
+    unit = -1;
+    return;
+  }
   UnitEntry& e = unit_pool().units[u];
   e.name = s->name;
   e.release = release_scratch;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mobase/fault.h"
 #include "units.h"
 
 using namespace mobase_impl;
@@ -64,7 +65,7 @@ class Writer {
  private:
   bool write_all(const char* p, size_t n) {
     while (n > 0) {
-      ssize_t w = ::pwrite(fd_, p, n, off_);
+      ssize_t w = fault_pwrite(fd_, p, n, off_);
       if (w < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -215,6 +216,7 @@ bool merge(int fd, const std::vector<Run>& runs, size_t first, size_t k, size_t 
 }
 
 int32_t sort_all(SrtSupply supply, SrtCompare compare, SrtOutput output, size_t reclen, size_t memrecs) {
+  fault_alloc();  // the work area
   std::vector<int32_t> buf;
   std::vector<const int32_t*> ptrs, tmp;
   std::vector<int32_t> held(reclen);

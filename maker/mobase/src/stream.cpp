@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "mobase/fault.h"
 #include "mobase/mes.h"
 
 namespace {
@@ -65,7 +66,7 @@ bool flush_out() {
   const char* p = reinterpret_cast<const char*>(s.out.data());
   size_t left = s.out.size() * sizeof(int32_t);
   while (left > 0) {
-    ssize_t n = ::write(s.fd, p, left);
+    ssize_t n = fault_write(s.fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -189,10 +190,10 @@ void SCLOSE() {
     return;
   }
   bool ok = !s.failed && flush_out();
-  ok = (::fsync(s.fd) == 0) && ok;
+  ok = (fault_fsync(s.fd) == 0) && ok;
   ok = (::close(s.fd) == 0) && ok;
   s.fd = -1;
-  if (ok) ok = ::rename(s.tmp.c_str(), s.name.c_str()) == 0;
+  if (ok) ok = fault_rename(s.tmp.c_str(), s.name.c_str()) == 0;
   if (!ok) ::unlink(s.tmp.c_str());
   s.tmp.clear();
   s.close_status = ok ? 0 : -1;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "mobase/fault.h"
 #include "units.h"
 
 using namespace mobase_impl;
@@ -51,7 +52,7 @@ struct VFile {
   int32_t nrec() const { return static_cast<int32_t>(index.size()); }
   bool write_at(const char* p, size_t n, off_t at) {
     while (n > 0) {
-      ssize_t w = ::pwrite(fd, p, n, at);
+      ssize_t w = fault_pwrite(fd, p, n, at);
       if (w < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -170,6 +171,7 @@ void attach(int32_t& unit, Fstr name, int flags, bool create, bool writable, int
   try {
     auto v = std::make_unique<VFile>();
     v->writable = writable;
+    fault_alloc();
     v->wbuf.resize(kBuffer);
     v->fd = ::open(n.c_str(), flags | O_CLOEXEC, 0644);
     if (v->fd < 0) return;

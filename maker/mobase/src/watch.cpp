@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 
+#include "mobase/fault.h"
+
 namespace {
 
 struct WatchBlock {
@@ -29,7 +31,7 @@ void close_watch() {
 
 bool write_all(int fd, const char* p, size_t n) {
   while (n > 0) {
-    ssize_t got = ::write(fd, p, n);
+    ssize_t got = fault_write(fd, p, n);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;

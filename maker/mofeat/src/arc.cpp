@@ -20,24 +20,61 @@ int32_t member_of(int32_t kind) {
   return 0;
 }
 
-// Copies an arc into a caller's record buffer of `maxpts` vertices.
-int32_t fill(const ArcRec& a, int32_t* rec, int32_t maxpts) {
-  std::memcpy(rec, a.head, sizeof a.head);
-  int32_t n = a.head[kArcCount];
+// Copies an arc record of the file into a caller's buffer of `maxpts` vertices.
+int32_t fill(const FeatFile& f, const char* p, int32_t* rec, int32_t maxpts) {
+  std::memcpy(rec, p, 4 * kArcHead);
+  int32_t n = rec[kArcCount];
   if (n > maxpts) return kSmall;
-  if (n > 0) std::memcpy(rec + kArcHead, a.xy.data(), a.xy.size() * sizeof(double));
+  const size_t cs = f.cs();
+  p += 4 * kArcHead;
+  for (size_t i = 0; i < 2 * static_cast<size_t>(n); ++i) {
+    double v = f.coord(p + i * cs);
+    std::memcpy(rec + kArcHead + 2 * i, &v, 8);
+  }
   return kOk;
 }
 
-// An arc from its head words (8) and its vertices; false for a negative count.
-bool build(ArcRec& a, const FeatFile& f, const int32_t* head8, const int32_t* vertices) {
-  std::memcpy(a.head, head8, sizeof a.head);
-  int32_t n = a.head[kArcCount];
-  if (n < 0) return false;
-  a.xy.resize(static_cast<size_t>(n) * 2);
-  if (n > 0) std::memcpy(a.xy.data(), vertices, a.xy.size() * sizeof(double));
-  for (auto& v : a.xy) v = f.keep(v);
-  return true;
+// An arc in the file's form, from its head words (8) and its vertices, into f.scratch.
+// kOk; kRefused for a negative count; kBadCoord for a vertex the precision cannot hold.
+int32_t build(FeatFile& f, const int32_t* head8, const int32_t* vertices) {
+  int32_t n = head8[kArcCount];
+  if (n < 0) return kRefused;
+  const size_t cs = f.cs(), values = 2 * static_cast<size_t>(n);
+  f.scratch.resize(4 * kArcHead + values * cs);
+  std::memcpy(f.scratch.data(), head8, 4 * kArcHead);
+  char* p = f.scratch.data() + 4 * kArcHead;
+  for (size_t i = 0; i < values; ++i) {
+    double v;
+    std::memcpy(&v, vertices + 2 * i, 8);
+    if (!f.holds(v)) return kBadCoord;
+    f.put_coord(p + i * cs, v);
+  }
+  return kOk;
+}
+
+// Reads record r into a caller's buffer and makes it the record read last.
+void read_at(FeatFile& f, int32_t r, int32_t* rec, int32_t maxpts, int32_t& status) {
+  size_t n = 0;
+  const char* p = record(f, r, n);
+  if (!p) {
+    status = r > f.nrec ? kMissing : kCorrupt;
+    return;
+  }
+  status = fill(f, p, rec, maxpts);
+  if (status == kOk) {
+    f.last = r - 1;
+    f.next = static_cast<size_t>(r);
+  }
+}
+
+// Writes record r (1 .. count + 1) from the arc in f.scratch.
+int32_t store_at(FeatFile& f, int32_t r) {
+  int32_t st = r == f.nrec + 1 ? append_record(f, f.scratch.data(), f.scratch.size())
+                               : rewrite_record(f, r, f.scratch.data(), f.scratch.size());
+  if (st != kOk) return st;
+  f.last = r - 1;
+  f.next = static_cast<size_t>(r);
+  return kOk;
 }
 
 }  // namespace
@@ -74,12 +111,11 @@ void ARCRD(const int32_t& unit, int32_t* rec, const int32_t& maxpts, int32_t& st
     status = kRefused;
     return;
   }
-  if (f->next >= f->arcs.size()) {
+  if (f->next >= static_cast<size_t>(f->nrec)) {
     status = kMissing;
     return;
   }
-  status = fill(f->arcs[f->next], rec, maxpts);
-  if (status == kOk) f->last = static_cast<long>(f->next++);
+  read_at(*f, static_cast<int32_t>(f->next) + 1, rec, maxpts, status);
 }
 
 void ARCRDR(const int32_t& unit, const int32_t& recno, int32_t* rec, const int32_t& maxpts, int32_t& status) {
@@ -88,15 +124,11 @@ void ARCRDR(const int32_t& unit, const int32_t& recno, int32_t* rec, const int32
     status = kRefused;
     return;
   }
-  if (recno < 1 || static_cast<size_t>(recno) > f->arcs.size()) {
+  if (recno < 1 || recno > f->nrec) {
     status = kMissing;
     return;
   }
-  status = fill(f->arcs[static_cast<size_t>(recno) - 1], rec, maxpts);
-  if (status == kOk) {
-    f->last = recno - 1;
-    f->next = static_cast<size_t>(recno);
-  }
+  read_at(*f, recno, rec, maxpts, status);
 }
 
 void ARCWT(const int32_t& unit, int32_t* head, const int32_t* body, int32_t& status) {
@@ -106,54 +138,32 @@ void ARCWT(const int32_t& unit, int32_t* head, const int32_t* body, int32_t& sta
     return;
   }
   int32_t h[kArcHead];
-  h[0] = static_cast<int32_t>(f->arcs.size()) + 1;
+  h[0] = f->nrec + 1;
   h[1] = head[1];
   std::memcpy(h + 2, body, 6 * sizeof(int32_t));
-  ArcRec a;
-  if (!build(a, *f, h, body + 6)) {
-    status = kRefused;
-    return;
-  }
-  f->arcs.push_back(std::move(a));
-  f->dirty = true;
-  f->last = static_cast<long>(f->arcs.size()) - 1;
-  f->next = f->arcs.size();
+  if ((status = build(*f, h, body + 6)) != kOk) return;
+  if ((status = store_at(*f, f->nrec + 1)) != kOk) return;
   head[0] = h[0];
-  status = kOk;
 }
 
 void ARCWTR(const int32_t& unit, const int32_t& recno, const int32_t* rec, int32_t& status) {
   FeatFile* f = unit_file(unit, FKind::Arc);
-  if (!f || !f->writable || recno < 1 || static_cast<size_t>(recno) > f->arcs.size() + 1) {
+  if (!f || !f->writable || recno < 1 || recno > f->nrec + 1) {
     status = kRefused;
     return;
   }
-  ArcRec a;
-  if (!build(a, *f, rec, rec + kArcHead)) {
-    status = kRefused;
-    return;
-  }
-  size_t i = static_cast<size_t>(recno) - 1;
-  if (i == f->arcs.size())
-    f->arcs.push_back(std::move(a));
-  else
-    f->arcs[i] = std::move(a);
-  f->dirty = true;
-  f->last = static_cast<long>(i);
-  f->next = i + 1;
-  status = kOk;
+  if ((status = build(*f, rec, rec + kArcHead)) != kOk) return;
+  status = store_at(*f, recno);
 }
 
 void ARCREC(const int32_t& unit, int32_t& count) {
   FeatFile* f = unit_file(unit, FKind::Arc);
-  count = f ? static_cast<int32_t>(f->arcs.size()) : 0;
+  count = f ? f->nrec : 0;
 }
 
 void ARCMAX(const int32_t& unit, int32_t& maxpts) {
-  maxpts = 0;
-  if (FeatFile* f = unit_file(unit, FKind::Arc))
-    for (auto& a : f->arcs)
-      if (a.head[kArcCount] > maxpts) maxpts = a.head[kArcCount];
+  FeatFile* f = unit_file(unit, FKind::Arc);
+  maxpts = f ? arc_maxpts(*f) : 0;
 }
 
 void ARCCLS(const int32_t& unit) { close_feature(unit, FKind::Arc); }

@@ -2,11 +2,14 @@
 #include "mofeat/box.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "featfile.h"
 #include "internal.h"
 #include "mofeat/arc.h"
 #include "mofeat/cover.h"
+#include "mofeat/label.h"
 
 namespace mofeat_impl {
 
@@ -28,36 +31,59 @@ struct Extent {
   }
 };
 
-// The extent of the arcs and label points of a coverage. kOk or kCorrupt; missing files
-// count as empty.
+// Adds the vertices of every arc of an open ARC file. False when a record cannot be read.
+bool add_arcs(FeatFile& f, Extent& e) {
+  const size_t cs = f.cs();
+  for (int32_t r = 1; r <= f.nrec; ++r) {
+    size_t n = 0;
+    const char* p = record(f, r, n);
+    if (!p) return false;
+    int32_t count;
+    std::memcpy(&count, p + 4 * mofeat::kArcCount, 4);
+    const char* xy = p + 4 * mofeat::kArcHead;
+    for (int32_t i = 0; i < count; ++i) e.add(f.coord(xy + 2 * i * cs), f.coord(xy + (2 * i + 1) * cs));
+  }
+  return true;
+}
+
+// The extent of the arcs and label points of a coverage, read record by record. kOk or
+// kCorrupt; missing files count as empty.
 int32_t feature_extent(const CoverRef& ref, double* box) {
   Extent e;
-  FeatFile arcs, labs;
-  int32_t st = load_member(ref, FKind::Arc, mofeat::kMemArc, arcs);
+  {
+    FeatFile arcs;
+    int32_t st = open_member(ref, FKind::Arc, mofeat::kMemArc, arcs);
+    if (st == kCorrupt) return st;
+    if (st == kOk && !add_arcs(arcs, e)) return kCorrupt;
+  }
+  FeatFile labs;
+  int32_t st = open_member(ref, FKind::Lab, mofeat::kMemLab, labs);
   if (st == kCorrupt) return st;
-  st = load_member(ref, FKind::Lab, mofeat::kMemLab, labs);
-  if (st == kCorrupt) return st;
-  for (auto& a : arcs.arcs)
-    for (size_t i = 0; i + 1 < a.xy.size(); i += 2) e.add(a.xy[i], a.xy[i + 1]);
-  for (auto& l : labs.labs) e.add(l.r[0], l.r[1]);
+  if (st == kOk) {
+    const size_t cs = labs.cs();
+    for (int32_t r = 1; r <= labs.nrec; ++r) {
+      size_t n = 0;
+      const char* p = record(labs, r, n);
+      if (!p) return kCorrupt;
+      e.add(labs.coord(p + 4 * mofeat::kLabInt), labs.coord(p + 4 * mofeat::kLabInt + cs));
+    }
+  }
   std::copy(e.b, e.b + 4, box);
   return kOk;
 }
 
 // Writes the BND of a resolved coverage (started when it does not exist).
 int32_t write_bnd(CoverRef& ref, const double* box) {
+  for (int i = 0; i < 4; ++i)
+    if (!std::isfinite(box[i])) return kBadCoord;
   if (!ref.exists) {
     int32_t st = start_pending(ref, session().new_precision, false);
     if (st != kOk) return st;
   } else if (!ref.pending && ref.precision == 0) {
     return kRefused;
   }
-  FeatFile f;
-  f.kind = FKind::Bnd;
-  f.precision = ref.precision ? ref.precision : 1;
-  f.bnd.assign(box, box + 4);
   std::string path = ref.path(mofeat::kMemBnd);
-  if (!write_atomic(path, dump_feature(f))) {
+  if (!write_atomic(path, bnd_bytes(ref.precision ? ref.precision : 1, box))) {
     report("Cannot write file", path);
     if (ref.pending) ref.pending->spoiled = true;
     return kWriteFailed;
@@ -76,9 +102,8 @@ void BNDGET(Fstr cover, double* box, int32_t& status) {
     status = kMissing;
     return;
   }
-  FeatFile f;
-  status = load_member(ref, FKind::Bnd, mofeat::kMemBnd, f);
-  if (status == kOk) std::copy(f.bnd.begin(), f.bnd.end(), box);
+  status = read_bnd(ref, box);
+  if (status != kOk) std::fill(box, box + 4, 0.0);
 }
 
 void BOXGET(Fstr cover, double* box, int32_t& status) {
@@ -97,11 +122,13 @@ void BOXARC(Fstr cover, double* box, int32_t& status) {
     return;
   }
   FeatFile f;
-  status = load_member(ref, FKind::Arc, mofeat::kMemArc, f);
+  status = open_member(ref, FKind::Arc, mofeat::kMemArc, f);
   if (status != kOk) return;
   Extent e;
-  for (auto& a : f.arcs)
-    for (size_t i = 0; i + 1 < a.xy.size(); i += 2) e.add(a.xy[i], a.xy[i + 1]);
+  if (!add_arcs(f, e)) {
+    status = kCorrupt;
+    return;
+  }
   std::copy(e.b, e.b + 4, box);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct WriterBlock {
   int32_t lab_unit = 0;
   bool derive = false;      // CMODE1 was called
   std::string derive_from;  // its source coverage
+  std::vector<int32_t> rec;  // the arc record PUTLIN writes
 };
 WriterBlock& writer() {
   static WriterBlock block;
@@ -90,11 +92,12 @@ std::vector<std::string> region_subclasses(const CoverRef& ref) {
 
 std::string qiro_dir(const CoverRef& ref) { return join(dir_of(ref.final), "qiro"); }
 
-// Writes one of the external tables of a coverage: "<prefix>.<suffix>" with the items and
-// the records given. A name that does not fit leaves the table out.
+// Writes one of the external tables of a coverage: "<prefix>.<suffix>" with the items given
+// and `count` records, record r made by row(r, rec). A name that does not fit leaves the table
+// out.
 void external_table(const CoverRef& ref, const char* suffix, const std::vector<std::string>& items,
-                    const std::vector<std::array<int32_t, 11>>& defs,
-                    const std::vector<std::vector<char>>& recs, int32_t& status) {
+                    const std::vector<std::array<int32_t, 11>>& defs, int32_t count,
+                    const std::function<bool(int32_t, std::vector<char>&)>& row, int32_t& status) {
   std::string table = base_of(ref.final) + suffix;
   if (table.size() > 32) return;
   std::string dir = qiro_dir(ref);
@@ -106,9 +109,17 @@ void external_table(const CoverRef& ref, const char* suffix, const std::vector<s
   }
   for (size_t i = 0; i < items.size() && st == kOk; ++i)
     INFADI(h, Fstr(items[i]), Fstr(""), Fstr(""), defs[i].data(), mofeat::kAddLast, st);
-  for (size_t r = 0; r < recs.size() && st == kOk; ++r)
-    INFPUT(h, static_cast<int32_t>(r) + 1, reinterpret_cast<const int32_t*>(recs[r].data()), st);
-  if (st != kOk) status = kWriteFailed;
+  std::vector<char> rec;
+  for (int32_t r = 1; r <= count && st == kOk; ++r) {
+    rec.clear();
+    if (!row(r, rec)) {
+      st = kCorrupt;
+      break;
+    }
+    rec.resize((rec.size() + 3) / 4 * 4);
+    INFPUT(h, r, reinterpret_cast<const int32_t*>(rec.data()), st);
+  }
+  if (st != kOk) status = st == kCorrupt ? kCorrupt : kWriteFailed;
   INFCLS(h);
 }
 
@@ -175,7 +186,8 @@ void PUTLIN(const int32_t& number, const int32_t& npts, const double* xy) {
     spoil_writer("Negative vertex count (PUTLIN)");
     return;
   }
-  std::vector<int32_t> rec(static_cast<size_t>(mofeat::arc_words(npts)), 0);
+  std::vector<int32_t>& rec = w.rec;
+  rec.assign(static_cast<size_t>(mofeat::arc_words(npts)), 0);
   rec[mofeat::kArcNumber] = number;
   rec[mofeat::kArcUserId] = number;
   rec[mofeat::kArcCount] = npts;
@@ -184,7 +196,10 @@ void PUTLIN(const int32_t& number, const int32_t& npts, const double* xy) {
   int32_t count = 0;
   ARCREC(w.arc_unit, count);
   ARCWTR(w.arc_unit, count + 1, rec.data(), st);
-  if (st != kOk) spoil_writer("Cannot write an arc (PUTLIN)");
+  if (st == kBadCoord)
+    spoil_writer("A vertex that the precision of the coverage cannot hold (PUTLIN)");
+  else if (st != kOk)
+    spoil_writer("Cannot write an arc (PUTLIN)");
 }
 
 void PUTLAB(const int32_t& number, const int32_t& id, const double& x, const double& y, const double& v1,
@@ -204,7 +219,10 @@ void PUTLAB(const int32_t& number, const int32_t& id, const double& x, const dou
   int32_t ipart[mofeat::kLabInt] = {number, id};
   double rpart[mofeat::kLabReal] = {x, y, v1, v2};
   LABWT(w.lab_unit, ipart, rpart, st);
-  if (st != kOk) spoil_writer("Cannot write a label point (PUTLAB)");
+  if (st == kBadCoord)
+    spoil_writer("A value that the precision of the coverage cannot hold (PUTLAB)");
+  else if (st != kOk)
+    spoil_writer("Cannot write a label point (PUTLAB)");
 }
 
 void PUTPNT(const int32_t& number, const double& x, const double& y) {
@@ -233,61 +251,71 @@ void EXTCOV(Fstr cover, const int32_t& what, int32_t& status) {
   const int32_t prec = ref.precision;
   // The BND: as written, or the extent of the features.
   double box[4] = {0, 0, 0, 0};
-  FeatFile bnd;
-  int32_t st = load_member(ref, FKind::Bnd, mofeat::kMemBnd, bnd);
-  if (st == kOk) {
-    std::copy(bnd.bnd.begin(), bnd.bnd.end(), box);
-  } else if (st == kMissing) {
+  int32_t st = read_bnd(ref, box);
+  if (st == kMissing) {
     if ((st = feature_extent(ref, box)) != kOk || (st = write_bnd(ref, box)) != kOk) {
       status = st;
       return;
     }
-  } else {
+  } else if (st != kOk) {
     status = st;
     return;
   }
   // The TIC: as written, or four tics at the corners of the BND.
   FeatFile tic;
-  st = load_member(ref, FKind::Tic, mofeat::kMemTic, tic);
+  std::vector<TicRec> corners;
+  st = open_member(ref, FKind::Tic, mofeat::kMemTic, tic);
   if (st == kCorrupt) {
     status = st;
     return;
   }
   if (st == kMissing) {
-    tic = FeatFile{};
-    tic.kind = FKind::Tic;
     tic.precision = prec;
-    tic.tics = {{1, box[0], box[1]}, {2, box[0], box[3]}, {3, box[2], box[3]}, {4, box[2], box[1]}};
-    for (auto& t : tic.tics) {
+    corners = {{1, box[0], box[1]}, {2, box[0], box[3]}, {3, box[2], box[3]}, {4, box[2], box[1]}};
+    for (auto& t : corners) {
       t.x = tic.keep(t.x);
       t.y = tic.keep(t.y);
     }
-    if (!write_atomic(ref.path(mofeat::kMemTic), dump_feature(tic))) {
+    if (!write_atomic(ref.path(mofeat::kMemTic), tic_bytes(prec, corners))) {
       if (ref.pending) discard_pending(*ref.pending);
       status = kWriteFailed;
       return;
     }
   }
+  const int32_t ntics = st == kMissing ? static_cast<int32_t>(corners.size()) : tic.nrec;
   // The external tables.
   status = kOk;
   const int32_t w = prec == 2 ? 8 : 4, ow = prec == 2 ? 18 : 12, dec = prec == 2 ? 5 : 3;
   const std::array<int32_t, 11> real = {6, w, ow, dec, 4, 0, -1, -1, -1, -1, 0};
   const std::array<int32_t, 11> integer = {5, 4, 5, 0, 4, 0, -1, -1, -1, -1, 0};
   if (what == mofeat::kExtBnd || what == mofeat::kExtBndTic) {
-    std::vector<char> rec;
-    for (double v : box) put_real(rec, prec, v);
-    external_table(ref, ".bnd", {"XMIN", "YMIN", "XMAX", "YMAX"}, {real, real, real, real}, {rec}, status);
+    external_table(ref, ".bnd", {"XMIN", "YMIN", "XMAX", "YMAX"}, {real, real, real, real}, 1,
+                   [&](int32_t, std::vector<char>& rec) {
+                     for (double v : box) put_real(rec, prec, v);
+                     return true;
+                   },
+                   status);
   }
   if (what == mofeat::kExtTic || what == mofeat::kExtBndTic) {
-    std::vector<std::vector<char>> recs;
-    for (auto& t : tic.tics) {
-      std::vector<char> rec;
-      put(rec, t.id);
-      put_real(rec, prec, t.x);
-      put_real(rec, prec, t.y);
-      recs.push_back(std::move(rec));
-    }
-    external_table(ref, ".tic", {"IDTIC", "XTIC", "YTIC"}, {integer, real, real}, recs, status);
+    external_table(ref, ".tic", {"IDTIC", "XTIC", "YTIC"}, {integer, real, real}, ntics,
+                   [&](int32_t r, std::vector<char>& rec) {
+                     TicRec t;
+                     if (!corners.empty()) {
+                       t = corners[static_cast<size_t>(r) - 1];
+                     } else {
+                       size_t n = 0;
+                       const char* p = record(tic, r, n);
+                       if (!p) return false;
+                       std::memcpy(&t.id, p, 4);
+                       t.x = tic.coord(p + 4);
+                       t.y = tic.coord(p + 4 + tic.cs());
+                     }
+                     put(rec, t.id);
+                     put_real(rec, prec, t.x);
+                     put_real(rec, prec, t.y);
+                     return true;
+                   },
+                   status);
   }
   if (status != kOk) {
     if (ref.pending) discard_pending(*ref.pending);

@@ -1,16 +1,33 @@
 // Label points of a coverage.
 #include "mofeat/label.h"
 
+#include <cstring>
+
 #include "featfile.h"
 #include "mofeat/cover.h"
 
 using namespace mofeat_impl;
 
 namespace {
-void fill(const LabRec& l, int32_t* ipart, double* rpart) {
-  for (int k = 0; k < mofeat::kLabInt; ++k) ipart[k] = l.i[k];
-  for (int k = 0; k < mofeat::kLabReal; ++k) rpart[k] = l.r[k];
+
+void fill(const FeatFile& f, const char* p, int32_t* ipart, double* rpart) {
+  std::memcpy(ipart, p, 4 * mofeat::kLabInt);
+  for (int k = 0; k < mofeat::kLabReal; ++k) rpart[k] = f.coord(p + 4 * mofeat::kLabInt + k * f.cs());
 }
+
+void read_at(FeatFile& f, int32_t r, int32_t* ipart, double* rpart, int32_t& status) {
+  size_t n = 0;
+  const char* p = record(f, r, n);
+  if (!p) {
+    status = kCorrupt;
+    return;
+  }
+  fill(f, p, ipart, rpart);
+  f.last = r - 1;
+  f.next = static_cast<size_t>(r);
+  status = kOk;
+}
+
 }  // namespace
 
 void LABOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind, int32_t& status) {
@@ -42,13 +59,11 @@ void LABRD(const int32_t& unit, int32_t* ipart, double* rpart, int32_t& status) 
     status = kRefused;
     return;
   }
-  if (f->next >= f->labs.size()) {
+  if (f->next >= static_cast<size_t>(f->nrec)) {
     status = kMissing;
     return;
   }
-  fill(f->labs[f->next], ipart, rpart);
-  f->last = static_cast<long>(f->next++);
-  status = kOk;
+  read_at(*f, static_cast<int32_t>(f->next) + 1, ipart, rpart, status);
 }
 
 void LABRDR(const int32_t& unit, const int32_t& recno, int32_t* ipart, double* rpart, int32_t& status) {
@@ -57,14 +72,11 @@ void LABRDR(const int32_t& unit, const int32_t& recno, int32_t* ipart, double* r
     status = kRefused;
     return;
   }
-  if (recno < 1 || static_cast<size_t>(recno) > f->labs.size()) {
+  if (recno < 1 || recno > f->nrec) {
     status = kMissing;
     return;
   }
-  fill(f->labs[static_cast<size_t>(recno) - 1], ipart, rpart);
-  f->last = recno - 1;
-  f->next = static_cast<size_t>(recno);
-  status = kOk;
+  read_at(*f, recno, ipart, rpart, status);
 }
 
 void LABWT(const int32_t& unit, const int32_t* ipart, const double* rpart, int32_t& status) {
@@ -73,19 +85,25 @@ void LABWT(const int32_t& unit, const int32_t* ipart, const double* rpart, int32
     status = kRefused;
     return;
   }
-  LabRec l;
-  for (int k = 0; k < mofeat::kLabInt; ++k) l.i[k] = ipart[k];
-  for (int k = 0; k < mofeat::kLabReal; ++k) l.r[k] = f->keep(rpart[k]);
-  f->labs.push_back(l);
-  f->dirty = true;
-  f->last = static_cast<long>(f->labs.size()) - 1;
-  f->next = f->labs.size();
-  status = kOk;
+  const size_t cs = f->cs();
+  char rec[4 * mofeat::kLabInt + 8 * mofeat::kLabReal];
+  std::memcpy(rec, ipart, 4 * mofeat::kLabInt);
+  for (int k = 0; k < mofeat::kLabReal; ++k) {
+    if (!f->holds(rpart[k])) {
+      status = kBadCoord;
+      return;
+    }
+    f->put_coord(rec + 4 * mofeat::kLabInt + k * cs, rpart[k]);
+  }
+  status = append_record(*f, rec, 4 * mofeat::kLabInt + mofeat::kLabReal * cs);
+  if (status != kOk) return;
+  f->last = f->nrec - 1;
+  f->next = static_cast<size_t>(f->nrec);
 }
 
 void LABREC(const int32_t& unit, int32_t& count) {
   FeatFile* f = unit_file(unit, FKind::Lab);
-  count = f ? static_cast<int32_t>(f->labs.size()) : 0;
+  count = f ? f->nrec : 0;
 }
 
 void LABCLS(const int32_t& unit) { close_feature(unit, FKind::Lab); }

@@ -17,13 +17,22 @@ namespace {
 
 std::string sub_of(Fstr subclass) { return lower(subclass.str()); }
 
-void fill(const PalRec& p, int32_t* ipart, double* rpart) {
-  int32_t n = static_cast<int32_t>(p.ent.size() / 3);
-  ipart[0] = p.number;
+// Number, entry count and first kPalPart entries, and the box, of a record of the file.
+void fill(const FeatFile& f, const char* p, int32_t* ipart, double* rpart) {
+  int32_t n;
+  std::memcpy(ipart, p, 4);
+  std::memcpy(&n, p + 4, 4);
   ipart[1] = n;
+  const char* box = p + 8;
+  for (int i = 0; i < mofeat::kPalReal; ++i) rpart[i] = f.coord(box + i * f.cs());
   size_t k = static_cast<size_t>(std::min(n, kPalPart)) * 3;
-  if (k) std::memcpy(ipart + kPalHead, p.ent.data(), k * 4);
-  for (int i = 0; i < mofeat::kPalReal; ++i) rpart[i] = p.box[i];
+  if (k) std::memcpy(ipart + kPalHead, box + mofeat::kPalReal * f.cs(), k * 4);
+}
+
+int32_t entry_count(const char* p) {
+  int32_t n;
+  std::memcpy(&n, p + 4, 4);
+  return n;
 }
 
 int32_t create_pal(int32_t& unit, Fstr cover, int32_t member, const std::string& sub) {
@@ -71,29 +80,39 @@ void PALRD(const int32_t& unit, int32_t* ipart, double* rpart, int32_t& status) 
     status = kRefused;
     return;
   }
-  if (f->next >= f->pals.size()) {
+  if (f->next >= static_cast<size_t>(f->nrec)) {
     status = kMissing;
     return;
   }
-  fill(f->pals[f->next], ipart, rpart);
-  f->last = static_cast<long>(f->next++);
+  int32_t r = static_cast<int32_t>(f->next) + 1;
+  size_t n = 0;
+  const char* p = record(*f, r, n);
+  if (!p) {
+    status = kCorrupt;
+    return;
+  }
+  fill(*f, p, ipart, rpart);
+  f->last = r - 1;
+  f->next = static_cast<size_t>(r);
   status = kOk;
 }
 
 void PALRDM(const int32_t& unit, const int32_t& first, int32_t* entries, int32_t& status) {
   FeatFile* f = unit_file(unit, FKind::Pal);
-  if (!f || f->last < 0 || static_cast<size_t>(f->last) >= f->pals.size()) {
+  size_t size = 0;
+  const char* p = f && f->last >= 0 ? record(*f, static_cast<int32_t>(f->last) + 1, size) : nullptr;
+  if (!p) {
     status = kRefused;
     return;
   }
-  const PalRec& p = f->pals[static_cast<size_t>(f->last)];
-  int32_t n = static_cast<int32_t>(p.ent.size() / 3);
+  int32_t n = entry_count(p);
   if (first < 1 || first > n) {
     status = kMissing;
     return;
   }
   int32_t k = std::min(kPalPart, n - first + 1);
-  std::memcpy(entries, p.ent.data() + static_cast<size_t>(first - 1) * 3, static_cast<size_t>(k) * 12);
+  const char* at = p + 8 + mofeat::kPalReal * f->cs() + static_cast<size_t>(first - 1) * 12;
+  std::memcpy(entries, at, static_cast<size_t>(k) * 12);
   status = kOk;
 }
 
@@ -104,37 +123,44 @@ void PALWT(const int32_t& unit, const int32_t* ipart, const double* rpart, int32
     status = kRefused;
     return;
   }
-  PalRec p;
-  p.number = ipart[0];
-  p.ent.assign(ipart + kPalHead, ipart + kPalHead + static_cast<size_t>(n) * 3);
-  for (int i = 0; i < mofeat::kPalReal; ++i) p.box[i] = f->keep(rpart[i]);
-  f->pals.push_back(std::move(p));
-  f->dirty = true;
-  f->last = static_cast<long>(f->pals.size()) - 1;
-  f->next = f->pals.size();
-  status = kOk;
+  const size_t cs = f->cs();
+  f->scratch.resize(8 + mofeat::kPalReal * cs + static_cast<size_t>(n) * 12);
+  char* p = f->scratch.data();
+  std::memcpy(p, ipart, 8);
+  for (int i = 0; i < mofeat::kPalReal; ++i) {
+    if (!f->holds(rpart[i])) {
+      status = kBadCoord;
+      return;
+    }
+    f->put_coord(p + 8 + i * cs, rpart[i]);
+  }
+  if (n) std::memcpy(p + 8 + mofeat::kPalReal * cs, ipart + kPalHead, static_cast<size_t>(n) * 12);
+  status = append_record(*f, f->scratch.data(), f->scratch.size());
+  if (status != kOk) return;
+  f->last = f->nrec - 1;
+  f->next = static_cast<size_t>(f->nrec);
 }
 
 void PALWTM(const int32_t& unit, const int32_t& first, const int32_t* entries, const int32_t& count,
             int32_t& status) {
   FeatFile* f = unit_file(unit, FKind::Pal);
-  if (!f || !f->writable || f->pals.empty() || count < 0 || count > kPalPart) {
+  size_t size = 0;
+  const char* p = f && f->writable && f->nrec > 0 ? record(*f, f->nrec, size) : nullptr;
+  if (!p || count < 0 || count > kPalPart) {
     status = kRefused;
     return;
   }
-  PalRec& p = f->pals.back();
-  if (static_cast<size_t>(first) != p.ent.size() / 3 + 1) {
+  int32_t n = entry_count(p);
+  if (first != n + 1) {
     status = kRefused;
     return;
   }
-  p.ent.insert(p.ent.end(), entries, entries + static_cast<size_t>(count) * 3);
-  f->dirty = true;
-  status = kOk;
+  status = extend_last(*f, 1, n + count, reinterpret_cast<const char*>(entries), static_cast<size_t>(count) * 12);
 }
 
 void PALREC(const int32_t& unit, int32_t& count) {
   FeatFile* f = unit_file(unit, FKind::Pal);
-  count = f ? static_cast<int32_t>(f->pals.size()) : 0;
+  count = f ? f->nrec : 0;
 }
 
 void PALCLS(const int32_t& unit) { close_feature(unit, FKind::Pal); }
@@ -157,13 +183,41 @@ void PALCPY2(Fstr from, Fstr to, Fstr subclass, int32_t& status) {
     return;
   }
   FeatFile f;
-  status = load_feature(join(src.dir, sfile), FKind::Pal, f);
+  status = open_file(join(src.dir, sfile), FKind::Pal, f);
   if (status != kOk) return;
   // The copy takes the target's precision; it replaces the target's file in one step.
-  f.precision = dst.precision ? dst.precision : 1;
-  for (auto& p : f.pals)
-    for (auto& v : p.box) v = f.keep(v);
-  status = write_atomic(join(dst.dir, dfile), dump_feature(f)) ? kOk : kWriteFailed;
+  FeatFile dst_file;
+  dst_file.kind = FKind::Pal;
+  dst_file.precision = dst.precision ? dst.precision : 1;
+  std::string dpath = join(dst.dir, dfile);
+  FileStore out;
+  std::vector<char> rec;
+  const char* head = f.store.view(0, kHeadBytes);
+  status = kWriteFailed;
+  if (!head || !out.create(dst.dir, dfile)) return;
+  std::vector<char> h(head, head + kHeadBytes);
+  std::memcpy(h.data() + 8, &dst_file.precision, 4);
+  if (!out.append(h.data(), h.size())) return;
+  for (int32_t r = 1; r <= f.nrec; ++r) {
+    size_t n = 0;
+    const char* p = record(f, r, n);
+    if (!p) return;
+    const size_t in_box = mofeat::kPalReal * f.cs(), out_box = mofeat::kPalReal * dst_file.cs();
+    rec.resize(n - in_box + out_box);
+    std::memcpy(rec.data(), p, 8);
+    for (int i = 0; i < mofeat::kPalReal; ++i) {
+      double v = f.coord(p + 8 + i * f.cs());
+      if (!dst_file.holds(v)) {
+        status = kBadCoord;
+        return;
+      }
+      dst_file.put_coord(rec.data() + 8 + i * dst_file.cs(), v);
+    }
+    std::memcpy(rec.data() + 8 + out_box, p + 8 + in_box, n - 8 - in_box);
+    if (!out.append(rec.data(), rec.size())) return;
+  }
+  std::string temp;
+  if (out.finish(temp) && commit_file(temp, dpath)) status = kOk;
 }
 
 void RXPCRE(int32_t& unit, Fstr cover, Fstr subclass, int32_t& status) {

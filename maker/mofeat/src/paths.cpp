@@ -286,6 +286,10 @@ int32_t get_head(Reader& r, int32_t magic, const std::string& path, int32_t& pre
     report("Bad precision in file", path);
     return kCorrupt;
   }
+  if (count == -1) {  // a file whose writer never completed it
+    report("Incomplete file", path);
+    return kCorrupt;
+  }
   if (count < 0) {
     report("Negative record count in file", path);
     return kCorrupt;

@@ -121,26 +121,31 @@ void Table::layout() {
   reclen = at;
 }
 
-int32_t parse_table(const std::string& bytes, const std::string& path, Table& t) {
-  Reader r(bytes);
+int32_t open_table_file(const std::string& path, Table& t) {
+  t = Table{};
+  int32_t st = t.store.open_read(path);
+  if (st != kOk) return st;
+  const uint64_t size = t.store.size();
+  if (size < 32) return corrupt("Truncated file", path);
+  std::string head(t.store.view(0, 32), 32);
+  Reader r(head);
   int32_t magic = r.i32(), version = r.i32(), reclen = r.i32(), nrec = r.i32(), nitems = r.i32();
-  char spare[12];
-  r.take(spare, sizeof spare);
-  if (r.bad) return corrupt("Truncated file", path);
   if (magic != kMagicTable) return corrupt("Bad magic word in file", path);
   if (version != kTableVersion) return corrupt("Unknown format version of file", path);
+  if (nrec == -1) return corrupt("Incomplete file", path);
   if (nitems < 0 || nitems > kMaxItems || reclen < 0 || nrec < 0)
     return corrupt("Negative length in file", path);
-  if (static_cast<uint64_t>(nitems) * kItemBytes > r.left())
-    return corrupt("Item count past the end of file", path);
-  t = Table{};
+  const uint64_t items_end = 32 + static_cast<uint64_t>(nitems) * kItemBytes;
+  if (items_end > size) return corrupt("Item count past the end of file", path);
+  std::string entries(t.store.view(32, items_end - 32), items_end - 32);
+  Reader e(entries);
   int32_t at = 0;
   for (int32_t i = 0; i < nitems; ++i) {
     char names[48];
     Item it;
-    r.take(names, sizeof names);
-    r.take(it.def, sizeof it.def);
-    it.pos = r.i32();
+    e.take(names, sizeof names);
+    e.take(it.def, sizeof it.def);
+    it.pos = e.i32();
     it.name = field(names, 16);
     it.alt1 = field(names + 16, 16);
     it.alt2 = field(names + 32, 16);
@@ -151,20 +156,20 @@ int32_t parse_table(const std::string& bytes, const std::string& path, Table& t)
   }
   if (at != reclen || (reclen == 0 && nrec != 0)) return corrupt("Bad record length in file", path);
   uint64_t need = static_cast<uint64_t>(nrec) * static_cast<uint64_t>(reclen);
-  if (need > r.left()) return corrupt("Record count past the end of file", path);
-  if (need < r.left()) return corrupt("Bytes after the last record of file", path);
+  if (need > size - items_end) return corrupt("Record count past the end of file", path);
+  if (need < size - items_end) return corrupt("Bytes after the last record of file", path);
   t.reclen = reclen;
   t.nrec = nrec;
-  t.recs.assign(bytes.begin() + static_cast<long>(r.at), bytes.end());
+  t.data_at = items_end;
   return kOk;
 }
 
-std::string dump_table(const Table& t) {
+std::string table_head(const Table& t, int32_t nrec) {
   Writer w;
   w.i32(kMagicTable);
   w.i32(kTableVersion);
   w.i32(t.reclen);
-  w.i32(t.nrec);
+  w.i32(nrec);
   w.i32(static_cast<int32_t>(t.items.size()));
   w.zeros(12);
   for (auto& it : t.items) {
@@ -174,8 +179,16 @@ std::string dump_table(const Table& t) {
     w.bytes(it.def, sizeof it.def);
     w.i32(it.pos);
   }
-  w.bytes(t.recs.data(), t.recs.size());
   return std::move(w.b);
+}
+
+bool new_table_file(const Table& t, const std::string& dir, FileStore& out) {
+  std::string head = table_head(t, -1);
+  return out.create(dir, "zemtab") && out.append(head.data(), head.size());
+}
+
+bool finish_table_file(Table& t, std::string& temp) {
+  return t.store.is_temp() && t.store.write_at(12, &t.nrec, 4) && t.store.finish(temp);
 }
 
 // ---- Directories -------------------------------------------------------------------------

@@ -96,7 +96,40 @@ bool name_taken(const Table& t, const std::string& n) {
   return false;
 }
 
+// Rewrites the records of a table whose items changed into a new hidden file of the new items:
+// each old record (`oldlen` bytes from `old_at`) lands at byte `shift` of an empty record of
+// the new layout.
+bool relayout(QHandle& h, int32_t oldlen, uint64_t old_at, int32_t shift) {
+  Table& t = h.t;
+  FileStore out;
+  if (!new_table_file(t, h.dir_abs, out)) return false;
+  std::vector<char> rec = t.empty_record();
+  for (int32_t r = 1; r <= t.nrec; ++r) {
+    const char* in = t.store.view(old_at + static_cast<uint64_t>(r - 1) * static_cast<uint64_t>(oldlen),
+                                  static_cast<size_t>(oldlen));
+    if (!in) return false;
+    std::memcpy(rec.data() + shift, in, static_cast<size_t>(oldlen));
+    if (!out.append(rec.data(), rec.size())) return false;
+  }
+  t.store = std::move(out);
+  t.data_at = table_head(t, 0).size();
+  return true;
+}
+
 }  // namespace
+
+bool table_writable(QHandle& h) {
+  Table& t = h.t;
+  if (t.store.is_temp()) return !t.store.failed();
+  if (t.store.is_open()) {  // an update: continues on a copy, its count marked incomplete
+    const int32_t incomplete = -1;
+    return t.store.make_writable(h.dir_abs, "zemtab") && t.store.write_at(12, &incomplete, 4);
+  }
+  // A table just defined: its file starts with its first record.
+  if (!new_table_file(t, h.dir_abs, t.store)) return false;
+  t.data_at = t.store.size();
+  return true;
+}
 
 QHandle* qhandle(int32_t handle) {
   if (handle < 1 || handle > mofeat::kMaxHandles || !qiro().h[handle].used) return nullptr;
@@ -269,14 +302,14 @@ void VIVIRU(Fstr table, Fstr dir, Fstr word, const int32_t& access, int32_t& han
     }
     path = table_path(qd, rec_number(qd, r));
   }
-  std::string bytes;
-  if (read_file(path, bytes) != kOk) {
-    report("Missing or unreadable table file", path);
-    status = kCorrupt;
+  QHandle h;
+  if ((status = open_table_file(path, h.t)) != kOk) {
+    if (status == kMissing || !h.t.store.is_open()) {
+      report("Missing or unreadable table file", path);
+      status = kCorrupt;
+    }
     return;
   }
-  QHandle h;
-  if ((status = parse_table(bytes, path, h.t)) != kOk) return;
   h.used = true;
   h.access = access;
   h.dir = d;
@@ -381,7 +414,9 @@ void INFADI(const int32_t& handle, Fstr name, Fstr alt1, Fstr alt2, const int32_
     status = kRefused;
     return;
   }
-  int32_t oldlen = t.reclen;
+  const int32_t oldlen = t.reclen;
+  const uint64_t old_at = t.data_at;
+  const std::vector<Item> old_items = t.items;
   bool first = where == mofeat::kAddFirst;
   if (first)
     t.items.insert(t.items.begin(), std::move(it));
@@ -389,16 +424,13 @@ void INFADI(const int32_t& handle, Fstr name, Fstr alt1, Fstr alt2, const int32_
     t.items.push_back(std::move(it));
   t.layout();
   // Records held already grow by the new item: its bytes empty, the rest kept in place.
-  std::vector<char> fill = t.empty_record();
-  const Item& added = first ? t.items.front() : t.items.back();
-  std::vector<char> recs(static_cast<size_t>(t.nrec) * static_cast<size_t>(t.reclen));
-  for (int32_t r = 0; r < t.nrec; ++r) {
-    char* out = recs.data() + static_cast<size_t>(r) * static_cast<size_t>(t.reclen);
-    const char* in = t.recs.data() + static_cast<size_t>(r) * static_cast<size_t>(oldlen);
-    std::memcpy(out + added.pos, fill.data() + added.pos, static_cast<size_t>(added.width()));
-    std::memcpy(out + (first ? added.width() : 0), in, static_cast<size_t>(oldlen));
+  if (t.store.is_open() &&
+      !relayout(*h, oldlen, old_at, first ? t.items.front().width() : 0)) {
+    t.items = old_items;
+    t.layout();
+    status = kWriteFailed;
+    return;
   }
-  t.recs = std::move(recs);
   h->dirty = true;
   status = kOk;
 }
@@ -416,6 +448,12 @@ void INFHCP(const int32_t& from, const int32_t& to, int32_t& status) {
   }
   b->t.items = a->t.items;
   b->t.layout();
+  if (b->t.store.is_open() && !relayout(*b, 0, b->t.data_at, 0)) {
+    b->t.items.clear();
+    b->t.layout();
+    status = kWriteFailed;
+    return;
+  }
   b->dirty = true;
   status = kOk;
 }
@@ -438,9 +476,9 @@ void INFCLS(const int32_t& handle) {
   if (!h) return;
   QHandle done = std::move(*h);
   *h = QHandle{};
-  if (!done.writable() || !done.dirty || done.erased) return;
+  if (!done.writable() || !done.dirty || done.erased) return;  // a file being written goes
   std::string temp;
-  if (!write_temp(done.dir_abs, "zemtab", dump_table(done.t), temp) ||
+  if (!table_writable(done) || !finish_table_file(done.t, temp) ||
       store_table(done.dir_abs, done.word, done.table, temp) != kOk)
     report("Cannot store QIRO table", join(done.dir_abs, done.table));
 }
@@ -531,7 +569,12 @@ void INFGET(const int32_t& handle, const int32_t& recno, int32_t* rec, int32_t& 
     status = kRefused;
     return;
   }
-  std::memcpy(rec, h->t.rec(recno), static_cast<size_t>(h->t.reclen));
+  const char* p = h->t.rec(recno);
+  if (!p) {
+    status = kCorrupt;
+    return;
+  }
+  std::memcpy(rec, p, static_cast<size_t>(h->t.reclen));
   status = kOk;
 }
 
@@ -546,14 +589,22 @@ void INFPUT(const int32_t& handle, const int32_t& recno, const int32_t* rec, int
     status = kRefused;
     return;
   }
-  if (recno > t.nrec) {
-    std::vector<char> empty = t.empty_record();
-    while (t.nrec < recno) {
-      t.recs.insert(t.recs.end(), empty.begin(), empty.end());
-      ++t.nrec;
-    }
-  }
-  std::memcpy(t.rec(recno), rec, static_cast<size_t>(t.reclen));
   h->dirty = true;
-  status = kOk;
+  const size_t len = static_cast<size_t>(t.reclen);
+  bool ok = table_writable(*h);
+  if (ok && recno <= t.nrec) {
+    ok = t.store.write_at(t.data_at + static_cast<uint64_t>(recno - 1) * len, rec, len);
+  } else if (ok) {
+    // Records in between are empty.
+    if (recno > t.nrec + 1) {
+      std::vector<char> empty = t.empty_record();
+      while (ok && t.nrec < recno - 1) {
+        ok = t.store.append(empty.data(), len);
+        if (ok) ++t.nrec;
+      }
+    }
+    ok = ok && t.store.append(rec, len);
+    if (ok) t.nrec = recno;
+  }
+  status = ok ? kOk : kWriteFailed;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mobase/srt.h"
 #include "mofeat/qiro.h"
 #include "qtab.h"
 
@@ -180,6 +181,127 @@ void INFDEC(const int32_t* rec, const int32_t* desc, double& value, Fstr text, i
   text.set(t);
 }
 
+namespace {
+
+struct SortKey {
+  int32_t desc[mofeat::kItemDesc];
+  bool numeric;
+  size_t slot;  // numeric keys: the key's double in a sort record
+};
+
+// Bytes a sort in memory may take: records, decoded keys and the order.
+constexpr uint64_t kSortInMemory = 32u << 20;
+// Bytes of one in-memory run of the external sort.
+constexpr uint64_t kSortRun = 16u << 20;
+
+int key_compare(const std::vector<SortKey>& ks, const double* va, const double* vb, const char* ra,
+                const char* rb) {
+  for (auto& k : ks) {
+    if (k.numeric) {
+      double x = va[k.slot], y = vb[k.slot];
+      if (x != y) return x < y ? -1 : 1;
+    } else {
+      int c = std::memcmp(ra + k.desc[0] - 1, rb + k.desc[0] - 1, static_cast<size_t>(k.desc[1]));
+      if (c != 0) return c < 0 ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+// The whole table in memory, sorted by a stable sort of record numbers.
+bool sort_in_memory(Table& t, const std::vector<SortKey>& ks, size_t nnum, FileStore& out) {
+  const size_t n = static_cast<size_t>(t.nrec), len = static_cast<size_t>(t.reclen);
+  std::vector<char> recs(n * len);
+  std::vector<double> values(n * nnum);
+  for (size_t r = 0; r < n; ++r) {
+    const char* p = t.rec(static_cast<int32_t>(r) + 1);
+    if (!p) return false;
+    std::memcpy(recs.data() + r * len, p, len);
+    for (auto& k : ks)
+      if (k.numeric) values[r * nnum + k.slot] = key_value(p, k.desc);
+  }
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+    size_t a = static_cast<size_t>(x), b = static_cast<size_t>(y);
+    return key_compare(ks, values.data() + a * nnum, values.data() + b * nnum, recs.data() + a * len,
+                       recs.data() + b * len) < 0;
+  });
+  for (int32_t r : order)
+    if (!out.append(recs.data() + static_cast<size_t>(r) * len, len)) return false;
+  return true;
+}
+
+// Sort block: what the external sort's call-backs work on. A sort record holds the decoded
+// numeric keys (two words each), then the table record (padded to whole words).
+struct SortBlock {
+  Table* in = nullptr;
+  const std::vector<SortKey>* keys = nullptr;
+  FileStore* out = nullptr;
+  size_t key_words = 0, rec_words = 0;
+  int32_t next = 1;
+  bool failed = false;
+};
+SortBlock& sorter() {
+  static SortBlock block;
+  return block;
+}
+
+void sort_supply(int32_t* rec, int32_t& end) {
+  SortBlock& s = sorter();
+  end = 0;
+  const char* p = s.next <= s.in->nrec ? s.in->rec(s.next) : nullptr;
+  if (!p) {
+    if (s.next <= s.in->nrec) s.failed = true;
+    end = 1;
+    return;
+  }
+  ++s.next;
+  char* v = reinterpret_cast<char*>(rec);
+  for (auto& k : *s.keys)
+    if (k.numeric) {
+      double d = key_value(p, k.desc);
+      std::memcpy(v + 8 * k.slot, &d, sizeof d);
+    }
+  rec[s.key_words + s.rec_words - 1] = 0;
+  std::memcpy(rec + s.key_words, p, static_cast<size_t>(s.in->reclen));
+}
+
+int32_t sort_compare(const int32_t* a, const int32_t* b) {
+  SortBlock& s = sorter();
+  double va[32], vb[32];
+  std::memcpy(va, a, s.key_words * 4);
+  std::memcpy(vb, b, s.key_words * 4);
+  return key_compare(*s.keys, va, vb, reinterpret_cast<const char*>(a + s.key_words),
+                     reinterpret_cast<const char*>(b + s.key_words));
+}
+
+void sort_output(const int32_t* rec) {
+  SortBlock& s = sorter();
+  if (!s.failed && !s.out->append(rec + s.key_words, static_cast<size_t>(s.in->reclen))) s.failed = true;
+}
+
+// The table through mobase's external sort: runs in memory, spilled to scratch files.
+bool sort_external(Table& t, const std::vector<SortKey>& ks, size_t nnum, FileStore& out) {
+  SortBlock& s = sorter();
+  s = SortBlock{};
+  s.in = &t;
+  s.keys = &ks;
+  s.out = &out;
+  s.key_words = 2 * nnum;
+  s.rec_words = (static_cast<size_t>(t.reclen) + 3) / 4;
+  const size_t words = s.key_words + s.rec_words;
+  const int32_t reclen = static_cast<int32_t>(words);
+  const int32_t memrecs = static_cast<int32_t>(std::max<uint64_t>(1, kSortRun / (4 * words)));
+  int32_t status = 0;
+  SRTFIL(sort_supply, sort_compare, sort_output, reclen, memrecs, status);
+  bool ok = status == 0 && !s.failed;
+  s = SortBlock{};
+  return ok;
+}
+
+}  // namespace
+
 void INFSRT(const int32_t& in, const int32_t& out, Fstr keys, int32_t& status) {
   QHandle* a = qhandle(in);
   QHandle* b = qhandle(out);
@@ -191,11 +313,8 @@ void INFSRT(const int32_t& in, const int32_t& out, Fstr keys, int32_t& status) {
     status = kRefused;
     return;
   }
-  struct Key {
-    int32_t desc[mofeat::kItemDesc];
-    bool numeric;
-  };
-  std::vector<Key> ks;
+  std::vector<SortKey> ks;
+  size_t nnum = 0;
   for (int32_t at = 0; at < keys.len(); at += mofeat::kItemName) {
     std::string n = upper(keys.sub(at, mofeat::kItemName).str());
     if (n.empty()) break;
@@ -204,43 +323,32 @@ void INFSRT(const int32_t& in, const int32_t& out, Fstr keys, int32_t& status) {
       status = kMissing;
       return;
     }
-    Key k;
+    SortKey k;
     describe(*it, k.desc);
     k.numeric = it->type() >= mofeat::kItemInt;
+    k.slot = k.numeric ? nnum++ : 0;
     ks.push_back(k);
   }
-  if (ks.empty()) {
+  if (ks.empty() || nnum > 32) {
     status = kRefused;
     return;
   }
-  const Table& t = a->t;
+  // The sorted records go to a new file of the target's, which replaces its records.
+  Table& t = a->t;
+  FileStore sorted;
+  if (!new_table_file(b->t, b->dir_abs, sorted)) {
+    status = kWriteFailed;
+    return;
+  }
+  const uint64_t bytes = static_cast<uint64_t>(t.nrec) * (static_cast<uint64_t>(t.reclen) + 8 * nnum + 12);
+  bool ok = bytes <= kSortInMemory ? sort_in_memory(t, ks, nnum, sorted) : sort_external(t, ks, nnum, sorted);
+  if (!ok) {
+    status = kWriteFailed;
+    return;
+  }
   const int32_t n = t.nrec;
-  // Numeric keys are decoded once per record; text keys compare in place.
-  std::vector<double> values(static_cast<size_t>(n) * ks.size());
-  for (int32_t r = 0; r < n; ++r)
-    for (size_t k = 0; k < ks.size(); ++k)
-      if (ks[k].numeric) values[static_cast<size_t>(r) * ks.size() + k] = key_value(t.rec(r + 1), ks[k].desc);
-  std::vector<int32_t> order(static_cast<size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
-    for (size_t k = 0; k < ks.size(); ++k) {
-      if (ks[k].numeric) {
-        double vx = values[static_cast<size_t>(x) * ks.size() + k],
-               vy = values[static_cast<size_t>(y) * ks.size() + k];
-        if (vx != vy) return vx < vy;
-      } else {
-        int c = std::memcmp(t.rec(x + 1) + ks[k].desc[0] - 1, t.rec(y + 1) + ks[k].desc[0] - 1,
-                            static_cast<size_t>(ks[k].desc[1]));
-        if (c != 0) return c < 0;
-      }
-    }
-    return false;
-  });
-  std::vector<char> recs(t.recs.size());
-  for (int32_t r = 0; r < n; ++r)
-    std::memcpy(recs.data() + static_cast<size_t>(r) * static_cast<size_t>(t.reclen),
-                t.rec(order[static_cast<size_t>(r)] + 1), static_cast<size_t>(t.reclen));
-  b->t.recs = std::move(recs);
+  b->t.store = std::move(sorted);
+  b->t.data_at = table_head(b->t, 0).size();
   b->t.nrec = n;
   b->dirty = true;
   status = kOk;
@@ -251,15 +359,19 @@ void INFBIN(const int32_t& handle, const int32_t* desc, const double& value, int
   recno = 1;
   QHandle* h = qhandle(handle);
   if (!h || desc[0] < 1 || desc[0] - 1 + desc[1] > h->t.reclen) return;
+  auto key = [&](int32_t r) {
+    const char* p = h->t.rec(r);
+    return p ? key_value(p, desc) : -std::numeric_limits<double>::infinity();
+  };
   // The first record whose key is not below the value.
   int32_t lo = 1, hi = h->t.nrec + 1;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    if (key_value(h->t.rec(mid), desc) < value)
+    if (key(mid) < value)
       lo = mid + 1;
     else
       hi = mid;
   }
   recno = lo;
-  found = (lo <= h->t.nrec && key_value(h->t.rec(lo), desc) == value) ? 1 : 0;
+  found = (lo <= h->t.nrec && key(lo) == value) ? 1 : 0;
 }

@@ -19,12 +19,15 @@ const int32_t kMagicRaw = magic_word("MFQR");
 constexpr int32_t kRawVersion = 1;
 constexpr int32_t kMaxRecord = 1 << 24;
 
+// A raw data file being written: a hidden file beside its place, its header counting -1
+// records until it is complete.
 struct RawFile {
   std::string path;
   int32_t reclen = 0;
   int32_t nrec = 0;
-  std::vector<char> recs;
+  FileStore store;
 };
+constexpr uint64_t kRawHead = 16;
 
 // Raw block: the raw data files open on units.
 struct RawBlock {
@@ -66,6 +69,17 @@ void ICREAT(int32_t& unit, Fstr name, const int32_t& reclen, int32_t& status) {
   auto f = std::make_unique<RawFile>();
   f->path = path;
   f->reclen = reclen;
+  const std::string apath = absolute(path);
+  Writer w;
+  w.i32(kMagicRaw);
+  w.i32(kRawVersion);
+  w.i32(reclen);
+  w.i32(-1);
+  if (!f->store.create(dir_of(apath), base_of(apath)) || !f->store.append(w.b.data(), w.b.size())) {
+    give_unit(u);
+    status = kWriteFailed;
+    return;
+  }
   raws().open[u] = std::move(f);
   unit = u;
   status = kOk;
@@ -82,13 +96,15 @@ void IWRITE(const int32_t& unit, const int32_t& recno, const int32_t* rec, const
     status = kRefused;
     return;
   }
-  size_t len = static_cast<size_t>(f->reclen);
-  if (recno > f->nrec) {
-    f->recs.resize(static_cast<size_t>(recno) * len, '\0');
-    f->nrec = recno;
+  const size_t len = static_cast<size_t>(f->reclen);
+  bool ok;
+  if (recno <= f->nrec) {
+    ok = f->store.write_at(kRawHead + static_cast<uint64_t>(recno - 1) * len, rec, len);
+  } else {
+    ok = f->store.append_zeros(static_cast<uint64_t>(recno - 1 - f->nrec) * len) && f->store.append(rec, len);
+    if (ok) f->nrec = recno;
   }
-  std::memcpy(f->recs.data() + static_cast<size_t>(recno - 1) * len, rec, len);
-  status = kOk;
+  status = ok ? kOk : kWriteFailed;
 }
 
 void ICLOSE(const int32_t& unit, int32_t& status) {
@@ -100,14 +116,10 @@ void ICLOSE(const int32_t& unit, int32_t& status) {
   std::unique_ptr<RawFile> f = std::move(it->second);
   raws().open.erase(it);
   give_unit(unit);
-  Writer w;
-  w.i32(kMagicRaw);
-  w.i32(kRawVersion);
-  w.i32(f->reclen);
-  w.i32(f->nrec);
-  w.bytes(f->recs.data(), f->recs.size());
-  status = write_atomic(f->path, w.b) ? kOk : kWriteFailed;
-  if (status != kOk) report("Cannot write file", f->path);
+  std::string temp;
+  bool ok = f->store.write_at(12, &f->nrec, 4) && f->store.finish(temp) && commit_file(temp, f->path);
+  status = ok ? kOk : kWriteFailed;
+  if (!ok) report("Cannot write file", f->path);
 }
 
 void INFXTN(const int32_t& handle, Fstr name, int32_t& status) {
@@ -121,25 +133,33 @@ void INFXTN(const int32_t& handle, Fstr name, int32_t& status) {
     return;
   }
   std::string path = resolve_path(name.str());
-  std::string bytes;
-  if (read_file(path, bytes) != kOk) {
+  FileStore raw;
+  if (raw.open_read(path) != kOk) {
     status = kMissing;
     return;
   }
-  Reader r(bytes);
-  int32_t magic = r.i32(), version = r.i32(), reclen = r.i32(), nrec = r.i32();
+  const uint64_t size = raw.size();
+  int32_t magic = 0, version = 0, reclen = 0, nrec = 0;
+  if (const char* p = raw.view(0, kRawHead)) {
+    std::string head(p, kRawHead);
+    Reader r(head);
+    magic = r.i32(), version = r.i32(), reclen = r.i32(), nrec = r.i32();
+  }
+  const uint64_t data = size >= kRawHead ? size - kRawHead : 0;
   const char* problem = nullptr;
-  if (r.bad)
+  if (size < kRawHead)
     problem = "Truncated file";
   else if (magic != kMagicRaw)
     problem = "Bad magic word in file";
   else if (version != kRawVersion)
     problem = "Unknown format version of file";
+  else if (nrec == -1)
+    problem = "Incomplete file";
   else if (reclen < 1 || reclen > kMaxRecord || nrec < 0)
     problem = "Negative length in file";
-  else if (static_cast<uint64_t>(nrec) * static_cast<uint64_t>(reclen) > r.left())
+  else if (static_cast<uint64_t>(nrec) * static_cast<uint64_t>(reclen) > data)
     problem = "Record count past the end of file";
-  else if (static_cast<uint64_t>(nrec) * static_cast<uint64_t>(reclen) < r.left())
+  else if (static_cast<uint64_t>(nrec) * static_cast<uint64_t>(reclen) < data)
     problem = "Bytes after the last record of file";
   if (problem) {
     report(problem, path);
@@ -150,9 +170,17 @@ void INFXTN(const int32_t& handle, Fstr name, int32_t& status) {
     status = kRefused;
     return;
   }
-  h->t.recs.assign(bytes.begin() + 16, bytes.end());
+  // The raw records become the table's: copied behind the table's header in a new file.
+  FileStore out;
+  if (!new_table_file(h->t, h->dir_abs, out) || !out.append_file(raw, kRawHead, data)) {
+    status = kWriteFailed;
+    return;
+  }
+  h->t.store = std::move(out);
+  h->t.data_at = table_head(h->t, 0).size();
   h->t.nrec = nrec;
   h->dirty = true;
+  raw.close();
   ::unlink(path.c_str());
   status = kOk;
 }

@@ -1,10 +1,12 @@
-// mofeat internals: QIRO tables in memory, their files, and the QIRO directory.
+// mofeat internals: QIRO tables (their items, and their records on disk), their files, and
+// the QIRO directory.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fstore.h"
 #include "store.h"
 
 namespace mofeat_impl {
@@ -17,15 +19,19 @@ struct Item {
   int32_t width() const { return def[1]; }
 };
 
-// A table whole in memory: its items and its records, one after the other.
+// A table: its items, and its records on disk one after the other from `data_at` of its
+// store (the table file as read, or a hidden table file being written, whose header counts -1
+// records until it is complete). A table just defined has no file until its first record.
 struct Table {
   std::vector<Item> items;
   int32_t reclen = 0;
   int32_t nrec = 0;
-  std::vector<char> recs;  // nrec * reclen bytes
-  char* rec(int32_t n) { return recs.data() + static_cast<size_t>(n - 1) * static_cast<size_t>(reclen); }
-  const char* rec(int32_t n) const {
-    return recs.data() + static_cast<size_t>(n - 1) * static_cast<size_t>(reclen);
+  FileStore store;
+  uint64_t data_at = 0;
+  // Record n's bytes, valid until the next call on the table; null when it cannot be read.
+  const char* rec(int32_t n) {
+    return store.view(data_at + static_cast<uint64_t>(n - 1) * static_cast<uint64_t>(reclen),
+                      static_cast<size_t>(reclen));
   }
   // An empty record: blanks for text items, zeros for binary ones.
   std::vector<char> empty_record() const;
@@ -34,8 +40,16 @@ struct Table {
 
 // True for a definition of a known type with a width that type can hold.
 bool valid_def(const int32_t* def);
-int32_t parse_table(const std::string& bytes, const std::string& path, Table& t);
-std::string dump_table(const Table& t);
+// Opens a table file for reading and checks it (a message names a corrupt file). kOk,
+// kMissing or kCorrupt.
+int32_t open_table_file(const std::string& path, Table& t);
+// The header and item entries of a table file of the table's items and `nrec` records.
+std::string table_head(const Table& t, int32_t nrec);
+// Starts a hidden table file of the table's items in `dir`, without records (its header says
+// -1 records until finish_table_file). False when it cannot be written.
+bool new_table_file(const Table& t, const std::string& dir, FileStore& out);
+// Completes the table's hidden file (its record count) and gives its name.
+bool finish_table_file(Table& t, std::string& temp);
 
 // One 380-byte record of a QIRO directory.
 using DirRec = std::array<char, 380>;
@@ -79,5 +93,8 @@ struct QHandle {
 };
 // The open table of a handle, or null.
 QHandle* qhandle(int32_t handle);
+// Makes an open table's records writable on disk (a copy for an update, a new file for a
+// table just defined). False when the file cannot be written.
+bool table_writable(QHandle& h);
 
 }  // namespace mofeat_impl

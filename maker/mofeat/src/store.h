@@ -21,6 +21,7 @@ constexpr int32_t kRefused = -2;
 constexpr int32_t kSmall = -3;
 constexpr int32_t kCorrupt = -4;
 constexpr int32_t kWriteFailed = -5;
+constexpr int32_t kBadCoord = -6;  // a coordinate the file's precision cannot hold
 
 // ---- Paths -------------------------------------------------------------------------------
 std::string lower(std::string s);

@@ -1,6 +1,8 @@
 // The TIC file of a coverage.
 #include "mofeat/tic.h"
 
+#include <cstring>
+
 #include "featfile.h"
 #include "mofeat/cover.h"
 
@@ -21,14 +23,20 @@ void TICRD(const int32_t& unit, int32_t& id, double& x, double& y, int32_t& stat
     status = kRefused;
     return;
   }
-  if (f->next >= f->tics.size()) {
+  if (f->next >= static_cast<size_t>(f->nrec)) {
     status = kMissing;
     return;
   }
-  const TicRec& t = f->tics[f->next++];
-  id = t.id;
-  x = t.x;
-  y = t.y;
+  size_t n = 0;
+  const char* p = record(*f, static_cast<int32_t>(f->next) + 1, n);
+  if (!p) {
+    status = kCorrupt;
+    return;
+  }
+  ++f->next;
+  std::memcpy(&id, p, 4);
+  x = f->coord(p + 4);
+  y = f->coord(p + 4 + f->cs());
   status = kOk;
 }
 
@@ -38,15 +46,21 @@ void TICWT(const int32_t& unit, const int32_t& id, const double& x, const double
     status = kRefused;
     return;
   }
-  f->tics.push_back({id, f->keep(x), f->keep(y)});
-  f->dirty = true;
-  f->next = f->tics.size();
-  status = kOk;
+  if (!f->holds(x) || !f->holds(y)) {
+    status = kBadCoord;
+    return;
+  }
+  char rec[20];
+  std::memcpy(rec, &id, 4);
+  f->put_coord(rec + 4, x);
+  f->put_coord(rec + 4 + f->cs(), y);
+  status = append_record(*f, rec, 4 + 2 * f->cs());
+  if (status == kOk) f->next = static_cast<size_t>(f->nrec);
 }
 
 void TICREC(const int32_t& unit, int32_t& count) {
   FeatFile* f = unit_file(unit, FKind::Tic);
-  count = f ? static_cast<int32_t>(f->tics.size()) : 0;
+  count = f ? f->nrec : 0;
 }
 
 void TICCLS(const int32_t& unit) { close_feature(unit, FKind::Tic); }

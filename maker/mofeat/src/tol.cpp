@@ -18,14 +18,14 @@ void TOLGET(Fstr cover, const int32_t& kind, double& tolerance, int32_t& status)
     status = kMissing;
     return;
   }
-  FeatFile f;
-  int32_t st = load_member(ref, FKind::Tol, mofeat::kMemTol, f);
+  std::vector<TolRec> tols;
+  int32_t st = read_tols(ref, tols);
   if (st == kCorrupt) {
     status = st;
     return;
   }
   status = 1;
-  for (auto& t : f.tols) {
+  for (auto& t : tols) {
     if (t.kind == kind && t.set) {
       tolerance = t.value;
       status = kOk;
@@ -49,24 +49,22 @@ void TOLSET(Fstr cover, const int32_t& kind, const double& tolerance, int32_t& s
     status = kRefused;
     return;
   }
-  FeatFile f;
-  int32_t st = load_member(ref, FKind::Tol, mofeat::kMemTol, f);
+  std::vector<TolRec> tols;
+  int32_t st = read_tols(ref, tols);
   if (st == kCorrupt) {
     status = st;
     return;
   }
-  f.kind = FKind::Tol;
-  f.precision = ref.precision ? ref.precision : 1;
   bool found = false;
-  for (auto& t : f.tols) {
+  for (auto& t : tols) {
     if (t.kind == kind) {
       t.set = 1;
       t.value = tolerance;
       found = true;
     }
   }
-  if (!found) f.tols.push_back({kind, 1, tolerance});
+  if (!found) tols.push_back({kind, 1, tolerance});
   std::string path = ref.path(mofeat::kMemTol);
-  status = write_atomic(path, dump_feature(f)) ? kOk : kWriteFailed;
+  status = write_atomic(path, tol_bytes(ref.precision ? ref.precision : 1, tols)) ? kOk : kWriteFailed;
   if (status != kOk && ref.pending) ref.pending->spoiled = true;
 }

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "internal.h"
@@ -22,20 +24,210 @@ using namespace mogridio_impl;
 
 namespace {
 
-// Statistics over the data cells, accumulated row by row (Welford's running mean).
+// Statistics over the data cells, gathered row by row: each row's count, minimum, maximum, sum
+// and sum of squared deviations from the row's mean (two passes over the row, no division
+// per cell), merged into the totals with the pairwise update of the squared deviations. The
+// total of integer cells is exact, that of float cells compensated, so the mean is the
+// total's quotient.
 struct Stats {
   int64_t count = 0;
   double min = 0.0, max = 0.0, mean = 0.0, m2 = 0.0;
-  void add(double v) {
-    if (count == 0) min = max = v;
-    if (v < min) min = v;
-    if (v > max) max = v;
-    ++count;
-    double d = v - mean;
-    mean += d / static_cast<double>(count);
-    m2 += d * (v - mean);
+  __int128 isum = 0;
+  double fsum = 0.0, fcomp = 0.0;
+  void merge(int64_t n, double lo, double hi, int64_t row_isum, double row_fsum, double row_m2) {
+    if (n == 0) return;
+    if (count == 0) {
+      min = lo;
+      max = hi;
+    } else {
+      // Strict comparisons: of equal values the earliest stays, as in a cell-by-cell scan.
+      if (lo < min) min = lo;
+      if (hi > max) max = hi;
+    }
+    isum += row_isum;
+    const double t = fsum + row_fsum;
+    fcomp += std::fabs(fsum) >= std::fabs(row_fsum) ? (fsum - t) + row_fsum : (row_fsum - t) + fsum;
+    fsum = t;
+    const int64_t total = count + n;
+    const double row_mean = (static_cast<double>(row_isum) + row_fsum) / static_cast<double>(n);
+    const double delta = row_mean - mean;
+    m2 += row_m2 + delta * delta * static_cast<double>(count) * (static_cast<double>(n) / static_cast<double>(total));
+    count = total;
+    mean = (static_cast<double>(isum) + (fsum + fcomp)) / static_cast<double>(count);
   }
 };
+
+// Blocks of eight cells for the row passes below: the compiler's generic vectors with bitwise
+// selection, built for AVX2 where the processor has it and for the base instruction set
+// otherwise. The lanes fix the order of the sums, so results do not depend on the build.
+// The helpers are inlined and no vector crosses an interface: the note on the vector ABI does
+// not apply (it is given where the functions are expanded, so it stays off for the file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef int32_t V8i __attribute__((vector_size(32)));
+typedef float V8f __attribute__((vector_size(32)));
+typedef int32_t V4i __attribute__((vector_size(16)));
+typedef float V4f __attribute__((vector_size(16)));
+typedef int64_t V4l __attribute__((vector_size(32)));
+typedef double V4d __attribute__((vector_size(32)));
+constexpr std::size_t kBlock = 8;
+#define MOGRIDIO_KERNEL __attribute__((target_clones("avx2", "default")))
+
+[[gnu::always_inline]] inline V8i pick(V8i m, V8i a, V8i b) { return (a & m) | (b & ~m); }
+[[gnu::always_inline]] inline V4i low(V8i v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+[[gnu::always_inline]] inline V4i high(V8i v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+[[gnu::always_inline]] inline V4f low(V8f v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+[[gnu::always_inline]] inline V4f high(V8f v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+[[gnu::always_inline]] inline V8i load(const void* p) {
+  V8i v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// One row's first pass: count, sum, minimum and maximum of its data cells.
+struct RowSums {
+  int64_t count = 0;
+  int64_t isum = 0;    // integer cells: exact
+  double fsum = 0.0;   // float cells
+  int32_t imin = INT32_MAX, imax = INT32_MIN;
+  float fmin = 0.0f, fmax = 0.0f;
+  bool none = true;    // no float cell taken yet
+  void take(float lo, float hi) {
+    if (none) {
+      fmin = lo;
+      fmax = hi;
+      none = false;
+    } else {
+      if (lo < fmin) fmin = lo;
+      if (hi > fmax) fmax = hi;
+    }
+  }
+};
+
+// Copies n integer cells into a tile row, storing NODATA for every empty or NODATA value,
+// and adds the data cells to the row's sums.
+MOGRIDIO_KERNEL void map_int(const int32_t* in, int32_t* out, std::size_t n, bool exact, RowSums& rs) {
+  const V8i nodata = V8i{} + kGridNodataInt, empty = V8i{} + (exact ? kGridNodataInt : kGridEmptyInt);
+  const V8i top = V8i{} + INT32_MAX, bottom = V8i{} + INT32_MIN;
+  V8i lo = top, hi = bottom, count = V8i{};
+  V4l sum = V4l{};
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    const V8i v = load(in + i);
+    const V8i none = (v == nodata) | (v == empty);
+    const V8i o = pick(none, nodata, v);
+    std::memcpy(out + i, &o, sizeof o);
+    count -= ~none;
+    const V8i x = pick(none, top, v), y = pick(none, bottom, v);
+    lo = pick(x < lo, x, lo);
+    hi = pick(y > hi, y, hi);
+    const V8i d = v & ~none;
+    sum += __builtin_convertvector(low(d), V4l) + __builtin_convertvector(high(d), V4l);
+  }
+  for (std::size_t k = 0; k < kBlock; ++k) {
+    rs.count += count[k];
+    if (lo[k] < rs.imin) rs.imin = lo[k];
+    if (hi[k] > rs.imax) rs.imax = hi[k];
+  }
+  rs.isum += (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  for (; i < n; ++i) {
+    int32_t v = in[i];
+    if (v == kGridNodataInt || (v == kGridEmptyInt && !exact)) {
+      v = kGridNodataInt;
+    } else {
+      ++rs.count;
+      rs.isum += v;
+      if (v < rs.imin) rs.imin = v;
+      if (v > rs.imax) rs.imax = v;
+    }
+    out[i] = v;
+  }
+}
+
+// The same for float cells; NaN and the infinities are NODATA too. The minimum and maximum
+// are numerically right; the sign of a zero among them is settled by the caller.
+MOGRIDIO_KERNEL void map_float(const float* in, float* out, std::size_t n, bool exact, RowSums& rs) {
+  int32_t word;
+  std::memcpy(&word, &MISSINGFLOAT, 4);
+  const V8i missing = V8i{} + word;
+  const V8f missing_f = V8f{} + MISSINGFLOAT, empty = V8f{} + (exact ? MISSINGFLOAT : kGridEmptyFloat);
+  const V8f top_f = V8f{} + std::numeric_limits<float>::infinity(), bottom_f = -top_f;
+  const V8i top = reinterpret_cast<V8i>(top_f), bottom = reinterpret_cast<V8i>(bottom_f);
+  const V8i magnitude = V8i{} + 0x7fffffff, infinity_bits = V8i{} + 0x7f800000;
+  V8f lo = top_f, hi = bottom_f;
+  V8i count = V8i{};
+  V4d sum = V4d{};
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    const V8i bits = load(in + i);
+    const V8f v = reinterpret_cast<V8f>(bits);
+    const V8i none = (v == missing_f) | (v == empty) | ((bits & magnitude) >= infinity_bits);
+    const V8i o = pick(none, missing, bits);
+    std::memcpy(out + i, &o, sizeof o);
+    count -= ~none;
+    const V8f x = reinterpret_cast<V8f>(pick(none, top, bits)), y = reinterpret_cast<V8f>(pick(none, bottom, bits));
+    lo = reinterpret_cast<V8f>(pick(x < lo, reinterpret_cast<V8i>(x), reinterpret_cast<V8i>(lo)));
+    hi = reinterpret_cast<V8f>(pick(y > hi, reinterpret_cast<V8i>(y), reinterpret_cast<V8i>(hi)));
+    const V8f d = reinterpret_cast<V8f>(bits & ~none);
+    sum += __builtin_convertvector(low(d), V4d) + __builtin_convertvector(high(d), V4d);
+  }
+  for (std::size_t k = 0; k < kBlock; ++k) {
+    rs.count += count[k];
+    if (count[k] > 0) rs.take(lo[k], hi[k]);
+  }
+  rs.fsum += (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  for (; i < n; ++i) {
+    float v = in[i];
+    if (v == MISSINGFLOAT || (v == kGridEmptyFloat && !exact) || !std::isfinite(v)) {
+      v = MISSINGFLOAT;
+    } else {
+      ++rs.count;
+      rs.fsum += v;
+      rs.take(v, v);
+    }
+    out[i] = v;
+  }
+}
+
+// The second pass over stored cells (NODATA already mapped): the sum of squared deviations of
+// the data cells from the row's mean.
+template <typename T>
+[[gnu::always_inline]] inline double deviations(const T* cells, std::size_t n, T nodata, double mean) {
+  int32_t word;
+  std::memcpy(&word, &nodata, 4);
+  const V8i none_bits = V8i{} + word;
+  const V4d m = V4d{} + mean;
+  V4d acc = V4d{};
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    const V8i bits = load(cells + i);
+    const V8i data = bits != none_bits;
+    V4d a, b;
+    if constexpr (std::is_same_v<T, int32_t>) {
+      a = __builtin_convertvector(low(bits), V4d) - m;
+      b = __builtin_convertvector(high(bits), V4d) - m;
+    } else {
+      const V8f f = reinterpret_cast<V8f>(bits);
+      a = __builtin_convertvector(low(f), V4d) - m;
+      b = __builtin_convertvector(high(f), V4d) - m;
+    }
+    const V4l ma = __builtin_convertvector(low(data), V4l), mb = __builtin_convertvector(high(data), V4l);
+    acc += reinterpret_cast<V4d>(reinterpret_cast<V4l>(a * a) & ma) + reinterpret_cast<V4d>(reinterpret_cast<V4l>(b * b) & mb);
+  }
+  double s = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+  for (; i < n; ++i) {
+    if (cells[i] == nodata) continue;
+    const double d = static_cast<double>(cells[i]) - mean;
+    s += d * d;
+  }
+  return s;
+}
+MOGRIDIO_KERNEL double deviations_int(const int32_t* cells, std::size_t n, double mean) {
+  return deviations<int32_t>(cells, n, kGridNodataInt, mean);
+}
+MOGRIDIO_KERNEL double deviations_float(const float* cells, std::size_t n, double mean) {
+  return deviations<float>(cells, n, MISSINGFLOAT, mean);
+}
+#undef MOGRIDIO_KERNEL
 
 struct Writer {
   pid_t owner = getpid();  // a forked child never touches its parent's grids
@@ -45,9 +237,12 @@ struct Writer {
   GridHeader hdr;
   uint32_t tile_w = 0, tile_h = 0;
   int32_t next_row = 1;   // row expected next (1 = top)
-  std::vector<uint32_t> strip;  // tile_h rows of tiles_across x tile_w cells
-  std::vector<uint32_t> tile;
+  // The tile row being filled: its tiles one after another, each tile_h rows of tile_w cells,
+  // so that every tile goes to the encoder as it lies. Columns beyond the grid's width keep
+  // NODATA.
+  std::vector<uint32_t> strip;
   Stats stats;
+  bool zero_min = false, zero_max = false;  // the sign of a zero minimum / maximum is settled
   bool exact = false;     // kGridEmptyInt / kGridEmptyFloat are data (ggrexaC)
   bool failed = false;
   ~Writer();
@@ -100,20 +295,19 @@ uint32_t nodata_bits(const GridHeader& h) {
   return bits;
 }
 
-// Writes the strip's tiles for the tile row that starts at grid row `top` (0-based).
+// Writes the strip's tiles for the tile row that starts at grid row `top` (0-based); rows of
+// the strip below the grid's last row are NODATA.
 bool flush_strip(Writer& w, uint32_t top) {
-  uint32_t across = (static_cast<uint32_t>(w.hdr.ncols) + w.tile_w - 1) / w.tile_w;
-  uint32_t stride = across * w.tile_w;
-  tmsize_t bytes = static_cast<tmsize_t>(w.tile_w) * w.tile_h * 4;
+  const uint32_t across = (static_cast<uint32_t>(w.hdr.ncols) + w.tile_w - 1) / w.tile_w;
+  const std::size_t cells = static_cast<std::size_t>(w.tile_w) * w.tile_h;
+  const uint32_t rows = std::min<uint32_t>(w.tile_h, static_cast<uint32_t>(w.hdr.nrows) - top);
+  const tmsize_t bytes = static_cast<tmsize_t>(cells * 4);
   for (uint32_t t = 0; t < across; ++t) {
-    for (uint32_t r = 0; r < w.tile_h; ++r)
-      std::memcpy(&w.tile[static_cast<std::size_t>(r) * w.tile_w],
-                  &w.strip[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(t) * w.tile_w],
-                  static_cast<std::size_t>(w.tile_w) * 4);
+    uint32_t* tile = &w.strip[t * cells];
+    if (rows < w.tile_h) std::fill(tile + static_cast<std::size_t>(rows) * w.tile_w, tile + cells, nodata_bits(w.hdr));
     ttile_t index = TIFFComputeTile(w.tif, t * w.tile_w, top, 0, 0);
-    if (TIFFWriteEncodedTile(w.tif, index, w.tile.data(), bytes) != bytes) return false;
+    if (TIFFWriteEncodedTile(w.tif, index, tile, bytes) != bytes) return false;
   }
-  std::fill(w.strip.begin(), w.strip.end(), nodata_bits(w.hdr));
   return true;
 }
 
@@ -137,13 +331,16 @@ bool open_cells(Writer& w) {
             TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
             TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
             TIFFSetField(t, TIFFTAG_TILEWIDTH, w.tile_w) && TIFFSetField(t, TIFFTAG_TILELENGTH, w.tile_h);
-  if (ok && TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE))
+  // Fast compression, since grids are written once, row by row: ZSTD at level 1 where the
+  // TIFF library has it, Deflate at level 1 otherwise.
+  if (ok && TIFFIsCODECConfigured(COMPRESSION_ZSTD))
+    ok = TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD) && TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 1);
+  else if (ok && TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE))
     ok = TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-         TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);  // fast: grids are written once, row by row
+         TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
   ok = ok && set_geo_tags(t, h);
   if (!ok) return false;
   w.strip.assign(across * w.tile_w * w.tile_h, nodata_bits(h));
-  w.tile.assign(static_cast<std::size_t>(w.tile_w) * w.tile_h, 0);
   return true;
 }
 
@@ -259,30 +456,62 @@ int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row, in
       rownum > w->hdr.nrows)
     return -1;
   if (w->failed) return -3;
-  uint32_t across = (static_cast<uint32_t>(ncols) + w->tile_w - 1) / w->tile_w;
-  uint32_t r0 = static_cast<uint32_t>(rownum - 1);
-  uint32_t* out = &w->strip[static_cast<std::size_t>(r0 % w->tile_h) * across * w->tile_w];
+  const uint32_t across = (static_cast<uint32_t>(ncols) + w->tile_w - 1) / w->tile_w;
+  const uint32_t r0 = static_cast<uint32_t>(rownum - 1);
+  const std::size_t cells = static_cast<std::size_t>(w->tile_w) * w->tile_h;
+  const std::size_t offset = static_cast<std::size_t>(r0 % w->tile_h) * w->tile_w;
+  // The row's part in tile t lies at strip[t * cells + offset].
+  auto part = [&](uint32_t t, std::size_t& first, std::size_t& n) {
+    first = static_cast<std::size_t>(t) * w->tile_w;
+    n = std::min<std::size_t>(w->tile_w, static_cast<std::size_t>(ncols) - first);
+    return &w->strip[t * cells + offset];
+  };
+  RowSums rs;
+  std::size_t first = 0, n = 0;
   if (type == kGridInteger) {
     const int32_t* in = static_cast<const int32_t*>(row);
-    for (int32_t i = 0; i < ncols; ++i) {
-      int32_t v = in[i];
-      if ((v == kGridEmptyInt && !w->exact) || v == kGridNodataInt) {
-        v = kGridNodataInt;
-      } else {
-        w->stats.add(v);
+    for (uint32_t t = 0; t < across; ++t) {
+      int32_t* out = reinterpret_cast<int32_t*>(part(t, first, n));
+      map_int(in + first, out, n, w->exact, rs);
+    }
+    if (rs.count > 0) {
+      const double mean = static_cast<double>(rs.isum) / static_cast<double>(rs.count);
+      double m2 = 0.0;
+      for (uint32_t t = 0; t < across; ++t) {
+        const int32_t* out = reinterpret_cast<const int32_t*>(part(t, first, n));
+        m2 += deviations_int(out, n, mean);
       }
-      std::memcpy(&out[i], &v, 4);
+      w->stats.merge(rs.count, rs.imin, rs.imax, rs.isum, 0.0, m2);
     }
   } else {
     const float* in = static_cast<const float*>(row);
-    for (int32_t i = 0; i < ncols; ++i) {
-      float v = in[i];
-      if ((v == kGridEmptyFloat && !w->exact) || v == MISSINGFLOAT || !std::isfinite(v)) {
-        v = MISSINGFLOAT;
-      } else {
-        w->stats.add(v);
+    for (uint32_t t = 0; t < across; ++t) {
+      float* out = reinterpret_cast<float*>(part(t, first, n));
+      map_float(in + first, out, n, w->exact, rs);
+    }
+    if (rs.count > 0) {
+      // A zero minimum or maximum keeps the sign of the first zero of the row, as a scan
+      // cell by cell would; only the first row with such a zero needs the look.
+      const bool settle_min = rs.fmin == 0.0f && !w->zero_min, settle_max = rs.fmax == 0.0f && !w->zero_max;
+      if (settle_min || settle_max) {
+        for (int32_t i = 0; i < ncols; ++i) {
+          const float* out = reinterpret_cast<const float*>(part(static_cast<uint32_t>(i) / w->tile_w, first, n));
+          const float v = out[static_cast<std::size_t>(i) - first];
+          if (v != 0.0f) continue;
+          if (settle_min) rs.fmin = v;
+          if (settle_max) rs.fmax = v;
+          break;
+        }
+        w->zero_min = w->zero_min || settle_min;
+        w->zero_max = w->zero_max || settle_max;
       }
-      std::memcpy(&out[i], &v, 4);
+      const double mean = rs.fsum / static_cast<double>(rs.count);
+      double m2 = 0.0;
+      for (uint32_t t = 0; t < across; ++t) {
+        const float* out = reinterpret_cast<const float*>(part(t, first, n));
+        m2 += deviations_float(out, n, mean);
+      }
+      w->stats.merge(rs.count, rs.fmin, rs.fmax, 0, rs.fsum, m2);
     }
   }
   ++w->next_row;

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <ctime>
 
+#include "mobase/mes.h"
+#include "qex/blocksys.h"
 #include "qex/core.h"
+#include "qex/subst.h"
 
 namespace qex {
 
@@ -43,6 +46,18 @@ void no_cell(Fstr line, int32_t& length) {
 
 void no_start(int32_t&, Fstr, Fstr, const int32_t&, int32_t& status) { status = -1; }
 
+void no_functions(int32_t& status, Fstr, int32_t&) { status = 0; }
+
+void no_expression(Fstr, const int32_t&, Fstr result, int32_t& length, int32_t& status) {
+  result.clear();
+  length = 0;
+  status = -1;
+}
+
+void kfile_report(const int32_t& on) {
+  INFORM(Fstr(on ? "QEX file caching (KFILE) is now ON" : "QEX file caching (KFILE) is now OFF"), -1);
+}
+
 void data_finished(const int32_t&) {
   core().line.data_active = 0;
   core().line.data_depth = 0;
@@ -53,6 +68,9 @@ void data_finished(const int32_t&) {
 Hooks default_hooks() {
   Hooks h{};
   h.iac_read = no_iac;
+  h.evaluate = no_functions;
+  h.expression = no_expression;
+  h.kset = kfile_report;
   h.set_delimiters = [](const SpecialSetting&) {};
   h.date_text = date_text;
   h.menu_manager = no_menu;
@@ -62,10 +80,10 @@ Hooks default_hooks() {
   h.menu_end = [](const int32_t&, const int32_t&) {};
   h.data_end = data_finished;
   h.prompt = [] {};
-  h.abbreviate = [](Fstr, int32_t&, int32_t& status) { status = 0; };
-  h.frame_push = [] {};
-  h.frame_pop = [] {};
-  h.clear_lines = [] {};
+  h.abbreviate = QEXABB;
+  h.frame_push = QEXDPS;
+  h.frame_pop = QEXDPP;
+  h.clear_lines = QEXCLR;
   h.flush_messages = [] {};
   return h;
 }

@@ -443,6 +443,7 @@ void SRCFIL(Fstr name, Fstr args, int32_t& status) {
   l.args.f().set(args.trim());
   l.args_length = l.args.f().lenchr();
   l.args_parsed = 0;
+  l.args_allowed = 1;
   THRTYP(kSrcFile, 0);
   status = 0;
 }

@@ -27,6 +27,16 @@ void issue_wrapped(void (*level)(Fstr, const int32_t&), const char* wrapper, Fst
   level(Fstr(wrapper), kCode);
 }
 
+// The position of the last warning or error: line, file, thread and kind.
+void record_error(int32_t kind) {
+  Core& c = core();
+  EngineBlock& e = c.eng;
+  e.err_line = c.src.fillin;
+  e.err_file = c.src.filnam;
+  e.err_thread = c.thr.curthr > 0 ? c.thr.name[static_cast<size_t>(c.thr.curthr - 1)] : Ftext<32>();
+  e.err_kind = kind;
+}
+
 }  // namespace
 
 bool tracing(Trace t) { return core().trc.w[static_cast<int32_t>(t)] != 0; }
@@ -70,12 +80,26 @@ void QEXMSG(const int32_t& kind, Fstr text) {
       issue_wrapped(INFORM, "QEX MESSAGE - %1%", t);
       return;
     case 1:
+      record_error(kind);
       issue_wrapped(WARN, "QEX WARNING - %1%", t);
       return;
-    case 2:
-      issue_wrapped(NONFTL, "QEX ERROR - %1%", t);
+    case 2: {
+      record_error(kind);
+      const SourceBlock& s = core().src;
+      if (s.filtyp != kSrcFile) {
+        issue_wrapped(NONFTL, "QEX ERROR - %1%", t);
+        return;
+      }
+      // The second line names the line and the file being read.
+      std::string body = filled(t);
+      meschrC(body.c_str(), 0);
+      MESINT(s.fillin);
+      queue_value(s.filnam.trim());
+      NONFTL(Fstr("QEX ERROR   - %1%/&              line %2% of file %3%"), kCode);
       return;
+    }
     case 3:
+      record_error(kind);
       issue_wrapped(NONFTL, "QEX FATAL ERROR - %1%", t);
       FATAL(Fstr("QEX fatal error causing program termination"), kCode);
     default:

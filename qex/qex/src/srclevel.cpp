@@ -286,6 +286,9 @@ void SRCPSH() {
   }
   SRCSPS();
   STKCLR(s.dirstk);
+  // The new level starts outside any block.
+  core().blk.dirtyp = kBlockNone;
+  core().blk.qinrtn = 0;
   SRCZER();
   s.changed = 1;
 }

@@ -218,6 +218,25 @@ TEST(KorvelRun, ExistingCoverageIsRefusedAndKept) {
   }
 }
 
+// Against another base library version the program stops before it reads its stream: the
+// two version lines, "Exit!", no coverage.
+TEST(KorvelRun, WrongLibraryVersionStops) {
+  Workspace w;
+  w.build(grid_text("g", kExampleRows));
+  std::map<std::string, std::optional<std::string>> env{
+      {"ZEMBIN", kBin}, {"LD_LIBRARY_PATH", std::string(MORVANE_LIB_DIR) + "/altver/7.1.20"}};
+  Result r = testchild::run({kBin + "/zemexec", "-c", "KORVEL g lines lines.par"}, w.dir.path, env);
+  EXPECT_NE(r.out.find("Program expects libraries for \"7.1.20\" version of ZEM,\n"
+                       "The dynamic libraries found are for the \"7.1.2\" version of ZEM.\n"
+                       "Exit!\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("KORVEL ended without a status file"), std::string::npos) << r.err;
+  EXPECT_NE(r.code(), 0);
+  EXPECT_FALSE(w.exists("lines"));
+  EXPECT_FALSE(w.exists("lines.par"));
+}
+
 // ---------------------------------------------------------------------------------------
 // Topology: arcs meet at nodes; a closed ring is one arc from a node back to itself.
 

@@ -69,7 +69,7 @@ int pieces(const std::vector<Segment>& segs) {
 }
 
 std::string read_data(const std::string& name) {
-  std::ifstream in(std::string(MORVANE_SOURCE_DIR) + "/tests/app/korvel/data/" + name);
+  std::ifstream in(std::string(KORVEL_TEST_DATA) + "/" + name);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -163,9 +163,11 @@ std::vector<StreamCase> stream_cases() {
   };
 }
 
-class StreamTable : public ::testing::TestWithParam<StreamCase> {};
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(StreamTable, PrintsTheExpectedStream) {
+class KorvelVecStreamTable : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(KorvelVecStreamTable, PrintsTheExpectedStream) {
   const StreamCase& c = GetParam();
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
@@ -183,11 +185,11 @@ TEST_P(StreamTable, PrintsTheExpectedStream) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, StreamTable, ::testing::ValuesIn(stream_cases()),
+INSTANTIATE_TEST_SUITE_P(Grids, KorvelVecStreamTable, ::testing::ValuesIn(stream_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Cell units: centres of cells of 25 from the grid's upper-left corner, 7 digits of cell size.
-TEST(Stream, CellCentresFromTheGridCorner) {
+TEST(KorvelVecStream, CellCentresFromTheGridCorner) {
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
   kvt::write_grid(grid, 3, 3, kvt::cells_of({"...", "###", "..."}), 25, 1000, 2000);
@@ -197,7 +199,7 @@ TEST(Stream, CellCentresFromTheGridCorner) {
 
 // A hole of one cell in a thick bar: the filter closes it, so the centre line is that of the
 // bar without the hole; without the filter the line goes round the hole.
-TEST(Stream, FilterClosesAHole) {
+TEST(KorvelVecStream, FilterClosesAHole) {
   kvt::ScratchDir dir;
   std::vector<std::string> rows = bar(7, 20, 3);
   rows[6][11] = '.';
@@ -229,9 +231,11 @@ struct BandCase {
   std::vector<std::string> stage;
 };
 
-class Bands : public ::testing::TestWithParam<BandCase> {};
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(Bands, SameSegmentsInOneBandAndInThree) {
+class KorvelVecBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(KorvelVecBands, SameSegmentsInOneBandAndInThree) {
   const BandCase& c = GetParam();
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
@@ -268,7 +272,7 @@ TEST_P(Bands, SameSegmentsInOneBandAndInThree) {
   EXPECT_EQ(kvt::messages_of(one.out), single);
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, Bands,
+INSTANTIATE_TEST_SUITE_P(Grid, KorvelVecBands,
                          ::testing::Values(BandCase{"nothin", {}, "1320", {"Vectorizing..."}},
                                            BandCase{"thin", {"--thin"}, "4620", {"Thinning...", "Vectorizing..."}},
                                            BandCase{"thin_item", {"--thin", "--item"}, "7260",
@@ -339,12 +343,42 @@ std::vector<RepairCase> repair_cases() {
        {"--thin"},
        1,
        "2940"},
+      // A corner next to a junction cell of three neighbours: the rule for two neighbours,
+      // taken again on that cell, removed it and cut the line.
+      {"corner_keeps_junction_cell",
+       {"...........#............", "..........###...........", "...........##...........",
+        "...........##...........", "...........##...........", ".......###..##..........",
+        "......#####.##..........", "......#####.##..........", "......#####..##.........",
+        ".....######..##.........", "..########...##.........", "..########...##.........",
+        "..########....##........", "....######....##........", "....#######...##........",
+        "....#########..##.......", "....#############.......", "....#####..######.......",
+        "##.######...######......", "..######........#.......", "...#####................",
+        "...#######..............", "....###...###...........", ".............##........."},
+       {"--thin"},
+       1,
+       ""},
+      // A fork on the last own row of a band: the next band's thinning had no cell where one
+      // branch went on.
+      {"band_keeps_every_line_end",
+       {".......#####..", ".......#####..", ".......#####..", ".......#####..", ".....#.#####..",
+        "....########..", "...#########..", "....########..", "....#########.", "....##########",
+        "....#########.", "....########..", "....########..", "...#########..", "..##########..",
+        ".##########...", "###########...", "###########...", "###########...", "##..#######...",
+        "#...#######...", "....#######...", "....#######...", ".....######...", ".....######...",
+        ".....######...", ".....######...", ".....######...", ".....######...", ".....#####....",
+        ".....####.....", ".....####.....", ".....####.....", ".....####.....", ".....####.....",
+        ".....####.....", ".....####.....", ".....####.....", ".....#####....", "......###....."},
+       {"--thin"},
+       1,
+       "3360"},
   };
 }
 
-class Repairs : public ::testing::TestWithParam<RepairCase> {};
+void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(Repairs, StreamStaysConnectedAndInOrder) {
+class KorvelVecRepairs : public ::testing::TestWithParam<RepairCase> {};
+
+TEST_P(KorvelVecRepairs, StreamStaysConnectedAndInOrder) {
   const RepairCase& c = GetParam();
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
@@ -367,11 +401,11 @@ TEST_P(Repairs, StreamStaysConnectedAndInOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, Repairs, ::testing::ValuesIn(repair_cases()),
+INSTANTIATE_TEST_SUITE_P(Grids, KorvelVecRepairs, ::testing::ValuesIn(repair_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Messages that end the command: in the child process that vecdump is.
-TEST(StreamFailures, AllCellsNodata) {
+TEST(KorvelVecFailures, AllCellsNodata) {
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
   kvt::write_grid(grid, {"---", "---"});
@@ -381,7 +415,7 @@ TEST(StreamFailures, AllCellsNodata) {
   EXPECT_EQ(run.exit_value, 1);
 }
 
-TEST(StreamFailures, FloatGrid) {
+TEST(KorvelVecFailures, FloatGrid) {
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
   kvt::write_float_grid(grid, {"...", "###", "..."});
@@ -390,7 +424,7 @@ TEST(StreamFailures, FloatGrid) {
   EXPECT_EQ(run.exit_value, 1);
 }
 
-TEST(StreamFailures, MissingGrid) {
+TEST(KorvelVecFailures, MissingGrid) {
   kvt::ScratchDir dir;
   const std::string grid = dir / "none";
   const kvt::Run run = kvt::vecdump({grid});
@@ -399,7 +433,7 @@ TEST(StreamFailures, MissingGrid) {
 }
 
 // A budget too small for a band of 2 x 10 context rows and one own row.
-TEST(StreamFailures, BudgetTooSmallForOneBand) {
+TEST(KorvelVecFailures, BudgetTooSmallForOneBand) {
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
   kvt::write_grid(grid, kBandRows);
@@ -413,7 +447,7 @@ TEST(StreamFailures, BudgetTooSmallForOneBand) {
   EXPECT_EQ(kvt::without_sequence(smallest.out), kvt::without_sequence(kvt::vecdump({grid}).out));
 }
 
-TEST(StreamFailures, BudgetSettingThatIsNoNumberKeepsTheDefault) {
+TEST(KorvelVecFailures, BudgetSettingThatIsNoNumberKeepsTheDefault) {
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
   kvt::write_grid(grid, kBandRows);
@@ -431,7 +465,7 @@ void take_past_end() {
   INPGET(side, seq, value, nf, ff, p1, p2, np, fp);
 }
 
-class InProcess : public ::testing::Test {
+class KorvelVecInProcess : public ::testing::Test {
  protected:
   void open(const std::vector<std::string>& rows, int32_t item) {
     kvt::write_grid(dir_ / "g", rows);
@@ -447,7 +481,7 @@ class InProcess : public ::testing::Test {
   kvt::ScratchDir dir_;
 };
 
-TEST_F(InProcess, SegmentWordsAndEnd) {
+TEST_F(KorvelVecInProcess, SegmentWordsAndEnd) {
   open({".....", ".567.", "....."}, 1);
   double x = 0, y = 0;
   int32_t eof = -1;
@@ -480,7 +514,7 @@ TEST_F(InProcess, SegmentWordsAndEnd) {
 }
 
 // A segment whose value cell is NODATA carries -9999; without an item every value is 0.
-TEST_F(InProcess, NodataValueIsHandedOutAsMinus9999) {
+TEST_F(KorvelVecInProcess, NodataValueIsHandedOutAsMinus9999) {
   open({".....", ".567.", "....."}, 1);
   VecSegment s{{1, 2}, {3, 4}, kVecNodata};
   vecblk.batch_count = vecblk.batch_next = 0;
@@ -494,7 +528,7 @@ TEST_F(InProcess, NodataValueIsHandedOutAsMinus9999) {
 
 // The topology builder pulls the stream through INPPEK and INPGET: the junction gives four
 // arcs from the arm ends to one node of four segments at the block's centre.
-TEST_F(InProcess, BuilderPullsTheStream) {
+TEST_F(KorvelVecInProcess, BuilderPullsTheStream) {
   open(kJunctionRows, 0);
   rec::recorder = rec::Recorder{};
   BuildHooks hooks;

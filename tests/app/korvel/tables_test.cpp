@@ -22,13 +22,13 @@ const AxisRow kKnownRows[] = {
     {3, 3, 2, 3, 2, 2}, {4, 3, 0, 4, 2, 3}, {5, 0, 0, 4, 2, 3}, {30, 0, 0, 29, 17, 23},
 };
 
-class AxisTablesTest : public ::testing::Test {
+class KorvelVecAxisTables : public ::testing::Test {
  protected:
   void SetUp() override { vec_axis_build(t); }
   AxisTables t;
 };
 
-TEST_F(AxisTablesTest, KnownRows) {
+TEST_F(KorvelVecAxisTables, KnownRows) {
   for (const AxisRow& r : kKnownRows) {
     SCOPED_TRACE(testing::Message() << "key (" << r.p << ", " << r.q << ")");
     EXPECT_EQ(t.ea[r.p][r.q], r.ea);
@@ -38,7 +38,7 @@ TEST_F(AxisTablesTest, KnownRows) {
   }
 }
 
-TEST_F(AxisTablesTest, KeysAreThe378VectorsUpToLength30AndTablesAreSymmetric) {
+TEST_F(KorvelVecAxisTables, KeysAreThe378VectorsUpToLength30AndTablesAreSymmetric) {
   int keys = 0;
   for (int p = 0; p < kAxisSize; ++p)
     for (int q = 0; q < kAxisSize; ++q) {
@@ -63,7 +63,7 @@ TEST_F(AxisTablesTest, KeysAreThe378VectorsUpToLength30AndTablesAreSymmetric) {
 // Every entry is a covered disc: moved by one step, all offsets inside it stay inside the
 // key's disc; and it is the largest such listed length. A covered vector is listed smaller
 // component first, and it is shorter than its key.
-TEST_F(AxisTablesTest, EntriesFollowTheCoveringRule) {
+TEST_F(KorvelVecAxisTables, EntriesFollowTheCoveringRule) {
   std::set<int> listed = {0};
   for (int p = 0; p <= 30; ++p)
     for (int q = 0; q <= p; ++q)
@@ -98,7 +98,7 @@ TEST_F(AxisTablesTest, EntriesFollowTheCoveringRule) {
 
 // Of several vectors of the covered length, the one nearest to an axis is chosen: 841 is
 // 29^2 and 20^2 + 21^2, and the key (30, 0) covers (0, 29) one axis step away.
-TEST_F(AxisTablesTest, ChoosesTheVectorNearestToAnAxis) {
+TEST_F(KorvelVecAxisTables, ChoosesTheVectorNearestToAnAxis) {
   EXPECT_EQ(t.ea[30][0], 0);
   EXPECT_EQ(t.eb[30][0], 29);
   // 25 = 5^2 = 3^2 + 4^2: the key (6, 0) covers (0, 5).
@@ -109,14 +109,14 @@ TEST_F(AxisTablesTest, ChoosesTheVectorNearestToAnAxis) {
 // The rule would let (2, 0) and (3, 0) cover (0, 1) and (0, 2) one diagonal step away; the
 // listed rows cover nothing there (the entry (0, 0) matches no cell that is tested), which
 // keeps more axis cells next to straight edges.
-TEST_F(AxisTablesTest, DiagonalOfStraightKeys) {
+TEST_F(KorvelVecAxisTables, DiagonalOfStraightKeys) {
   for (int p : {2, 3}) {
     EXPECT_EQ(t.da[p][0], 0);
     EXPECT_EQ(t.db[p][0], 0);
   }
 }
 
-TEST(PatternClasses, PartitionTheCodesInto49ClassesClosedUnderQuarterTurns) {
+TEST(KorvelVecPatternClasses, PartitionTheCodesInto49ClassesClosedUnderQuarterTurns) {
   std::vector<int> size(50, 0);
   for (int code = 0; code < 256; ++code) {
     const int k = vec_pattern_class(code);
@@ -149,7 +149,7 @@ std::set<int> classes_of(const uint8_t table[256]) {
   return s;
 }
 
-TEST(PassTables, ClassesByVariant) {
+TEST(KorvelVecPassTables, ClassesByVariant) {
   uint8_t t[256];
   const std::set<int> fill0 = {5,  8,  9,  11, 13, 17, 18, 19, 21, 22, 23, 24, 25, 27, 28,
                                30, 31, 32, 33, 34, 35, 38, 39, 41, 42, 43, 45, 47, 48, 49};
@@ -177,7 +177,7 @@ TEST(PassTables, ClassesByVariant) {
 
 // The line shapes of the thinning: inner cells of a straight line are of classes 8 or 9, its
 // ends of classes 2 or 3, and none of them is peeled; an isolated cell (class 1) is.
-TEST(PassTables, StraightLinesAreNotPeeled) {
+TEST(KorvelVecPassTables, StraightLinesAreNotPeeled) {
   uint8_t peel[256], last[256];
   for (int variant : {0, 1}) {
     vec_pass_table(kPassPeel, variant, peel);

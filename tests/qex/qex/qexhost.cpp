@@ -40,8 +40,20 @@
 //   write FILE                  the script lines up to a line "." become the file
 //   generate FILE N             a file of N lines "line <i>"
 //
+// The line engine ("qexini" also starts it; lines come from the sources above):
+//   fakes                       host stand-ins for the handlers of &IF, &ELSE, &DO, &END,
+//                               &ECHO and &SEVERITY, and a &GETPOINT that asks the host for a
+//                               point (served as x 1.5, y 2.5, key 1) and informs what it got
+//   read [N]                    QEXRDX until the terminal's input ends (at most N lines): each
+//                               line as "> text", each request served as "request <code>"
+//   echomode off|on|brief       the echo mode
+//   severity warning|error ignore|fail|routine NAME   the action of the current level
+//   usage CODE                  QEXUSG
+//
 // It ends as a command does: the completion word ("AOK", "ERROR", "FATAL") is printed by
 // its exit routine in base slot 65.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,11 +73,15 @@
 #include "mobase/slots.h"
 #include "mobase/stream.h"
 #include "mobase/watch.h"
+#include "qex/blocksys.h"
 #include "qex/cache.h"
 #include "qex/core.h"
+#include "qex/dirsys.h"
+#include "qex/engine.h"
 #include "qex/encsys.h"
 #include "qex/envio.h"
 #include "qex/kfile.h"
+#include "qex/names.h"
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
 #include "qex/srcsys.h"
@@ -73,6 +89,9 @@
 #include "qex/strpool.h"
 #include "qex/symtab.h"
 #include "qex/thrsys.h"
+#include "qex/tok.h"
+#include "qex/usage.h"
+#include "fake_handlers.h"
 
 namespace {
 
@@ -118,6 +137,31 @@ void raw(int32_t max) {
     std::printf("[%s %d] %s", qex::source_type_name(s.filtyp), s.fillin, hidden.c_str());
     if (text != hidden) std::printf(" => %s", text.c_str());
     std::printf("\n");
+    std::fflush(stdout);
+    if (s.filtyp == qex::kSrcTerminal && s.tty_ends > 0) return;
+  }
+}
+
+
+void read_lines(int32_t max) {
+  qex::SourceBlock& s = qex::core().src;
+  for (int32_t n = 0; n < max; ++n) {
+    char buf[qex::kLineMax];
+    Fstr line(buf);
+    int32_t status = 0;
+    qex::QEXRDX(line, status);
+    while (status != 0) {
+      std::printf("request %d\n", status);
+      std::fflush(stdout);
+      qex::FaultBlock& f = qex::core().eng.fault;
+      if (status == qex::kRequestPoint) {
+        f.x = 1.5;
+        f.y = 2.5;
+        f.key = 1;
+      }
+      qex::QEXRDX(line, status);
+    }
+    std::printf("> %s\n", std::string(line.trim()).c_str());
     std::fflush(stdout);
     if (s.filtyp == qex::kSrcTerminal && s.tty_ends > 0) return;
   }
@@ -395,6 +439,27 @@ void run(const std::string& line) {
     int32_t one = 1, zero = 0;
     qex::QEXENV(one, Fstr(""), zero, Fstr(""), zero);
     qex::SRCINI();
+    qex::engine_reset();
+  } else if (c == "fakes") {
+    qextest::fake::install();
+  } else if (c == "read") {
+    read_lines(w.size() > 1 ? num(w, 1, line) : 100000);
+  } else if (c == "echomode") {
+    const std::string& m = arg(1);
+    qex::core().eng.echo = m == "on" ? qex::kEchoOn : m == "brief" ? qex::kEchoBrief : qex::kEchoOff;
+  } else if (c == "severity") {
+    qex::SourceBlock& src = qex::core().src;
+    int32_t& word = arg(1) == "warning" ? src.wrnact : src.erract;
+    if (word > 0) qex::strrel(word);
+    if (arg(2) == "ignore") {
+      word = 0;
+    } else if (arg(2) == "fail") {
+      word = -1;
+    } else {
+      word = qex::strmak(Fstr(arg(3)), static_cast<int32_t>(arg(3).size()));
+    }
+  } else if (c == "usage") {
+    qex::QEXUSG(num(w, 1, line));
   } else if (c == "path") {
     std::string list = rest(line, 2);
     int32_t status = 0;
@@ -462,6 +527,8 @@ int main(int argc, char** argv) {
   MESIAM(Fstr("QEXHOST"));
   CALL_SetCall(BASE_Call(65, slot_routine(&host_exit)));
 
+  DIRBD();
+  FUNBD();
   qex::strini();
   qex::SYMINI();
   qex::STKINI();

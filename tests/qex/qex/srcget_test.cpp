@@ -133,7 +133,9 @@ TEST_F(QexSrcGet, SuppressionAndAbbreviationHooks) {
   Pieces got = qextest::pieces(1);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(got, (Pieces{"<refused>"}));
-  EXPECT_EQ(out, "QEX ERROR - Error performing abbreviation substitution\n");
+  // Read from a QEX file, an error names the line and the file.
+  EXPECT_EQ(out, "QEX ERROR   - Error performing abbreviation substitution\n              line 1 of file " + full("s.qex") +
+                     "\n");
 }
 
 // History: the commands held, a line typed, and what comes of it.
@@ -331,8 +333,8 @@ TEST_F(QexSrcGet, ReopeningAFileShortenedUnderneath) {
   SRCROP();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
-            "QEX ERROR - End of file while repositioning QEX file " + full("r.qex") +
-                "\nQEX WARNING - Resetting QEX input source to &TTY\n");
+            "QEX ERROR   - End of file while repositioning QEX file " + full("r.qex") + "\n              line 2 of file " +
+                full("r.qex") + "\nQEX WARNING - Resetting QEX input source to &TTY\n");
   EXPECT_EQ(core().src.filtyp, kSrcTerminal);
   EXPECT_EQ(OPENFILES(), 0);
 }

@@ -337,3 +337,20 @@ TEST_F(ZemfixWorkspace, CommandLine) {
 }
 
 }  // namespace
+
+// A "#" inside a word is part of it: attribute tables with items such as FNODE# dump and build
+// again; a "#" where a word begins still starts a comment.
+TEST_F(ZemfixWorkspace, HashInsideAWordIsNotAComment) {
+  const std::string text =
+      "table nodes   # a comment after the name\n"
+      "  item FNODE#  4  5  B  0\n"
+      "  item TNODE#  4  5  B  0\n"
+      "  rows\n"
+      "    1  2\n"
+      "end\n";
+  std::string dump = build_and_dump(text, "hash-1");
+  EXPECT_NE(dump.find("FNODE#"), std::string::npos);
+  EXPECT_NE(dump.find("TNODE#"), std::string::npos);
+  EXPECT_EQ(dump.find("comment"), std::string::npos);
+  EXPECT_EQ(build_and_dump(dump, "hash-2"), dump);
+}

@@ -237,8 +237,8 @@ void Parser::tokenize(const std::string& line) {
       }
       if (!closed) fail("quoted text without its closing quote");
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',' && line[i] != '#' &&
-             line[i] != '"')
+      // A "#" inside a word belongs to it (item names such as FNODE#).
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',' && line[i] != '"')
         t.text += line[i++];
     }
     toks_.push_back(std::move(t));

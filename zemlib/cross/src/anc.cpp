@@ -84,30 +84,42 @@ void ANCPTR(int32_t& head) {
   if (ancblk.channel < 0) fail("ANCPTR", "Corrupted Ancestor Table.");
   head = take();
   put(head, 0, kEmpty, "ANCPTR");
+  ancblk.tails[head] = AncestorBlock::Tail{};
 }
+
+namespace {
+
+// The tail of a list, built by one walk the first time it is needed.
+AncestorBlock::Tail& tail_of(int32_t head, const char* routine) {
+  auto it = ancblk.tails.find(head);
+  if (it != ancblk.tails.end()) return it->second;
+  AncestorBlock::Tail t;
+  walk(head, routine, [&](int32_t rec, const int32_t* r) {
+    t.last = rec;
+    t.values.insert(r[0]);
+    return true;
+  });
+  return ancblk.tails.emplace(head, std::move(t)).first->second;
+}
+
+}  // namespace
 
 void ANCADD(const int32_t& head, const int32_t& value) {
   check_head(head, "ANCADD");
-  int32_t w[2];
-  get(head, w, "ANCADD");
-  if (w[1] == kEmpty) {
+  AncestorBlock::Tail& t = tail_of(head, "ANCADD");
+  if (t.last == 0) {
     put(head, value, 0, "ANCADD");
+    t.last = head;
+    t.values.insert(value);
     return;
   }
-  int32_t last = 0, last_value = 0;
-  bool present = false;
-  walk(head, "ANCADD", [&](int32_t rec, const int32_t* r) {
-    if (r[0] == value) {
-      present = true;
-      return false;
-    }
-    last = rec, last_value = r[0];
-    return true;
-  });
-  if (present) return;
+  if (!t.values.insert(value).second) return;
+  int32_t w[2];
+  get(t.last, w, "ANCADD");
   int32_t rec = take();
   put(rec, value, 0, "ANCADD");
-  put(last, last_value, rec, "ANCADD");
+  put(t.last, w[0], rec, "ANCADD");
+  t.last = rec;
 }
 
 void ANCGET(const int32_t& head, const int32_t& max, int32_t* list, int32_t& n) {
@@ -128,6 +140,7 @@ void ANCGET(const int32_t& head, const int32_t& max, int32_t* list, int32_t& n) 
   get(last, w, "ANCGET");
   put(last, w[0], ancblk.free_head, "ANCGET");
   ancblk.free_head = head;
+  ancblk.tails.erase(head);
 }
 
 void ANCNEG(const int32_t& head) {
@@ -136,6 +149,7 @@ void ANCNEG(const int32_t& head) {
     put(rec, -r[0], r[1], "ANCGET");
     return true;
   });
+  ancblk.tails.erase(head);
 }
 
 void ANCCPY(const int32_t& source, const int32_t& target, const int32_t& mode) {

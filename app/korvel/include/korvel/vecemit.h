@@ -16,6 +16,8 @@ struct ClassBand {
   uint8_t* const* cnt = nullptr;  // work: neighbour counts
   uint8_t* const* raw = nullptr;  // the line cells as read (thin)
   int16_t* enddir = nullptr;      // C + 2 end directions, kept from band to band (thin)
+  uint8_t* targets = nullptr;     // C + 2 flags: cells of the first own row that the band before
+                                  // sent segments to (thin); cleared here
   int32_t thin = 0;
   int32_t thin_variant = 0;
   int32_t first_band = 1;         // no band before this one

@@ -75,6 +75,7 @@ struct VecBlock {
   Plane values;  // cell values (item flag)
   std::vector<uint16_t*> code1, code2;  // the thinning codes as 16-bit rows of P and Q
   std::vector<int16_t> enddir;          // end directions of the last own row (thin)
+  std::vector<uint8_t> targets;         // cells below the last own row that its segments reach (thin)
   std::vector<int32_t> rowbuf;          // one grid row (C + 2 values)
   // The band being worked on.
   int32_t S = 0;          // first own grid row (0-based)

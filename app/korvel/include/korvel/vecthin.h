@@ -54,10 +54,10 @@ int32_t vec_thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* c
                        int32_t* const* values, int32_t distmap, int32_t thin_variant);
 
 // Joins pieces of the skeleton skel (0/1, rows 1 .. n, columns 1 .. C) that lie in one piece
-// of the line cells of mask, along shortest paths through the line cells. label and state are
-// work rows (16 and 8 bits).
+// of the line cells of mask, along shortest paths through the line cells of at most `layers`
+// cells from each piece. label and state are work rows (16 and 8 bits).
 void vec_thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel, uint16_t* const* label,
-                   uint8_t* const* state);
+                   uint8_t* const* state, int32_t layers);
 
 // A band for the whole thinning stage.
 struct ThinBand {
@@ -73,6 +73,7 @@ struct ThinBand {
   int32_t distmap = 0;
   int32_t thin_variant = 0;
   int32_t rows_after = 0;
+  int32_t thickness = 10;  // the largest line thickness in cells
 };
 // Distance map and medial axis (with the switch), table thinning, and the skeleton back into
 // the mask (rows 1 .. n, columns 1 .. C; the borders become 0).

@@ -40,3 +40,10 @@ void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
 // store the length.
 void TOVCEL(const float upper[2], const float lower[2], const float& col, const float& row,
             const double& value, int32_t& status);
+// Measures n pieces against the unit cell, in the cell's local coordinates (u1, v1 the upper
+// end, u2, v2 the lower), exactly as TOVCEL does: length[k] is the clipped length, 0 when the
+// piece misses the cell or lies on its upper edge. Where the processor has wide vectors they
+// measure eight pieces at once with the same single-precision operations; `vector` false
+// takes the plain loop (for the tests that compare the two).
+void tovclp(const float* u1, const float* v1, const float* u2, const float* v2, float* length, int32_t n,
+            bool vector = true);

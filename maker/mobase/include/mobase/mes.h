@@ -6,7 +6,8 @@
 #include "mobase/export.h"
 
 // Templates hold placeholders "%n%" or "%n,w%" (w > 0 right-justified in w columns, w < 0
-// left-justified), filled in order from the value queue; "/&" starts a new line.
+// left-justified), filled in order from the value queue; "/&" starts a new line, and a "~"
+// that begins a template reads "Unable to".
 // Levels: INFORM and WARN report; NONFTL reports a non-fatal error and returns; ERROR reports
 // and ends the command through base slot 65 with kind 2; FATAL ends it with kind 3.
 // The third argument is the message code (-1 in every call of the system).
@@ -56,3 +57,10 @@ MO_EXPORT void MESHLD(const int32_t& on);
 MO_EXPORT std::string MESHGT();
 MO_EXPORT void MESHPT(const std::string& held);
 MO_EXPORT void MESHSH();
+
+// The usage printer: MESCMD names the command, USAGE prints its first usage line
+// ("Usage: NAME text"; a blank text gives the name alone), USAGEC each further line, indented
+// under the first line's text (a blank text gives an empty line).
+MO_EXPORT void MESCMD(Fstr name);
+MO_EXPORT void USAGE(Fstr text);
+MO_EXPORT void USAGEC(Fstr text);

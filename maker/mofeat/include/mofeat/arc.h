@@ -16,12 +16,16 @@
 // - Readers take the capacity of their buffer in vertices (`maxpts`): an arc with more
 //   vertices gives status -3, its first 8 words filled (word 8 tells the count needed) and is
 //   not consumed. ARCMAX gives the largest vertex count of the file.
-// - Writes are kept in memory and written when the unit is closed, under a temporary name
-//   that replaces the file only once it is complete. An update (access 2) likewise.
+// - Files are read and written record by record on disk through bounded memory, whatever
+//   their size. A file created is written as it comes under a hidden temporary name and
+//   replaces the file only once it is complete, when the unit is closed; an update (access 2)
+//   works on a hidden copy made at its first write and likewise replaces the file at ARCCLS.
+//   Reads of a unit see what was written on it.
 // - Status words: 0; -1 end of file / no such record / missing file; -2 refused (bad unit,
 //   access or kind, an ARC file that already exists for ARCCRE kind 1, a negative count,
 //   read-only unit); -3 the buffer is too small; -4 a corrupt file (a message names it);
-//   -5 a write failed.
+//   -5 a write failed; -6 a vertex that the coverage's precision cannot hold (infinite, NaN,
+//   or beyond the largest single in a single-precision coverage): nothing is written.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +58,7 @@ static_assert(offsetof(ArcBuf<1>, xy) == kArcHead * 4, "vertices follow the head
 }  // namespace mofeat
 
 // Open the ARC file (kind 1) or the temporary ARC file (kind 2) of a coverage; access 1 read,
-// 2 update (ARCWTR rewrites, ARCWT appends; written back at ARCCLS).
+// 2 update (ARCWTR rewrites, ARCWT appends; the file is replaced at ARCCLS).
 MO_EXPORT void ARCOPN(int32_t& unit, Fstr cover, const int32_t& access, const int32_t& kind, int32_t& status);
 // Create the ARC file (kind 1) or the temporary ARC file (kind 2); mode 1. Kind 1 refuses a
 // coverage that already has an ARC file (-2); a coverage that does not exist is created
@@ -75,8 +79,8 @@ MO_EXPORT void ARCWTR(const int32_t& unit, const int32_t& recno, const int32_t* 
 // Number of records / largest vertex count of the file (0 for a bad unit).
 MO_EXPORT void ARCREC(const int32_t& unit, int32_t& count);
 MO_EXPORT void ARCMAX(const int32_t& unit, int32_t& maxpts);
-// Closes the unit; a file created or updated is written now (a failure is reported as a
-// non-fatal error, the old file stays, and a coverage being built is spoiled).
+// Closes the unit; a file created or updated is completed and put in place now (a failure is
+// reported as a non-fatal error, the old file stays, and a coverage being built is spoiled).
 MO_EXPORT void ARCCLS(const int32_t& unit);
 // Deletes the ARC file (kind 1) or the temporary ARC file (kind 2). Status 0; -1 missing.
 MO_EXPORT void ARCDEL(Fstr cover, const int32_t& kind, int32_t& status);

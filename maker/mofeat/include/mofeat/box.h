@@ -5,7 +5,8 @@
 // - BNDGET reads the BND file; BOXGET the BND or, without one, the extent of the arcs and
 //   label points; BOXARC the extent of the arcs; BOXSET writes the BND (replacing it in one
 //   step; a coverage that does not exist is created, being built).
-// - Status words: 0; -1 no such coverage or file; -4 corrupt file; -5 write failed.
+// - Status words: 0; -1 no such coverage or file; -4 corrupt file; -5 write failed; -6 BOXSET
+//   of a value that is not finite.
 #pragma once
 #include <cstdint>
 

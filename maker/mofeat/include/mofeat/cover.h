@@ -80,12 +80,13 @@ MO_EXPORT void COVCRE(Fstr cover, const int32_t& mode, int32_t& status);
 MO_EXPORT void COVCLS();
 // Appends an arc to the coverage being written: its number (also its user id), its vertex
 // count (0 allowed) and vertices as (x, y) double pairs. A failure (no coverage being written,
-// a negative count, a write error) is reported as a non-fatal error and spoils the coverage.
+// a negative count, a vertex that the coverage's precision cannot hold, a write error) is
+// reported as a non-fatal error and spoils the coverage; nothing of the arc is stored.
 MO_EXPORT void PUTLIN(const int32_t& number, const int32_t& npts, const double* xy);
 // Appends a point: a label point with number and identifier `number`, values 0 and 1.
 MO_EXPORT void PUTPNT(const int32_t& number, const double& x, const double& y);
 // Appends a label point: number (its PAT record), identifier, x, y and the two values kept
-// with it (real words 3 and 4 of the label record).
+// with it (real words 3 and 4 of the label record). Failures as PUTLIN.
 MO_EXPORT void PUTLAB(const int32_t& number, const int32_t& id, const double& x, const double& y,
                       const double& v1, const double& v2);
 

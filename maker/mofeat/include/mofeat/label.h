@@ -7,11 +7,12 @@
 //   2 identifier (user id); and a real part of kLabReal doubles: 1 x, 2 y, 3 and 4 two values
 //   kept with the point (PUTLAB's, 0 and 1 for PUTPNT). Single-precision coverages store the
 //   reals as singles.
-// - Writes are kept in memory and written at LABCLS under a temporary name that replaces the
-//   file once complete.
+// - Writes go to disk as they come, under a hidden temporary name that replaces the file once
+//   it is complete, at LABCLS (an update works on a hidden copy made at its first write).
 // - Status words: 0; -1 end of file / no such record / missing file; -2 refused (bad unit,
 //   access, kind; read-only unit; a label file that exists for LABCRE); -4 corrupt file;
-//   -5 write failed.
+//   -5 write failed; -6 a real that the coverage's precision cannot hold (infinite, NaN, or
+//   beyond the largest single in a single-precision coverage): nothing is written.
 #pragma once
 #include <cstdint>
 

@@ -11,10 +11,11 @@
 //   first part with PALWT (word 2 the entries of that part) and appends the others with
 //   PALWTM. An integer-part buffer holds kPalInt words.
 // - PALOPN/PALCRE work on the coverage's PAL file (kind 1); PALOPN3/PALCRE3 on a region
-//   subclass's PAL file. Writes are kept in memory and written at PALCLS under a temporary
-//   name that replaces the file once complete.
+//   subclass's PAL file. Writes go to disk as they come, under a hidden temporary name that
+//   replaces the file once it is complete, at PALCLS.
 // - RXP files of region subclasses are created empty (RXPCRE, RXPCLS) and deleted (RXPDEL).
-// - Status words: 0; -1 end of file / missing; -2 refused; -4 corrupt file; -5 write failed.
+// - Status words: 0; -1 end of file / missing; -2 refused; -4 corrupt file; -5 write failed;
+//   -6 a box value that the coverage's precision cannot hold (nothing is written).
 #pragma once
 #include <cstdint>
 

@@ -13,9 +13,11 @@
 // - A handle (1 .. 100; 0 is none) comes from VIVIRU (open: access 1 read, 2 update) or
 //   INFDEF (define a new table, empty or with the items of an open table; it is then open for
 //   writing). Records are numbered from 1 and have a fixed length in bytes; the items lie in
-//   it one after the other in their order. The whole table is held in memory while open, so
-//   reading every record, twice, costs no file access; INFCLS writes a table that changed,
-//   under a temporary name that replaces the table file once complete. A table defined for a
+//   it one after the other in their order. Records stay on disk: they are read through a few
+//   bounded memory maps of the table file (reading every record, twice, or jumping between
+//   two places costs no copy of the table) and written as they come through a bounded buffer,
+//   into a hidden file that replaces the table file once complete, at INFCLS (an update works
+//   on a hidden copy made at its first write). A table defined for a
 //   coverage that is still being built appears in the directory only when the coverage is
 //   completed (cover.h); tables named by INFTMP are erased when the process ends.
 // - Item definition, kItemDef words: 1 type, 2 storage width in bytes, 3 output width,
@@ -30,6 +32,7 @@
 // - Status words: 0; -1 missing (no such table, item, directory) or a bad handle; -2 refused
 //   (bad argument, read-only handle, a name that does not fit; INFGET/INFPUT: no such
 //   record); -4 a corrupt file (a message names it); -5 a write failed.
+// - Memory does not grow with a table: INFSRT sorts a big table with mobase's external sort.
 #pragma once
 #include <cstdint>
 
@@ -102,8 +105,9 @@ MO_EXPORT void INFCAT(Fstr cover, Fstr name, int32_t& handle, int32_t& status);
 MO_EXPORT void INFCST(Fstr cover, Fstr name, Fstr table, int32_t& handle, int32_t& status);
 // Adds an item: its name, two alternate names (blank for none) and its definition, after the
 // last item (kAddLast) or before the first (kAddFirst). Records already held grow by the new
-// item's bytes (blanks for text types, zeros for binary ones). Status 0; -1 bad handle; -2 a
-// read-only handle, a bad or duplicate name, a bad definition.
+// item's bytes (blanks for text types, zeros for binary ones; the records are rewritten into a
+// new file). Status 0; -1 bad handle; -2 a read-only handle, a bad or duplicate name, a bad
+// definition; -5 the records could not be rewritten.
 MO_EXPORT void INFADI(const int32_t& handle, Fstr name, Fstr alt1, Fstr alt2, const int32_t* def,
                       const int32_t& where, int32_t& status);
 // Copies the item definitions of one open table to another that has no items and no records.
@@ -123,7 +127,7 @@ MO_EXPORT void INFRNF(Fstr from, Fstr to, Fstr dir, Fstr word, int32_t& status);
 // Table properties: code 1 item count, 2 record length, 6 record count, 16 held by a
 // database server (always 0 here). -1 for a bad handle or another code.
 MO_EXPORT void INFINF(const int32_t& handle, const int32_t& code, int32_t& value);
-// Read-ahead request (option, code): tables are held in memory, so nothing to do.
+// Read-ahead request (option, code): tables are read through memory maps, so nothing to do.
 MO_EXPORT void INFOPT(const int32_t& handle, const int32_t& option, const int32_t& code);
 
 // ---- Records -----------------------------------------------------------------------------
@@ -131,7 +135,7 @@ MO_EXPORT void INFOPT(const int32_t& handle, const int32_t& option, const int32_
 MO_EXPORT void INFGET(const int32_t& handle, const int32_t& recno, int32_t* rec, int32_t& status);
 // Writes record n (a handle open for writing or update). n beyond the count extends the table;
 // records in between are empty (blanks for text items, zeros for binary ones). Status 0; -1
-// bad handle; -2 read-only, or n below 1.
+// bad handle; -2 read-only, or n below 1; -5 a write failed.
 MO_EXPORT void INFPUT(const int32_t& handle, const int32_t& recno, const int32_t* rec, int32_t& status);
 
 // ---- Items -------------------------------------------------------------------------------
@@ -151,7 +155,8 @@ MO_EXPORT void INFDEC(const int32_t* rec, const int32_t* desc, double& value, Fs
 // its records are replaced) on the keys, ascending: `keys` holds 16-character item names,
 // ended by a blank one or by the end of the field. Numeric items compare by value, character
 // and date items as text; records with equal keys keep their order. Status 0; -1 bad handle or
-// unknown key; -2 out is read-only, the record lengths differ, or no keys.
+// unknown key; -2 out is read-only, the record lengths differ, no keys or more than 32 numeric
+// ones; -5 the sorted records could not be written.
 MO_EXPORT void INFSRT(const int32_t& in, const int32_t& out, Fstr keys, int32_t& status);
 // Binary search of a table sorted ascending on the item `desc`, for `value`: found 1 with the
 // first record that holds it; else found 0 and the record before which it would stand

@@ -2,10 +2,13 @@
 //
 // Overview
 // - ICREAT creates a raw data file of fixed-length records on a unit; IWRITE writes record
-//   n; ICLOSE completes the file (written under a temporary name, moved into place once
-//   complete). A path inside a coverage that is being built lands in its temporary directory.
+//   n; ICLOSE completes the file. Records go to disk as they come, into a hidden file beside
+//   the file's place that is moved into place once complete (at ICLOSE; removed at the end of
+//   the process when never closed). A path inside a coverage that is being built lands in its
+//   temporary directory.
 // - INFXTN attaches a complete raw file to a defined table open for writing: its records
-//   become the table's records (the record lengths must agree) and the raw file is removed.
+//   become the table's records (the record lengths must agree; they are copied on disk) and
+//   the raw file is removed.
 // - Records are stored as given: binary values in the host's (little-endian) order, which is
 //   the tables' order, so no byte-order conversion is needed.
 // - Status words: 0; -1 missing file, bad unit or handle, no free unit; -2 refused (a bad

@@ -5,7 +5,8 @@
 //   an existing one when the new one is closed); kind 1. TICCLS ends the unit.
 // - The TIC file also marks a directory as a coverage: "tic.adf" ("tic") for a
 //   single-precision coverage, "dbltic.adf" ("dbltic") for a double-precision one.
-// - Status words: 0; -1 end of file / missing; -2 refused; -4 corrupt file; -5 write failed.
+// - Status words: 0; -1 end of file / missing; -2 refused; -4 corrupt file; -5 write failed;
+//   -6 a coordinate that the coverage's precision cannot hold (nothing is written).
 #pragma once
 #include <cstdint>
 

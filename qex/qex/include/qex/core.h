@@ -1,6 +1,8 @@
 // qex: the interpreter's process-wide core: one instance of each of its blocks.
 #pragma once
+#include "qex/blocksys.h"
 #include "qex/cache.h"
+#include "qex/engine.h"
 #include "qex/hooks.h"
 #include "qex/kfile.h"
 #include "qex/line.h"
@@ -27,6 +29,8 @@ struct Core {
   SourceBlock src;
   ThreadTable thr;
   KFile kf;
+  EngineBlock eng;
+  BlockRecord blk;
   Hooks hooks = default_hooks();
 };
 

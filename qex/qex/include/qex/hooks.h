@@ -8,6 +8,14 @@ namespace qex {
 
 struct SpecialSetting;
 
+constexpr int32_t kDirectiveCodes = 67;
+// A directive handler: the dispatcher passes the listing kind (&LISTVAR 3, &LISTLOCAL 1,
+// &LISTGLOBAL 2, &LISTPROGRAM 4) or the path type (&QEXPATH 1, &MENUPATH 2, &ATOOL 3) as its
+// argument, 0 for every other directive; the handler reads the rest of the current line and
+// sets the status to 0 or -1. A handler that needs the host program raises the fault flag
+// with its state code and request code, and checks its state when it is called again.
+using DirectiveHandler = void (*)(const int32_t& arg, int32_t& status);
+
 // Filled at start-up by the registration routine of each neighbour (directives, functions
 // and inter-application links, menus) and by the later stages of the line engine. A member
 // left as it is keeps the interim behaviour named beside it.
@@ -20,6 +28,22 @@ struct Hooks {
   // FUNDAT: the date texts; form 5 is the day, the month's abbreviation, the two-digit year,
   // the time and the weekday's name. Default: that text from the clock, other forms blank.
   void (*date_text)(const int32_t& form, Fstr text, int32_t& length, int32_t& status);
+
+  // EVLLIN: expands the [functions] of the first `length` characters of the line in place
+  // (the field's length is its capacity); status 0, non-zero when a function failed. It may
+  // return with the fault flag raised (state 103). Default: the line unchanged, status 0.
+  void (*evaluate)(int32_t& status, Fstr line, int32_t& length);
+  // FUNCLC: evaluates an expression into a result field (".TRUE." or ".FALSE." for a logical
+  // value); status 0 or non-zero. Default: status -1 (no expression can be evaluated).
+  void (*expression)(Fstr text, const int32_t& length, Fstr result, int32_t& result_length, int32_t& status);
+
+  // Directives.
+  // The handler of each directive code 1..67 (index 0 unused). A code without a handler is
+  // reported as an unrecognized directive.
+  DirectiveHandler directive[kDirectiveCodes + 1];
+  // KSET: reports the QEX file caching switch after &KFILE& flipped it (1 on, 0 off).
+  // Default: "QEX file caching (KFILE) is now ON" / "... OFF".
+  void (*kset)(const int32_t& on);
 
   // Menus.
   // SMGMNG: waits for a pick among the listed menus; picked -99 means cancelled; status
@@ -41,12 +65,12 @@ struct Hooks {
   // QEXDPR: shows the prompt before a terminal read. Default: nothing (the terminal shows
   // the prompt last set).
   void (*prompt)();
-  // QEXABB: the abbreviation of the line's first word; status 0 or -1. Default: nothing.
+  // QEXABB: the abbreviation of the line's first word; status 0 or -1. Default: QEXABB.
   void (*abbreviate)(Fstr line, int32_t& length, int32_t& status);
-  // QEXDPS / QEXDPP: push and pop the current block frame. Default: nothing.
+  // QEXDPS / QEXDPP: push and pop the current block frame. Default: QEXDPS / QEXDPP.
   void (*frame_push)();
   void (*frame_pop)();
-  // QEXCLR: clears the line buffers after a stop. Default: nothing.
+  // QEXCLR: clears the line buffers after a stop. Default: QEXCLR.
   void (*clear_lines)();
   // MESFSH: shows the messages held since the last flush. Default: nothing.
   void (*flush_messages)();

@@ -13,10 +13,12 @@ struct LineBlock {
   int32_t length = 0;
   Ftext<kLineMax> token;  // the last token scanned
   int32_t token_length = 0;
-  int32_t token_class = 0;
+  int32_t token_class = 0;  // 1 end of line, 2 word, 3 directive word, 5 token too long
+  int32_t position = 1;     // scan position in the current line (1-based)
   Ftext<kLineMax> args;  // arguments of the running QEX file
   int32_t args_length = 0;
   int32_t args_parsed = 0;
+  int32_t args_allowed = 0;       // &ARGS may still run: set when a QEX file is pushed
   int32_t data_active = 0;        // a &DATA block is being collected
   int32_t data_depth = 0;         // the source depth at which it was opened
   int32_t suppress = 0;           // the next line passes unprocessed

@@ -1,6 +1,8 @@
 // anc: the ancestor table: per open arc, the signed sequence numbers of its input segments.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 // A memory channel of two-word records (value, next). A list is named by its head record; an
 // empty list is a head record marked empty; further records are chained through "next"
@@ -9,6 +11,14 @@ struct AncestorBlock {
   int32_t channel = -1;  // -1 before ANCINI
   int32_t free_head = 0;
   int32_t highest = 0;   // highest record number handed out
+  // Per list being added to: its last record and the values it holds, so that an add costs
+  // O(1) instead of a walk of the whole list. Built on a list's first add, dropped when the
+  // list is released.
+  struct Tail {
+    int32_t last = 0;  // the last record holding a value; 0 while the list is empty
+    std::unordered_set<int32_t> values;
+  };
+  std::unordered_map<int32_t, Tail> tails;
 };
 extern AncestorBlock ancblk;
 

@@ -1,0 +1,136 @@
+// messwp: the area-weighted sweep that burns the sorted polygon segments into grid rows: the
+// row buffer of area shares per cell and value, and MESKIL's grid writer.
+//
+// Areas are measured exactly. Along the top edge of a column's cell in the current row, every
+// value holds a share of the edge's length; a cell's area share of a value is that top-edge
+// share plus, for every boundary piece inside the cell, the area between the piece and the
+// cell's lower edge, moved from the value above the piece to the value below it. Passing a row
+// moves each piece's whole width likewise, which gives the top-edge shares of the next row.
+// A boundary through a cell corner or a vertex on the cell lattice takes no special case.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "base/fstr.h"
+#include "meskil/meswrk.h"
+
+// A share of a cell (or of its top edge) held by one value (a value word, or the outside).
+struct MesShare {
+  int32_t key;
+  double area;  // in cell units (a whole cell, or a whole edge, is 1)
+};
+
+// A candidate of a cell in the current row: its area in the cell, and its share of the cell's
+// lower edge (the next row's top edge). Both start from the value's share of the top edge; the
+// row's pieces move area and width to or from it.
+struct MesEntry {
+  int32_t key;
+  double area;
+  double line;
+};
+
+// A column's cell in the current row, once a piece reaches it: its candidates, contiguous in
+// the row's entry pool, the top edge's values first (oldest first), then those the row brought.
+struct MesCell {
+  int32_t col;    // 0-based
+  int32_t first;  // index of the first entry in the pool
+  int32_t n;      // entries
+  int32_t cap;    // entries the cell's place in the pool holds
+  uint32_t word;  // the cell's output word for the next rows, set when the row ends
+};
+
+constexpr int32_t kMesTopInline = 4;  // top-edge shares a column holds without allocating
+
+// What a column carries from row to row.
+struct MesColumn {
+  int32_t n;     // shares of the top edge of the column's cell
+  int32_t head;  // value at the top edge's left end: ties go to it
+  MesShare top[kMesTopInline];  // the shares, oldest first, while there are at most 4
+  std::vector<MesShare> spill;  // the shares when there are more
+  // The lowest crossing of the column's left edge seen so far (just inside the column): its
+  // y', the slope (dy'/dx') that orders crossings at the same y', the value below it.
+  double cross_y;
+  double cross_slope;
+  int32_t cross_key;
+  const MesShare* shares() const { return n <= kMesTopInline ? top : spill.data(); }
+};
+
+// Row buffer block.
+struct MesRowBlock {
+  int32_t ncols = 0;
+  int32_t type = 1;
+  int32_t outside = 0;          // the outside word (mesout)
+  uint32_t fill = 0;            // the output word of the outside (the grid's NODATA)
+  double outside_code = 0;      // the outside value as the weight table knows it
+  std::vector<MesColumn> cols;  // column c at c - 1
+  std::vector<MesCell> cells;   // the row's cells reached by pieces, in order of first reach
+  std::unique_ptr<MesEntry[]> pool;  // their candidates: pool_used of pool_cap entries
+  size_t pool_used = 0, pool_cap = 0;
+  std::vector<int32_t> at;      // by column (0-based): 1 + its index in cells, 0 not reached
+  std::vector<MesShare> cand;   // scratch list of candidates
+  std::unordered_map<int32_t, double> weights;  // weights looked up so far, by value word
+};
+extern MesRowBlock mesrow;
+
+constexpr int32_t kMesSlots = 32768;   // records of the active-segment table
+constexpr int32_t kMesMapWords = 1024; // occupancy map: 32768 slots
+constexpr double kMesTiny = 1e-9;      // shares at or below it (in cell units) count as none
+
+// What the sweep derives once for an active segment.
+struct MesActive {
+  double ux, uy, lx, ly;
+  double dxdy;            // x' per y' (unused for a horizontal segment)
+  double dydx;            // y' per x' (0 for a horizontal segment, unused for a vertical one)
+  int32_t above, below;   // the values above and below the segment
+  bool horizontal, vertical;
+};
+
+// Active-segment table.
+struct MesActiveBlock {
+  MesSegment seg[kMesSlots + 1] = {};  // slot s at [s]
+  MesActive act[kMesSlots + 1] = {};
+  int32_t map[kMesMapWords] = {};
+};
+extern MesActiveBlock mesact;
+
+// Sweeps the rewound scratch file from the top down into the row buffer and the output grid
+// (created by mescre_). outside: the outside value as the weight table knows it (-9999 with an
+// item, 1 without). Status 0; -2 the row buffer could not be allocated ("celini_: Can't
+// allocate storage for buffer"); -3 the active table is full ("Segment scratch space full.",
+// "Regrid with a narrower grid.") or a cell ran out of memory.
+void MESSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, const int32_t& ncols,
+            const double& outside, int32_t& status);
+// Measures the part of an active segment within the band lo <= y' <= hi (hi may be infinite) in
+// every column it passes: the widths moved on the band's lower edge, and, when cells is true,
+// the areas moved within the band's cells (whose lower edge is lo). Crossings of the columns'
+// left edges are recorded. Status 0, or -1 when no memory is left for a candidate.
+void MESARE(const MesActive& s, const double& lo, const double& hi, bool cells, int32_t& status);
+
+// Row buffer routines. Initialise: ncols columns whose cells lie wholly outside; status 0 or -1.
+void mesini_(const int32_t& ncols, const int32_t& type, const double& outside, int32_t& status);
+// Moves an area and a width from one value to another in a column's cell (column from 1).
+// Status 0, or -1 when no memory is left for a candidate.
+void mesadd(int32_t col, int32_t from, int32_t to, double area, double line, int32_t& status);
+// Records a crossing of a column's left edge (from 1) at y' with its slope and the value below.
+void mescrs(int32_t col, double y, double slope, int32_t key);
+// Ends a row: with a row number (from 1 at the bottom), every cell's value is chosen and the
+// row written; with 0 (the band above the grid) only the columns' state moves on. Status 0, or
+// -1 when no memory is left.
+void mesflu(int32_t row, int32_t& status);
+// The shares of a column's cell (from 1) in the current row, newest first: what the cell's
+// value is chosen from.
+void messhr(int32_t col, std::vector<MesShare>& shares);
+// The winning value of a candidate list (newest first) with a head: the greatest weight, then
+// the greatest area, then the head, then the newest candidate. Shares at or below kMesTiny
+// take no part.
+int32_t meswin(const std::vector<MesShare>& cand, int32_t head);
+
+// MESKIL's grid writer: the grid is created like TOVRAN's (name 128, type, cell (width,
+// height), origin, rows, columns, feature count); the outside value is written as NODATA.
+// Status 0, or -1 when an existing grid may not be replaced.
+void mescre_(Fstr grid, const int32_t& type, const double cell[2], const double origin[2], const int32_t& nrows,
+             const int32_t& ncols, const int32_t& features, int32_t& status);
+// The output word of a value word: the grid's NODATA for the outside.
+uint32_t mesword(int32_t key);

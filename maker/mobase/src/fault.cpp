@@ -1,0 +1,82 @@
+// The fault-injection test switch: ZEM_FAULT read once, operations counted per kind.
+#include "mobase/fault.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr int kKinds = 3;
+const char* const kKindNames[kKinds] = {"write", "rename", "alloc"};
+
+// The settings, read once, and the operations counted so far (writers may run in threads).
+struct FaultBlock {
+  std::once_flag read;
+  int64_t fail_at[kKinds] = {0, 0, 0};  // 0: never
+  std::atomic<int64_t> count[kKinds] = {0, 0, 0};
+  std::string program;
+};
+
+FaultBlock& faults() {
+  static FaultBlock b;
+  return b;
+}
+
+std::string program_name() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string p(buf, static_cast<size_t>(n));
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// One setting "<kind>:<n>[@<program>]"; a malformed one is ignored.
+void take_setting(FaultBlock& b, const std::string& s) {
+  size_t colon = s.find(':');
+  if (colon == std::string::npos) return;
+  std::string kind = s.substr(0, colon), rest = s.substr(colon + 1);
+  size_t at = rest.find('@');
+  if (at != std::string::npos) {
+    if (rest.substr(at + 1) != b.program) return;
+    rest = rest.substr(0, at);
+  }
+  char* end = nullptr;
+  long long n = std::strtoll(rest.c_str(), &end, 10);
+  if (rest.empty() || *end != '\0' || n < 1) return;
+  for (int k = 0; k < kKinds; ++k)
+    if (kind == kKindNames[k]) b.fail_at[k] = n;
+}
+
+void read_settings(FaultBlock& b) {
+  const char* v = std::getenv("ZEM_FAULT");
+  if (!v || !*v) return;
+  b.program = program_name();
+  std::string all(v);
+  size_t from = 0;
+  while (from <= all.size()) {
+    size_t comma = all.find(',', from);
+    if (comma == std::string::npos) comma = all.size();
+    take_setting(b, all.substr(from, comma - from));
+    from = comma + 1;
+  }
+}
+
+}  // namespace
+
+bool FaultInject(FaultKind kind) {
+  FaultBlock& b = faults();
+  std::call_once(b.read, [&b] { read_settings(b); });
+  const int k = static_cast<int>(kind);
+  if (k < 0 || k >= kKinds || b.fail_at[k] == 0) return false;
+  const int64_t n = ++b.count[k];
+  if (n != b.fail_at[k]) return false;
+  std::fprintf(stderr, "ZEM_FAULT: %s %lld failed in %s\n", kKindNames[k], static_cast<long long>(n),
+               b.program.c_str());
+  std::fflush(stderr);
+  return true;
+}
