@@ -97,7 +97,11 @@ int32_t pick(const T* e, int32_t n, int32_t head) {
   return best < 0 ? mesrow.outside : e[best].key;
 }
 
-int32_t top_winner(const MesColumn& col) { return pick(col.shares(), col.n, col.head); }
+const MesShare* shares_of(const MesColumn& col) {
+  return col.n <= kMesTopInline ? col.top : mesrow.spills[static_cast<size_t>(col.spill - 1)].data();
+}
+
+int32_t top_winner(const MesColumn& col) { return pick(shares_of(col), col.n, col.head); }
 
 // Takes n entries at the end of the pool (growing it, contents kept); their index.
 size_t take(size_t n) {
@@ -123,7 +127,7 @@ MesCell& row_cell(int32_t i) {
   const MesColumn& col = b.cols[static_cast<size_t>(i)];
   const int32_t cap = std::max(8, 2 * col.n);
   MesCell c{i, static_cast<int32_t>(take(static_cast<size_t>(cap))), col.n, cap, 0};
-  const MesShare* t = col.shares();
+  const MesShare* t = shares_of(col);
   MesEntry* e = b.pool.get() + c.first;
   for (int32_t j = 0; j < col.n; ++j) e[j] = MesEntry{t[j].key, t[j].area, t[j].area};
   b.cells.push_back(c);
@@ -178,24 +182,33 @@ inline uint32_t word_of(int32_t key) {
   return key == mesrow.outside ? mesrow.fill : static_cast<uint32_t>(key);
 }
 
-// A column takes the shares of its cell's lower edge as its next top edge.
-void next_top(MesColumn& col, const MesEntry* e, int32_t n) {
+// A column takes the shares of its cell's lower edge as its next top edge, and the value below
+// the lowest crossing of its left edge as its head.
+void next_top(int32_t i, const MesEntry* e, int32_t n) {
+  MesRowBlock& b = mesrow;
+  MesColumn& col = b.cols[static_cast<size_t>(i)];
   // Shares that the row's pieces reduced to nothing leave the edge.
   int32_t m = 0;
   for (int32_t j = 0; j < n; ++j) m += std::fabs(e[j].line) > kMesTiny;
   MesShare* t = col.top;
   if (m > kMesTopInline) {
-    col.spill.resize(static_cast<size_t>(m));
-    t = col.spill.data();
+    if (col.spill == 0) {
+      b.spills.emplace_back();
+      col.spill = static_cast<int32_t>(b.spills.size());
+    }
+    auto& list = b.spills[static_cast<size_t>(col.spill - 1)];
+    list.resize(static_cast<size_t>(m));
+    t = list.data();
   }
+  const int32_t below = b.cross[static_cast<size_t>(i)].key;
   col.n = 0;
   for (int32_t j = 0; j < n; ++j)
     if (std::fabs(e[j].line) > kMesTiny) t[col.n++] = MesShare{e[j].key, e[j].line};
   if (col.n == 0) {
     col.n = 1;
-    col.top[0] = MesShare{col.cross_key, 1.0};
+    col.top[0] = MesShare{below, 1.0};
   }
-  col.head = col.cross_key;
+  col.head = below;
 }
 
 }  // namespace
@@ -213,15 +226,10 @@ void mesini_(const int32_t& ncols, const int32_t& type, const double& outside, i
   b.outside = mesout(type);
   b.outside_code = outside;
   try {
-    b.cols.resize(static_cast<size_t>(ncols > 0 ? ncols : 0));
-    for (MesColumn& c : b.cols) {
-      c.n = 1;
-      c.top[0] = MesShare{b.outside, 1.0};
-      c.head = b.outside;
-      c.cross_y = kInf;
-      c.cross_slope = kInf;
-      c.cross_key = b.outside;
-    }
+    const size_t n = static_cast<size_t>(ncols > 0 ? ncols : 0);
+    b.cols.assign(n, MesColumn{1, b.outside, 0, {MesShare{b.outside, 1.0}, MesShare{0, 0.0}}});
+    b.cross.assign(n, MesCross{kInf, kInf, b.outside});
+    b.spills.clear();
     b.at.assign(static_cast<size_t>(ncols > 0 ? ncols : 0), 0);
     b.cells.reserve(4096);
     take(32768);
@@ -230,6 +238,8 @@ void mesini_(const int32_t& ncols, const int32_t& type, const double& outside, i
   } catch (const std::bad_alloc&) {
     b.cols.clear();
     b.cols.shrink_to_fit();
+    b.cross.clear();
+    b.cross.shrink_to_fit();
     b.at.clear();
     b.at.shrink_to_fit();
     INFORM("celini_: Can't allocate storage for buffer", -1);
@@ -252,14 +262,10 @@ void mesadd(int32_t col, int32_t from, int32_t to, double area, double line, int
 void mescrs(int32_t col, double y, double slope, int32_t key) {
   MesRowBlock& b = mesrow;
   if (col < 1 || col > b.ncols) return;
-  MesColumn& c = b.cols[static_cast<size_t>(col - 1)];
+  MesCross& c = b.cross[static_cast<size_t>(col - 1)];
   // The lowest crossing just inside the left edge: the lowest y', and at the same y' the
   // smaller slope (lower just right of the edge).
-  if (y < c.cross_y || (y == c.cross_y && slope <= c.cross_slope)) {
-    c.cross_y = y;
-    c.cross_slope = slope;
-    c.cross_key = key;
-  }
+  if (y < c.y || (y == c.y && slope <= c.slope)) c = MesCross{y, slope, key};
 }
 
 void messhr(int32_t col, std::vector<MesShare>& shares) {
@@ -269,7 +275,7 @@ void messhr(int32_t col, std::vector<MesShare>& shares) {
   const int32_t k = b.at[static_cast<size_t>(col - 1)];
   if (k == 0) {
     const MesColumn& c = b.cols[static_cast<size_t>(col - 1)];
-    for (int32_t j = c.n - 1; j >= 0; --j) shares.push_back(c.shares()[j]);
+    for (int32_t j = c.n - 1; j >= 0; --j) shares.push_back(shares_of(c)[j]);
     return;
   }
   const MesCell& c = b.cells[static_cast<size_t>(k - 1)];
@@ -295,10 +301,10 @@ void mesflu(int32_t row, int32_t& status) {
   // decided now and the row is written; those cells then take their next top-edge value.
   try {
     for (MesCell& c : b.cells) {
-      MesColumn& col = b.cols[static_cast<size_t>(c.col)];
+      const MesColumn& col = b.cols[static_cast<size_t>(c.col)];
       const MesEntry* e = b.pool.get() + c.first;
       if (row > 0) g.row[static_cast<size_t>(c.col)] = word_of(pick(e, c.n, col.head));
-      next_top(col, e, c.n);
+      next_top(c.col, e, c.n);
       c.word = word_of(top_winner(col));
     }
   } catch (const std::bad_alloc&) {

@@ -91,64 +91,110 @@ double value_of(const TovSegment& s, int32_t type) {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"  // the lambdas are inlined into clip8
-// Eight clippings at once, lane by lane the operations of clipped_length: every operation is
-// an exactly rounded single-precision one (no fused multiply-add), comparisons are ordered,
-// and a lane stops changing once it is decided.
-void clip8(const float* pu1, const float* pv1, const float* pu2, const float* pv2, float* out) {
-  __m256 u1 = _mm256_loadu_ps(pu1), v1 = _mm256_loadu_ps(pv1);
-  __m256 u2 = _mm256_loadu_ps(pu2), v2 = _mm256_loadu_ps(pv2);
+#pragma GCC diagnostic ignored "-Wpsabi"  // the helpers are inlined into clip_lanes
+// Clippings eight at a time, lane by lane the operations of clipped_length: every operation
+// is an exactly rounded single-precision one (no fused multiply-add), comparisons are
+// ordered, and a lane stops changing once it is decided. kGroups groups of eight go through
+// the rounds together, so that the chains of dependent operations overlap.
+constexpr int32_t kGroups = 2;
+constexpr int32_t kLanes = 8 * kGroups;
+
+struct Lanes {
+  __m256 u1, v1, u2, v2;
+  __m256i live, missed;
+};
+
+[[gnu::always_inline]] inline __m256i code(__m256 u, __m256 v) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  __m256i c = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(u, zero, _CMP_LT_OQ)), _mm256_set1_epi32(1));
+  c = _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(u, one, _CMP_GT_OQ)), _mm256_set1_epi32(2)));
+  c = _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, zero, _CMP_LT_OQ)), _mm256_set1_epi32(4)));
+  return _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GT_OQ)), _mm256_set1_epi32(8)));
+}
+
+[[gnu::always_inline]] inline __m256 sel(__m256i m, __m256 a, __m256 b) {
+  return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(m));
+}
+
+// Decides the lanes whose points are both inside (done) or both beyond one boundary (missed).
+// True while a lane is left.
+[[gnu::always_inline]] inline bool decide(Lanes& g) {
   const __m256i izero = _mm256_setzero_si256();
-  const __m256i b1 = _mm256_set1_epi32(1), b2 = _mm256_set1_epi32(2), b4 = _mm256_set1_epi32(4),
-                b8 = _mm256_set1_epi32(8), b3 = _mm256_set1_epi32(3);
-  auto code = [&](__m256 u, __m256 v) {
-    __m256i c = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(u, zero, _CMP_LT_OQ)), b1);
-    c = _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(u, one, _CMP_GT_OQ)), b2));
-    c = _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, zero, _CMP_LT_OQ)), b4));
-    return _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GT_OQ)), b8));
+  const __m256i c1 = code(g.u1, g.v1), c2 = code(g.u2, g.v2);
+  const __m256i inside = _mm256_cmpeq_epi32(_mm256_or_si256(c1, c2), izero);
+  const __m256i reject = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(c1, c2), izero), g.live);
+  g.missed = _mm256_or_si256(g.missed, reject);
+  g.live = _mm256_andnot_si256(_mm256_or_si256(inside, reject), g.live);
+  return !_mm256_testz_si256(g.live, g.live);
+}
+
+// One round: each live lane moves its first point that is outside onto a boundary.
+[[gnu::always_inline]] inline void move(Lanes& g) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256i izero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+  const __m256i c1 = code(g.u1, g.v1), c2 = code(g.u2, g.v2);
+  const __m256i first = _mm256_xor_si256(_mm256_cmpeq_epi32(c1, izero), ones);
+  const __m256i c = _mm256_blendv_epi8(c2, c1, first);
+  const __m256 u = sel(first, g.u1, g.u2), v = sel(first, g.v1, g.v2);
+  const __m256 du = _mm256_sub_ps(sel(first, g.u2, g.u1), u), dv = _mm256_sub_ps(sel(first, g.v2, g.v1), v);
+  const __m256 bu = sel(_mm256_cmpeq_epi32(_mm256_and_si256(c, _mm256_set1_epi32(1)), izero), one, zero);
+  const __m256 bv = sel(_mm256_cmpeq_epi32(_mm256_and_si256(c, _mm256_set1_epi32(4)), izero), one, zero);
+  const __m256i side = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(c, _mm256_set1_epi32(3)), izero), ones);
+  const __m256 q = _mm256_div_ps(_mm256_mul_ps(sel(side, _mm256_sub_ps(bu, u), _mm256_sub_ps(bv, v)), sel(side, dv, du)),
+                                 sel(side, du, dv));
+  const __m256 moved = _mm256_add_ps(sel(side, v, u), q);
+  const __m256 ru = sel(side, bu, moved), rv = sel(side, moved, bv);
+  const __m256i m1 = _mm256_and_si256(g.live, first), m2 = _mm256_andnot_si256(first, g.live);
+  g.u1 = sel(m1, ru, g.u1);
+  g.v1 = sel(m1, rv, g.v1);
+  g.u2 = sel(m2, ru, g.u2);
+  g.v2 = sel(m2, rv, g.v2);
+}
+
+// The ninth round pulls the points of the lanes still live onto the cell.
+[[gnu::always_inline]] inline void pull(Lanes& g) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  auto clamp = [&](__m256 x) {
+    const __m256 t = sel(_mm256_castps_si256(_mm256_cmp_ps(x, zero, _CMP_LT_OQ)), zero, x);
+    return sel(g.live, sel(_mm256_castps_si256(_mm256_cmp_ps(one, t, _CMP_LT_OQ)), one, t), x);
   };
-  auto sel = [](__m256i m, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(m)); };
-  __m256i live = _mm256_set1_epi32(-1), missed = izero;
+  g.u1 = clamp(g.u1);
+  g.v1 = clamp(g.v1);
+  g.u2 = clamp(g.u2);
+  g.v2 = clamp(g.v2);
+  g.live = _mm256_setzero_si256();
+}
+
+void clip_lanes(const float* pu1, const float* pv1, const float* pu2, const float* pv2, float* out) {
+  Lanes g[kGroups];
+  for (int32_t j = 0; j < kGroups; ++j) {
+    g[j].u1 = _mm256_loadu_ps(pu1 + 8 * j);
+    g[j].v1 = _mm256_loadu_ps(pv1 + 8 * j);
+    g[j].u2 = _mm256_loadu_ps(pu2 + 8 * j);
+    g[j].v2 = _mm256_loadu_ps(pv2 + 8 * j);
+    g[j].live = _mm256_set1_epi32(-1);
+    g[j].missed = _mm256_setzero_si256();
+  }
   for (int32_t round = 0;; ++round) {
-    const __m256i c1 = code(u1, v1), c2 = code(u2, v2);
-    const __m256i inside = _mm256_cmpeq_epi32(_mm256_or_si256(c1, c2), izero);
-    const __m256i reject = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(c1, c2), izero), live);
-    missed = _mm256_or_si256(missed, reject);
-    live = _mm256_andnot_si256(_mm256_or_si256(inside, reject), live);
-    if (_mm256_testz_si256(live, live)) break;
+    bool left = false;
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < kGroups; ++j) left = decide(g[j]) || left;
+    if (!left) break;
     if (round == 8) {
-      auto clamp = [&](__m256 x) {
-        const __m256 t = sel(_mm256_castps_si256(_mm256_cmp_ps(x, zero, _CMP_LT_OQ)), zero, x);
-        return sel(live, sel(_mm256_castps_si256(_mm256_cmp_ps(one, t, _CMP_LT_OQ)), one, t), x);
-      };
-      u1 = clamp(u1);
-      v1 = clamp(v1);
-      u2 = clamp(u2);
-      v2 = clamp(v2);
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < kGroups; ++j) pull(g[j]);
       break;
     }
-    const __m256i first = _mm256_xor_si256(_mm256_cmpeq_epi32(c1, izero), _mm256_set1_epi32(-1));
-    const __m256i c = _mm256_blendv_epi8(c2, c1, first);
-    const __m256 u = sel(first, u1, u2), v = sel(first, v1, v2);
-    const __m256 du = _mm256_sub_ps(sel(first, u2, u1), u), dv = _mm256_sub_ps(sel(first, v2, v1), v);
-    const __m256 bu = sel(_mm256_cmpeq_epi32(_mm256_and_si256(c, b1), izero), one, zero);
-    const __m256 bv = sel(_mm256_cmpeq_epi32(_mm256_and_si256(c, b4), izero), one, zero);
-    const __m256i side = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(c, b3), izero), _mm256_set1_epi32(-1));
-    const __m256 q = _mm256_div_ps(_mm256_mul_ps(sel(side, _mm256_sub_ps(bu, u), _mm256_sub_ps(bv, v)), sel(side, dv, du)),
-                                   sel(side, du, dv));
-    const __m256 moved = _mm256_add_ps(sel(side, v, u), q);
-    const __m256 ru = sel(side, bu, moved), rv = sel(side, moved, bv);
-    const __m256i m1 = _mm256_and_si256(live, first), m2 = _mm256_andnot_si256(first, live);
-    u1 = sel(m1, ru, u1);
-    v1 = sel(m1, rv, v1);
-    u2 = sel(m2, ru, u2);
-    v2 = sel(m2, rv, v2);
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < kGroups; ++j) move(g[j]);
   }
-  const __m256 edge = _mm256_and_ps(_mm256_cmp_ps(v1, one, _CMP_EQ_OQ), _mm256_cmp_ps(v2, one, _CMP_EQ_OQ));
-  const __m256 dv = _mm256_sub_ps(v2, v1), du = _mm256_sub_ps(u2, u1);
-  const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dv, dv), _mm256_mul_ps(du, du)));
-  _mm256_storeu_ps(out, _mm256_andnot_ps(_mm256_or_ps(edge, _mm256_castsi256_ps(missed)), length));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  for (int32_t j = 0; j < kGroups; ++j) {
+    const __m256 edge = _mm256_and_ps(_mm256_cmp_ps(g[j].v1, one, _CMP_EQ_OQ), _mm256_cmp_ps(g[j].v2, one, _CMP_EQ_OQ));
+    const __m256 dv = _mm256_sub_ps(g[j].v2, g[j].v1), du = _mm256_sub_ps(g[j].u2, g[j].u1);
+    const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dv, dv), _mm256_mul_ps(du, du)));
+    _mm256_storeu_ps(out + 8 * j, _mm256_andnot_ps(_mm256_or_ps(edge, _mm256_castsi256_ps(g[j].missed)), length));
+  }
 }
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
@@ -244,17 +290,17 @@ void tovclp(const float* u1, const float* v1, const float* u2, const float* v2, 
   int32_t k = 0;
 #if defined(__x86_64__)
   if (vector && have_avx2()) {
-    for (; k + 8 <= n; k += 8) clip8(u1 + k, v1 + k, u2 + k, v2 + k, length + k);
+    for (; k + kLanes <= n; k += kLanes) clip_lanes(u1 + k, v1 + k, u2 + k, v2 + k, length + k);
     if (k < n) {
-      // The last few through a padded block.
-      alignas(32) float a[8] = {}, b[8] = {}, c[8] = {}, d[8] = {}, out[8];
-      const int32_t left = n - k;
-      std::memcpy(a, u1 + k, 4 * static_cast<size_t>(left));
-      std::memcpy(b, v1 + k, 4 * static_cast<size_t>(left));
-      std::memcpy(c, u2 + k, 4 * static_cast<size_t>(left));
-      std::memcpy(d, v2 + k, 4 * static_cast<size_t>(left));
-      clip8(a, b, c, d, out);
-      std::memcpy(length + k, out, 4 * static_cast<size_t>(left));
+      // The last few through a padded block (the padding, a point at the origin, is inside).
+      alignas(32) float a[kLanes] = {}, b[kLanes] = {}, c[kLanes] = {}, d[kLanes] = {}, out[kLanes];
+      const size_t bytes = 4 * static_cast<size_t>(n - k);
+      std::memcpy(a, u1 + k, bytes);
+      std::memcpy(b, v1 + k, bytes);
+      std::memcpy(c, u2 + k, bytes);
+      std::memcpy(d, v2 + k, bytes);
+      clip_lanes(a, b, c, d, out);
+      std::memcpy(length + k, out, bytes);
       k = n;
     }
   }

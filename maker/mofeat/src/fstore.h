@@ -8,11 +8,16 @@
 
 namespace mofeat_impl {
 
+// Read maps: a file is mapped whole (read-only, shared), so that reads cost no copy and no heap.
+// The pages that reads bring in are counted for the whole process in chunks; past a budget,
+// the least recently used files give theirs back (the data stays in the system's cache), so
+// that resident memory stays bounded whatever the files' sizes.
 class FileStore {
  public:
-  static constexpr size_t kBuffer = 1u << 20;  // bytes of the write buffer
-  static constexpr uint64_t kWindow = 4u << 20;  // bytes of one read map (a record may widen it)
-  static constexpr int kWindows = 4;           // read maps kept at once
+  static constexpr size_t kBuffer = 1u << 20;         // bytes of the write buffer
+  static constexpr uint64_t kChunk = 64u << 10;       // resident pages are counted in chunks
+  static constexpr uint64_t kMapBudget = 64u << 20;   // resident bytes of all maps together
+  static constexpr uint64_t kReserve = 64u << 20;     // least map of a file being written
 
   FileStore() = default;
   ~FileStore() { close(); }
@@ -61,14 +66,16 @@ class FileStore {
   bool finish(std::string& temp);
   // Closes; a file being written that was not finished is removed.
   void close();
+  // Gives back the pages of the map (their chunks no longer count).
+  void trim();
+  uint64_t last_use() const { return used_; }
+  uint64_t resident_chunks() const { return touched_; }
 
  private:
-  struct Window {
-    char* base = nullptr;
-    uint64_t start = 0, len = 0, used = 0;
-  };
   void take(FileStore& o);
-  void unmap_all();
+  void unmap();
+  bool map(uint64_t need);
+  void touch(uint64_t off, size_t n);
   bool write_direct(uint64_t off, const char* p, size_t n);
 
   int fd_ = -1;
@@ -77,10 +84,12 @@ class FileStore {
   bool failed_ = false;
   uint64_t flushed_ = 0;  // bytes on disk; the buffer holds the bytes after them
   std::vector<char> buf_;
-  Window win_[kWindows];
-  uint64_t tick_ = 0;
+  char* base_ = nullptr;  // the map
+  uint64_t maplen_ = 0;
+  std::vector<uint64_t> chunks_;  // bit per chunk of the map: counted as resident
+  uint64_t touched_ = 0;          // chunks counted
+  uint64_t used_ = 0;             // when the map was used last
 };
-
 // Copies n bytes between two open files; false when a read or write fails.
 bool copy_bytes(int in, uint64_t in_off, int out, uint64_t out_off, uint64_t n);
 

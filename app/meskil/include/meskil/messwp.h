@@ -41,20 +41,24 @@ struct MesCell {
   uint32_t word;  // the cell's output word for the next rows, set when the row ends
 };
 
-constexpr int32_t kMesTopInline = 4;  // top-edge shares a column holds without allocating
+constexpr int32_t kMesTopInline = 2;  // top-edge shares a column holds in place
 
-// What a column carries from row to row.
+// What a column carries from row to row: the shares of its cell's top edge. Kept small, since
+// every row visits the columns its pieces reach in no particular order.
 struct MesColumn {
-  int32_t n;     // shares of the top edge of the column's cell
-  int32_t head;  // value at the top edge's left end: ties go to it
-  MesShare top[kMesTopInline];  // the shares, oldest first, while there are at most 4
-  std::vector<MesShare> spill;  // the shares when there are more
-  // The lowest crossing of the column's left edge seen so far (just inside the column): its
-  // y', the slope (dy'/dx') that orders crossings at the same y', the value below it.
-  double cross_y;
-  double cross_slope;
-  int32_t cross_key;
-  const MesShare* shares() const { return n <= kMesTopInline ? top : spill.data(); }
+  int32_t n;      // shares of the top edge of the column's cell
+  int32_t head;   // value at the top edge's left end: ties go to it
+  int32_t spill;  // 1 + the index of the column's list in the spill store, 0 none yet
+  MesShare top[kMesTopInline];  // the shares, oldest first, while there are at most 2
+};
+
+// The lowest crossing of a column's left edge seen so far (just inside the column): its y',
+// the slope (dy'/dx') that orders crossings at the same y', the value below it; the value
+// becomes the next row's head.
+struct MesCross {
+  double y;
+  double slope;
+  int32_t key;
 };
 
 // Row buffer block.
@@ -65,6 +69,8 @@ struct MesRowBlock {
   uint32_t fill = 0;            // the output word of the outside (the grid's NODATA)
   double outside_code = 0;      // the outside value as the weight table knows it
   std::vector<MesColumn> cols;  // column c at c - 1
+  std::vector<MesCross> cross;  // column c at c - 1
+  std::vector<std::vector<MesShare>> spills;  // top-edge shares of columns with more than 2
   std::vector<MesCell> cells;   // the row's cells reached by pieces, in order of first reach
   std::unique_ptr<MesEntry[]> pool;  // their candidates: pool_used of pool_cap entries
   size_t pool_used = 0, pool_cap = 0;
