@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test in the default preset and in the
-# sanitizer preset (asan), on all cores.
+# sanitizer preset (asan), then builds the fuzz targets (preset fuzz, clang) and runs each for
+# a bounded number of executions, on all cores.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 cd "$root"
 jobs="$(nproc)"
-for preset in default asan; do
+for preset in default asan fuzz; do
   echo "test-all: preset $preset"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"

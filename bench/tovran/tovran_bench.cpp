@@ -9,8 +9,8 @@
 // anything is timed. TOVRAN runs through zemexec in run mode 3; the rasteriser burns every
 // touched cell (-at) into an Int32 GeoTIFF with the same extent, once from the GeoJSON (the
 // same data as exported) and once from the GeoPackage (which it reads faster), each into its
-// default uncompressed GeoTIFF; then once into a tiled GeoTIFF deflated at level 1, the form
-// in which TOVRAN's grid library stores cells.
+// default uncompressed GeoTIFF; then once into a tiled GeoTIFF compressed with ZSTD at level 1,
+// the form in which TOVRAN's grid library stores cells.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -171,9 +171,9 @@ int main(int argc, char** argv) {
                              " -ot Int32 -init -9999 -a_nodata -9999 ";
   Measure json = best(raster + "lines.geojson gdal.tif", at + "rm -f gdal.tif");
   Measure gpkg = best(raster + "lines.gpkg gdal.tif", at + "rm -f gdal.tif");
-  // The rasteriser writing what TOVRAN writes: a tiled GeoTIFF, deflate level 1 (once: slow).
+  // The rasteriser writing what TOVRAN writes: a tiled GeoTIFF, ZSTD level 1 (once: slow).
   timed(at + "rm -f gdal.tif");
-  Measure like = timed(raster + "-co TILED=YES -co COMPRESS=DEFLATE -co ZLEVEL=1 lines.gpkg gdal.tif");
+  Measure like = timed(raster + "-co TILED=YES -co COMPRESS=ZSTD -co ZSTD_LEVEL=1 lines.gpkg gdal.tif");
   auto line = [](const char* what, const Measure& m) {
     std::printf("%-36s %8.2f s   peak RSS %7.1f MB   %s\n", what, m.seconds, m.peak_kb / 1024.0,
                 m.status == 0 ? "ok" : "FAILED");
@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
   line("TOVRAN (through zemexec)", tov);
   line("gdal_rasterize -at, GeoJSON input", json);
   line("gdal_rasterize -at, GeoPackage input", gpkg);
-  line("... writing a deflated tiled GeoTIFF", like);
-  std::printf("Ratio gdal_rasterize / TOVRAN: %.2f (GeoJSON), %.2f (GeoPackage), %.2f (deflated output)\n",
+  line("... writing a ZSTD tiled GeoTIFF", like);
+  std::printf("Ratio gdal_rasterize / TOVRAN: %.2f (GeoJSON), %.2f (GeoPackage), %.2f (ZSTD output)\n",
               json.seconds / tov.seconds, gpkg.seconds / tov.seconds, like.seconds / tov.seconds);
   std::printf("Grid: %.0f MB of cells\n", 4.0 * ncells * static_cast<double>(ncells) / (1 << 20));
   if (!keep.empty()) std::printf("TOVRAN's grid: %s/ws/grid\n", dir.c_str());

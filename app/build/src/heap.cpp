@@ -22,9 +22,10 @@ BtCompare tree_order() {
 }  // namespace
 
 int32_t HEPCMP(const int32_t& e1, const int32_t& e2) {
-  double k1[2], n1[2], k2[2], n2[2];
-  SEGKEY(e1, k1, n1);
-  SEGKEY(e2, k2, n2);
+  // The key points straight from the table (as SEGKEY gives them, with its check).
+  if (e1 < 1 || e1 > kActiveCapacity || e2 < 1 || e2 > kActiveCapacity) FATAL("BAD JPTR (SEGKEY)", -1);
+  const double* k1 = segblk.e[e1].key;
+  const double* k2 = segblk.e[e2].key;
   double dy = k1[1] - k2[1];
   if (dy > 0) return 1;
   if (dy < 0) return -1;

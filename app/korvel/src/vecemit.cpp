@@ -6,7 +6,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "korvel/vecbits.h"
 #include "korvel/vecgrid.h"
+#include "mobase/mes.h"
 
 namespace {
 
@@ -38,27 +40,35 @@ class Classifier {
     const int32_t n = b_.n, C = b_.C;
     clear_borders(A_);
     clear_borders(K_);
-    for (int32_t r = n; r >= 1; --r)
-      for (int32_t c = C; c >= 1; --c) {
+    // Only line cells get a count, and only cells with a count are extended or classified:
+    // the steps visit the set cells of `cells_` (line cells, and the cells that the end
+    // extension adds) instead of every cell.
+    if (!cells_.reset(n + 2, C + 2)) fatalC("Unable to allocate enough memory", -1);
+    for (int32_t r = 1; r <= n; ++r) {
+      cells_.take(r, A_[r], 1, C);
+      std::fill(K_[r] + 1, K_[r] + C + 1, uint8_t{0});
+      cells_.forward(r, [&](int32_t c) {
         int32_t k = 0;
-        if (A_[r][c])
-          for (int32_t d = 0; d < 8; ++d) k += cell(A_, r, c, d) ? 1 : 0;
+        for (int32_t d = 0; d < 8; ++d) k += cell(A_, r, c, d) ? 1 : 0;
         K_[r][c] = static_cast<uint8_t>(k);
-      }
-    clear_borders(A_);
-    clear_borders(K_);
+      });
+    }
     if (b_.thin)
       for (int32_t r = 1; r <= n; ++r)
-        for (int32_t c = 1; c <= C; ++c)
+        cells_.forward_live(r, [&](int32_t c) {
           if (K_[r][c] == 1) extend(r, c);
+        });
     for (int32_t r = 1; r <= n; ++r)
-      for (int32_t c = 1; c <= C; ++c) {
+      cells_.forward(r, [&](int32_t c) {
         r0_ = r, c0_ = c;
         if (K_[r][c] > 1) classify(r, c);
-      }
+      });
     if (b_.thin) stitch();
-    for (int32_t r = 1; r <= n; ++r)
-      for (int32_t c = 1; c <= C; ++c) shape(r, c);
+    // A shape only rewrites cells that are set already.
+    for (int32_t r = 1; r <= n; ++r) {
+      cells_.take(r, A_[r], 1, C);
+      cells_.forward(r, [&](int32_t c) { shape(r, c); });
+    }
   }
 
  private:
@@ -94,6 +104,7 @@ class Classifier {
       K_[cr][cc] = 2;
       cr = nr, cc = nc;
       K_[cr][cc] = 1;
+      cells_.set(cr, cc);
     }
   }
 
@@ -304,6 +315,7 @@ class Classifier {
   uint8_t* const* K_;
   int32_t r0_ = 0, c0_ = 0;  // the cell the classification scan is at
   std::vector<Frame> stack_;
+  CellBits cells_;
 };
 
 // Coordinates of the current band's cells and corner points.

@@ -243,7 +243,17 @@ void scan_band() {
   while (v.scan_row <= v.last_own) {
     const uint8_t* cls = v.mask.row<uint8_t>(v.scan_row);
     while (v.scan_col <= v.C) {
-      const int32_t c = v.scan_col++;
+      const int32_t c = v.scan_col;
+      // Eight cells of no class at once (a cell changes only its own class when it emits).
+      if (c + 7 <= v.C) {
+        uint64_t eight;
+        std::memcpy(&eight, cls + c, 8);
+        if (eight == 0) {
+          v.scan_col += 8;
+          continue;
+        }
+      }
+      ++v.scan_col;
       if (cls[c] > 0 && vec_emit_cell(v.scan_row, c) > 0) return;
     }
     ++v.scan_row;

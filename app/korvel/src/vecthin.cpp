@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "korvel/vecbits.h"
 #include "korvel/vecgrid.h"
 #include "mobase/mes.h"
-#include "mogridio/gutil.h"
 
 ThinBlock thnblk;
 
@@ -88,11 +88,23 @@ struct ClassOfCode {
   }
 };
 
-// Squared length of a distance vector, in double precision.
+[[noreturn]] void out_of_memory() { fatalC("Unable to allocate enough memory", -1); }
+
+// Bits of rows x cols cells, all clear; fatal when memory is short.
+void make_bits(CellBits& bits, int32_t rows, int32_t cols) {
+  if (!bits.reset(rows, cols)) out_of_memory();
+}
+
+// Squared length of a distance vector: exact for 16-bit components (where it equals the
+// double), in double precision for 32-bit ones.
 template <typename T>
-inline double len2(T p, T q) {
-  const double a = static_cast<double>(p), b = static_cast<double>(q);
-  return a * a + b * b;
+inline auto len2(int64_t p, int64_t q) {
+  if constexpr (sizeof(T) == 2) {
+    return p * p + q * q;
+  } else {
+    const double a = static_cast<double>(p), b = static_cast<double>(q);
+    return a * a + b * b;
+  }
 }
 
 template <typename T>
@@ -100,60 +112,71 @@ constexpr int64_t dist_max() {
   return sizeof(T) == 2 ? 65535 : 2147483646;
 }
 
-// One row of the distance map against its neighbouring row (primed values).
+// One row of the distance map against its neighbouring row (primed values). Only the line
+// cells (the set cells of row r of `line`) take part: a background cell has the vector 0, 0,
+// which no candidate is shorter than, so it never changes.
 template <typename T>
-void dist_row(T* p, T* q, const T* pp, const T* qp, int32_t N) {
+void dist_row(T* p, T* q, const T* pp, const T* qp, int32_t N, CellBits& line, int32_t r) {
   const int64_t top = dist_max<T>();
   auto store = [top](T& dp, T& dq, int64_t a, int64_t b) {
     dp = static_cast<T>(std::min(a, top));
     dq = static_cast<T>(std::min(b, top));
   };
-  int64_t cp[4], cq[4];
-  double len[4];
-  auto choose = [&](int32_t k, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) len[i] = len2(cp[i], cq[i]);
-    int32_t best = dminidx1d(count, len);
-    if (best > 0) store(p[k], q[k], cp[best], cq[best]);
-  };
-  // Column 0.
-  cp[0] = p[0], cq[0] = q[0];
-  cp[1] = pp[0], cq[1] = int64_t{qp[0]} + 1;
-  cp[2] = int64_t{pp[1]} + 1, cq[2] = int64_t{qp[1]} + 1;
-  choose(0, 3);
-  for (int32_t k = 1; k <= N - 2; ++k) {
-    if (p[k] == 0 && q[k] == 0) continue;
-    cp[0] = p[k], cq[0] = q[k];
-    cp[1] = int64_t{pp[k - 1]} + 1, cq[1] = int64_t{qp[k - 1]} + 1;
-    cp[2] = pp[k], cq[2] = int64_t{qp[k]} + 1;
-    cp[3] = int64_t{pp[k + 1]} + 1, cq[3] = int64_t{qp[k + 1]} + 1;
-    choose(k, 4);
-  }
-  // Column N - 1.
-  cp[0] = p[N - 1], cq[0] = q[N - 1];
-  cp[1] = pp[N - 1], cq[1] = int64_t{qp[N - 1]} + 1;
-  cp[2] = int64_t{pp[N - 2]} + 1, cq[2] = int64_t{qp[N - 2]} + 1;
-  choose(N - 1, 3);
+  // From the row before: the first shortest of the cell's own vector and its candidates.
+  line.forward(r, [&](int32_t k) {
+    int64_t bp = p[k], bq = q[k];
+    auto best = len2<T>(bp, bq);
+    bool changed = false;
+    auto consider = [&](int64_t a, int64_t b) {
+      const auto l = len2<T>(a, b);
+      if (l < best) best = l, bp = a, bq = b, changed = true;
+    };
+    if (k == 0) {
+      consider(pp[0], int64_t{qp[0]} + 1);
+      consider(int64_t{pp[1]} + 1, int64_t{qp[1]} + 1);
+    } else if (k == N - 1) {
+      consider(pp[N - 1], int64_t{qp[N - 1]} + 1);
+      consider(int64_t{pp[N - 2]} + 1, int64_t{qp[N - 2]} + 1);
+    } else {
+      consider(int64_t{pp[k - 1]} + 1, int64_t{qp[k - 1]} + 1);
+      consider(pp[k], int64_t{qp[k]} + 1);
+      consider(int64_t{pp[k + 1]} + 1, int64_t{qp[k + 1]} + 1);
+    }
+    if (changed) store(p[k], q[k], bp, bq);
+  });
   // Along the row: from the right neighbour, then from the left one.
-  for (int32_t k = N - 2; k >= 0; --k) {
-    if (p[k] == 0 && q[k] == 0) continue;
+  line.backward(r, [&](int32_t k) {
+    if (k == N - 1) return;
     const int64_t a = int64_t{p[k + 1]} + 1, b = q[k + 1];
-    if (len2(a, b) < len2(p[k], q[k])) store(p[k], q[k], a, b);
-  }
-  for (int32_t k = 1; k <= N - 1; ++k) {
-    if (p[k] == 0 && q[k] == 0) continue;
+    if (len2<T>(a, b) < len2<T>(p[k], q[k])) store(p[k], q[k], a, b);
+  });
+  line.forward(r, [&](int32_t k) {
+    if (k == 0) return;
     const int64_t a = int64_t{p[k - 1]} + 1, b = q[k - 1];
-    if (len2(a, b) < len2(p[k], q[k])) store(p[k], q[k], a, b);
-  }
+    if (len2<T>(a, b) < len2<T>(p[k], q[k])) store(p[k], q[k], a, b);
+  });
 }
 
+// The line cells of mask rows 0 .. n + 1, columns 0 .. C + 1.
+void line_bits(uint8_t* const* mask, int32_t n, int32_t C, CellBits& line) {
+  make_bits(line, n + 2, C + 2);
+  for (int32_t r = 0; r <= n + 1; ++r) line.take(r, mask[r], 0, C + 1);
+}
+
+// Distance map of the line cells `line` (of the mask) over rows 0 .. n + 1.
 template <typename T>
-void dist_map(uint8_t* const* mask, int32_t n, int32_t C, T* const* P, T* const* Q) {
+void dist_map(int32_t n, int32_t C, T* const* P, T* const* Q, CellBits& line) {
   const int32_t N = C + 2;
   const T top = static_cast<T>(dist_max<T>());
-  for (int32_t r = 0; r <= n + 1; ++r)
-    for (int32_t k = 0; k < N; ++k) P[r][k] = Q[r][k] = mask[r][k] ? top : T{0};
-  for (int32_t r = 1; r <= n + 1; ++r) dist_row(P[r], Q[r], P[r - 1], Q[r - 1], N);
-  for (int32_t r = n; r >= 0; --r) dist_row(P[r], Q[r], P[r + 1], Q[r + 1], N);
+  for (int32_t r = 0; r <= n + 1; ++r) {
+    T* p = P[r];
+    T* q = Q[r];
+    std::memset(p, 0, sizeof(T) * static_cast<size_t>(N));
+    std::memset(q, 0, sizeof(T) * static_cast<size_t>(N));
+    line.forward(r, [&](int32_t k) { p[k] = q[k] = top; });
+  }
+  for (int32_t r = 1; r <= n + 1; ++r) dist_row(P[r], Q[r], P[r - 1], Q[r - 1], N, line, r);
+  for (int32_t r = n; r >= 0; --r) dist_row(P[r], Q[r], P[r + 1], Q[r + 1], N, line, r);
 }
 
 // A vector of a deeper cell next to a boundary cell: (1, 1), (0, 2) or (2, 0).
@@ -166,8 +189,10 @@ inline bool zero(T p, T q) {
   return p == 0 && q == 0;
 }
 
+// Medial axis; `cells` holds (at least) every cell of rows 1 .. n whose vector is not 0, 0.
 template <typename T>
-int32_t axis_map(T* const* P, T* const* Q, int32_t n, int32_t C, uint8_t* const* axis, int32_t rows_after) {
+int32_t axis_map(T* const* P, T* const* Q, int32_t n, int32_t C, uint8_t* const* axis, int32_t rows_after,
+                 CellBits& cells) {
   if (!thnblk.axis) {
     thnblk.axis.reset(new (std::nothrow) AxisTables);
     if (!thnblk.axis) {
@@ -180,7 +205,9 @@ int32_t axis_map(T* const* P, T* const* Q, int32_t n, int32_t C, uint8_t* const*
   static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
   static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
   for (int32_t r = 1; r <= n; ++r) {
-    for (int32_t c = 1; c <= C; ++c) {
+    std::memset(axis[r] + 1, 0, static_cast<size_t>(C));
+    cells.forward(r, [&](int32_t c) {
+      if (c < 1 || c > C) return;
       const T p = P[r][c], q = Q[r][c];
       const int64_t a = std::min<int64_t>(p, q), b = std::max<int64_t>(p, q);
       uint8_t on = 1;
@@ -209,23 +236,256 @@ int32_t axis_map(T* const* P, T* const* Q, int32_t n, int32_t C, uint8_t* const*
         }
       }
       axis[r][c] = on;
-    }
+    });
   }
   if (rows_after == 0) thnblk.axis.reset();
   return 0;
 }
 
+// The cells of rows 1 .. n whose vector is not 0, 0.
+template <typename T>
+void vector_bits(T* const* P, T* const* Q, int32_t n, int32_t C, CellBits& cells) {
+  CellBits other;
+  make_bits(cells, n + 2, C + 2);
+  make_bits(other, n + 2, C + 2);
+  for (int32_t r = 1; r <= n; ++r) {
+    cells.take(r, P[r], 1, C);
+    other.take(r, Q[r], 1, C);
+    cells.merge(r, other);
+  }
+}
+
+constexpr int32_t kDr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+constexpr int32_t kDc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
 inline void add_weights(uint16_t* const* code, int32_t r, int32_t c, int32_t sign) {
   // The cell's weight as seen from each neighbour: the neighbour in direction k sees it in
   // the opposite direction k + 4.
-  static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
   for (int32_t k = 0; k < 8; ++k) {
-    uint16_t& v = code[r + dr[k]][c + dc[k]];
+    uint16_t& v = code[r + kDr[k]][c + kDc[k]];
     v = static_cast<uint16_t>(v + sign * kThinWeight[(k + 4) & 7]);
   }
 }
 
+// Table thinning (see vec_thin_table). `set` holds the starting cells (the cells of rows 1 ..
+// n, columns 1 .. C that are not 0 in code1) when `given`, and ends with the cells of the
+// skeleton.
+int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const* code2, int32_t* const* values,
+                   int32_t distmap, int32_t thin_variant, CellBits& set, bool given) {
+  for (int32_t c = 0; c <= C + 1; ++c) code1[0][c] = code1[n + 1][c] = 0;
+  for (int32_t r = 0; r <= n + 1; ++r) {
+    code1[r][0] = code1[r][C + 1] = 0;
+    std::memset(code2[r], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
+  }
+  // Codes of the starting cells: each gives its weight to its neighbours. The border cells
+  // keep no code.
+  if (!given) {
+    make_bits(set, n + 2, C + 2);
+    for (int32_t r = 1; r <= n; ++r) set.take(r, code1[r], 1, C);
+  }
+  for (int32_t r = 1; r <= n; ++r) {
+    set.forward(r, [&](int32_t c) {
+      code2[r][c] = static_cast<uint16_t>(code2[r][c] + kThinSet);
+      add_weights(code2, r, c, +1);
+    });
+  }
+  std::memset(code2[0], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
+  std::memset(code2[n + 1], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
+  for (int32_t r = 1; r <= n; ++r) code2[r][0] = code2[r][C + 1] = 0;
+  // An isolated cell goes at once. Its weight leaves its neighbours again; those before it in
+  // scan order (W, NW, N, NE) lose it even on the border, as a cell coded in scan order would
+  // have taken it back from the neighbours coded before it.
+  for (int32_t r = 1; r <= n; ++r)
+    set.forward(r, [&](int32_t c) {
+      if (code2[r][c] != kThinSet) return;
+      code1[r][c] = 0;
+      code2[r][c] = 0;
+      set.clear(r, c);
+      for (int32_t k = 0; k < 8; ++k) {
+        const int32_t qr = r + kDr[k], qc = c + kDc[k];
+        if (k >= 4 && (qr < 1 || qr > n || qc < 1 || qc > C)) continue;
+        uint16_t& v = code2[qr][qc];
+        v = static_cast<uint16_t>(v - kThinWeight[(k + 4) & 7]);
+      }
+    });
+  uint8_t fill[256], peel[256], last[256];
+  vec_pass_table(kPassFill, thin_variant, fill);
+  vec_pass_table(kPassPeel, thin_variant, peel);
+  vec_pass_table(kPassFinal, thin_variant, last);
+  const uint8_t* table = peel;
+  bool final_pass = false;
+  int32_t passes = 0;
+  for (int32_t j = distmap ? 1 : 2;; ++j) {
+    const bool bottom_up = ((j - (distmap ? 1 : 2)) & 1) == 0;
+    ++passes;
+    if (j == 1) {
+      // Filling, bottom up (the first pass). A cell with the code 0 never fills, so only the
+      // set cells and their neighbours are candidates, and the neighbours of a filled cell
+      // that the pass has still to reach.
+      CellBits near;
+      make_bits(near, n + 2, C + 2);
+      const int32_t W = near.words();
+      for (int32_t r = 1; r <= n; ++r) {
+        const uint64_t* a = set.row(r - 1);
+        const uint64_t* m = set.row(r);
+        const uint64_t* z = set.row(r + 1);
+        uint64_t* out = near.row(r);
+        for (int32_t i = 0; i < W; ++i) {
+          const uint64_t v = a[i] | m[i] | z[i];
+          const uint64_t before = i > 0 ? (a[i - 1] | m[i - 1] | z[i - 1]) >> 63 : 0;
+          const uint64_t after = i + 1 < W ? (a[i + 1] | m[i + 1] | z[i + 1]) << 63 : 0;
+          out[i] = v | v << 1 | v >> 1 | before | after;
+        }
+        near.clear(r, 0);
+        for (int32_t c = C + 1; c < W * 64; ++c) near.clear(r, c);
+      }
+      for (int32_t r = n; r >= 1; --r) {
+        uint16_t* row = code2[r];
+        near.backward_live(r, [&](int32_t c) {
+          uint16_t& v = row[c];
+          if (v >= kThinSet || !fill[v & 0xff]) return;
+          v = static_cast<uint16_t>(v + kThinSet);
+          add_weights(code2, r, c, +1);
+          set.set(r, c);
+          // The neighbours still ahead of the pass: W, NW, N and NE.
+          if (c > 1) near.set(r, c - 1);
+          if (r > 1)
+            for (int32_t cc = std::max(c - 1, 1); cc <= std::min(c + 1, C); ++cc) near.set(r - 1, cc);
+          if (values) {
+            // The first value that is not NODATA around the cell, column by column.
+            bool found = false;
+            for (int32_t cc = c - 1; cc <= c + 1 && !found; ++cc)
+              for (int32_t rr = r + 1; rr >= r - 1 && !found; --rr)
+                if (values[rr][cc] != kVecNodata) values[r][c] = values[rr][cc], found = true;
+          }
+        });
+      }
+      continue;
+    }
+    // Peeling: only set cells can go.
+    int32_t cleared = 0;
+    auto peel_cell = [&](int32_t r, int32_t c) {
+      uint16_t& v = code2[r][c];
+      if (v >= kThinSet && table[v & 0xff]) {
+        v = static_cast<uint16_t>(v - kThinSet);
+        add_weights(code2, r, c, -1);
+        set.clear(r, c);
+        ++cleared;
+      }
+    };
+    if (bottom_up) {
+      for (int32_t r = n; r >= 1; --r) set.backward(r, [&](int32_t c) { peel_cell(r, c); });
+    } else {
+      for (int32_t r = 1; r <= n; ++r) set.forward(r, [&](int32_t c) { peel_cell(r, c); });
+    }
+    if (final_pass) break;
+    if (j >= 3 && cleared == 0) {
+      table = last;
+      final_pass = true;
+    }
+  }
+  for (int32_t r = 1; r <= n; ++r) {
+    uint16_t* row = code2[r];
+    std::memset(row + 1, 0, sizeof(uint16_t) * static_cast<size_t>(C));
+    set.forward(r, [&](int32_t c) { row[c] = 1; });
+  }
+  return passes;
+}
+
+// Joining of skeleton pieces (see vec_thin_join); `skeleton` holds the cells of skel and
+// gets the cells that the joining adds.
+void thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel, uint16_t* const* label,
+               uint8_t* const* state, int32_t layers, CellBits& skeleton) {
+  // state: 0 not reached; else 0x80, the layer (mod 8) in bits 4 to 6, 0x08 for a skeleton
+  // cell, and the direction back towards the piece in bits 0 to 2.
+  constexpr uint8_t kFree = 0, kReached = 0x80, kSource = 0x08;
+  constexpr uint16_t kNoLabel = 0xffff;
+  for (int32_t r = 0; r <= n + 1; ++r) {
+    std::memset(label[r], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
+    std::memset(state[r], kFree, static_cast<size_t>(C + 2));
+  }
+  auto inside = [n, C](int32_t r, int32_t c) { return r >= 1 && r <= n && c >= 1 && c <= C; };
+  // The pieces of the skeleton (8-connected), numbered from 1; pieces past the 16-bit range
+  // are left as they are.
+  int32_t pieces = 0;
+  std::vector<int32_t> stack;
+  for (int32_t r = 1; r <= n; ++r)
+    skeleton.forward(r, [&](int32_t c) {
+      if (label[r][c]) return;
+      const uint16_t id = pieces < kNoLabel - 1 ? static_cast<uint16_t>(++pieces) : kNoLabel;
+      label[r][c] = id;
+      state[r][c] = kReached | kSource;
+      stack.assign(1, r * (C + 2) + c);
+      while (!stack.empty()) {
+        const int32_t p = stack.back(), pr = p / (C + 2), pc = p % (C + 2);
+        stack.pop_back();
+        for (int32_t k = 0; k < 8; ++k) {
+          const int32_t qr = pr + kDr[k], qc = pc + kDc[k];
+          if (!inside(qr, qc) || !skel[qr][qc] || label[qr][qc]) continue;
+          label[qr][qc] = id;
+          state[qr][qc] = kReached | kSource;
+          stack.push_back(qr * (C + 2) + qc);
+        }
+      }
+    });
+  if (pieces < 2) return;
+  std::vector<int32_t> parent(static_cast<size_t>(pieces) + 1);
+  for (int32_t i = 0; i <= pieces; ++i) parent[i] = i;
+  auto find = [&parent](int32_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  // Back from a flooded cell to the piece it came from, making every cell on the way a
+  // skeleton cell.
+  auto trace = [&](int32_t r, int32_t c) {
+    while (!(state[r][c] & kSource)) {
+      skel[r][c] = 1;
+      skeleton.set(r, c);
+      const int32_t d = state[r][c] & 7;
+      state[r][c] = static_cast<uint8_t>(state[r][c] | kSource);
+      r += kDr[d], c += kDc[d];
+    }
+  };
+  // The reached cells: those whose state is not free.
+  CellBits reached;
+  make_bits(reached, n + 2, C + 2);
+  for (int32_t r = 1; r <= n; ++r) reached.merge(r, skeleton);
+  // Flood the line cells from all pieces at once, one layer a pass; where two floods of
+  // pieces not yet joined meet, join the pieces along both floods' paths. Pieces of one line
+  // lie within a line's thickness of each other, so the flood goes no further. A cell reached
+  // in a pass carries the next layer, which the pass itself passes over.
+  for (int32_t layer = 0; layer < layers; ++layer) {
+    bool grown = false;
+    const uint8_t stamp = static_cast<uint8_t>((layer & 7) << 4);
+    const uint8_t next = static_cast<uint8_t>(kReached | (((layer + 1) & 7) << 4));
+    for (int32_t r = 1; r <= n; ++r)
+      reached.forward(r, [&](int32_t c) {
+        const uint8_t st = state[r][c];
+        if (st == kFree || (st & 0x70) != stamp) return;
+        const uint16_t id = label[r][c];
+        for (int32_t k = 0; k < 8; ++k) {
+          const int32_t qr = r + kDr[k], qc = c + kDc[k];
+          if (!inside(qr, qc)) continue;
+          if (state[qr][qc] == kFree) {
+            if (!mask[qr][qc]) continue;
+            state[qr][qc] = static_cast<uint8_t>(next | ((k + 4) & 7));
+            label[qr][qc] = id;
+            reached.set(qr, qc);
+            grown = true;
+            continue;
+          }
+          const uint16_t other = label[qr][qc];
+          if (other == id || id == kNoLabel || other == kNoLabel) continue;
+          const int32_t a = find(id), b = find(other);
+          if (a == b) continue;
+          parent[a] = b;
+          trace(r, c);
+          trace(qr, qc);
+        }
+      });
+    if (!grown) break;
+  }
+}
 }  // namespace
 
 int32_t vec_pattern_class(int32_t code) {
@@ -316,217 +576,81 @@ void vec_axis_build(AxisTables& t) {
 }
 
 void vec_dist16(uint8_t* const* mask, int32_t n, int32_t C, uint16_t* const* P, uint16_t* const* Q) {
-  dist_map(mask, n, C, P, Q);
+  CellBits line;
+  line_bits(mask, n, C, line);
+  dist_map(n, C, P, Q, line);
 }
 void vec_dist32(uint8_t* const* mask, int32_t n, int32_t C, uint32_t* const* P, uint32_t* const* Q) {
-  dist_map(mask, n, C, P, Q);
+  CellBits line;
+  line_bits(mask, n, C, line);
+  dist_map(n, C, P, Q, line);
 }
 int32_t vec_axis16(uint16_t* const* P, uint16_t* const* Q, int32_t n, int32_t C, uint8_t* const* axis,
                    int32_t rows_after) {
-  return axis_map(P, Q, n, C, axis, rows_after);
+  CellBits cells;
+  vector_bits(P, Q, n, C, cells);
+  return axis_map(P, Q, n, C, axis, rows_after, cells);
 }
 int32_t vec_axis32(uint32_t* const* P, uint32_t* const* Q, int32_t n, int32_t C, uint8_t* const* axis,
                    int32_t rows_after) {
-  return axis_map(P, Q, n, C, axis, rows_after);
+  CellBits cells;
+  vector_bits(P, Q, n, C, cells);
+  return axis_map(P, Q, n, C, axis, rows_after, cells);
 }
 
 int32_t vec_thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const* code2,
                        int32_t* const* values, int32_t distmap, int32_t thin_variant) {
-  static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-  for (int32_t c = 0; c <= C + 1; ++c) code1[0][c] = code1[n + 1][c] = 0;
-  for (int32_t r = 0; r <= n + 1; ++r) {
-    code1[r][0] = code1[r][C + 1] = 0;
-    std::memset(code2[r], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
-  }
-  // Codes of the starting cells, top row first; an isolated cell goes at once.
-  for (int32_t r = 1; r <= n; ++r) {
-    for (int32_t c = 1; c <= C; ++c) {
-      int32_t code = 0;
-      for (int32_t k = 0; k < 8; ++k)
-        if (code1[r + dr[k]][c + dc[k]]) code += kThinWeight[k];
-      if (code1[r][c]) {
-        if (code == 0) {
-          code1[r][c] = 0;
-          // Take its weight back from the neighbours already coded (W, NW, N, NE).
-          for (int32_t k = 0; k <= 3; ++k) {
-            uint16_t& v = code2[r + dr[k]][c + dc[k]];
-            v = static_cast<uint16_t>(v - kThinWeight[(k + 4) & 7]);
-          }
-        } else {
-          code += kThinSet;
-        }
-      }
-      code2[r][c] = static_cast<uint16_t>(code2[r][c] + code);
-    }
-  }
-  uint8_t fill[256], peel[256], last[256];
-  vec_pass_table(kPassFill, thin_variant, fill);
-  vec_pass_table(kPassPeel, thin_variant, peel);
-  vec_pass_table(kPassFinal, thin_variant, last);
-  const uint8_t* table = peel;
-  bool final_pass = false;
-  int32_t passes = 0;
-  for (int32_t j = distmap ? 1 : 2;; ++j) {
-    const bool bottom_up = ((j - (distmap ? 1 : 2)) & 1) == 0;
-    ++passes;
-    int32_t cleared = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t r = bottom_up ? n - i : 1 + i;
-      for (int32_t kc = 0; kc < C; ++kc) {
-        const int32_t c = bottom_up ? C - kc : 1 + kc;
-        uint16_t& v = code2[r][c];
-        if (j == 1) {
-          if (v < kThinSet && fill[v & 0xff]) {
-            v = static_cast<uint16_t>(v + kThinSet);
-            add_weights(code2, r, c, +1);
-            if (values) {
-              // The first value that is not NODATA around the cell, column by column.
-              bool found = false;
-              for (int32_t cc = c - 1; cc <= c + 1 && !found; ++cc)
-                for (int32_t rr = r + 1; rr >= r - 1 && !found; --rr)
-                  if (values[rr][cc] != kVecNodata) values[r][c] = values[rr][cc], found = true;
-            }
-          }
-        } else if (v >= kThinSet && table[v & 0xff]) {
-          v = static_cast<uint16_t>(v - kThinSet);
-          add_weights(code2, r, c, -1);
-          ++cleared;
-        }
-      }
-    }
-    if (j == 1) continue;
-    if (final_pass) break;
-    if (j >= 3 && cleared == 0) {
-      table = last;
-      final_pass = true;
-    }
-  }
-  for (int32_t r = 1; r <= n; ++r)
-    for (int32_t c = 1; c <= C; ++c) code2[r][c] = code2[r][c] >= kThinSet ? 1 : 0;
-  return passes;
+  CellBits set;
+  return thin_table(n, C, code1, code2, values, distmap, thin_variant, set);
 }
 
 void vec_thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel, uint16_t* const* label,
                    uint8_t* const* state, int32_t layers) {
-  static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-  // state: 0 not reached; else 0x80, the layer (mod 8) in bits 4 to 6, 0x08 for a skeleton
-  // cell, and the direction back towards the piece in bits 0 to 2.
-  constexpr uint8_t kFree = 0, kReached = 0x80, kSource = 0x08;
-  constexpr uint16_t kNoLabel = 0xffff;
-  for (int32_t r = 0; r <= n + 1; ++r) {
-    std::memset(label[r], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
-    std::memset(state[r], kFree, static_cast<size_t>(C + 2));
-  }
-  auto inside = [n, C](int32_t r, int32_t c) { return r >= 1 && r <= n && c >= 1 && c <= C; };
-  // The pieces of the skeleton (8-connected), numbered from 1; pieces past the 16-bit range
-  // are left as they are.
-  int32_t pieces = 0;
-  std::vector<int32_t> stack;
-  for (int32_t r = 1; r <= n; ++r)
-    for (int32_t c = 1; c <= C; ++c) {
-      if (!skel[r][c] || label[r][c]) continue;
-      const uint16_t id = pieces < kNoLabel - 1 ? static_cast<uint16_t>(++pieces) : kNoLabel;
-      label[r][c] = id;
-      state[r][c] = kReached | kSource;
-      stack.assign(1, r * (C + 2) + c);
-      while (!stack.empty()) {
-        const int32_t p = stack.back(), pr = p / (C + 2), pc = p % (C + 2);
-        stack.pop_back();
-        for (int32_t k = 0; k < 8; ++k) {
-          const int32_t qr = pr + dr[k], qc = pc + dc[k];
-          if (!inside(qr, qc) || !skel[qr][qc] || label[qr][qc]) continue;
-          label[qr][qc] = id;
-          state[qr][qc] = kReached | kSource;
-          stack.push_back(qr * (C + 2) + qc);
-        }
-      }
-    }
-  if (pieces < 2) return;
-  std::vector<int32_t> parent(static_cast<size_t>(pieces) + 1);
-  for (int32_t i = 0; i <= pieces; ++i) parent[i] = i;
-  auto find = [&parent](int32_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
-  // Back from a flooded cell to the piece it came from, making every cell on the way a
-  // skeleton cell.
-  auto trace = [&](int32_t r, int32_t c) {
-    while (!(state[r][c] & kSource)) {
-      skel[r][c] = 1;
-      const int32_t d = state[r][c] & 7;
-      state[r][c] = static_cast<uint8_t>(state[r][c] | kSource);
-      r += dr[d], c += dc[d];
-    }
-  };
-  // Flood the line cells from all pieces at once, one layer a pass; where two floods of
-  // pieces not yet joined meet, join the pieces along both floods' paths. Pieces of one line
-  // lie within a line's thickness of each other, so the flood goes no further.
-  for (int32_t layer = 0; layer < layers; ++layer) {
-    bool grown = false;
-    const uint8_t stamp = static_cast<uint8_t>((layer & 7) << 4);
-    const uint8_t next = static_cast<uint8_t>(kReached | (((layer + 1) & 7) << 4));
-    for (int32_t r = 1; r <= n; ++r)
-      for (int32_t c = 1; c <= C; ++c) {
-        const uint8_t st = state[r][c];
-        if (st == kFree || (st & 0x70) != stamp) continue;
-        const uint16_t id = label[r][c];
-        for (int32_t k = 0; k < 8; ++k) {
-          const int32_t qr = r + dr[k], qc = c + dc[k];
-          if (!inside(qr, qc)) continue;
-          if (state[qr][qc] == kFree) {
-            if (!mask[qr][qc]) continue;
-            state[qr][qc] = static_cast<uint8_t>(next | ((k + 4) & 7));
-            label[qr][qc] = id;
-            grown = true;
-            continue;
-          }
-          const uint16_t other = label[qr][qc];
-          if (other == id || id == kNoLabel || other == kNoLabel) continue;
-          const int32_t a = find(id), b = find(other);
-          if (a == b) continue;
-          parent[a] = b;
-          trace(r, c);
-          trace(qr, qc);
-        }
-      }
-    if (!grown) break;
-  }
+  CellBits skeleton;
+  make_bits(skeleton, n + 2, C + 2);
+  for (int32_t r = 1; r <= n; ++r) skeleton.take(r, skel[r], 1, C);
+  thin_join(n, C, mask, skel, label, state, layers, skeleton);
 }
 
 void vec_thin_band(const ThinBand& b) {
   const int32_t n = b.n, C = b.C;
   uint8_t* const* start = b.mask;
+  // Every step below works on the line cells only: the distance vectors, the axis and the
+  // starting cells lie among them.
+  CellBits line;
+  line_bits(b.mask, n, C, line);
   if (b.distmap) {
     int32_t st = 0;
     if (b.wide) {
       auto P = reinterpret_cast<uint32_t* const*>(b.P);
       auto Q = reinterpret_cast<uint32_t* const*>(b.Q);
-      vec_dist32(b.mask, n, C, P, Q);
-      st = vec_axis32(P, Q, n, C, b.mask2, b.rows_after);
+      dist_map(n, C, P, Q, line);
+      st = axis_map(P, Q, n, C, b.mask2, b.rows_after, line);
     } else {
       auto P = reinterpret_cast<uint16_t* const*>(b.P);
       auto Q = reinterpret_cast<uint16_t* const*>(b.Q);
-      vec_dist16(b.mask, n, C, P, Q);
-      st = vec_axis16(P, Q, n, C, b.mask2, b.rows_after);
+      dist_map(n, C, P, Q, line);
+      st = axis_map(P, Q, n, C, b.mask2, b.rows_after, line);
     }
     // Without the axis the peeling starts from the line cells themselves.
     if (st == 0) start = b.mask2;
   }
-  for (int32_t r = 1; r <= n; ++r)
-    for (int32_t c = 1; c <= C; ++c) b.code1[r][c] = start[r][c] ? 1 : 0;
-  vec_thin_table(n, C, b.code1, b.code2, b.values, b.distmap, b.thin_variant);
+  for (int32_t r = 1; r <= n; ++r) {
+    uint16_t* code = b.code1[r];
+    const uint8_t* s = start[r];
+    std::memset(code + 1, 0, sizeof(uint16_t) * static_cast<size_t>(C));
+    line.forward(r, [&](int32_t c) {
+      if (c >= 1 && c <= C && s[c]) code[c] = 1;
+    });
+  }
+  CellBits skeleton;
+  thin_table(n, C, b.code1, b.code2, b.values, b.distmap, b.thin_variant, skeleton);
   // The medial axis can break a line where lines meet, and filling closes gaps of one cell
   // only: pieces of one line are joined again through its cells.
-  if (b.distmap) vec_thin_join(n, C, b.mask, b.code2, b.code1, b.mask2, b.thickness);
+  if (b.distmap) thin_join(n, C, b.mask, b.code2, b.code1, b.mask2, b.thickness, skeleton);
   for (int32_t r = 0; r <= n + 1; ++r) {
     uint8_t* m = b.mask[r];
-    if (r == 0 || r == n + 1) {
-      std::memset(m, 0, static_cast<size_t>(C + 2));
-      continue;
-    }
-    m[0] = m[C + 1] = 0;
-    for (int32_t c = 1; c <= C; ++c) m[c] = static_cast<uint8_t>(b.code2[r][c] & 0xff);
+    std::memset(m, 0, static_cast<size_t>(C + 2));
+    if (r >= 1 && r <= n) skeleton.forward(r, [&](int32_t c) { m[c] = 1; });
   }
 }

@@ -66,27 +66,36 @@ double weight_of(int32_t key) {
   return w;
 }
 
-// The winner among n candidates given oldest first (MesShare or MesEntry, by key and area):
-// the head first, then the newest; a candidate replaces the best with a greater weight, or an
-// equal weight and a greater area.
-template <typename T>
-int32_t pick(const T* e, int32_t n, int32_t head) {
-  if (n == 1) return e[0].key;
+// pick's rule for two candidates without weights (k0 the older).
+inline int32_t pick2(int32_t k0, double a0, int32_t k1, double a1, int32_t head) {
+  if (k0 == head && a0 > kMesTiny) return a1 > a0 + kMesTiny ? k1 : k0;
+  if (k1 == head && a1 > kMesTiny) return a0 > a1 + kMesTiny ? k0 : k1;
+  if (a1 > kMesTiny) return a0 > a1 + kMesTiny ? k0 : k1;
+  return a0 > kMesTiny ? k0 : mesrow.outside;
+}
+
+// The winner among n candidates given oldest first (key(i) and area(i) of each): the head
+// first, then the newest; a candidate replaces the best with a greater weight, or an equal
+// weight and a greater area.
+template <typename Key, typename Area>
+int32_t pick(int32_t n, Key key, Area area, int32_t head) {
+  if (n == 1) return key(0);
   const bool weighted = whtcmn.handle != 0;
+  if (n == 2 && !weighted) return pick2(key(0), area(0), key(1), area(1), head);
   int32_t best = -1;
   double bw = 0.0, ba = 0.0;
   for (int32_t i = 0; i < n; ++i) {
-    if (e[i].key == head && e[i].area > kMesTiny) {
+    if (key(i) == head && area(i) > kMesTiny) {
       best = i;
       bw = weighted ? weight_of(head) : 0.0;
-      ba = e[i].area;
+      ba = area(i);
       break;
     }
   }
   for (int32_t i = n - 1; i >= 0; --i) {
-    const double a = e[i].area;
+    const double a = area(i);
     if (i == best || !(a > kMesTiny)) continue;
-    const double w = weighted ? weight_of(e[i].key) : 0.0;
+    const double w = weighted ? weight_of(key(i)) : 0.0;
     // Areas that differ by no more than the rounding of their sums are equal.
     if (best < 0 || w > bw || (w == bw && a > ba + kMesTiny)) {
       best = i;
@@ -94,121 +103,115 @@ int32_t pick(const T* e, int32_t n, int32_t head) {
       ba = a;
     }
   }
-  return best < 0 ? mesrow.outside : e[best].key;
+  return best < 0 ? mesrow.outside : key(best);
 }
 
-const MesShare* shares_of(const MesColumn& col) {
-  return col.n <= kMesTopInline ? col.top : mesrow.spills[static_cast<size_t>(col.spill - 1)].data();
+MesEntry* entries(MesColumn& col) {
+  return col.n <= kMesInline ? col.e : mesrow.spills[static_cast<size_t>(col.spill - 1)].data();
+}
+const MesEntry* entries(const MesColumn& col) {
+  return col.n <= kMesInline ? col.e : mesrow.spills[static_cast<size_t>(col.spill - 1)].data();
 }
 
-int32_t top_winner(const MesColumn& col) { return pick(shares_of(col), col.n, col.head); }
+// The value of a column's cell in the current row (with the row's areas).
+int32_t cell_winner(const MesColumn& col) {
+  const MesEntry* e = entries(col);
+  return pick(
+      col.n, [e](int32_t i) { return e[i].key; }, [e](int32_t i) { return e[i].top + e[i].area; }, col.head);
+}
 
-// Takes n entries at the end of the pool (growing it, contents kept); their index.
-size_t take(size_t n) {
+// The value of a column's cell in a row that no piece reaches: its top edge decides.
+int32_t top_winner(const MesColumn& col) {
+  const MesEntry* e = entries(col);
+  return pick(
+      col.n, [e](int32_t i) { return e[i].key; }, [e](int32_t i) { return e[i].top; }, col.head);
+}
+
+// A new value of a column, with no share yet.
+MesEntry& add_entry(MesColumn& col, int32_t key) {
   MesRowBlock& b = mesrow;
-  if (b.pool_used + n > b.pool_cap) {
-    const size_t cap = std::max(2 * b.pool_cap, b.pool_used + n);
-    std::unique_ptr<MesEntry[]> bigger(new MesEntry[cap]);
-    std::copy_n(b.pool.get(), b.pool_used, bigger.get());
-    b.pool = std::move(bigger);
-    b.pool_cap = cap;
+  if (col.n < kMesInline) {
+    col.e[col.n] = MesEntry{key, 0.0, 0.0, 0.0};
+    return col.e[col.n++];
   }
-  const size_t at = b.pool_used;
-  b.pool_used += n;
-  return at;
+  // More values than the column holds in place: they all live in its spill list.
+  if (col.spill == 0) {
+    b.spills.emplace_back();
+    col.spill = static_cast<int32_t>(b.spills.size());
+  }
+  auto& list = b.spills[static_cast<size_t>(col.spill - 1)];
+  if (col.n == kMesInline) list.assign(col.e, col.e + kMesInline);
+  list.push_back(MesEntry{key, 0.0, 0.0, 0.0});
+  ++col.n;
+  return list.back();
 }
 
-// The cell of a column (0-based) in the current row, opened with the top edge's shares when a
-// piece first reaches it.
-MesCell& row_cell(int32_t i) {
+// Moves an area and a width from one value to another in a column (0-based).
+[[gnu::always_inline]] inline void move(int32_t i, int32_t from, int32_t to, double area, double line) {
   MesRowBlock& b = mesrow;
-  int32_t k = b.at[static_cast<size_t>(i)];
-  if (k != 0) return b.cells[static_cast<size_t>(k - 1)];
-  const MesColumn& col = b.cols[static_cast<size_t>(i)];
-  const int32_t cap = std::max(8, 2 * col.n);
-  MesCell c{i, static_cast<int32_t>(take(static_cast<size_t>(cap))), col.n, cap, 0};
-  const MesShare* t = shares_of(col);
-  MesEntry* e = b.pool.get() + c.first;
-  for (int32_t j = 0; j < col.n; ++j) e[j] = MesEntry{t[j].key, t[j].area, t[j].area};
-  b.cells.push_back(c);
-  b.at[static_cast<size_t>(i)] = static_cast<int32_t>(b.cells.size());
-  return b.cells.back();
-}
-
-// An entry for a value in a cell: the existing one, or a new one with nothing yet.
-MesEntry& entry(MesCell& c, int32_t key) {
-  MesRowBlock& b = mesrow;
-  MesEntry* e = b.pool.get() + c.first;
-  for (int32_t j = 0; j < c.n; ++j)
-    if (e[j].key == key) return e[j];
-  if (c.n == c.cap) {
-    // The cell's place is full: its entries move to a place twice the size at the pool's end.
-    const int32_t first = static_cast<int32_t>(take(2 * static_cast<size_t>(c.cap)));
-    std::copy_n(b.pool.get() + c.first, c.n, b.pool.get() + first);
-    c.first = first;
-    c.cap *= 2;
+  MesColumn& col = b.cols[static_cast<size_t>(i)];
+  if (!col.touched) {
+    col.touched = 1;
+    b.touched.push_back(i);
   }
-  MesEntry& x = b.pool[static_cast<size_t>(c.first + c.n++)];
-  x = MesEntry{key, 0.0, 0.0};
-  return x;
-}
-
-// Moves an area and a width from one value to another in a cell.
-inline void move(MesCell& c, int32_t from, int32_t to, double area, double line) {
-  MesEntry* e = mesrow.pool.get() + c.first;
-  int32_t i = -1, j = -1;
-  for (int32_t k = 0; k < c.n; ++k) {
-    if (e[k].key == from) i = k;
-    if (e[k].key == to) j = k;
+  MesEntry* e = entries(col);
+  int32_t f = -1, t = -1;
+  for (int32_t k = 0; k < col.n; ++k) {
+    if (e[k].key == from) f = k;
+    if (e[k].key == to) t = k;
   }
-  if (i < 0 || j < 0) {
-    // A value new to the cell (rare: most pieces move between values the top edge holds).
-    MesEntry& f = entry(c, from);
-    f.area -= area;
-    f.line -= line;
-    MesEntry& t = entry(c, to);
-    t.area += area;
-    t.line += line;
+  if (f < 0 || t < 0) {
+    // A value new to the column (rare: most pieces move between values its top edge holds).
+    MesEntry* x = f < 0 ? &add_entry(col, from) : &entries(col)[f];
+    x->area -= area;
+    x->line -= line;
+    if (t < 0) {
+      x = &add_entry(col, to);
+    } else {
+      x = &entries(col)[t];
+    }
+    x->area += area;
+    x->line += line;
     return;
   }
-  e[i].area -= area;
-  e[i].line -= line;
-  e[j].area += area;
-  e[j].line += line;
+  e[f].area -= area;
+  e[f].line -= line;
+  e[t].area += area;
+  e[t].line += line;
+}
+
+// A column takes the shares of its cell's lower edge as its next top edge, and the value below
+// the lowest crossing of its left edge as its head. Shares the row reduced to nothing go.
+void next_top(int32_t i) {
+  MesRowBlock& b = mesrow;
+  MesColumn& col = b.cols[static_cast<size_t>(i)];
+  MesEntry* e = entries(col);
+  int32_t m = 0;
+  for (int32_t k = 0; k < col.n; ++k) {
+    const double top = e[k].top + e[k].line;
+    e[m] = MesEntry{e[k].key, top, 0.0, 0.0};
+    m += std::fabs(top) > kMesTiny;
+  }
+  const int32_t below = b.cross[static_cast<size_t>(i)].key;
+  if (m == 0) e[m++] = MesEntry{below, 1.0, 0.0, 0.0};
+  if (col.n > kMesInline && m <= kMesInline) std::copy_n(e, m, col.e);
+  if (m > kMesInline) b.spills[static_cast<size_t>(col.spill - 1)].resize(static_cast<size_t>(m));
+  col.n = m;
+  col.head = below;
+  col.touched = 0;
+}
+
+// Records a crossing of a column's left edge (0-based).
+inline void crossing(int32_t i, double y, double slope, int32_t key) {
+  MesCross& c = mesrow.cross[static_cast<size_t>(i)];
+  // The lowest crossing just inside the left edge: the lowest y', and at the same y' the
+  // smaller slope (lower just right of the edge).
+  if (y < c.y || (y == c.y && slope <= c.slope)) c = MesCross{y, slope, key};
 }
 
 // The output word of a value word.
 inline uint32_t word_of(int32_t key) {
   return key == mesrow.outside ? mesrow.fill : static_cast<uint32_t>(key);
-}
-
-// A column takes the shares of its cell's lower edge as its next top edge, and the value below
-// the lowest crossing of its left edge as its head.
-void next_top(int32_t i, const MesEntry* e, int32_t n) {
-  MesRowBlock& b = mesrow;
-  MesColumn& col = b.cols[static_cast<size_t>(i)];
-  // Shares that the row's pieces reduced to nothing leave the edge.
-  int32_t m = 0;
-  for (int32_t j = 0; j < n; ++j) m += std::fabs(e[j].line) > kMesTiny;
-  MesShare* t = col.top;
-  if (m > kMesTopInline) {
-    if (col.spill == 0) {
-      b.spills.emplace_back();
-      col.spill = static_cast<int32_t>(b.spills.size());
-    }
-    auto& list = b.spills[static_cast<size_t>(col.spill - 1)];
-    list.resize(static_cast<size_t>(m));
-    t = list.data();
-  }
-  const int32_t below = b.cross[static_cast<size_t>(i)].key;
-  col.n = 0;
-  for (int32_t j = 0; j < n; ++j)
-    if (std::fabs(e[j].line) > kMesTiny) t[col.n++] = MesShare{e[j].key, e[j].line};
-  if (col.n == 0) {
-    col.n = 1;
-    col.top[0] = MesShare{below, 1.0};
-  }
-  col.head = below;
 }
 
 }  // namespace
@@ -217,31 +220,27 @@ void mesini_(const int32_t& ncols, const int32_t& type, const double& outside, i
   MesRowBlock& b = mesrow;
   status = 0;
   b.cols.clear();
-  b.cells.clear();
-  b.pool_used = 0;
-  b.at.clear();
+  b.cross.clear();
+  b.spills.clear();
+  b.touched.clear();
   b.weights.clear();
   b.ncols = 0;
   b.type = type;
   b.outside = mesout(type);
+  b.fill = mesword(b.outside);
   b.outside_code = outside;
   try {
     const size_t n = static_cast<size_t>(ncols > 0 ? ncols : 0);
-    b.cols.assign(n, MesColumn{1, b.outside, 0, {MesShare{b.outside, 1.0}, MesShare{0, 0.0}}});
+    MesColumn fresh{1, b.outside, 0, 0, {}};
+    fresh.e[0] = MesEntry{b.outside, 1.0, 0.0, 0.0};
+    b.cols.assign(n, fresh);
     b.cross.assign(n, MesCross{kInf, kInf, b.outside});
-    b.spills.clear();
-    b.at.assign(static_cast<size_t>(ncols > 0 ? ncols : 0), 0);
-    b.cells.reserve(4096);
-    take(32768);
-    b.pool_used = 0;
-    b.cand.reserve(64);
+    b.touched.reserve(n);
   } catch (const std::bad_alloc&) {
     b.cols.clear();
     b.cols.shrink_to_fit();
     b.cross.clear();
     b.cross.shrink_to_fit();
-    b.at.clear();
-    b.at.shrink_to_fit();
     INFORM("celini_: Can't allocate storage for buffer", -1);
     status = -1;
     return;
@@ -253,7 +252,7 @@ void mesadd(int32_t col, int32_t from, int32_t to, double area, double line, int
   status = 0;
   if (col < 1 || col > mesrow.ncols) return;
   try {
-    move(row_cell(col - 1), from, to, area, line);
+    move(col - 1, from, to, area, line);
   } catch (const std::bad_alloc&) {
     status = -1;
   }
@@ -262,66 +261,68 @@ void mesadd(int32_t col, int32_t from, int32_t to, double area, double line, int
 void mescrs(int32_t col, double y, double slope, int32_t key) {
   MesRowBlock& b = mesrow;
   if (col < 1 || col > b.ncols) return;
-  MesCross& c = b.cross[static_cast<size_t>(col - 1)];
-  // The lowest crossing just inside the left edge: the lowest y', and at the same y' the
-  // smaller slope (lower just right of the edge).
-  if (y < c.y || (y == c.y && slope <= c.slope)) c = MesCross{y, slope, key};
+  crossing(col - 1, y, slope, key);
 }
 
 void messhr(int32_t col, std::vector<MesShare>& shares) {
   MesRowBlock& b = mesrow;
   shares.clear();
   if (col < 1 || col > b.ncols) return;
-  const int32_t k = b.at[static_cast<size_t>(col - 1)];
-  if (k == 0) {
-    const MesColumn& c = b.cols[static_cast<size_t>(col - 1)];
-    for (int32_t j = c.n - 1; j >= 0; --j) shares.push_back(shares_of(c)[j]);
-    return;
-  }
-  const MesCell& c = b.cells[static_cast<size_t>(k - 1)];
-  for (int32_t j = c.n - 1; j >= 0; --j) {
-    const MesEntry& e = b.pool[static_cast<size_t>(c.first) + static_cast<size_t>(j)];
-    shares.push_back(MesShare{e.key, e.area});
-  }
-}
-
-int32_t meswin(const std::vector<MesShare>& cand, int32_t head) {
-  // The list is newest first; pick takes it oldest first.
-  if (cand.empty()) return mesrow.outside;
-  std::vector<MesShare> oldest(cand.rbegin(), cand.rend());
-  return pick(oldest.data(), static_cast<int32_t>(oldest.size()), head);
+  const MesColumn& c = b.cols[static_cast<size_t>(col - 1)];
+  const MesEntry* e = entries(c);
+  for (int32_t j = c.n - 1; j >= 0; --j) shares.push_back(MesShare{e[j].key, e[j].top + e[j].area});
 }
 
 void mesflu(int32_t row, int32_t& status) {
   MesRowBlock& b = mesrow;
   CelGridBlock& g = celgrd;
   status = 0;
-  b.fill = mesword(b.outside);
   // The output row holds every column's top-edge value; the cells the row's pieces reached are
-  // decided now and the row is written; those cells then take their next top-edge value.
+  // decided and the row is written; those columns then take their next top edge and its value.
+  const bool weighted = whtcmn.handle != 0;
+  b.words.resize(b.touched.size());
   try {
-    for (MesCell& c : b.cells) {
-      const MesColumn& col = b.cols[static_cast<size_t>(c.col)];
-      const MesEntry* e = b.pool.get() + c.first;
-      if (row > 0) g.row[static_cast<size_t>(c.col)] = word_of(pick(e, c.n, col.head));
-      next_top(c.col, e, c.n);
-      c.word = word_of(top_winner(col));
+    for (size_t k = 0; k < b.touched.size(); ++k) {
+      const int32_t i = b.touched[k];
+      MesColumn& col = b.cols[static_cast<size_t>(i)];
+      if (col.n == 2 && !weighted) {
+        // The common cell of two values, written out: the rule of pick, then next_top's.
+        MesEntry* e = col.e;
+        const int32_t k0 = e[0].key, k1 = e[1].key;
+        if (row > 0) g.row[static_cast<size_t>(i)] = word_of(pick2(k0, e[0].top + e[0].area, k1, e[1].top + e[1].area, col.head));
+        const double t0 = e[0].top + e[0].line, t1 = e[1].top + e[1].line;
+        const bool keep0 = std::fabs(t0) > kMesTiny, keep1 = std::fabs(t1) > kMesTiny;
+        const int32_t below = b.cross[static_cast<size_t>(i)].key;
+        col.head = below;
+        col.touched = 0;
+        if (keep0 && keep1) {
+          e[0] = MesEntry{k0, t0, 0.0, 0.0};
+          e[1] = MesEntry{k1, t1, 0.0, 0.0};
+          b.words[k] = word_of(pick2(k0, t0, k1, t1, below));
+        } else {
+          col.n = 1;
+          e[0] = keep1 ? MesEntry{k1, t1, 0.0, 0.0} : keep0 ? MesEntry{k0, t0, 0.0, 0.0} : MesEntry{below, 1.0, 0.0, 0.0};
+          b.words[k] = word_of(e[0].key);
+        }
+        continue;
+      }
+      if (row > 0) g.row[static_cast<size_t>(i)] = word_of(cell_winner(col));
+      next_top(i);
+      b.words[k] = word_of(top_winner(col));
     }
   } catch (const std::bad_alloc&) {
+    // A weight could not be kept.
     status = -1;
-    return;
   }
   if (row > 0) celend(row - 1);
-  for (const MesCell& c : b.cells) {
-    g.row[static_cast<size_t>(c.col)] = c.word;
-    b.at[static_cast<size_t>(c.col)] = 0;
-  }
-  b.cells.clear();
-  b.pool_used = 0;
+  for (size_t k = 0; k < b.touched.size(); ++k) g.row[static_cast<size_t>(b.touched[k])] = b.words[k];
+  b.touched.clear();
 }
 
-void MESARE(const MesActive& s, const double& lo, const double& hi, bool cells, int32_t& status) {
-  status = 0;
+namespace {
+
+// MESARE's work; a failed allocation throws.
+inline void measure(const MesActive& s, double lo, double hi, bool cells) {
   if (s.vertical) return;  // moves no width between the values on its sides
   double xa, ya, xb, yb;
   if (s.horizontal) {
@@ -356,17 +357,17 @@ void MESARE(const MesActive& s, const double& lo, const double& hi, bool cells, 
     y1 = yat(x1);
   }
   if (!(x1 > x0)) return;
-  const int32_t c0 = static_cast<int32_t>(std::floor(x0));
-  const int32_t c1 = static_cast<int32_t>(std::ceil(x1)) - 1;
+  // Columns are 0-based from here: column c (from 1) covers c <= x' < c + 1.
+  const int32_t c0 = static_cast<int32_t>(x0) - 1;
+  const int32_t c1 = static_cast<int32_t>(std::ceil(x1)) - 2;
   double p = x0, yp = y0;
-  int32_t st = 0;
-  for (int32_t c = c0; c <= c1; ++c) {
+  for (int32_t i = c0; i <= c1; ++i) {
     double q, yq;
-    if (c == c1) {
+    if (i == c1) {
       q = x1;
       yq = y1;
     } else {
-      q = c + 1.0;
+      q = i + 2.0;
       yq = yat(q);
     }
     const double w = q - p;
@@ -374,15 +375,22 @@ void MESARE(const MesActive& s, const double& lo, const double& hi, bool cells, 
       // The area between the piece and the cell's lower edge, and the piece's width on that
       // edge, pass from the value above the piece to the value below it.
       const double a = cells ? w * ((yp - lo) + (yq - lo)) * 0.5 : 0.0;
-      mesadd(c, s.above, s.below, a, w, st);
-      if (st != 0) {
-        status = -1;
-        return;
-      }
-      if (p == c) mescrs(c, yp, s.dydx, s.below);
+      move(i, s.above, s.below, a, w);
+      if (p == i + 1.0) crossing(i, yp, s.dydx, s.below);
     }
     p = q;
     yp = yq;
+  }
+}
+
+}  // namespace
+
+void MESARE(const MesActive& s, const double& lo, const double& hi, bool cells, int32_t& status) {
+  status = 0;
+  try {
+    measure(s, lo, hi, cells);
+  } catch (const std::bad_alloc&) {
+    status = -1;
   }
 }
 
@@ -413,7 +421,6 @@ void MESSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
       return false;
     }
     SETMAP(a.map, slot, 1);
-    a.seg[slot] = ahead;
     a.act[slot] = d;
     return true;
   };
@@ -451,17 +458,32 @@ void MESSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
       have = end == 0;
     }
     const double lo = r, hi = lo + 1.0;
-    for (int32_t s = 0;;) {
-      NXTMAP(a.map, kMesMapWords, s + 1, s);
-      if (s == 0) break;
-      const MesActive& d = a.act[s];
-      MESARE(d, lo, hi, true, st);
-      if (st != 0) {
-        status = -3;
-        return;
+    try {
+      int32_t s = 0;
+      NXTMAP(a.map, kMesMapWords, 1, s);
+      while (s != 0) {
+        int32_t next = 0;
+        NXTMAP(a.map, kMesMapWords, s + 1, next);
+        if (next != 0) {
+          // The next segment's column state is fetched while this one is measured.
+          const MesActive& n = a.act[next];
+          const double x = n.horizontal ? n.ux : n.lx + (std::min(n.uy, hi) - n.ly) * n.dxdy;
+          const int64_t i = static_cast<int64_t>(x) - 1;
+          if (i >= 0 && i < mesrow.ncols) {
+            __builtin_prefetch(&mesrow.cols[static_cast<size_t>(i)]);
+            __builtin_prefetch(reinterpret_cast<const char*>(&mesrow.cols[static_cast<size_t>(i)]) + 64);
+            __builtin_prefetch(&mesrow.cross[static_cast<size_t>(i)]);
+          }
+        }
+        const MesActive& d = a.act[s];
+        measure(d, lo, hi, true);
+        // A segment that reaches no lower row leaves.
+        if (d.ly >= lo) SETMAP(a.map, s, 0);
+        s = next;
       }
-      // A segment that reaches no lower row leaves.
-      if (d.ly >= lo) SETMAP(a.map, s, 0);
+    } catch (const std::bad_alloc&) {
+      status = -3;
+      return;
     }
     mesflu(r, st);
     if (st != 0) {

@@ -6,9 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <chrono>
-#include <cstdio>
-static double tnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 #include "getsys/getsys.h"
 #include "meskil/messwp.h"
@@ -254,7 +251,6 @@ void MESWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
   }
   res.grid = true;
 
-  double t0=tnow();
   SCRGET(res.scratch, st);
   if (st != 0) {
     res.scratch = 0;
@@ -272,9 +268,7 @@ void MESWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
   res.close_inputs();
   values = {};
 
-  double t1=tnow();
   MESSWP(res.scratch, type, nrows, ncols, outside, st);
-  fprintf(stderr,"sort %.3f sweep %.3f\n", t1-t0, tnow()-t1);
   if (st != 0) {
     status = st - 5;
     return;

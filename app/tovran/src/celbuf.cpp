@@ -1,6 +1,7 @@
 // The row buffer: candidate values and lengths per cell, and the choice of each cell's value.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "mobase/mes.h"
@@ -30,7 +31,8 @@ void celini_(const int32_t& ncols, const double cell[2], int32_t& status) {
   try {
     b.nodes.reserve(1024);
     b.nodes.push_back(CelCell{kCelEmpty, 0.0f, 0});
-    b.touched.reserve(static_cast<size_t>(ncols));
+    // Every column, and the sweep's batch of pieces beyond (see add_pairs).
+    b.touched.reserve(static_cast<size_t>(ncols) + kCelBatch);
   } catch (const std::bad_alloc&) {
     INFORM("Can't allocate storage for buffer (CELINI)", -1);
     std::free(b.cells);
@@ -70,6 +72,18 @@ void celadn(CelCell& c, const float& length, const double& value, int32_t& statu
 void celwin(const CelCell& cell, double& value) {
   value = cell.value;
   if (cell.next == 0) return;
+  if (whtcmn.handle == 0) {
+    // Without a weight table every weight is 0: the longest wins, the earlier on ties.
+    float best_length = cell.length;
+    for (int32_t n = cell.next; n != 0; n = celrow.nodes[n].next) {
+      const CelCell& node = celrow.nodes[n];
+      if (node.length > best_length) {
+        value = node.value;
+        best_length = node.length;
+      }
+    }
+    return;
+  }
   double best_weight = 0.0;
   WHTGET(cell.value, best_weight);
   float best_length = cell.length;
@@ -87,12 +101,23 @@ void celwin(const CelCell& cell, double& value) {
 
 void celflu_(const int32_t& row) {
   CelRowBlock& b = celrow;
-  // Every column but those reached by a line receives the background.
-  celfil();
+  CelGridBlock& g = celgrd;
+  // Every column but those reached by a line receives the background: the row holds it
+  // already when the previous row was flushed here.
+  if (!g.clean) celfil();
   for (int32_t i : b.touched) {
-    double v = 0.0;
-    celwin(b.cells[i], v);
+    const CelCell& c = b.cells[i];
+    double v = c.value;
+    if (c.next != 0) celwin(c, v);  // a cell of one value needs no weights
     celput(i, v);
   }
   celend(row - 1);
+  // The written row is not needed any more: the columns that took values go back to the
+  // background, and the next row starts from a clean one.
+  uint32_t bits;
+  if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
+  else std::memcpy(&bits, &g.ffill, 4);
+  for (int32_t i : b.touched)
+    if (i >= 0 && i < g.ncols) g.row[static_cast<size_t>(i)] = bits;
+  g.clean = true;
 }

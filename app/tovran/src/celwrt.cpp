@@ -27,6 +27,7 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
   g.ncols = ncols;
   g.features = features;
   g.failed = false;
+  g.clean = false;
   // Empty cells are written as the grid's own NODATA (or zero), never as a mark that a data
   // value could equal (see ggrexaC below).
   if (background == 0) {
@@ -77,10 +78,12 @@ void celfil() {
   if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
   else std::memcpy(&bits, &g.ffill, 4);
   std::fill(g.row.begin(), g.row.end(), bits);
+  g.clean = true;
 }
 
 void celend(int32_t k) {
   CelGridBlock& g = celgrd;
+  g.clean = false;  // whoever filled the row may have written it directly
   if (g.handle == 0) return;
   int32_t rownum = g.nrows - k;
   if (ggrwrtC(g.handle, g.type, g.ncols, g.row.data(), rownum) != 0) g.failed = true;
@@ -99,6 +102,7 @@ void celsto(int32_t k, int32_t i, double value) {
     if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
     else std::memcpy(&bits, &g.ffill, 4);
     g.row[static_cast<size_t>(i)] = bits;
+    g.clean = false;
   } else {
     celput(i, value);
   }

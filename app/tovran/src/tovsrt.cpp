@@ -113,14 +113,15 @@ void TOVRDS(int32_t* rec, int32_t& end) {
   }
 }
 
+// The sign of the single-precision difference b - a of two floats is that of comparing them
+// (a difference is 0 only between equal values, and a NaN compares neither way in both), so
+// the comparison is made directly, without branches of its own.
 int32_t TOVCMP(const int32_t* a, const int32_t* b) {
-  float d = word_float(b[1]) - word_float(a[1]);
-  if (d < 0.0f) return -1;
-  if (d > 0.0f) return 1;
-  float e = word_float(a[0]) - word_float(b[0]);
-  if (e < 0.0f) return -1;
-  if (e > 0.0f) return 1;
-  return 0;
+  const float ay = word_float(a[1]), by = word_float(b[1]);
+  const float ax = word_float(a[0]), bx = word_float(b[0]);
+  const int32_t y = static_cast<int32_t>(by > ay) - static_cast<int32_t>(by < ay);
+  const int32_t x = static_cast<int32_t>(ax > bx) - static_cast<int32_t>(ax < bx);
+  return y != 0 ? y : x;
 }
 
 void TOVWRS(const int32_t* rec) {

@@ -96,55 +96,64 @@ double value_of(const TovSegment& s, int32_t type) {
 // is an exactly rounded single-precision one (no fused multiply-add), comparisons are
 // ordered, and a lane stops changing once it is decided. kGroups groups of eight go through
 // the rounds together, so that the chains of dependent operations overlap.
-constexpr int32_t kGroups = 2;
+constexpr int32_t kGroups = 3;
 constexpr int32_t kLanes = 8 * kGroups;
+
+// The outcode of a point as four comparison masks (all bits set where true).
+struct Code {
+  __m256 left, right, below, above;
+};
 
 struct Lanes {
   __m256 u1, v1, u2, v2;
-  __m256i live, missed;
+  __m256 live, missed;  // masks
+  Code c1, c2;          // the outcodes of this round
 };
 
-[[gnu::always_inline]] inline __m256i code(__m256 u, __m256 v) {
+[[gnu::always_inline]] inline Code code(__m256 u, __m256 v) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  __m256i c = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(u, zero, _CMP_LT_OQ)), _mm256_set1_epi32(1));
-  c = _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(u, one, _CMP_GT_OQ)), _mm256_set1_epi32(2)));
-  c = _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, zero, _CMP_LT_OQ)), _mm256_set1_epi32(4)));
-  return _mm256_or_si256(c, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GT_OQ)), _mm256_set1_epi32(8)));
+  return Code{_mm256_cmp_ps(u, zero, _CMP_LT_OQ), _mm256_cmp_ps(u, one, _CMP_GT_OQ), _mm256_cmp_ps(v, zero, _CMP_LT_OQ),
+              _mm256_cmp_ps(v, one, _CMP_GT_OQ)};
 }
 
-[[gnu::always_inline]] inline __m256 sel(__m256i m, __m256 a, __m256 b) {
-  return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(m));
+[[gnu::always_inline]] inline __m256 any(const Code& c) {
+  return _mm256_or_ps(_mm256_or_ps(c.left, c.right), _mm256_or_ps(c.below, c.above));
 }
+
+// a where the mask m is set, b elsewhere.
+[[gnu::always_inline]] inline __m256 sel(__m256 m, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, m); }
 
 // Decides the lanes whose points are both inside (done) or both beyond one boundary (missed).
 // True while a lane is left.
 [[gnu::always_inline]] inline bool decide(Lanes& g) {
-  const __m256i izero = _mm256_setzero_si256();
-  const __m256i c1 = code(g.u1, g.v1), c2 = code(g.u2, g.v2);
-  const __m256i inside = _mm256_cmpeq_epi32(_mm256_or_si256(c1, c2), izero);
-  const __m256i reject = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(c1, c2), izero), g.live);
-  g.missed = _mm256_or_si256(g.missed, reject);
-  g.live = _mm256_andnot_si256(_mm256_or_si256(inside, reject), g.live);
-  return !_mm256_testz_si256(g.live, g.live);
+  const Code c1 = g.c1 = code(g.u1, g.v1), c2 = g.c2 = code(g.u2, g.v2);
+  const __m256 out = _mm256_or_ps(any(c1), any(c2));
+  const __m256 beyond = _mm256_or_ps(_mm256_or_ps(_mm256_and_ps(c1.left, c2.left), _mm256_and_ps(c1.right, c2.right)),
+                                     _mm256_or_ps(_mm256_and_ps(c1.below, c2.below), _mm256_and_ps(c1.above, c2.above)));
+  const __m256 reject = _mm256_and_ps(beyond, g.live);
+  g.missed = _mm256_or_ps(g.missed, reject);
+  g.live = _mm256_andnot_ps(reject, _mm256_and_ps(out, g.live));
+  return !_mm256_testz_ps(g.live, g.live);
 }
 
-// One round: each live lane moves its first point that is outside onto a boundary.
+// One round after decide: each live lane moves its first point that is outside onto a
+// boundary: the side one (left before right) when the point is beside the cell, the lower or
+// upper one otherwise.
 [[gnu::always_inline]] inline void move(Lanes& g) {
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  const __m256i izero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
-  const __m256i c1 = code(g.u1, g.v1), c2 = code(g.u2, g.v2);
-  const __m256i first = _mm256_xor_si256(_mm256_cmpeq_epi32(c1, izero), ones);
-  const __m256i c = _mm256_blendv_epi8(c2, c1, first);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const Code& c1 = g.c1;
+  const Code& c2 = g.c2;
+  const __m256 first = any(c1);
+  const __m256 left = sel(first, c1.left, c2.left), below = sel(first, c1.below, c2.below);
+  const __m256 side = sel(first, _mm256_or_ps(c1.left, c1.right), _mm256_or_ps(c2.left, c2.right));
   const __m256 u = sel(first, g.u1, g.u2), v = sel(first, g.v1, g.v2);
   const __m256 du = _mm256_sub_ps(sel(first, g.u2, g.u1), u), dv = _mm256_sub_ps(sel(first, g.v2, g.v1), v);
-  const __m256 bu = sel(_mm256_cmpeq_epi32(_mm256_and_si256(c, _mm256_set1_epi32(1)), izero), one, zero);
-  const __m256 bv = sel(_mm256_cmpeq_epi32(_mm256_and_si256(c, _mm256_set1_epi32(4)), izero), one, zero);
-  const __m256i side = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(c, _mm256_set1_epi32(3)), izero), ones);
+  const __m256 bu = _mm256_andnot_ps(left, one), bv = _mm256_andnot_ps(below, one);  // 0 or 1
   const __m256 q = _mm256_div_ps(_mm256_mul_ps(sel(side, _mm256_sub_ps(bu, u), _mm256_sub_ps(bv, v)), sel(side, dv, du)),
                                  sel(side, du, dv));
   const __m256 moved = _mm256_add_ps(sel(side, v, u), q);
   const __m256 ru = sel(side, bu, moved), rv = sel(side, moved, bv);
-  const __m256i m1 = _mm256_and_si256(g.live, first), m2 = _mm256_andnot_si256(first, g.live);
+  const __m256 m1 = _mm256_and_ps(g.live, first), m2 = _mm256_andnot_ps(first, g.live);
   g.u1 = sel(m1, ru, g.u1);
   g.v1 = sel(m1, rv, g.v1);
   g.u2 = sel(m2, ru, g.u2);
@@ -155,14 +164,14 @@ struct Lanes {
 [[gnu::always_inline]] inline void pull(Lanes& g) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   auto clamp = [&](__m256 x) {
-    const __m256 t = sel(_mm256_castps_si256(_mm256_cmp_ps(x, zero, _CMP_LT_OQ)), zero, x);
-    return sel(g.live, sel(_mm256_castps_si256(_mm256_cmp_ps(one, t, _CMP_LT_OQ)), one, t), x);
+    const __m256 t = sel(_mm256_cmp_ps(x, zero, _CMP_LT_OQ), zero, x);
+    return sel(g.live, sel(_mm256_cmp_ps(one, t, _CMP_LT_OQ), one, t), x);
   };
   g.u1 = clamp(g.u1);
   g.v1 = clamp(g.v1);
   g.u2 = clamp(g.u2);
   g.v2 = clamp(g.v2);
-  g.live = _mm256_setzero_si256();
+  g.live = _mm256_setzero_ps();
 }
 
 void clip_lanes(const float* pu1, const float* pv1, const float* pu2, const float* pv2, float* out) {
@@ -172,8 +181,8 @@ void clip_lanes(const float* pu1, const float* pv1, const float* pu2, const floa
     g[j].v1 = _mm256_loadu_ps(pv1 + 8 * j);
     g[j].u2 = _mm256_loadu_ps(pu2 + 8 * j);
     g[j].v2 = _mm256_loadu_ps(pv2 + 8 * j);
-    g[j].live = _mm256_set1_epi32(-1);
-    g[j].missed = _mm256_setzero_si256();
+    g[j].live = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    g[j].missed = _mm256_setzero_ps();
   }
   for (int32_t round = 0;; ++round) {
     bool left = false;
@@ -193,7 +202,7 @@ void clip_lanes(const float* pu1, const float* pv1, const float* pu2, const floa
     const __m256 edge = _mm256_and_ps(_mm256_cmp_ps(g[j].v1, one, _CMP_EQ_OQ), _mm256_cmp_ps(g[j].v2, one, _CMP_EQ_OQ));
     const __m256 dv = _mm256_sub_ps(g[j].v2, g[j].v1), du = _mm256_sub_ps(g[j].u2, g[j].u1);
     const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dv, dv), _mm256_mul_ps(du, du)));
-    _mm256_storeu_ps(out + 8 * j, _mm256_andnot_ps(_mm256_or_ps(edge, _mm256_castsi256_ps(g[j].missed)), length));
+    _mm256_storeu_ps(out + 8 * j, _mm256_andnot_ps(_mm256_or_ps(edge, g[j].missed), length));
   }
 }
 #pragma GCC diagnostic pop
@@ -222,8 +231,8 @@ Derived derive(const TovSegment& s, int32_t type, int32_t ncols) {
 }
 
 // The columns of row r that the segment's part within the row reaches: between the x' at
-// which it enters and leaves the row, widened by the slack, within its whole column range.
-// Cells outside them add nothing: the clipping misses them.
+// which it enters and leaves the row, widened by the slack, within its whole column range
+// (which has more than one column). Cells outside them add nothing: the clipping misses them.
 void row_columns(const TovSegment& s, const Derived& d, int64_t r, int32_t& first, int32_t& last) {
   double xa, xb;
   if (s.uy == s.ly) {
@@ -235,20 +244,23 @@ void row_columns(const TovSegment& s, const Derived& d, int64_t r, int32_t& firs
     xa = s.lx + (ylo - s.ly) * d.slope;
     xb = s.lx + (yhi - s.ly) * d.slope;
   }
-  if (xa > xb) std::swap(xa, xb);
   // Column c covers c <= x' < c + 1; the bounds are positive wherever they narrow the range,
-  // so truncation is the floor there.
-  const double lo = xa - d.slack, hi = xb + d.slack;
-  first = d.first;
-  last = d.last;
-  if (lo > first) first = lo >= last + 1.0 ? last + 1 : static_cast<int32_t>(lo);
-  if (hi < last + 1.0) last = hi < first ? first - 1 : static_cast<int32_t>(hi);
+  // so truncation is the floor there. Written without branches (they would be mispredicted
+  // from segment to segment): with f, l the whole range (f < l), the first column is lo
+  // truncated within f .. l + 1, and the last hi truncated within first - 1 .. l (taken
+  // within f - 1 .. l first, so that the two truncations do not wait for each other).
+  const double lo = std::min(xa, xb) - d.slack, hi = std::max(xa, xb) + d.slack;
+  const double f = d.first, l = d.last;
+  first = static_cast<int32_t>(std::min(std::max(lo, f), l + 1.0));
+  last = std::max(static_cast<int32_t>(std::max(std::min(hi, l), f - 1.0)), first - 1);
 }
 
 // The pieces of the current row waiting to be measured, in the order in which the sweep
 // reaches them: the segment's end points in the cell's local coordinates, the column and the
 // slot. They are measured a batch at a time and added to the row buffer in that same order.
 constexpr int32_t kPairs = 1024;
+constexpr int32_t kShort = 4;  // pieces written at once
+static_assert(kPairs <= static_cast<int32_t>(kCelBatch), "the row buffer keeps room for a batch");
 struct PairBlock {
   alignas(32) float u1[kPairs], v1[kPairs], u2[kPairs], v2[kPairs], length[kPairs];
   int32_t col[kPairs];
@@ -257,21 +269,55 @@ struct PairBlock {
 };
 PairBlock pairs;
 
-// Measures the waiting pieces and adds their lengths to the row buffer. False when a cell
+// Measures the waiting pieces and adds their lengths to the row buffer, as celadd_ does: a
+// first length fills an empty cell, a length of the cell's own value adds to it, another
+// value goes to the cell's chain. The first two are taken without branching on which it is
+// (it changes from piece to piece): the column is written behind the touched ones and kept
+// only for an empty cell, whose length 0 the piece's length is added to. False when a cell
 // could not store a length (the rest is dropped).
 bool add_pairs() {
   PairBlock& p = pairs;
   const int32_t n = p.n;
   p.n = 0;
   tovclp(p.u1, p.v1, p.u2, p.v2, p.length, n);
+  CelRowBlock& b = celrow;
   const TovDerived* derived = tovact.derived;
-  int32_t st = 0;
+  const size_t base = b.touched.size();
+  b.touched.resize(base + static_cast<size_t>(n));  // within the room celini_ reserved
+  int32_t* touched = b.touched.data() + base;
+  size_t added = 0;
+  bool ok = true;
   for (int32_t k = 0; k < n; ++k) {
-    if (p.length[k] == 0.0f) continue;
-    celadd_(p.col[k], p.length[k], derived[p.slot[k]].value, st);
-    if (st != 0) return false;
+    const float length = p.length[k];
+    const int32_t col = p.col[k];
+    if (!(length > b.tolerance) || col < 1 || col > b.ncols) continue;
+    CelCell& c = b.cells[col - 1];
+    const double value = derived[p.slot[k]].value;
+    // Both tests evaluated, then one branch, rarely taken.
+    const int32_t empty = c.length == 0.0f, same = c.value == value;
+    if (__builtin_expect((empty | same) == 0, 0)) {
+      int32_t st = 0;
+      celadn(c, length, value, st);
+      if (st != 0) {
+        ok = false;
+        break;
+      }
+      continue;
+    }
+    touched[added] = col - 1;
+    added += static_cast<size_t>(empty);
+    c.length += length;
+    // The value only into an empty cell (a cell's own value stays, with its sign of zero),
+    // selected on the bits so that it stays without a branch.
+    uint64_t mine, given;
+    std::memcpy(&mine, &c.value, 8);
+    std::memcpy(&given, &value, 8);
+    const uint64_t take = 0 - static_cast<uint64_t>(empty);
+    mine = (given & take) | (mine & ~take);
+    std::memcpy(&c.value, &mine, 8);
   }
-  return true;
+  b.touched.resize(base + added);
+  return ok;
 }
 
 }  // namespace
@@ -325,6 +371,15 @@ void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
   int32_t end = 0;
   BREAD(unit, 5, reinterpret_cast<int32_t*>(&ahead), end);
   bool have = end == 0;
+  // A scratch file that cannot be read back (end below 0) is a failure, not the end of the
+  // segments: the grid would silently miss them.
+  auto unreadable = [&]() {
+    if (end >= 0) return false;
+    NONFTL("Unable to sort the line segments.", -1);
+    status = -3;
+    return true;
+  };
+  if (unreadable()) return;
 
   // Rows above the grid are swept (segments enter and leave there) but never measured or
   // written; the sweep jumps over rows in which nothing enters.
@@ -360,6 +415,7 @@ void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
       a.derived[slot] = derive(ahead, type, ncols);
       BREAD(unit, 5, reinterpret_cast<int32_t*>(&ahead), end);
       have = end == 0;
+      if (unreadable()) return;
     }
     // Measure every active segment in the cells of this row, in slot order; free those that
     // reach no lower row. A segment whose lower end lies on the row's lower edge stays.
@@ -374,19 +430,27 @@ void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
         if (first < last) row_columns(seg, d, r, first, last);
         const float v1 = seg.uy - rowf, v2 = seg.ly - rowf;
         PairBlock& p = pairs;
-        for (int32_t c = first; c <= last; ++c) {
-          if (p.n == kPairs && !add_pairs()) {
+        for (int32_t c = first; c <= last;) {
+          if (p.n > kPairs - kShort && !add_pairs()) {
             status = -3;
             return;
           }
-          const float colf = static_cast<float>(c);
-          const int32_t k = p.n++;
-          p.u1[k] = seg.ux - colf;
-          p.v1[k] = v1;
-          p.u2[k] = seg.lx - colf;
-          p.v2[k] = v2;
-          p.col[k] = c;
-          p.slot[k] = s;
+          // kShort pieces are always written, and as many kept as the range has left: most
+          // ranges are that short, and a loop of one to three turns would be mispredicted.
+          // Pieces beyond the range repeat its last column (never past the grid's columns).
+          const int32_t k = p.n, keep = std::min(last - c + 1, kShort);
+          for (int32_t j = 0; j < kShort; ++j) {
+            const int32_t col = c + std::min(j, keep - 1);
+            const float colf = static_cast<float>(col);
+            p.u1[k + j] = seg.ux - colf;
+            p.v1[k + j] = v1;
+            p.u2[k + j] = seg.lx - colf;
+            p.v2[k + j] = v2;
+            p.col[k + j] = col;
+            p.slot[k + j] = s;
+          }
+          p.n = k + keep;
+          c += keep;
         }
       }
       if (static_cast<double>(seg.ly) > static_cast<double>(r)) SETMAP(a.map, s, 0);

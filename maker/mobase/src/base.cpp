@@ -8,6 +8,8 @@
 #include <iostream>
 
 #include "internal.h"
+#include "mobase/qexports.h"
+#include "mobase/slots.h"
 
 #ifndef MOBASE_VERSION_TEXT
 #define MOBASE_VERSION_TEXT "7.1.2"
@@ -68,9 +70,14 @@ void TTWLIN(Fstr text, const int32_t& n) {
 
 void TTEND() { std::fflush(stdout); }
 
+// A command's prompt also goes to the interpreter (slot 17), which builds the prompt it shows
+// from it; the prompt the interpreter shows (from inside QEXDPR) and the continuation prompt
+// only set the text that TTREAD shows.
 void PRMSTR(Fstr prompt, const int32_t& flag) {
   terminal().prompt = flag == 1 ? std::string("/&") : std::string(prompt.trim());
   terminal().flag = flag;
+  if (flag == 1 || terminal().showing) return;
+  if (auto r = BASE_Slot(17)) slot_as<QEXPRM_fn>(r)(prompt);
 }
 
 void PRMGET(Fstr prompt, int32_t& length) {

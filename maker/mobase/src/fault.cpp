@@ -1,6 +1,7 @@
 // The fault-injection test switch: ZEM_FAULT read once, operations counted per kind.
 #include "mobase/fault.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,14 +11,17 @@
 
 namespace {
 
-constexpr int kKinds = 3;
-const char* const kKindNames[kKinds] = {"write", "rename", "alloc"};
+// The three kinds of FaultKind, and "kill": the process kills itself (SIGKILL) at its n-th
+// write or rename, as a crash or a power cut would stop it there.
+constexpr int kKinds = 4;
+constexpr int kKill = 3;
+const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill"};
 
 // The settings, read once, and the operations counted so far (writers may run in threads).
 struct FaultBlock {
   std::once_flag read;
-  int64_t fail_at[kKinds] = {0, 0, 0};  // 0: never
-  std::atomic<int64_t> count[kKinds] = {0, 0, 0};
+  int64_t fail_at[kKinds] = {0, 0, 0, 0};  // 0: never
+  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0};
   std::string program;
 };
 
@@ -72,7 +76,13 @@ bool FaultInject(FaultKind kind) {
   FaultBlock& b = faults();
   std::call_once(b.read, [&b] { read_settings(b); });
   const int k = static_cast<int>(kind);
-  if (k < 0 || k >= kKinds || b.fail_at[k] == 0) return false;
+  if (k < 0 || k >= kKill) return false;
+  if (b.fail_at[kKill] != 0 && k != static_cast<int>(FaultKind::kAlloc) && ++b.count[kKill] == b.fail_at[kKill]) {
+    std::fprintf(stderr, "ZEM_FAULT: kill %lld in %s\n", static_cast<long long>(b.fail_at[kKill]), b.program.c_str());
+    std::fflush(stderr);
+    ::raise(SIGKILL);
+  }
+  if (b.fail_at[k] == 0) return false;
   const int64_t n = ++b.count[k];
   if (n != b.fail_at[k]) return false;
   std::fprintf(stderr, "ZEM_FAULT: %s %lld failed in %s\n", kKindNames[k], static_cast<long long>(n),

@@ -37,6 +37,7 @@ std::string fill(std::string_view tmpl);
 struct TerminalBlock {
   std::string prompt;
   int32_t flag = -1;
+  bool showing = false;  // the interpreter is showing its prompt (QEXDPR)
 };
 TerminalBlock& terminal();
 // Reads one line of standard input (without newline and trailing CR); false at end of input.

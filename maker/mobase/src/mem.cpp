@@ -75,10 +75,13 @@ void MEMPUT(const int32_t& ch, const int32_t& rec, const int32_t* words, int32_t
   size_t len = static_cast<size_t>(c->reclen);
   size_t need = static_cast<size_t>(rec) * len;
   if (need > c->words.size()) {
+    if (FaultInject(FaultKind::kAlloc)) {
+      status = -1;
+      return;
+    }
     // Grow geometrically so that records put one after another cost amortised constant time.
     size_t grow = c->words.size() * 2;
     try {
-      fault_alloc();
       c->words.resize(grow > need ? grow : need);
     } catch (const std::bad_alloc&) {
       try {

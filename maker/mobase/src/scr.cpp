@@ -113,7 +113,8 @@ struct Scratch {
     if (!ok) failed = true;
     return ok;
   }
-  // Makes at least `need` bytes available in the read buffer; false at the end of the file.
+  // Makes at least `need` bytes available in the read buffer; false at the end of the file
+  // or when the file cannot be read (then `failed`).
   bool fill(size_t need) {
     if (rpos > 0) {
       std::memmove(rbuf.data(), rbuf.data() + rpos, rlen - rpos);
@@ -124,6 +125,7 @@ struct Scratch {
     while (rlen < need) {
       ssize_t r = ::pread(fd, rbuf.data() + rlen, rbuf.size() - rlen, roff);
       if (r < 0 && errno == EINTR) continue;
+      if (r < 0) failed = true;
       if (r <= 0) return false;
       rlen += static_cast<size_t>(r);
       roff += r;
@@ -224,11 +226,15 @@ void BWRITE(const int32_t& unit, const int32_t& n, const int32_t* words, int32_t
 
 void BREAD(const int32_t& unit, const int32_t& n, int32_t* words, int32_t& end) {
   Scratch* s = unit_scratch(unit);
-  end = 1;
+  end = -1;
   if (!s || n < 0) return;
-  if (s->wlen && !s->flush()) return;
+  // Records that could not be written are missing: that is a failure, not the end.
+  if (s->failed || (s->wlen && !s->flush())) return;
   size_t bytes = static_cast<size_t>(n) * sizeof(int32_t);
-  if (s->rlen - s->rpos < bytes && !s->fill(bytes)) return;
+  if (s->rlen - s->rpos < bytes && !s->fill(bytes)) {
+    end = s->failed ? -1 : 1;
+    return;
+  }
   if (bytes) std::memcpy(words, s->rbuf.data() + s->rpos, bytes);
   s->rpos += bytes;
   end = 0;

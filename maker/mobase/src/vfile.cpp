@@ -10,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -35,10 +36,43 @@ struct Slot {
   int32_t count = 0;
 };
 
+// Where each record is: a table for the records from 1 up, and a map for records written far
+// beyond it, so that the index grows with the entries of a file and not with its highest
+// record number (a few entries with numbers far apart would otherwise take gigabytes).
+class SlotIndex {
+ public:
+  int32_t size() const { return highest_; }
+  const Slot& at(int32_t rec) const {
+    static const Slot kNever;
+    if (rec <= static_cast<int32_t>(table_.size())) return table_[static_cast<size_t>(rec - 1)];
+    auto it = far_.find(rec);
+    return it == far_.end() ? kNever : it->second;
+  }
+  // Record rec (1 .. size() + the largest gap).
+  void put(int32_t rec, const Slot& s) {
+    const int32_t have = static_cast<int32_t>(table_.size());
+    if (rec <= have) {
+      table_[static_cast<size_t>(rec - 1)] = s;
+    } else if (far_.empty() && rec - have <= kTableStep) {
+      table_.resize(static_cast<size_t>(rec));
+      table_.back() = s;
+    } else {
+      far_[rec] = s;
+    }
+    if (rec > highest_) highest_ = rec;
+  }
+
+ private:
+  static constexpr int32_t kTableStep = 4096;  // records the table grows by at most at once
+  std::vector<Slot> table_;                    // record n at table_[n - 1]
+  std::map<int32_t, Slot> far_;
+  int32_t highest_ = 0;
+};
+
 struct VFile {
   int fd = -1;
   bool writable = false;
-  std::vector<Slot> index;  // record n at index[n - 1]
+  SlotIndex index;
   int32_t pos = 0;          // the record last read or written
   off_t end = 0;            // bytes in the file; entries in the buffer follow
   std::vector<char> wbuf;
@@ -46,10 +80,12 @@ struct VFile {
   bool failed = false;
 
   ~VFile() {
-    flush();
+    // Buffered entries of a file that has been removed can never be read again: they are dropped.
+    struct stat st;
+    if (fd >= 0 && !(::fstat(fd, &st) == 0 && st.st_nlink == 0)) flush();
     if (fd >= 0) ::close(fd);
   }
-  int32_t nrec() const { return static_cast<int32_t>(index.size()); }
+  int32_t nrec() const { return index.size(); }
   bool write_at(const char* p, size_t n, off_t at) {
     while (n > 0) {
       ssize_t w = fault_pwrite(fd, p, n, at);
@@ -154,8 +190,7 @@ bool scan(VFile& v) {
     if (rec < 1 || count < 0 || rec - v.nrec() > kMaxGap) return false;
     off_t words = at + 8;
     if ((size - words) / 4 < count) return false;
-    if (rec > v.nrec()) v.index.resize(static_cast<size_t>(rec));
-    v.index[static_cast<size_t>(rec - 1)] = Slot{words, count};
+    v.index.put(rec, Slot{words, count});
     at = words + static_cast<off_t>(count) * 4;
   }
   v.end = size;
@@ -216,22 +251,20 @@ void VWRITE(const int32_t& unit, const int32_t& rec, const int32_t* words, const
   try {
     size_t bytes = static_cast<size_t>(count) * 4;
     if (rec <= v->nrec()) {
-      Slot& s = v->index[static_cast<size_t>(rec - 1)];
+      const Slot& s = v->index.at(rec);
       if (s.offset >= 0 && s.count == count) {
         // Same length: rewritten in place.
         v->overwrite(words, bytes, s.offset);
         v->pos = rec;
         return;
       }
-    } else {
-      v->index.resize(static_cast<size_t>(rec));
     }
     int32_t e[2] = {rec, count};
     v->append(e, sizeof e);
     // The words' place: flushing the buffer does not move it.
     off_t at = v->end + static_cast<off_t>(v->wlen);
     v->append(words, bytes);
-    v->index[static_cast<size_t>(rec - 1)] = Slot{at, count};
+    v->index.put(rec, Slot{at, count});
     v->pos = rec;
   } catch (const std::bad_alloc&) {
     v->failed = true;
@@ -250,7 +283,7 @@ void VREADR(const int32_t& unit, const int32_t& rec, int32_t* words, const int32
     status = -2;
     return;
   }
-  const Slot& s = v->index[static_cast<size_t>(rec - 1)];
+  const Slot s = v->index.at(rec);
   v->pos = rec;
   status = 0;
   if (s.offset < 0) return;  // a gap: an empty record

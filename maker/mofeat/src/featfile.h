@@ -30,7 +30,7 @@ struct TolRec {
 // copies the file on its first write. A record rewritten with another length goes to a side
 // file; the file is compacted when it is closed.
 struct FeatFile {
-  static constexpr int32_t kStride = 32;  // records between two marks of the offset index
+  static constexpr int32_t kStride = 8;  // records between two marks of the offset index
 
   FKind kind = FKind::Arc;
   int32_t member = 0;

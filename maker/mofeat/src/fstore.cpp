@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -67,6 +68,46 @@ bool copy_bytes(int in, uint64_t in_off, int out, uint64_t out_off, uint64_t n) 
   return true;
 }
 
+namespace {
+
+// Map block: the maps of the process with pages counted as resident, and their total.
+struct MapBlock {
+  std::vector<FileStore*> maps;
+  uint64_t resident = 0;  // chunks
+  uint64_t tick = 0;
+};
+MapBlock& maps() {
+  static MapBlock* block = new MapBlock;
+  return *block;
+}
+
+void forget_map(FileStore* s) {
+  auto& v = maps().maps;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == s) {
+      v[i] = v.back();
+      v.pop_back();
+      return;
+    }
+  }
+}
+
+// Past the budget, the least recently used maps give their pages back until half of it is
+// left.
+void over_budget() {
+  MapBlock& m = maps();
+  const uint64_t budget = FileStore::kMapBudget / FileStore::kChunk;
+  while (m.resident >= budget / 2) {
+    FileStore* oldest = nullptr;
+    for (FileStore* s : m.maps)
+      if (s->resident_chunks() && (!oldest || s->last_use() < oldest->last_use())) oldest = s;
+    if (!oldest) break;
+    oldest->trim();
+  }
+}
+
+}  // namespace
+
 void FileStore::take(FileStore& o) {
   fd_ = o.fd_;
   path_ = std::move(o.path_);
@@ -74,23 +115,78 @@ void FileStore::take(FileStore& o) {
   failed_ = o.failed_;
   flushed_ = o.flushed_;
   buf_ = std::move(o.buf_);
-  for (int i = 0; i < kWindows; ++i) {
-    win_[i] = o.win_[i];
-    o.win_[i] = Window{};
-  }
-  tick_ = o.tick_;
+  base_ = o.base_;
+  maplen_ = o.maplen_;
+  chunks_ = std::move(o.chunks_);
+  touched_ = o.touched_;
+  used_ = o.used_;
+  run_from_ = o.run_from_;
+  run_end_ = o.run_end_;
+  block_ = std::move(o.block_);
+  block_at_ = o.block_at_;
+  o.block_.clear();
+  if (base_)
+    for (auto& p : maps().maps)
+      if (p == &o) p = this;
   o.fd_ = -1;
   o.temp_ = false;
   o.failed_ = false;
   o.flushed_ = 0;
   o.buf_.clear();
   o.path_.clear();
+  o.base_ = nullptr;
+  o.maplen_ = 0;
+  o.chunks_.clear();
+  o.touched_ = 0;
 }
 
-void FileStore::unmap_all() {
-  for (auto& w : win_) {
-    if (w.base) ::munmap(w.base, w.len);
-    w = Window{};
+void FileStore::trim() {
+  if (!base_ || touched_ == 0) return;
+  ::madvise(base_, maplen_, MADV_DONTNEED);  // a shared file map: the pages stay cached
+  std::fill(chunks_.begin(), chunks_.end(), 0);
+  maps().resident -= touched_;
+  touched_ = 0;
+}
+
+void FileStore::unmap() {
+  if (!base_) return;
+  maps().resident -= touched_;
+  forget_map(this);
+  ::munmap(base_, maplen_);
+  base_ = nullptr;
+  maplen_ = 0;
+  chunks_.clear();
+  chunks_.shrink_to_fit();
+  touched_ = 0;
+  run_from_ = run_end_ = 0;
+}
+
+bool FileStore::map(uint64_t need) {
+  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  // A file read is mapped whole; a file being written, with room to grow.
+  uint64_t len = temp_ ? std::max(2 * need, std::max(2 * maplen_, kReserve)) : flushed_;
+  len = (len + page - 1) / page * page;
+  void* p = base_ ? ::mremap(base_, maplen_, len, MREMAP_MAYMOVE)
+                  : ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+  if (p == MAP_FAILED) return false;
+  if (!base_) maps().maps.push_back(this);
+  base_ = static_cast<char*>(p);
+  maplen_ = len;
+  chunks_.resize((len / kChunk + 64) / 64, 0);
+  return true;
+}
+
+void FileStore::touch(uint64_t off, size_t n) {
+  MapBlock& m = maps();
+  used_ = ++m.tick;
+  for (uint64_t c = off / kChunk, last = (off + n - 1) / kChunk; c <= last; ++c) {
+    uint64_t& word = chunks_[c / 64];
+    const uint64_t bit = uint64_t{1} << (c % 64);
+    if (word & bit) continue;
+    if (m.resident >= kMapBudget / kChunk) over_budget();
+    word |= bit;
+    ++touched_;
+    ++m.resident;
   }
 }
 
@@ -138,34 +234,53 @@ const char* FileStore::view(uint64_t off, size_t n) {
   if (n == 0) return &kNothing;
   if (off >= flushed_) return buf_.data() + (off - flushed_);
   if (off + n > flushed_ && !flush()) return nullptr;
-  Window* w = nullptr;
-  for (auto& c : win_) {
-    if (c.base && off >= c.start && off + n <= c.start + c.len) {
-      w = &c;
-      break;
-    }
+  const bool in_block = !block_.empty() && off >= block_at_ && off + n <= block_at_ + block_.size();
+  const bool forward = off >= run_from_ && off <= run_end_ + kChunk;
+  if (forward) {
+    run_end_ = std::max(run_end_, off + n);
+  } else {
+    run_from_ = off;
+    run_end_ = off + n;
   }
-  if (!w) {
-    w = &win_[0];
-    for (auto& c : win_) {
-      if (!c.base) {
-        w = &c;
-        break;
-      }
-      if (c.used < w->used) w = &c;
-    }
-    if (w->base) ::munmap(w->base, w->len);
-    *w = Window{};
-    uint64_t start = off / kWindow * kWindow;
-    uint64_t end = (off + n + kWindow - 1) / kWindow * kWindow;
-    void* p = ::mmap(nullptr, end - start, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(start));
-    if (p == MAP_FAILED) return nullptr;
-    w->base = static_cast<char*>(p);
-    w->start = start;
-    w->len = end - start;
+  if (in_block) return block_.data() + (off - block_at_);
+  if (!forward && flushed_ > kMapBudget && n <= kBlock) return block_view(off, n);
+  if ((!base_ || off + n > maplen_) && !map(off + n)) return nullptr;
+  touch(off, n);
+  if (forward && off > run_from_ + 2 * kBehind) {
+    // Reading forward: the pages well behind are not wanted again soon.
+    const uint64_t upto = (off - kBehind) / kChunk * kChunk;
+    release(run_from_, upto);
+    run_from_ = upto;
   }
-  w->used = ++tick_;
-  return w->base + (off - w->start);
+  return base_ + off;
+}
+
+const char* FileStore::block_view(uint64_t off, size_t n) {
+  const uint64_t start = off / 512 * 512;
+  const uint64_t end = std::min<uint64_t>(flushed_, std::max<uint64_t>(start + kBlock, off + n));
+  block_.resize(static_cast<size_t>(end - start));
+  if (!pread_all(fd_, block_.data(), block_.size(), start)) {
+    block_.clear();
+    return nullptr;
+  }
+  block_at_ = start;
+  return block_.data() + (off - start);
+}
+
+void FileStore::release(uint64_t from, uint64_t to) {
+  const uint64_t first = from / kChunk, last = to / kChunk;
+  if (!base_ || last <= first) return;
+  bool any = false;
+  for (uint64_t c = first; c < last; ++c) {
+    uint64_t& word = chunks_[c / 64];
+    const uint64_t bit = uint64_t{1} << (c % 64);
+    if (!(word & bit)) continue;
+    word &= ~bit;
+    --touched_;
+    --maps().resident;
+    any = true;
+  }
+  if (any) ::madvise(base_ + first * kChunk, (last - first) * kChunk, MADV_DONTNEED);
 }
 
 bool FileStore::read(uint64_t off, void* out, size_t n) {
@@ -176,6 +291,7 @@ bool FileStore::read(uint64_t off, void* out, size_t n) {
 }
 
 bool FileStore::write_direct(uint64_t off, const char* p, size_t n) {
+  if (!block_.empty() && off < block_at_ + block_.size() && off + n > block_at_) block_.clear();
   if (!pwrite_all(fd_, p, n, off)) {
     failed_ = true;
     return false;
@@ -243,7 +359,7 @@ bool FileStore::write_at(uint64_t off, const void* p, size_t n) {
 
 bool FileStore::finish(std::string& temp) {
   bool ok = temp_ && flush() && ::fsync(fd_) == 0;
-  unmap_all();
+  unmap();
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;
   temp = path_;
@@ -260,7 +376,9 @@ bool FileStore::finish(std::string& temp) {
 }
 
 void FileStore::close() {
-  unmap_all();
+  unmap();
+  block_.clear();
+  block_.shrink_to_fit();
   if (fd_ >= 0) ::close(fd_);
   if (temp_) {
     ::unlink(path_.c_str());

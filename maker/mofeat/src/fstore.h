@@ -11,13 +11,18 @@ namespace mofeat_impl {
 // Read maps: a file is mapped whole (read-only, shared), so that reads cost no copy and no heap.
 // The pages that reads bring in are counted for the whole process in chunks; past a budget,
 // the least recently used files give theirs back (the data stays in the system's cache), so
-// that resident memory stays bounded whatever the files' sizes.
+// that resident memory stays bounded whatever the files' sizes. A file read forward gives back
+// the pages behind its reader as it goes, which leaves the budget to files read at random. A
+// file bigger than the budget that is read at random is read a block at a time instead, into
+// a small buffer (mapping pages for one record and giving them back costs more).
 class FileStore {
  public:
   static constexpr size_t kBuffer = 1u << 20;         // bytes of the write buffer
-  static constexpr uint64_t kChunk = 64u << 10;       // resident pages are counted in chunks
+  static constexpr uint64_t kChunk = 1u << 20;        // resident pages are counted in chunks
   static constexpr uint64_t kMapBudget = 64u << 20;   // resident bytes of all maps together
   static constexpr uint64_t kReserve = 64u << 20;     // least map of a file being written
+  static constexpr uint64_t kBehind = 2u << 20;       // pages kept behind a forward reader
+  static constexpr size_t kBlock = 4u << 10;          // bytes of a block read at random
 
   FileStore() = default;
   ~FileStore() { close(); }
@@ -76,6 +81,8 @@ class FileStore {
   void unmap();
   bool map(uint64_t need);
   void touch(uint64_t off, size_t n);
+  void release(uint64_t from, uint64_t to);
+  const char* block_view(uint64_t off, size_t n);
   bool write_direct(uint64_t off, const char* p, size_t n);
 
   int fd_ = -1;
@@ -89,6 +96,9 @@ class FileStore {
   std::vector<uint64_t> chunks_;  // bit per chunk of the map: counted as resident
   uint64_t touched_ = 0;          // chunks counted
   uint64_t used_ = 0;             // when the map was used last
+  uint64_t run_from_ = 0, run_end_ = 0;  // the stretch read forward last
+  std::vector<char> block_;              // a block read at random
+  uint64_t block_at_ = 0;
 };
 // Copies n bytes between two open files; false when a read or write fails.
 bool copy_bytes(int in, uint64_t in_off, int out, uint64_t out_off, uint64_t n);

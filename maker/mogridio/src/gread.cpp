@@ -261,7 +261,9 @@ int32_t read_row(int32_t handle, int32_t row, void* buffer) {
   std::size_t in_row = static_cast<std::size_t>(grow % l->tile_h) * l->tile_w;
   const int32_t stored_int = static_cast<int32_t>(l->hdr.nodata);
   const float stored_float = static_cast<float>(l->hdr.nodata);
-  int64_t tcol = -1;  // tile column of `t`: neighbouring cells mostly share a tile
+  // Grid columns first .. first + tile_w - 1 are those of tile `t`: neighbouring cells mostly
+  // share a tile, so the tile changes only when a column leaves that range.
+  int64_t first = 0, last = -1;
   const uint32_t* t = nullptr;
   for (int32_t c = 0; c < w.cols; ++c) {
     int64_t gc = l->col_cell[c];
@@ -269,12 +271,17 @@ int32_t read_row(int32_t handle, int32_t row, void* buffer) {
       out[c] = nodata;
       continue;
     }
-    if (gc / l->tile_w != tcol) {
-      tcol = gc / l->tile_w;
+    if (gc < first || gc > last) {
+      const int64_t tcol = gc / l->tile_w;
+      first = tcol * l->tile_w;
+      last = first + l->tile_w - 1;
       t = tile_of(*l, trow, static_cast<uint32_t>(tcol));
       if (!t) return -3;
+      // Rows are mostly read in order: fetch this tile's part of the next row ahead.
+      if (grow % l->tile_h + 1 < l->tile_h)
+        for (uint32_t k = 0; k < l->tile_w; k += 16) __builtin_prefetch(t + in_row + l->tile_w + k);
     }
-    uint32_t bits = t[in_row + static_cast<std::size_t>(gc % l->tile_w)];
+    uint32_t bits = t[in_row + static_cast<std::size_t>(gc - first)];
     if (integer) {
       int32_t v;
       std::memcpy(&v, &bits, 4);

@@ -1,10 +1,25 @@
 // The interpreter's call-back slots.
 #include "driver/driver.h"
+#include "mobase/qexports.h"
 #include "mobase/slots.h"
 #include "qex/aenter.h"
+#include "qex/entry.h"
 #include "qex/iac.h"
+#include "qex/kfile.h"
+#include "qex/prjrpt.h"
+#include "qex/reserved.h"
+#include "qex/services.h"
+#include "qex/srcsys.h"
+#include "qex/strlist.h"
+#include "qex/thrsys.h"
 
 namespace {
+
+// A routine of the exact signature that the slot's export calls it with.
+template <typename F>
+SlotRoutine typed(F* routine) {
+  return slot_routine(routine);
+}
 
 struct QexSlot {
   int32_t slot;
@@ -13,35 +28,35 @@ struct QexSlot {
 };
 
 // The 53 routines of the interpreter's slots. Rows without a routine are still to come (the
-// line engine and its services); until then their exports do nothing, and RDLINE/RDLINE2
-// read standard input. Base slots 63, 67-72 and 76 receive no routine.
+// hand-over of the interpreter's state and the display-class dispatch); until then their
+// exports do nothing. Base slots 63, 67-72 and 76 receive no routine.
 const QexSlot kQexSlots[] = {
-    {16, "RDLINE", nullptr},
-    {17, "QEXPRM", nullptr},
-    {18, "QEXSTU", nullptr},
-    {19, "QEXLIN", nullptr},
-    {20, "QEXATL", nullptr},
-    {21, "QEXCHK", nullptr},
-    {22, "QEXTTD", nullptr},
-    {23, "QEXTTX", nullptr},
-    {24, "QEXNTT", nullptr},
-    {25, "QEXQIT", nullptr},
-    {26, "QEXINI", nullptr},
-    {27, "QEXPRG", nullptr},
-    {28, "QEXGPR", nullptr},
-    {29, "QEXLAT", nullptr},
-    {30, "QEXSPR", nullptr},
-    {31, "QEXRPR", nullptr},
-    {32, "QEXEOF", nullptr},
-    {33, "SRCFNS", nullptr},
-    {34, "THRID", nullptr},
-    {35, "QEXCHS", nullptr},
+    {16, "RDLINE", typed<RDLINE_fn>(&qex::RDLINE)},
+    {17, "QEXPRM", typed<QEXPRM_fn>(&qex::QEXPRM)},
+    {18, "QEXSTU", typed<QEXSTU_fn>(&qex::QEXSTU)},
+    {19, "QEXLIN", typed<QEXLIN_fn>(&qex::QEXLIN)},
+    {20, "QEXATL", typed<QEXATL_fn>(&qex::QEXATL)},
+    {21, "QEXCHK", typed<QEXVOID_fn>(&qex::QEXCHK)},
+    {22, "QEXTTD", typed<QEXVOID_fn>(&qex::QEXTTD)},
+    {23, "QEXTTX", typed<QEXVOID_fn>(&qex::QEXTTX)},
+    {24, "QEXNTT", typed<QEXVOID_fn>(&qex::QEXNTT)},
+    {25, "QEXQIT", typed<QEXVOID_fn>(&qex::QEXQIT)},
+    {26, "QEXINI", typed<QEXVOID_fn>(&qex::QEXINI)},
+    {27, "QEXPRG", typed<QEXPRG_fn>(&qex::QEXPRG)},
+    {28, "QEXGPR", typed<QEXGPR_fn>(&qex::QEXGPR)},
+    {29, "QEXLAT", typed<QEXLAT_fn>(&qex::QEXLAT)},
+    {30, "QEXSPR", typed<QEXSPR_fn>(&qex::QEXSPR)},
+    {31, "QEXRPR", typed<QEXVOID_fn>(&qex::QEXRPR)},
+    {32, "QEXEOF", typed<QEXEOF_fn>(&qex::QEXEOF)},
+    {33, "SRCFNS", typed<SRCFNS_fn>(&qex::SRCFNS)},
+    {34, "THRID", typed<THRID_fn>(&qex::THRID)},
+    {35, "QEXCHS", typed<QEXCHS_fn>(&qex::QEXCHS)},
     {36, "QEXSND", nullptr},
     {37, "QEXRCV", nullptr},
-    {38, "RPTPRS", nullptr},
-    {39, "QEXRST", nullptr},
-    {40, "QEXMON", nullptr},
-    {41, "QEXMOF", nullptr},
+    {38, "RPTPRS", typed<RPTPRJ_fn>(&qex::RPTPRS)},
+    {39, "QEXRST", typed<QEXVOID_fn>(&qex::QEXRST)},
+    {40, "QEXMON", typed<QEXVOID_fn>(&qex::QEXMON)},
+    {41, "QEXMOF", typed<QEXMOF_fn>(&qex::QEXMOF)},
     {42, "SMGRST", nullptr},
     {43, "SMGFIL", nullptr},
     {44, "SMGTXT", nullptr},
@@ -51,24 +66,24 @@ const QexSlot kQexSlots[] = {
     {48, "SMGTXI", nullptr},
     {49, "VALSMG", nullptr},
     {50, "SMGCHK", nullptr},
-    {51, "QEXEND", nullptr},
-    {52, "QEXTTY", nullptr},
-    {53, "QEXINT", nullptr},
-    {54, "QEXLOG", nullptr},
-    {55, "FUNQRY", nullptr},
-    {56, "QEXDPR", nullptr},
+    {51, "QEXEND", typed<QEXVOID_fn>(&qex::QEXEND)},
+    {52, "QEXTTY", typed<QEXVOID_fn>(&qex::QEXTTY)},
+    {53, "QEXINT", typed<QEXINT_fn>(&qex::QEXINT)},
+    {54, "QEXLOG", typed<QEXLOG_fn>(&qex::QEXLOG)},
+    {55, "FUNQRY", typed<FUNQRY_fn>(&qex::FUNQRY)},
+    {56, "QEXDPR", typed<QEXVOID_fn>(&qex::QEXDPR)},
     {57, "SMGHIH", nullptr},
     {58, "SMGLOW", nullptr},
-    {59, "QEXFIL", nullptr},
-    {60, "lstgetC", nullptr},
-    {61, "LSTCLR", nullptr},
-    {62, "qexwaitC", nullptr},
-    {64, "QEXWEC", nullptr},
+    {59, "QEXFIL", typed<QEXFIL_fn>(&qex::QEXFIL)},
+    {60, "lstgetC", typed<lstgetC_fn>(&qex::lstgetC)},
+    {61, "LSTCLR", typed<QEXVOID_fn>(&qex::LSTCLR)},
+    {62, "qexwaitC", typed<qexwaitC_fn>(&qex::qexwaitC)},
+    {64, "QEXWEC", typed<QEXWEC_fn>(&qex::QEXWEC)},
     {66, "PUMPTIMER_F", slot_routine(&PUMPTIMER_F)},
     {73, "QIACOPEN", slot_routine(&qex::QIACOPEN)},
     {74, "MOSRVR_DISCONNECT", slot_routine(&qex::MOSRVR_DISCONNECT)},
     {75, "GetXKeyStroke", slot_routine(&GetXKeyStroke)},
-    {77, "RDLINE2", nullptr},
+    {77, "RDLINE2", typed<RDLINE_fn>(&qex::RDLINE2)},
 };
 static_assert(sizeof kQexSlots / sizeof kQexSlots[0] == 53);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "qex/blocksys.h"
 #include "qex/core.h"
@@ -58,6 +59,30 @@ void kfile_report(const int32_t& on) {
   INFORM(Fstr(on ? "QEX file caching (KFILE) is now ON" : "QEX file caching (KFILE) is now OFF"), -1);
 }
 
+int32_t nothing_described(const int32_t&) { return 0; }
+void no_text(const int32_t&, const int32_t&, Fstr value) { value.clear(); }
+void no_double(const int32_t&, const int32_t&, double& value) { value = 0; }
+void no_int(const int32_t&, const int32_t&, int32_t& value) { value = 0; }
+void no_real(const int32_t&, const int32_t&, float& value) { value = 0; }
+void no_menu_key(const int32_t&, Fstr key, int32_t& length) {
+  key.clear();
+  length = 0;
+}
+int32_t nothing_exists(const int32_t&, Fstr, const int32_t&) { return 0; }
+
+// The command library's own parameter hook: one keyword.
+void library_show(Fstr result, Fstr text, int32_t& status) {
+  Ftext<128> word(text.trim());
+  CHRCAS(word);
+  if (word.trim() == "PIZZA") {
+    result.set("'double cheese', with olives, mushrooms, and tomatoes");
+    status = 0;
+    return;
+  }
+  result.clear();
+  status = 1;
+}
+
 void data_finished(const int32_t&) {
   core().line.data_active = 0;
   core().line.data_depth = 0;
@@ -79,6 +104,14 @@ Hooks default_hooks() {
   h.menu_place = [](const int32_t*, const int32_t*, Fstr) {};
   h.menu_end = [](const int32_t&, const int32_t&) {};
   h.data_end = data_finished;
+  h.described = nothing_described;
+  h.described_text = no_text;
+  h.described_double = no_double;
+  h.described_int = no_int;
+  h.described_real = no_real;
+  h.menu_key = no_menu_key;
+  h.exists = nothing_exists;
+  h.program_show = library_show;
   h.prompt = [] {};
   h.abbreviate = QEXABB;
   h.frame_push = QEXDPS;

@@ -189,6 +189,22 @@ std::string zigzag(int n) {
 
 const std::string kZig32762 = zigzag(32762), kZig32763 = zigzag(32763);
 
+// A coverage whose arc names a polygon (9) that the coverage does not have.
+const char* const kBadPolygon = R"(
+coverage badpoly double
+  arc 1 left 1 right 9
+    0 0
+    0 10
+    10 10
+    10 0
+    0 0
+  pal 1 box 0 0 10 10
+    -1 1 9
+  pal 2 box 0 0 10 10
+    1 1 1
+end
+)";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, MeskilCases,
     ::testing::Values(
@@ -222,11 +238,33 @@ INSTANTIATE_TEST_SUITE_P(
              {"Item \"CODE\" not found in weight table.", "Unable to grid coverage.", "ERROR"}, false, {}},
         Case{"CellSizeFromTheSettings", "", "SETCELL 20\nMESKIL ws/e8 V # # # ws/g\n", {"AOK"}, true,
              {"5 5", "9 9"}},
+        // The polygon box (10, 20) - (60, 45): 10 + 50 = 60 is not below 60, 20 + 20 = 40 is
+        // below 45. Half of the top row lies outside (a thousandth of a cell more, with the
+        // move of the box's top edge): NODATA.
+        Case{"ExtentFromThePolygonBox", "coverage box double\n  polygon 2\n    ring 10 20, 60 20, 60 45, 10 45\nend\n",
+             "MESKIL ws/box # # # # ws/g 10\n", {"Number of Rows    = 3", "Number of Columns = 5", "AOK"}, true,
+             {"* * * * *", "2 2 2 2 2", "2 2 2 2 2"}},
+        Case{"NoCellSize", "", "MESKIL ws/e8 V # # # ws/g\n", {"Cell Size is 0.0", "FATAL"}, false, {}},
+        Case{"ArcOfAnUnknownPolygon", kBadPolygon, "MESKIL ws/badpoly # # # # ws/g 5\n",
+             {"Cannot read the cell value of polygon 9.", "Unable to grid coverage.", "ERROR"}, false, {}},
         Case{"ActiveTableHoldsItsSlots", kZig32762.c_str(), "MESKIL ws/zig # # # # ws/g 10\n",
              {"Number of Rows    = 1", "AOK"}, true, {"2"}},
         Case{"ActiveTableFull", kZig32763.c_str(), "MESKIL ws/zig # # # # ws/g 10\n",
              {"Segment scratch space full.", "Regrid with a narrower grid.", "Unable to grid coverage.", "ERROR"},
              false, {}}));
+
+// The sample parcels of data/sample: the README's run.
+TEST(MeskilZemexec, SampleParcels) {
+  TempDir dir;
+  tovtest::build(dir.path, tovtest::slurp(std::string(MORVANE_SOURCE_DIR) + "/data/sample/parcels.txt"));
+  auto r = tovtest::zemexec(dir.path, "MESKIL ws/parcels ZONE # # # ws/g 50\n");
+  EXPECT_EQ(r.code(), 0) << r.out << r.err;
+  Rows rows = tovtest::grid_rows(dir.path, "g");
+  ASSERT_EQ(rows.size(), 30u);
+  EXPECT_EQ(rows.front().substr(0, 6), "2 2 2 ");  // the hill houses in the north-west
+  EXPECT_EQ(rows.back().substr(rows.back().size() - 6), " 3 3 3");  // the works in the south-east
+  EXPECT_NE(rows[8].find(" 5 5 5 "), std::string::npos);  // the pond in the park
+}
 
 // In a run without prompts an existing grid is refused and stays as it was.
 TEST(MeskilZemexec, ExistingGridIsRefused) {

@@ -106,6 +106,20 @@ TEST(PundraZemexec, WorkedExample) {
   EXPECT_EQ(g.width, 10.0);
 }
 
+// The sample wells of data/sample: the README's run. Two wells of depth 40 share a cell.
+TEST(PundraZemexec, SampleWells) {
+  TempDir dir;
+  tovtest::build(dir.path, tovtest::slurp(std::string(MORVANE_SOURCE_DIR) + "/data/sample/wells.txt"));
+  auto r = tovtest::zemexec(dir.path, "PUNDRA ws/wells DEPTH # # # ws/g 100\n");
+  EXPECT_EQ(r.code(), 0) << r.out << r.err;
+  expect_in(r.out, {"Number of Rows    = 13", "Number of Columns = 19", "AOK"});
+  zemfix::Grid g = tovtest::read_grid(dir.path, "g");
+  int cells = 0;
+  for (const auto& row : g.rows)
+    for (const auto& v : row) cells += v.has_value();
+  EXPECT_EQ(cells, 11);  // twelve wells, two of them in one cell
+}
+
 // One case: the command lines, the words expected in order in the output, the overall result,
 // and the grid "g" expected afterwards (empty: none may be left behind).
 struct Case {

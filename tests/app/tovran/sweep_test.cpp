@@ -216,4 +216,28 @@ TEST(TovranSweep, ActiveTableLimit) {
   }
 }
 
+// Rows wider than one batch of pieces: long, nearly horizontal segments with few values, many
+// crossing in every row, so that the pieces of a row are measured and added in several
+// batches; the sweep and the plain reference still agree in every cell.
+TEST(TovranSweep, RowsOfManyPieces) {
+  tovtest::TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "ws").c_str(), 0700), 0);
+  std::mt19937 gen(77);
+  const int32_t nrows = 6, ncols = 700;
+  std::uniform_real_distribution<float> xs(-5.0f, ncols + 6.0f), ys(0.5f, nrows + 1.5f), rise(-1.5f, 1.5f);
+  std::uniform_int_distribution<int> value(1, 3);
+  std::vector<TovSegment> segs;
+  for (int i = 0; i < 60; ++i) {
+    const float x1 = xs(gen), x2 = xs(gen), y1 = ys(gen), y2 = y1 + rise(gen);
+    if (x1 == x2 && y1 == y2) continue;
+    if (y1 > y2 || (y1 == y2 && x1 < x2)) segs.push_back({x1, y1, x2, y2, value(gen)});
+    else segs.push_back({x2, y2, x1, y1, value(gen)});
+  }
+  Rows expected = reference_sweep(segs, nrows, ncols);
+  int32_t st = 0;
+  Rows got = sweep(dir, "wide", segs, nrows, ncols, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(got, expected);
+}
+
 }  // namespace

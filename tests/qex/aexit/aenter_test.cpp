@@ -16,6 +16,11 @@
 #include "mofeat/feat.h"
 #include "qex/aenter.h"
 #include "qex/blocks.h"
+#include "qex/core.h"
+#include "qex/entry.h"
+#include "qex/prjrpt.h"
+#include "qex/reserved.h"
+#include "qex/services.h"
 #include "qex/iac.h"
 #include "qex/names.h"
 
@@ -33,21 +38,37 @@ std::string trimmed(const char* p, int n) {
   return s;
 }
 
-// The interpreter's routines that exist are registered, every other interpreter slot stays
-// empty (so that the line exports read standard input), and every command slot is filled.
+// The interpreter's routines that exist are registered, the interpreter slots still to come
+// (the hand-over and the display-class dispatch) stay empty, and every command slot is filled.
 TEST(QexAenter, BaseSlots) {
+  struct Filled {
+    int32_t slot;
+    SlotRoutine routine;
+  };
+  const Filled filled[] = {
+      {16, slot_routine(&qex::RDLINE)},  {17, slot_routine(&qex::QEXPRM)},   {18, slot_routine(&qex::QEXSTU)},
+      {19, slot_routine(&qex::QEXLIN)},  {20, slot_routine(&qex::QEXATL)},   {21, slot_routine(&qex::QEXCHK)},
+      {22, slot_routine(&qex::QEXTTD)},  {23, slot_routine(&qex::QEXTTX)},   {24, slot_routine(&qex::QEXNTT)},
+      {25, slot_routine(&qex::QEXQIT)},  {26, slot_routine(&qex::QEXINI)},   {27, slot_routine(&qex::QEXPRG)},
+      {28, slot_routine(&qex::QEXGPR)},  {29, slot_routine(&qex::QEXLAT)},   {30, slot_routine(&qex::QEXSPR)},
+      {31, slot_routine(&qex::QEXRPR)},  {32, slot_routine(&qex::QEXEOF)},   {33, slot_routine(&qex::SRCFNS)},
+      {34, slot_routine(&qex::THRID)},   {35, slot_routine(&qex::QEXCHS)},   {38, slot_routine(&qex::RPTPRS)},
+      {39, slot_routine(&qex::QEXRST)},  {40, slot_routine(&qex::QEXMON)},   {41, slot_routine(&qex::QEXMOF)},
+      {51, slot_routine(&qex::QEXEND)},  {52, slot_routine(&qex::QEXTTY)},
+      {53, slot_routine(static_cast<QEXINT_fn*>(&qex::QEXINT))},
+      {54, slot_routine(static_cast<QEXLOG_fn*>(&qex::QEXLOG))},
+      {55, slot_routine(&qex::FUNQRY)},  {56, slot_routine(&qex::QEXDPR)},   {59, slot_routine(&qex::QEXFIL)},
+      {60, slot_routine(&qex::lstgetC)}, {61, slot_routine(&qex::LSTCLR)},   {62, slot_routine(&qex::qexwaitC)},
+      {64, slot_routine(&qex::QEXWEC)},  {65, slot_routine(&AEXIT)},         {66, slot_routine(&PUMPTIMER_F)},
+      {73, slot_routine(&qex::QIACOPEN)}, {74, slot_routine(&qex::MOSRVR_DISCONNECT)},
+      {75, slot_routine(&GetXKeyStroke)}, {77, slot_routine(&qex::RDLINE2)},
+      {78, slot_routine(&CsaCheckForCallback)}, {79, slot_routine(&CLILST)},
+  };
   for (int32_t s = 1; s < kBaseSlots; ++s) {
     SCOPED_TRACE(s);
     SlotRoutine expected = nullptr;
-    switch (s) {
-      case 65: expected = slot_routine(&AEXIT); break;
-      case 66: expected = slot_routine(&PUMPTIMER_F); break;
-      case 73: expected = slot_routine(&qex::QIACOPEN); break;
-      case 74: expected = slot_routine(&qex::MOSRVR_DISCONNECT); break;
-      case 75: expected = slot_routine(&GetXKeyStroke); break;
-      case 78: expected = slot_routine(&CsaCheckForCallback); break;
-      case 79: expected = slot_routine(&CLILST); break;
-    }
+    for (const Filled& f : filled)
+      if (f.slot == s) expected = f.routine;
     EXPECT_EQ(BASE_Slot(s), expected);
   }
   for (int32_t s = 1; s <= 64; ++s) EXPECT_NE(FEAT_Slot(s), nullptr) << s;
@@ -120,18 +141,25 @@ TEST(QexAenter, FunctionTable) {
 }
 
 TEST(QexAenter, InterpreterBlocksStartClosed) {
-  EXPECT_EQ(trimmed(qexcmn.eof_line, 128), "QUIT");
-  EXPECT_EQ(qexcmn.eof_length, 4);
-  EXPECT_EQ(trimmed(qexcmn.prompt, 128), "");
-  for (float p : srccmn.menu_position) EXPECT_EQ(p, -1.0f);
-  EXPECT_EQ(trimmed(srccmn.type_name[1], 14), "Terminal");
-  EXPECT_EQ(trimmed(srccmn.type_name[11], 14), "Digitizer Menu");
-  EXPECT_EQ(trimmed(srccmn.type_name[30], 14), "Command Cache");
-  EXPECT_EQ(trimmed(srccmn.type_name[4], 14), "");
-  EXPECT_EQ(trimmed(srccmn.type_name[0], 14), "");
+  const qex::Core& c = qex::core();
+  EXPECT_EQ(c.line.eof_line.str(), "QUIT");
+  EXPECT_EQ(c.line.eof_length, 4);
+  EXPECT_EQ(c.ent.prompt.str(), "");
+  EXPECT_EQ(c.ent.prompt_length, 0);
+  EXPECT_EQ(c.line.program.str(), "");
+  EXPECT_EQ(c.line.no_terminal, 0);
+  for (float p : c.src.dmenxy) EXPECT_EQ(p, -1.0f);
+  EXPECT_EQ(c.src.menu_file.str(), "");
+  EXPECT_EQ(std::string(qex::source_type_name(1)), "Terminal");
+  EXPECT_EQ(std::string(qex::source_type_name(11)), "Digitizer Menu");
+  EXPECT_EQ(std::string(qex::source_type_name(30)), "Command Cache");
+  EXPECT_EQ(std::string(qex::source_type_name(4)), "");
+  EXPECT_EQ(std::string(qex::source_type_name(0)), "");
   for (const auto& u : uflcmn.unit) EXPECT_EQ(u.access, 0);
-  for (int32_t n : kficmn.next_line) EXPECT_EQ(n, 0);
-  EXPECT_EQ(kficmn.caching_off, 0);
+  for (const qex::KUnit& u : c.kf.unit) EXPECT_EQ(u.next, 0);
+  for (const qex::KSlot& s : c.kf.slot) EXPECT_EQ(s.name.str(), "");
+  EXPECT_EQ(c.kf.used.next(0), 0);
+  EXPECT_EQ(c.kf.caching_off, 0);
   EXPECT_EQ(pgtcmn.saved_depth, 1);
   // The device-interface initialiser resets the digitizer transformation last.
   EXPECT_EQ(dgtcmn.trntyp, 1);

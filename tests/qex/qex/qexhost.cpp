@@ -50,6 +50,17 @@
 //   severity warning|error ignore|fail|routine NAME   the action of the current level
 //   usage CODE                  QEXUSG
 //
+// As a command ("command" starts it like one: the interpreter's routines in their base slots,
+// its name, the interpreter, its start-up macro NAME.QEX from the start-up directories; the
+// prompts below read their replies through the parsers, so they come from the start-up macro
+// first and then from standard input):
+//   command NAME                start like the command NAME
+//   ask PROMPT                  the reply as one text    asknum PROMPT   one number (asked again
+//                               until it is one)
+//   query PROMPT [DEFAULT]      the yes/no question      value NAME      SYMVAL, reserved names too
+//   atool COMMAND               QEXATL                   tools [PREFIX]  QEXLAT
+// A prompt that meets the end of its input ends the host "ERROR", as a command does.
+//
 // It ends as a command does: the completion word ("AOK", "ERROR", "FATAL") is printed by
 // its exit routine in base slot 65.
 #include <algorithm>
@@ -92,6 +103,9 @@
 #include "qex/tok.h"
 #include "qex/usage.h"
 #include "fake_handlers.h"
+#include "lintrp/prs.h"
+#include "qex/aenter.h"
+#include "qex/entry.h"
 
 namespace {
 
@@ -181,6 +195,52 @@ void host_exit(const int32_t& kind) {
   std::printf("completion: %s\n", word);
   int32_t value = kind == 1 ? 0 : 1;
   EXIT(value);
+}
+
+// A prompt whose input has ended can never be answered.
+void end_of_input(const std::string& prompt) {
+  std::printf("end of input at the prompt: %s\n", prompt.c_str());
+  int32_t kind = 2;
+  host_exit(kind);
+}
+
+void start_command(const std::string& name) {
+  int32_t status = 0;
+  QEXCAL(status);
+  MESIAM(Fstr(name));
+  ::QEXPRG(Fstr(name));
+  ::QEXINI();
+  ::QEXSTU(Fstr(name + ".QEX"));
+  std::printf("command %s\n", name.c_str());
+}
+
+void ask_text(const std::string& prompt) {
+  PRMSTR(Fstr(prompt), -1);
+  char buf[128];
+  int32_t length = 0, status = 0;
+  PRSRST(0, Fstr(buf, sizeof buf), 128, length, status);
+  if (status == kEndOfInput) end_of_input(prompt);
+  std::printf("%s: [%.*s]\n", prompt.c_str(), status == 0 ? length : 0, buf);
+}
+
+void ask_number(const std::string& prompt) {
+  for (;;) {
+    PRMSTR(Fstr(prompt), -1);
+    double value = 0;
+    int32_t status = 0;
+    PRSDBL(0, value, status);
+    if (status == kEndOfInput) end_of_input(prompt);
+    if (status != 0) continue;
+    std::printf("%s: %g\n", prompt.c_str(), value);
+    return;
+  }
+}
+
+void query(const std::string& prompt, const std::string& dflt) {
+  char buf[32];
+  int32_t length = 0, status = 0;
+  ::FUNQRY(Fstr(prompt), Fstr(dflt), Fstr(buf, sizeof buf), length, status);
+  std::printf("query %s: status %d [%.*s]\n", prompt.c_str(), status, status == 0 ? length : 0, buf);
 }
 
 [[noreturn]] void usage(const std::string& line) {
@@ -512,6 +572,30 @@ void run(const std::string& line) {
   } else if (c == "generate") {
     std::ofstream out(arg(1), std::ios::trunc);
     for (int32_t i = 1; i <= num(w, 2, line); ++i) out << "line " << i << "\n";
+  } else if (c == "command") {
+    start_command(arg(1));
+  } else if (c == "ask") {
+    ask_text(rest(line, 1));
+  } else if (c == "asknum") {
+    ask_number(rest(line, 1));
+  } else if (c == "query") {
+    query(arg(1), w.size() > 2 ? w[2] : std::string());
+  } else if (c == "value") {
+    char buf[1024];
+    int32_t length = 0, found = 0;
+    qex::SYMVAL(Fstr(arg(1)), Fstr(buf, sizeof buf), length, found);
+    std::printf("value %s = [%.*s] found %d\n", arg(1).c_str(), length, buf, found);
+  } else if (c == "atool") {
+    int32_t status = 0;
+    std::string command = rest(line, 1);
+    ::QEXATL(Fstr(command), status);
+    const qex::LineBlock& l = qex::core().line;
+    std::printf("atool %s: status %d", command.c_str(), status);
+    if (status == 0) std::printf(" [%.*s]", l.length, l.line.c);
+    std::printf("\n");
+  } else if (c == "tools") {
+    std::string prefix = w.size() > 1 ? w[1] : std::string();
+    ::QEXLAT(Fstr(prefix), static_cast<int32_t>(prefix.size()));
   } else {
     usage(line);
   }

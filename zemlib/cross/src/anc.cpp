@@ -4,6 +4,8 @@
 // the value 0 (the first input segment's sequence number) is stored like any other.
 #include "cross/anc.h"
 
+#include <algorithm>
+
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 
@@ -42,6 +44,26 @@ int32_t take() {
     rec = ++ancblk.highest;
   }
   return rec;
+}
+
+// Where a value sorts among a list's values: by magnitude, then negative after positive.
+int64_t order_of(int32_t v) {
+  const int64_t m = v < 0 ? -int64_t{v} : int64_t{v};
+  return 2 * m + (v < 0 ? 1 : 0);
+}
+
+// Adds v to the sorted values; false when they hold it already.
+bool add_value(std::vector<int32_t>& values, int32_t v) {
+  const int64_t k = order_of(v);
+  if (values.empty() || order_of(values.back()) < k) {
+    values.push_back(v);
+    return true;
+  }
+  auto at = std::lower_bound(values.begin(), values.end(), k,
+                             [](int32_t x, int64_t key) { return order_of(x) < key; });
+  if (at != values.end() && *at == v) return false;
+  values.insert(at, v);
+  return true;
 }
 
 void check_head(int32_t head, const char* routine) {
@@ -96,7 +118,7 @@ AncestorBlock::Tail& tail_of(int32_t head, const char* routine) {
   AncestorBlock::Tail t;
   walk(head, routine, [&](int32_t rec, const int32_t* r) {
     t.last = rec;
-    t.values.insert(r[0]);
+    add_value(t.values, r[0]);
     return true;
   });
   return ancblk.tails.emplace(head, std::move(t)).first->second;
@@ -110,10 +132,10 @@ void ANCADD(const int32_t& head, const int32_t& value) {
   if (t.last == 0) {
     put(head, value, 0, "ANCADD");
     t.last = head;
-    t.values.insert(value);
+    add_value(t.values, value);
     return;
   }
-  if (!t.values.insert(value).second) return;
+  if (!add_value(t.values, value)) return;
   int32_t w[2];
   get(t.last, w, "ANCADD");
   int32_t rec = take();

@@ -51,11 +51,12 @@ int32_t VScratch::create() {
 }
 
 void VScratch::close() {
-  if (unit_ != 0) VCLOSE(unit_);
-  unit_ = 0;
+  // Removed before it is closed, so that what is still buffered for it is dropped, not written.
   if (!name_.empty()) {
     ::unlink(name_.c_str());
     pending().erase(name_);
     name_.clear();
   }
+  if (unit_ != 0) VCLOSE(unit_);
+  unit_ = 0;
 }

@@ -9,7 +9,6 @@
 // A boundary through a cell corner or a vertex on the cell lattice takes no special case.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -22,34 +21,26 @@ struct MesShare {
   double area;  // in cell units (a whole cell, or a whole edge, is 1)
 };
 
-// A candidate of a cell in the current row: its area in the cell, and its share of the cell's
-// lower edge (the next row's top edge). Both start from the value's share of the top edge; the
-// row's pieces move area and width to or from it.
+// A value of a column: its share of the top edge of the column's cell in the current row, and
+// what the row's pieces move to (positive) or from it: area within the cell, width on the
+// cell's lower edge (the next row's top edge).
 struct MesEntry {
   int32_t key;
+  double top;
   double area;
   double line;
 };
 
-// A column's cell in the current row, once a piece reaches it: its candidates, contiguous in
-// the row's entry pool, the top edge's values first (oldest first), then those the row brought.
-struct MesCell {
-  int32_t col;    // 0-based
-  int32_t first;  // index of the first entry in the pool
-  int32_t n;      // entries
-  int32_t cap;    // entries the cell's place in the pool holds
-  uint32_t word;  // the cell's output word for the next rows, set when the row ends
-};
+constexpr int32_t kMesInline = 3;  // values a column holds in place
 
-constexpr int32_t kMesTopInline = 2;  // top-edge shares a column holds in place
-
-// What a column carries from row to row: the shares of its cell's top edge. Kept small, since
-// every row visits the columns its pieces reach in no particular order.
+// What a column carries from row to row: the values of its cell with their top-edge shares
+// (and the current row's moves), and its head.
 struct MesColumn {
-  int32_t n;      // shares of the top edge of the column's cell
-  int32_t head;   // value at the top edge's left end: ties go to it
-  int32_t spill;  // 1 + the index of the column's list in the spill store, 0 none yet
-  MesShare top[kMesTopInline];  // the shares, oldest first, while there are at most 2
+  int32_t n;        // values
+  int32_t head;     // value at the top edge's left end: ties go to it
+  int32_t touched;  // 1 when a piece of the current row reached the column
+  int32_t spill;    // 1 + the index of the column's list in the spill store, 0 none
+  MesEntry e[kMesInline];  // the values, oldest first, while there are at most 3
 };
 
 // The lowest crossing of a column's left edge seen so far (just inside the column): its y',
@@ -70,12 +61,9 @@ struct MesRowBlock {
   double outside_code = 0;      // the outside value as the weight table knows it
   std::vector<MesColumn> cols;  // column c at c - 1
   std::vector<MesCross> cross;  // column c at c - 1
-  std::vector<std::vector<MesShare>> spills;  // top-edge shares of columns with more than 2
-  std::vector<MesCell> cells;   // the row's cells reached by pieces, in order of first reach
-  std::unique_ptr<MesEntry[]> pool;  // their candidates: pool_used of pool_cap entries
-  size_t pool_used = 0, pool_cap = 0;
-  std::vector<int32_t> at;      // by column (0-based): 1 + its index in cells, 0 not reached
-  std::vector<MesShare> cand;   // scratch list of candidates
+  std::vector<std::vector<MesEntry>> spills;  // the values of columns with more than 3
+  std::vector<int32_t> touched; // columns (0-based) the current row's pieces reached
+  std::vector<uint32_t> words;  // their output words for the next rows
   std::unordered_map<int32_t, double> weights;  // weights looked up so far, by value word
 };
 extern MesRowBlock mesrow;
@@ -93,10 +81,9 @@ struct MesActive {
   bool horizontal, vertical;
 };
 
-// Active-segment table.
+// Active-segment table: each active segment as the sweep derived it from its record.
 struct MesActiveBlock {
-  MesSegment seg[kMesSlots + 1] = {};  // slot s at [s]
-  MesActive act[kMesSlots + 1] = {};
+  MesActive act[kMesSlots + 1] = {};  // slot s at [s]
   int32_t map[kMesMapWords] = {};
 };
 extern MesActiveBlock mesact;
@@ -128,11 +115,6 @@ void mesflu(int32_t row, int32_t& status);
 // The shares of a column's cell (from 1) in the current row, newest first: what the cell's
 // value is chosen from.
 void messhr(int32_t col, std::vector<MesShare>& shares);
-// The winning value of a candidate list (newest first) with a head: the greatest weight, then
-// the greatest area, then the head, then the newest candidate. Shares at or below kMesTiny
-// take no part.
-int32_t meswin(const std::vector<MesShare>& cand, int32_t head);
-
 // MESKIL's grid writer: the grid is created like TOVRAN's (name 128, type, cell (width,
 // height), origin, rows, columns, feature count); the outside value is written as NODATA.
 // Status 0, or -1 when an existing grid may not be replaced.

@@ -1,6 +1,7 @@
 // cell: the row buffer of candidate values per cell, and the grid writer that stores rows of
 // the output grid from the top row down.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,6 +28,9 @@ struct CelRowBlock {
   float tolerance = 0.0f;         // lengths at or below it are ignored
 };
 extern CelRowBlock celrow;
+
+// Room kept in `touched` beyond the columns, for the sweep's batches of pieces.
+constexpr size_t kCelBatch = 2048;
 
 // Value of an empty cell record, as the row buffer keeps it.
 constexpr double kCelEmpty = -9999.0;
@@ -75,6 +79,7 @@ struct CelGridBlock {
   int32_t features = 0;
   bool ask = true;     // an existing grid may be replaced after asking; false: refused
   bool failed = false; // a row or the close failed: the grid was not completed
+  bool clean = false;  // the row holds the background in every column (see celflu_)
 };
 extern CelGridBlock celgrd;
 
@@ -94,7 +99,8 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
 void celsto(int32_t k, int32_t i, double value);
 void celsto_(const int32_t& row, const int32_t& col, const double& value);
 // The parts of celsto: the background into the whole output row, a data value into one
-// column (no empty mark), and the write of the row with index k.
+// column (no empty mark), and the write of the row with index k. Only celfil, and celflu_
+// after its write, leave the row clean (background everywhere); the other two do not.
 void celfil();
 inline void celput(int32_t i, double value);
 void celend(int32_t k);
@@ -104,6 +110,7 @@ void celcls();
 
 inline void celput(int32_t i, double value) {
   CelGridBlock& g = celgrd;
+  g.clean = false;
   if (i < 0 || i >= g.ncols) return;
   uint32_t bits;
   if (g.type == 1) {

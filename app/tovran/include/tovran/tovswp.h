@@ -32,7 +32,8 @@ extern TovActiveBlock tovact;
 
 // Sweeps the rewound scratch file from the top row down into the cell buffer and the output
 // grid. Status 0; -1 the row buffer could not be allocated; -3 the active table is full
-// ("Segment scratch space full./&Regrid with a narrower grid.") or a cell ran out of memory.
+// ("Segment scratch space full./&Regrid with a narrower grid."), a cell ran out of memory, or
+// the scratch file could not be read back ("Unable to sort the line segments.").
 void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, const int32_t& ncols,
             const double cell[2], int32_t& status);
 // Clips the segment (upper, lower: x', y' pairs) to the cell of column `col` and row `row`

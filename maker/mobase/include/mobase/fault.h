@@ -15,8 +15,10 @@
 // "<kind>:<n>@<program>": kind "write" (writes of file data and syncs), "rename" (a file or
 // directory moved into place) or "alloc" (a big buffer); n counts the operations of that kind
 // in the process from 1; with "@<program>" only the process of that program name (the base
-// name of its executable) is affected. Without the setting nothing ever fails. A failure that
-// is injected is reported on standard error ("ZEM_FAULT: write 3 failed in tovran").
+// name of its executable) is affected. Kind "kill" counts writes and renames together and
+// kills the process (SIGKILL) at the n-th, as a crash would stop it there. Without the setting
+// nothing ever fails. What is injected is reported on standard error first ("ZEM_FAULT: write 3
+// failed in tovran", "ZEM_FAULT: kill 5 in tovran").
 enum class FaultKind : int32_t { kWrite = 0, kRename = 1, kAlloc = 2 };
 
 // Counts one operation of the kind; true when it is the one that must fail.

@@ -17,6 +17,23 @@ using QEXRCV_fn = void();
 using QEXVOID_fn = void();
 using QIACOPEN_fn = int32_t();
 using MOSRVR_DISCONNECT_fn = int32_t();
+using QEXLIN_fn = void(Fstr line);
+using QEXATL_fn = void(Fstr command, int32_t& status);
+using QEXPRG_fn = void(Fstr name);
+using QEXGPR_fn = void(Fstr name);
+using QEXLAT_fn = void(Fstr prefix, const int32_t& length);
+using QEXSPR_fn = void(Fstr prompt, const int32_t& length);
+using SRCFNS_fn = void(Fstr name, const int32_t& type, Fstr full);
+using THRID_fn = void(Fstr name, int32_t& id);
+using RPTPRJ_fn = void(Fstr name, const int32_t& option, int32_t& status);
+using QEXMOF_fn = void(const int32_t& flag);
+using QEXINT_fn = int32_t(const int32_t& number);
+using QEXLOG_fn = int32_t(const int32_t& number);
+using FUNQRY_fn = void(Fstr prompt, Fstr dflt, Fstr answer, int32_t& length, int32_t& status);
+using QEXFIL_fn = void(Fstr name, Fstr args, int32_t& status);
+using lstgetC_fn = void(char* buffer, int32_t index, int32_t length);
+using qexwaitC_fn = void(const char* text, int32_t length, int32_t seconds);
+using QEXWEC_fn = void(Fstr text);
 using AEXIT_fn = void(const int32_t& kind);
 using CLILST_fn = void(Fstr text);
 
@@ -35,6 +52,37 @@ MO_EXPORT void QEXSND(const int32_t& force);            // slot 36
 MO_EXPORT void QEXRCV();                   // slot 37
 MO_EXPORT void SMGRST();                   // slot 42
 MO_EXPORT void QEXDPR();                   // slot 56
+
+// Further exports with an empty slot: nothing happens; a status out is -1, a text out blank,
+// an integer result 0 (as are QEXLOG's false and QEXINT's nothing).
+MO_EXPORT void QEXLIN(Fstr line);                          // slot 19
+MO_EXPORT void QEXATL(Fstr command, int32_t& status);      // slot 20
+MO_EXPORT void QEXCHK();                                   // slot 21
+MO_EXPORT void QEXTTD();                                   // slot 22
+MO_EXPORT void QEXTTX();                                   // slot 23
+MO_EXPORT void QEXNTT();                                   // slot 24
+MO_EXPORT void QEXPRG(Fstr name);                          // slot 27
+MO_EXPORT void QEXGPR(Fstr name);                          // slot 28
+MO_EXPORT void QEXLAT(Fstr prefix, const int32_t& length); // slot 29
+MO_EXPORT void QEXSPR(Fstr prompt, const int32_t& length); // slot 30
+MO_EXPORT void QEXRPR();                                   // slot 31
+MO_EXPORT void SRCFNS(Fstr name, const int32_t& type, Fstr full);  // slot 33
+MO_EXPORT void THRID(Fstr name, int32_t& id);              // slot 34: id 0 when empty
+MO_EXPORT void RPTPRJ(Fstr name, const int32_t& option, int32_t& status);  // slot 38
+MO_EXPORT void QEXRST();                                   // slot 39
+MO_EXPORT void QEXMON();                                   // slot 40
+MO_EXPORT void QEXMOF(const int32_t& flag);                // slot 41
+MO_EXPORT void QEXEND();                                   // slot 51
+MO_EXPORT void QEXTTY();                                   // slot 52
+MO_EXPORT int32_t QEXINT(const int32_t& number);           // slot 53
+MO_EXPORT int32_t QEXLOG(const int32_t& number);           // slot 54
+MO_EXPORT void FUNQRY(Fstr prompt, Fstr dflt, Fstr answer, int32_t& length, int32_t& status);  // slot 55
+MO_EXPORT void QEXFIL(Fstr name, Fstr args, int32_t& status);  // slot 59
+// Slot 60: entry `index` of the interpreter's string list into a buffer of length + 1 bytes.
+MO_EXPORT void lstgetC(char* buffer, int32_t index, int32_t length);
+MO_EXPORT void LSTCLR();                                   // slot 61
+MO_EXPORT void qexwaitC(const char* text, int32_t length, int32_t seconds);  // slot 62
+MO_EXPORT void QEXWEC(Fstr text);                          // slot 64
 MO_EXPORT int32_t QIACOPEN();              // slot 73: 0 when empty
 MO_EXPORT int32_t MOSRVR_DISCONNECT();     // slot 74: 0 when empty
 MO_EXPORT void BASE_LastUsage(Fstr text); // slot 79: the last usage text

@@ -3,9 +3,11 @@
 #include "qex/blocksys.h"
 #include "qex/cache.h"
 #include "qex/engine.h"
+#include "qex/entry.h"
 #include "qex/hooks.h"
 #include "qex/kfile.h"
 #include "qex/line.h"
+#include "qex/prjrpt.h"
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
 #include "qex/srcsys.h"
@@ -31,6 +33,8 @@ struct Core {
   KFile kf;
   EngineBlock eng;
   BlockRecord blk;
+  EntryBlock ent;
+  ProjectionReport rpp;
   Hooks hooks = default_hooks();
 };
 

@@ -61,6 +61,25 @@ struct Hooks {
   // QEXDTX: finishes a &DATA block (run 1) or aborts it (run 0). Default: marks it finished.
   void (*data_end)(const int32_t& run);
 
+  // Descriptions of &DESCRIBE, by kind: 1 coverage, 2 grid, 3 image, 4 stack, 5 TIN.
+  // RPTVLD, RPGVLD, RPIVLD, RPKVLD, RTIVLD: 1 when a dataset of the kind has been described.
+  // Default: 0 (nothing has been described).
+  int32_t (*described)(const int32_t& kind);
+  // The description getters by kind and code: texts (RPTCHR, RPGCHR, RPICHR, RPKCHR, RTICHR;
+  // kind 6 the coverage's lists of RPTCH2 into 1024 characters), doubles, integers and the
+  // TIN's single reals (RTIRL). Default: blank or 0.
+  void (*described_text)(const int32_t& kind, const int32_t& code, Fstr value);
+  void (*described_double)(const int32_t& kind, const int32_t& code, double& value);
+  void (*described_int)(const int32_t& kind, const int32_t& code, int32_t& value);
+  void (*described_real)(const int32_t& kind, const int32_t& code, float& value);
+  // SMGMKY: with code 0 the key of the current screen menu as one character. Default: blank.
+  void (*menu_key)(const int32_t& code, Fstr key, int32_t& length);
+  // FUNEXI: the existence test of [EXISTS] of a name by code and option, 1 true. Default: 0.
+  int32_t (*exists)(const int32_t& code, Fstr name, const int32_t& option);
+  // SHOW: the command's own answer to a [SHOW] keyword; status 0, 1 for a keyword it does
+  // not know. Default: the command library's hook, which knows PIZZA.
+  void (*program_show)(Fstr result, Fstr text, int32_t& status);
+
   // Later stages of the line engine.
   // QEXDPR: shows the prompt before a terminal read. Default: nothing (the terminal shows
   // the prompt last set).

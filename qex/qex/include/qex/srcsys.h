@@ -60,6 +60,7 @@ struct SourceBlock {
   int32_t wrnact = 0, erract = -1, qhndlr = 0;  // &SEVERITY actions and handler flag
   int32_t qmenu = 0;     // tablet or digitizer menu source
   int32_t qalpha = 0;    // screen menu source
+  Ftext<128> menu_file;  // the tablet or digitizer menu file currently loaded
   std::array<float, 4> dmenxy{};  // tablet menu area
   int32_t mentyp = 0;
   std::array<int32_t, 7> posary{};

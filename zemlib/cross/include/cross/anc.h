@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 // A memory channel of two-word records (value, next). A list is named by its head record; an
 // empty list is a head record marked empty; further records are chained through "next"
@@ -16,7 +16,9 @@ struct AncestorBlock {
   // list is released.
   struct Tail {
     int32_t last = 0;  // the last record holding a value; 0 while the list is empty
-    std::unordered_set<int32_t> values;
+    // The values, by magnitude and then sign (positive first): a list's values mostly come
+    // in that order, so that an add mostly appends.
+    std::vector<int32_t> values;
   };
   std::unordered_map<int32_t, Tail> tails;
 };

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Makes the seed inputs of the fuzz targets from the test fixtures:
+#   fuzz/make-corpus.sh [<build directory>]      (default: build/default)
+# The build directory must hold zemfix and zemexec (bin/) of a default or asan build. Seeds are
+# written as corpus/<target>/seed-*; inputs kept from faults (crash-*) and others are left alone.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build/default}" && pwd)"
+bin="$build/bin"
+corpus="$root/fuzz/corpus"
+fixtures="$root/tests/data/zemfix"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+for t in argstream lintrp cover qiro grid etak vfile; do
+  mkdir -p "$corpus/$t"
+  rm -f "$corpus/$t"/seed-*
+done
+
+# A seed: the control byte (octal escape for printf) followed by a file.
+seed() {  # seed <target> <name> <control byte or ""> <file>
+  { [ -n "$3" ] && printf "$3"; cat "$4"; } > "$corpus/$1/seed-$2"
+}
+
+# ---- Datasets of the fixtures --------------------------------------------------------------
+ws="$work/ws"
+"$bin/zemfix" build "$fixtures/roads.zfx" "$ws"
+"$bin/zemfix" build "$fixtures/parcels.zfx" "$ws"
+"$bin/zemfix" build "$fixtures/wells.zfx" "$ws"
+"$bin/zemfix" build "$fixtures/grids.zfx" "$ws"
+cat > "$work/wide.zfx" <<'EOF'
+grid wide float
+  origin -50 10
+  cell 2.5 5
+  rows
+EOF
+# Two tiles across: 300 columns of three rows.
+for r in 1 2 3; do
+  printf '   ' >> "$work/wide.zfx"
+  for c in $(seq 1 300); do printf ' %d.5' $(( (r * c) % 97 )) >> "$work/wide.zfx"; done
+  echo >> "$work/wide.zfx"
+done
+echo end >> "$work/wide.zfx"
+"$bin/zemfix" build "$work/wide.zfx" "$ws"
+
+# cover: control bits 0-2 the member (0 arc, 1 lab, 2 pal, 3 tic, 4 bnd, 5 tol, 6 region PAL;
+# 7 the member of bits 5-7 beside valid files), bit 3 double precision, bit 4 PRE-7.0 names.
+member_bits() {
+  case "$1" in arc) echo 0 ;; lab) echo 1 ;; pal) echo 2 ;; tic|dbltic) echo 3 ;; bnd) echo 4 ;; tol) echo 5 ;; esac
+}
+for cov in roads parcels wells; do
+  prec=0
+  [ -f "$ws/$cov/dbltic.adf" ] && prec=8
+  for f in "$ws/$cov"/*.adf; do
+    m="$(basename "$f" .adf)"
+    b="$(member_bits "$m")"
+    [ -n "$b" ] || continue
+    seed cover "$cov-$m" "$(printf '\\%03o' $((b | prec)))" "$f"
+    seed cover "$cov-$m-pre" "$(printf '\\%03o' $((b | prec | 16)))" "$f"
+    [ "$b" -lt 6 ] && seed cover "$cov-$m-beside" "$(printf '\\%03o' $((7 | prec | (b << 5))))" "$f"
+  done
+  [ -f "$ws/$cov/pal.adf" ] && seed cover "$cov-region" "$(printf '\\%03o' $((6 | prec)))" "$ws/$cov/pal.adf"
+done
+
+# grid: the header (128 bytes) followed by the cells.
+for g in band depth tall wide; do
+  cat "$ws/$g/hdr.adf" "$ws/$g/cells.tif" > "$corpus/grid/seed-$g"
+done
+
+# qiro: control bits 0-1 which file (0 the directory file, 1 table t1, 2 a raw data file,
+# 3 the directory beside a damaged table), bit 2 PRE-7.0 names. Table files of every table of
+# the fixtures; directory files listing t1 and t2 (files 1 and 2); raw data files of t1's
+# records (34 bytes).
+for f in "$ws"/qiro/zem*.dat; do
+  seed qiro "table-$(basename "$f" .dat)" '\001' "$f"
+  seed qiro "table-$(basename "$f" .dat)-pre" '\005' "$f"
+done
+printf 'table t1\n  item A 4 5 B 0\n  rows\n    1\nend\ntable t2\n  item B 4 5 B 0\nend\n' > "$work/t.zfx"
+"$bin/zemfix" build "$work/t.zfx" "$work/tws"
+seed qiro dir '\000' "$work/tws/qiro/zem.dir"
+seed qiro dir-beside '\003' "$work/tws/qiro/zem.dir"
+python3 - "$corpus/qiro" <<'EOF'
+import struct, sys
+out = sys.argv[1]
+def dirfile(pre, deleted=False):
+    b = b'MFQD' + struct.pack('<3i', 1, 380, 2)
+    for n in (1, 2):
+        r = bytearray(380)
+        r[0:32] = (b't%d' % n).ljust(32)
+        r[32:40] = (b'ZEM%03d  ' % n) if pre else (b'ZEM%04d ' % n)
+        r[40:48] = b'ZEM'.ljust(8)
+        r[63] = 1 if deleted and n == 2 else 0
+        r[78:80] = b'  '
+        b += bytes(r)
+    return b
+open(out + '/seed-dir-pre', 'wb').write(b'\x04' + dirfile(True))
+open(out + '/seed-dir-deleted', 'wb').write(b'\x00' + dirfile(False, True))
+def rec(code, name, v, d, n):
+    return struct.pack('<i', code) + name.ljust(6) + struct.pack('<d', v) + d + n.rjust(8)
+recs = rec(7, b'road', 0.0, b'19990131', b'12.25') + rec(4, b'path', 0.5, b'        ', b'-2.50')
+open(out + '/seed-raw', 'wb').write(b'\x02' + b'MFQR' + struct.pack('<3i', 1, 34, 2) + recs)
+open(out + '/seed-raw-short', 'wb').write(b'\x02' + b'MFQR' + struct.pack('<3i', 1, 34, 3) + recs)
+EOF
+
+# vfile: record files with records in order, rewritten, with gaps.
+python3 - "$corpus/vfile" <<'EOF'
+import struct, sys
+out = sys.argv[1]
+head = struct.pack('<4i', 0x4652564D, 1, 0, 0)
+def entry(n, words):
+    return struct.pack('<2i', n, len(words)) + struct.pack('<%di' % len(words), *words)
+open(out + '/seed-records', 'wb').write(head + entry(1, [7]) + entry(2, [5, 6]) + entry(3, []))
+open(out + '/seed-rewritten', 'wb').write(head + entry(1, [1, 2]) + entry(1, [3]) + entry(2, [4]))
+open(out + '/seed-gaps', 'wb').write(head + entry(5, [9]) + entry(70000, [1, 2, 3]) + entry(2, [8]))
+EOF
+
+# ---- ETAK files ------------------------------------------------------------------------------
+cp "$root/data/sample/brenik/old.etk" "$corpus/etak/seed-old"
+cp "$root/data/sample/brenik/dime.etk" "$corpus/etak/seed-dime"
+{ printf 'HEADER  C\n'; printf 'X stray line\n'; printf 'S 000009    122.100000  37.100000\n';
+  sed -n '2,$p' "$root/data/sample/brenik/old.etk"; } > "$corpus/etak/seed-old-orphans"
+
+# ---- Replies for the tokeniser and parsers -----------------------------------------------------
+# The program: every parser at every position once; the replies of the prompt-loop fixtures.
+prog="$work/program"
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(80)))' > "$prog"
+n=0
+for f in "$root"/tests/zemlib/lintrp/data/*.in "$root"/tests/zemlib/lintrp/data/replies.txt; do
+  [ -f "$f" ] || continue
+  n=$((n + 1))
+  { cat "$prog"; printf '\n--\n'; cat "$f"; printf '\n--\nTHIN 3, 4\nALL\n'; } > "$corpus/lintrp/seed-$n"
+done
+{ printf '\110\000\004\110\010'; printf '\n--\n'; printf "'quoted ''twice''' x:1 p:2.5 #, ,3\\\\\nnext 5e3 1.5d2\n"; } \
+  > "$corpus/lintrp/seed-strings"
+
+# ---- Argument streams as zemexec writes them -----------------------------------------------
+# A stand-in for each command copies its argument stream and ends "AOK".
+fake="$work/fakebin"
+mkdir -p "$fake" "$work/streams"
+for cmd in tovran meskil pundra korvel salvin brenik; do
+  cat > "$fake/$cmd" <<EOF
+#!/bin/sh
+cp "\$1.arg" "$work/streams/\$(basename "\$0").\$\$"
+printf 'AOK             \n' > "\$1.sts"
+EOF
+  chmod +x "$fake/$cmd"
+done
+cat > "$work/lines" <<'EOF'
+TOVRAN ws/roads V # # # ws/g1 10
+SETWINDOW 0 0 100 50
+SETCELL 5
+SETMASK ws/band
+TOVRAN ws/roads # ws/landuse CLASS ws/weights ws/g2 2.5 ZERO
+MESKIL ws/parcels ZONE # # # ws/g3 1
+PUNDRA ws/wells VALUE # # # ws/g4 2 NODATA
+KORVEL ws/band ws/lines ws/params.txt ALL NOTHIN FILTER 1 CODE 25 4 0.5
+SALVIN ws/depth ws/points DEPTH
+BRENIK map.etk ws/lines ws/marks
+EOF
+( cd "$work" && ZEMBIN="$fake" "$bin/zemexec" "$work/lines" > /dev/null 2>&1 || true )
+n=0
+for f in "$work"/streams/*; do
+  n=$((n + 1))
+  case "$(basename "$f")" in
+    tovran.*|pundra.*) c='\000' ;; meskil.*) c='\001' ;; korvel.*) c='\002' ;; salvin.*) c='\003' ;;
+    *) c='\004' ;;
+  esac
+  seed argstream "$(basename "$f" | cut -d. -f1)-$n" "$c" "$f"
+done
+# The arbitrary reader sequence: 12 reader codes, then a TOVRAN stream.
+first="$(ls "$work"/streams/tovran.* | head -1)"
+seed argstream any '\005\014\000\001\002\003\004\005\006\007\010\011\012\013' "$first"
+
+echo "make-corpus: seeds written under $corpus"

@@ -1,0 +1,130 @@
+// Fault injection end to end: each command run through zemexec with its n-th write, rename or
+// big allocation failing (ZEM_FAULT), for every n until the run no longer reaches the n-th one.
+// Every failed run ends "ERROR" or "FATAL" with a message; its outputs are all absent or all
+// equal to those of a good run, nothing temporary is left in the workspace or the scratch
+// directory, and the inputs are unchanged. With the outputs there already from an earlier run,
+// the command refuses them and they stay as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+
+namespace {
+
+using e2e::Case;
+using e2e::TempDir;
+
+constexpr int kMostFaults = 2000;  // a bound on n, far above what the fixtures need
+
+struct Outcome {
+  bool injected = false;
+  e2e::Result r;
+};
+
+Outcome run_with_fault(const Case& c, const std::string& dir, const std::string& fault) {
+  std::vector<std::string> env = e2e::run_env(dir);
+  env.push_back("ZEM_FAULT=" + fault + "@" + c.program);
+  Outcome o;
+  o.r = e2e::zemexec(dir, std::string(c.line) + "\n", env);
+  const std::string kind = fault.substr(0, fault.find(':')), n = fault.substr(fault.find(':') + 1);
+  o.injected = o.r.err.find("ZEM_FAULT: " + kind + " " + n + " failed") != std::string::npos;
+  return o;
+}
+
+// A failed run says why: some line besides the completion word and the injection's own report.
+bool has_message(const e2e::Result& r) {
+  std::string all = r.out + "\n" + r.err;
+  std::istringstream in(all);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line == "ERROR" || line == "FATAL" || line.rfind("ZEM_FAULT:", 0) == 0) continue;
+    return true;
+  }
+  return false;
+}
+
+class Faults : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    if (!e2e::program_built(GetParam().program)) GTEST_SKIP() << GetParam().program << " is not built";
+    const Case& c = GetParam();
+    TempDir good;
+    e2e::prepare(c, good.path);
+    inputs_ = inputs(good.path);
+    e2e::Result r = e2e::zemexec(good.path, std::string(c.line) + "\n", e2e::run_env(good.path));
+    ASSERT_EQ(r.last_line(), "AOK") << r.out << r.err;
+    good_ = e2e::outputs(c, good.path);
+    for (const auto& o : good_) ASSERT_EQ(o.find(": absent"), std::string::npos) << o;
+  }
+
+  // The workspace's datasets other than the command's outputs (its inputs).
+  std::vector<std::string> inputs(const std::string& dir) {
+    const auto& outs = GetParam().outputs;
+    std::vector<std::string> v;
+    for (const auto& n : e2e::entries(dir + "/ws"))
+      if (n != "qiro" && n[0] != '.' && std::find(outs.begin(), outs.end(), n) == outs.end())
+        v.push_back(e2e::dump(dir + "/ws", n));
+    return v;
+  }
+
+  // Runs the command with the n-th operation of a kind failing, n = 1, 2, ... until a run ends
+  // without reaching it; `before` runs first in each fresh directory.
+  void sweep(const std::string& kind, bool outputs_there) {
+    const Case& c = GetParam();
+    int injected = 0;
+    for (int n = 1; n <= kMostFaults; ++n) {
+      SCOPED_TRACE(kind + ":" + std::to_string(n) + (outputs_there ? " (outputs there)" : ""));
+      TempDir dir;
+      e2e::prepare(c, dir.path);
+      if (outputs_there) {
+        e2e::Result first = e2e::zemexec(dir.path, std::string(c.line) + "\n", e2e::run_env(dir.path));
+        ASSERT_EQ(first.last_line(), "AOK") << first.out << first.err;
+      }
+      Outcome o = run_with_fault(c, dir.path, kind + ":" + std::to_string(n));
+      const std::vector<std::string> now = e2e::outputs(c, dir.path);
+      EXPECT_TRUE(e2e::hidden(dir / "ws").empty()) << ::testing::PrintToString(e2e::hidden(dir / "ws"));
+      EXPECT_TRUE(e2e::entries(dir / "tmp").empty()) << ::testing::PrintToString(e2e::entries(dir / "tmp"));
+      if (!outputs_there) EXPECT_EQ(inputs(dir.path), inputs_);
+      if (!o.injected) {
+        // Fewer operations than n: the run is a good run (or, with the outputs there, the
+        // refusal).
+        if (outputs_there) {
+          const std::string word = o.r.last_line();
+          EXPECT_TRUE(word == "ERROR" || word == "FATAL") << o.r.out << o.r.err;
+        } else {
+          EXPECT_EQ(o.r.last_line(), "AOK") << o.r.out << o.r.err;
+        }
+        EXPECT_EQ(now, good_);
+        break;
+      }
+      ++injected;
+      const std::string word = o.r.last_line();
+      EXPECT_TRUE(word == "ERROR" || word == "FATAL") << o.r.out << o.r.err;
+      EXPECT_EQ(o.r.code(), 1);
+      EXPECT_TRUE(has_message(o.r)) << o.r.out << o.r.err;
+      // All or nothing: a run that failed only after its outputs were complete (the status or
+      // the return stream) leaves them whole; any other leaves none. Outputs that were there
+      // stay as they were.
+      if (outputs_there || now != e2e::absent(c)) {
+        EXPECT_EQ(now, good_) << o.r.out << o.r.err;
+      }
+      if (::testing::Test::HasFailure()) break;
+    }
+    RecordProperty(kind + (outputs_there ? "_refused" : ""), injected);
+  }
+
+  std::vector<std::string> inputs_, good_;
+};
+
+TEST_P(Faults, EveryWriteFails) { sweep("write", false); }
+TEST_P(Faults, EveryRenameFails) { sweep("rename", false); }
+TEST_P(Faults, EveryBigAllocationFails) { sweep("alloc", false); }
+TEST_P(Faults, OutputsThereStayWhenAnyWriteFails) { sweep("write", true); }
+
+INSTANTIATE_TEST_SUITE_P(Commands, Faults, ::testing::ValuesIn(e2e::small_cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
