@@ -13,7 +13,7 @@ fixtures="$root/tests/data/zemfix"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for t in argstream lintrp cover qiro grid etak vfile; do
+for t in argstream lintrp cover qiro grid etak vfile shell; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -168,6 +168,14 @@ for f in "$work"/streams/*; do
   esac
   seed argstream "$(basename "$f" | cut -d. -f1)-$n" "$c" "$f"
 done
+# Command lines for the shell: the lines above, one a seed, and all of them in one.
+cp "$work/lines" "$corpus/shell/seed-all"
+n=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  printf '%s\n' "$line" > "$corpus/shell/seed-$n"
+done < "$work/lines"
+printf "brenik 'map file.etk' \"ws/out\" ''\nKORVEL g o o.par all thin filter 2 # -1 0 #\n" > "$corpus/shell/seed-quotes"
 # The arbitrary reader sequence: 12 reader codes, then a TOVRAN stream.
 first="$(ls "$work"/streams/tovran.* | head -1)"
 seed argstream any '\005\014\000\001\002\003\004\005\006\007\010\011\012\013' "$first"

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the command shell and runs the main job: a TOVRAN command
-# line through zemexec. The conversion programs are not built yet, so every command name
-# leads to the probe program, which reads the command's argument stream, prints its
-# records and ends the way a command ends.
+# Installs what is missing, builds the suite and runs the main job on the bundled sample data:
+# every command of the suite through the command shell zemexec, in a fresh output workspace.
+#   TOVRAN  the road network (lines) to a grid of road classes
+#   MESKIL  the land parcels (polygons) to a grid of zones
+#   PUNDRA  the wells (points) to a grid of well depths
+#   KORVEL  the road grid back into a line coverage with arc-node topology
+#   SALVIN  the zone grid into a point coverage, one point a cell
+#   BRENIK  an ETAK map file into a street coverage with its code table and landmarks
+#   TOVRAN  the imported streets to a grid
+# The output workspace is printed at the end, with how to look at what was made.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,13 +16,36 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 cd "$root"
 cmake --preset default
-cmake --build --preset default -j "$(nproc)" --target zemexec argprobe
+cmake --build --preset default -j "$(nproc)" \
+  --target zemexec zemfix tovran meskil pundra korvel salvin brenik sample_data brenik_template_tables
 
-bin="$root/build/default/bin"
-commands="$(mktemp -d)"
-trap 'rm -rf "$commands"' EXIT
-for c in tovran meskil pundra korvel salvin brenik; do
-  ln -s "$bin/argprobe" "$commands/$c"
-done
+build="$root/build/default"
+bin="$build/bin"
+out="${MORVANE_OUT:-$build/mainjob}"
+rm -rf "$out"
+mkdir -p "$out"
+cp -r "$build/sample/." "$out/"
+rm -f "$out/.built"
+cp "$root/data/sample/streets.etk" "$out/streets.etk"
 
-ZEMBIN="$commands" "$bin/zemexec" -c "TOVRAN roads CODE # # # roadgrid 10"
+cat > "$out/mainjob.zem" <<'ZEM'
+TOVRAN roads CLASS # # # roadgrid 10
+MESKIL parcels ZONE # # # zonegrid 50
+PUNDRA wells DEPTH # # # depthgrid 100
+KORVEL roadgrid roadlines roadlines.par POSITIVE THIN NOFILTER 0 CLASS
+SALVIN zonegrid zonepts ZONE
+BRENIK streets.etk streets marks
+TOVRAN streets # # # # streetgrid 0.001
+ZEM
+
+cd "$out"
+ZEMBIN="$bin" ZEMHOME="$build/zemhome" "$bin/zemexec" mainjob.zem
+
+echo
+echo "Output workspace: $out"
+echo "  grids (GeoTIFF cells, open with gdalinfo or any GIS tool): roadgrid zonegrid depthgrid streetgrid"
+echo "    e.g. gdalinfo $out/roadgrid/cells.tif"
+echo "  coverages (dump as text with zemfix): roadlines zonepts streets marks"
+echo "    e.g. $bin/zemfix dump $out roadlines"
+gdalinfo "$out/roadgrid/cells.tif" | sed -n '1,4p;/Size is/p;/Pixel Size/p;/NoData/p'
+"$bin/zemfix" dump "$out" roadlines | head -n 12

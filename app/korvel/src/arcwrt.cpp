@@ -101,9 +101,12 @@ void ARCWRT(const int32_t& arc, const int32_t& left, const int32_t& right, const
 
 int32_t KOMTRE(const int32_t& a, const int32_t& b) {
   if (a == b) return 0;
-  double ak[2], an[2], bk[2], bn[2];
-  SEGKEY(a, ak, an);
-  SEGKEY(b, bk, bn);
+  // The end points straight from the active segment table (as SEGKEY gives them).
+  if (a < 1 || a > kActiveCapacity || b < 1 || b > kActiveCapacity) FATAL("BAD JPTR (SEGKEY)", -1);
+  const double* ak = segblk.e[a].key;
+  const double* an = segblk.e[a].near;
+  const double* bk = segblk.e[b].key;
+  const double* bn = segblk.e[b].near;
   if (std::max(an[0], ak[0]) < std::min(bn[0], bk[0])) return -1;
   if (std::max(bn[0], bk[0]) < std::min(an[0], ak[0])) return 1;
   double x = 0, y = 0;

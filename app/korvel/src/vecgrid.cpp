@@ -121,10 +121,13 @@ void load_band() {
     read_row(v.base + i - 1, buf);
     buf[0] = buf[C + 1] = kVecNodata;
     uint8_t* m = v.mask.row<uint8_t>(i);
-    for (int32_t c = 1; c <= C; ++c) {
-      if (blank_negative && buf[c] < 0) buf[c] = kVecNodata;
-      m[c] = line_cell(v, buf[c]) ? 1 : 0;
-    }
+    if (blank_negative)
+      for (int32_t c = 1; c <= C; ++c)
+        if (buf[c] < 0) buf[c] = kVecNodata;
+    if (v.all_cells)
+      for (int32_t c = 1; c <= C; ++c) m[c] = buf[c] != kVecNodata ? 1 : 0;
+    else
+      for (int32_t c = 1; c <= C; ++c) m[c] = buf[c] > 0 ? 1 : 0;
   }
   if (v.thin)
     for (int32_t r = 0; r <= rows + 1; ++r)
@@ -242,6 +245,11 @@ void scan_band() {
   VecBlock& v = vecblk;
   while (v.scan_row <= v.last_own) {
     const uint8_t* cls = v.mask.row<uint8_t>(v.scan_row);
+    // A row's segments take values from its row and the next: fetch the next ahead.
+    if (v.scan_col == 1 && v.itemflag) {
+      const int32_t* next = v.values.row<int32_t>(v.scan_row + 1);
+      for (int32_t c = 0; c <= v.C + 1; c += 16) __builtin_prefetch(next + c);
+    }
     while (v.scan_col <= v.C) {
       const int32_t c = v.scan_col;
       // Eight cells of no class at once (a cell changes only its own class when it emits).

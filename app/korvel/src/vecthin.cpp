@@ -336,8 +336,11 @@ int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const
           const uint64_t after = i + 1 < W ? (a[i + 1] | m[i + 1] | z[i + 1]) << 63 : 0;
           out[i] = v | v << 1 | v >> 1 | before | after;
         }
-        near.clear(r, 0);
-        for (int32_t c = C + 1; c < W * 64; ++c) near.clear(r, c);
+        // Only columns 1 .. C.
+        out[0] &= ~uint64_t{1};
+        const int32_t last = C >> 6;
+        out[last] &= (C & 63) == 63 ? ~uint64_t{0} : (uint64_t{2} << (C & 63)) - 1;
+        for (int32_t i = last + 1; i < W; ++i) out[i] = 0;
       }
       for (int32_t r = n; r >= 1; --r) {
         uint16_t* row = code2[r];
@@ -392,10 +395,21 @@ int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const
   return passes;
 }
 
+// The directions (as bits, see CellBits::around) whose neighbour of (r, c) lies in rows 1 .. n,
+// columns 1 .. C.
+inline uint32_t inside_dirs(int32_t r, int32_t c, int32_t n, int32_t C) {
+  uint32_t in = 0xff;
+  if (r == 1) in &= ~0x0eu;  // NW, N, NE
+  if (r == n) in &= ~0xe0u;  // SE, S, SW
+  if (c == 1) in &= ~0x83u;  // W, NW, SW
+  if (c == C) in &= ~0x38u;  // NE, E, SE
+  return in;
+}
+
 // Joining of skeleton pieces (see vec_thin_join); `skeleton` holds the cells of skel and
-// gets the cells that the joining adds.
-void thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel, uint16_t* const* label,
-               uint8_t* const* state, int32_t layers, CellBits& skeleton) {
+// gets the cells that the joining adds, `line` holds the line cells (of the mask).
+void thin_join(int32_t n, int32_t C, uint16_t* const* skel, uint16_t* const* label, uint8_t* const* state,
+               int32_t layers, CellBits& skeleton, CellBits& line) {
   // state: 0 not reached; else 0x80, the layer (mod 8) in bits 4 to 6, 0x08 for a skeleton
   // cell, and the direction back towards the piece in bits 0 to 2.
   constexpr uint8_t kFree = 0, kReached = 0x80, kSource = 0x08;
@@ -404,26 +418,31 @@ void thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel
     std::memset(label[r], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
     std::memset(state[r], kFree, static_cast<size_t>(C + 2));
   }
-  auto inside = [n, C](int32_t r, int32_t c) { return r >= 1 && r <= n && c >= 1 && c <= C; };
+  // The reached cells: those whose state is not free; while the pieces are numbered, the
+  // skeleton cells numbered already.
+  CellBits reached;
+  make_bits(reached, n + 2, C + 2);
   // The pieces of the skeleton (8-connected), numbered from 1; pieces past the 16-bit range
   // are left as they are.
   int32_t pieces = 0;
   std::vector<int32_t> stack;
   for (int32_t r = 1; r <= n; ++r)
     skeleton.forward(r, [&](int32_t c) {
-      if (label[r][c]) return;
+      if (reached.test(r, c)) return;
       const uint16_t id = pieces < kNoLabel - 1 ? static_cast<uint16_t>(++pieces) : kNoLabel;
       label[r][c] = id;
       state[r][c] = kReached | kSource;
+      reached.set(r, c);
       stack.assign(1, r * (C + 2) + c);
       while (!stack.empty()) {
         const int32_t p = stack.back(), pr = p / (C + 2), pc = p % (C + 2);
         stack.pop_back();
-        for (int32_t k = 0; k < 8; ++k) {
+        for (uint32_t todo = skeleton.around(pr, pc) & ~reached.around(pr, pc); todo; todo &= todo - 1) {
+          const int32_t k = std::countr_zero(todo);
           const int32_t qr = pr + kDr[k], qc = pc + kDc[k];
-          if (!inside(qr, qc) || !skel[qr][qc] || label[qr][qc]) continue;
           label[qr][qc] = id;
           state[qr][qc] = kReached | kSource;
+          reached.set(qr, qc);
           stack.push_back(qr * (C + 2) + qc);
         }
       }
@@ -446,14 +465,11 @@ void thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel
       r += kDr[d], c += kDc[d];
     }
   };
-  // The reached cells: those whose state is not free.
-  CellBits reached;
-  make_bits(reached, n + 2, C + 2);
-  for (int32_t r = 1; r <= n; ++r) reached.merge(r, skeleton);
   // Flood the line cells from all pieces at once, one layer a pass; where two floods of
   // pieces not yet joined meet, join the pieces along both floods' paths. Pieces of one line
   // lie within a line's thickness of each other, so the flood goes no further. A cell reached
-  // in a pass carries the next layer, which the pass itself passes over.
+  // in a pass carries the next layer, which the pass itself passes over; whether a neighbour
+  // is free does not change while a cell is at work (only the free neighbours it reaches).
   for (int32_t layer = 0; layer < layers; ++layer) {
     bool grown = false;
     const uint8_t stamp = static_cast<uint8_t>((layer & 7) << 4);
@@ -461,13 +477,15 @@ void thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel
     for (int32_t r = 1; r <= n; ++r)
       reached.forward(r, [&](int32_t c) {
         const uint8_t st = state[r][c];
-        if (st == kFree || (st & 0x70) != stamp) return;
+        if ((st & 0x70) != stamp) return;
         const uint16_t id = label[r][c];
-        for (int32_t k = 0; k < 8; ++k) {
+        const uint32_t in = inside_dirs(r, c, n, C);
+        const uint32_t met = reached.around(r, c) & in;
+        const uint32_t reach = line.around(r, c) & ~met & in;
+        for (uint32_t todo = met | reach; todo; todo &= todo - 1) {
+          const int32_t k = std::countr_zero(todo);
           const int32_t qr = r + kDr[k], qc = c + kDc[k];
-          if (!inside(qr, qc)) continue;
-          if (state[qr][qc] == kFree) {
-            if (!mask[qr][qc]) continue;
+          if ((reach >> k) & 1) {
             state[qr][qc] = static_cast<uint8_t>(next | ((k + 4) & 7));
             label[qr][qc] = id;
             reached.set(qr, qc);
@@ -486,6 +504,7 @@ void thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel
     if (!grown) break;
   }
 }
+
 }  // namespace
 
 int32_t vec_pattern_class(int32_t code) {
@@ -601,15 +620,16 @@ int32_t vec_axis32(uint32_t* const* P, uint32_t* const* Q, int32_t n, int32_t C,
 int32_t vec_thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const* code2,
                        int32_t* const* values, int32_t distmap, int32_t thin_variant) {
   CellBits set;
-  return thin_table(n, C, code1, code2, values, distmap, thin_variant, set);
+  return thin_table(n, C, code1, code2, values, distmap, thin_variant, set, false);
 }
 
 void vec_thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel, uint16_t* const* label,
                    uint8_t* const* state, int32_t layers) {
-  CellBits skeleton;
+  CellBits skeleton, line;
   make_bits(skeleton, n + 2, C + 2);
   for (int32_t r = 1; r <= n; ++r) skeleton.take(r, skel[r], 1, C);
-  thin_join(n, C, mask, skel, label, state, layers, skeleton);
+  line_bits(mask, n, C, line);
+  thin_join(n, C, skel, label, state, layers, skeleton, line);
 }
 
 void vec_thin_band(const ThinBand& b) {
@@ -635,19 +655,20 @@ void vec_thin_band(const ThinBand& b) {
     // Without the axis the peeling starts from the line cells themselves.
     if (st == 0) start = b.mask2;
   }
+  CellBits skeleton;  // the starting cells, then the skeleton
+  make_bits(skeleton, n + 2, C + 2);
   for (int32_t r = 1; r <= n; ++r) {
     uint16_t* code = b.code1[r];
     const uint8_t* s = start[r];
     std::memset(code + 1, 0, sizeof(uint16_t) * static_cast<size_t>(C));
     line.forward(r, [&](int32_t c) {
-      if (c >= 1 && c <= C && s[c]) code[c] = 1;
+      if (c >= 1 && c <= C && s[c]) code[c] = 1, skeleton.set(r, c);
     });
   }
-  CellBits skeleton;
-  thin_table(n, C, b.code1, b.code2, b.values, b.distmap, b.thin_variant, skeleton);
+  thin_table(n, C, b.code1, b.code2, b.values, b.distmap, b.thin_variant, skeleton, true);
   // The medial axis can break a line where lines meet, and filling closes gaps of one cell
   // only: pieces of one line are joined again through its cells.
-  if (b.distmap) thin_join(n, C, b.mask, b.code2, b.code1, b.mask2, b.thickness, skeleton);
+  if (b.distmap) thin_join(n, C, b.code2, b.code1, b.mask2, b.thickness, skeleton, line);
   for (int32_t r = 0; r <= n + 1; ++r) {
     uint8_t* m = b.mask[r];
     std::memset(m, 0, static_cast<size_t>(C + 2));

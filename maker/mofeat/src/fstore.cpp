@@ -283,13 +283,6 @@ void FileStore::release(uint64_t from, uint64_t to) {
   if (any) ::madvise(base_ + first * kChunk, (last - first) * kChunk, MADV_DONTNEED);
 }
 
-bool FileStore::read(uint64_t off, void* out, size_t n) {
-  const char* p = view(off, n);
-  if (!p) return false;
-  if (n) std::memcpy(out, p, n);
-  return true;
-}
-
 bool FileStore::write_direct(uint64_t off, const char* p, size_t n) {
   if (!block_.empty() && off < block_at_ + block_.size() && off + n > block_at_) block_.clear();
   if (!pwrite_all(fd_, p, n, off)) {

@@ -55,7 +55,6 @@ class FileStore {
   // n bytes at `off`, valid until the next call on the store; null when they lie outside the
   // file or cannot be read.
   const char* view(uint64_t off, size_t n);
-  bool read(uint64_t off, void* out, size_t n);
 
   // Writes at the end, through the buffer. False once a write failed.
   bool append(const void* p, size_t n);

@@ -40,16 +40,17 @@ bool parse_number(std::string_view s, double& v) {
 }
 
 std::string format_number(double v, int32_t type, int32_t decimals) {
+  // to_chars gives the same correctly rounded digits as "%.*f", several times faster: every
+  // record of a large table is decoded this way.
   char buf[400];
-  if (type == mofeat::kItemInt || type == mofeat::kItemBinInt) {
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return buf;
-  }
-  if (decimals >= 0) {
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-  }
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::to_chars_result r;
+  if (type == mofeat::kItemInt || type == mofeat::kItemBinInt)
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
+  else if (decimals >= 0)
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals > 60 ? 60 : decimals);
+  else
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  if (r.ec != std::errc()) return std::string();
   return std::string(buf, r.ptr);
 }
 

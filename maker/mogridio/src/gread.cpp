@@ -24,6 +24,7 @@ constexpr uint64_t kMaxTileBytes = uint64_t{64} << 20;
 struct TileRow {
   int64_t index = -1;
   std::vector<std::vector<uint32_t>> tiles;
+  std::vector<uint8_t> ready;  // per tile: decoded for this tile row
 };
 
 struct Layer {
@@ -106,20 +107,20 @@ const uint32_t* tile_of(Layer& l, int64_t trow, uint32_t tcol) {
       l.last_cache = i;
     }
   if (!slot) {
+    // The slot's tile buffers stay for the new tile row; only their contents go.
     l.last_cache = 1 - l.last_cache;
     slot = &l.cache[l.last_cache];
     slot->index = trow;
-    slot->tiles.assign(l.across, {});
+    slot->tiles.resize(l.across);
+    slot->ready.assign(l.across, 0);
   }
   std::vector<uint32_t>& t = slot->tiles[tcol];
-  if (t.empty()) {
+  if (!slot->ready[tcol]) {
     tmsize_t bytes = static_cast<tmsize_t>(l.tile_w) * l.tile_h * 4;
     t.resize(static_cast<std::size_t>(l.tile_w) * l.tile_h);
     ttile_t index = TIFFComputeTile(l.tif, tcol * l.tile_w, static_cast<uint32_t>(trow) * l.tile_h, 0, 0);
-    if (TIFFReadEncodedTile(l.tif, index, t.data(), bytes) != bytes) {
-      t.clear();
-      return nullptr;
-    }
+    if (TIFFReadEncodedTile(l.tif, index, t.data(), bytes) != bytes) return nullptr;
+    slot->ready[tcol] = 1;
   }
   return t.data();
 }
@@ -281,17 +282,27 @@ int32_t read_row(int32_t handle, int32_t row, void* buffer) {
       if (grow % l->tile_h + 1 < l->tile_h)
         for (uint32_t k = 0; k < l->tile_w; k += 16) __builtin_prefetch(t + in_row + l->tile_w + k);
     }
-    uint32_t bits = t[in_row + static_cast<std::size_t>(gc - first)];
+    // The run of window columns from c that take consecutive cells of this tile, at once.
+    const uint32_t* src = t + in_row + static_cast<std::size_t>(gc - first);
+    int32_t end = c + 1;
+    while (end < w.cols && gc + (end - c) <= last && l->col_cell[end] == gc + (end - c)) ++end;
+    const int32_t count = end - c;
     if (integer) {
-      int32_t v;
-      std::memcpy(&v, &bits, 4);
-      if (v == stored_int) bits = nodata;
+      for (int32_t i = 0; i < count; ++i) {
+        uint32_t bits = src[i];
+        int32_t v;
+        std::memcpy(&v, &bits, 4);
+        out[c + i] = v == stored_int ? nodata : bits;
+      }
     } else {
-      float v;
-      std::memcpy(&v, &bits, 4);
-      if (v == stored_float || std::isnan(v)) bits = nodata;
+      for (int32_t i = 0; i < count; ++i) {
+        uint32_t bits = src[i];
+        float v;
+        std::memcpy(&v, &bits, 4);
+        out[c + i] = v == stored_float || std::isnan(v) ? nodata : bits;
+      }
     }
-    out[c] = bits;
+    c = end - 1;
   }
   return 0;
 }

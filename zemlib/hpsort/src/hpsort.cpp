@@ -38,6 +38,8 @@ void HSADD(int32_t* h, const int32_t& elem, HsArg arg1, HsCompare cmp, HsArg arg
     return;
   }
   h[1] = p;
+  // Parents move down into the hole; the element goes where the hole stops.
+  const int32_t start = p;
   while (p > 1) {
     int32_t parent = get(h, p / 2);
     int32_t r = cmp(elem, parent, arg1, arg2);
@@ -48,8 +50,8 @@ void HSADD(int32_t* h, const int32_t& elem, HsArg arg1, HsCompare cmp, HsArg arg
     }
     put(h, p, parent);
     p /= 2;
-    put(h, p, elem);
   }
+  if (p != start) put(h, p, elem);
 }
 
 void HSRMOV(int32_t* h, int32_t& elem, HsArg arg1, HsCompare cmp, HsArg arg2, int32_t& status) {
@@ -65,6 +67,7 @@ void HSRMOV(int32_t* h, int32_t& elem, HsArg arg1, HsCompare cmp, HsArg arg2, in
   put(h, n, 0);
   n -= 1;
   h[1] = n;
+  // Children move up into the hole; x goes where the hole stops.
   int32_t p = 1;
   for (;;) {
     int32_t c = 2 * p;
@@ -79,9 +82,9 @@ void HSRMOV(int32_t* h, int32_t& elem, HsArg arg1, HsCompare cmp, HsArg arg2, in
     }
     if (cmp(x, child, arg1, arg2) >= 0) break;
     put(h, p, child);
-    put(h, c, x);
     p = c;
   }
+  if (p != 1) put(h, p, x);
 }
 
 void HSPEEK(const int32_t* h, int32_t& elem, int32_t& status) {
