@@ -1,5 +1,5 @@
-// mofeat internals: a dataset file on disk, read through a few bounded memory maps and written
-// through a bounded buffer, so that neither grows with the file.
+// mofeat internals: a dataset file on disk, read through a memory map whose resident pages
+// stay within a budget and written through a bounded buffer, so that neither grows with the file.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -155,7 +155,8 @@ void PALWTM(const int32_t& unit, const int32_t& first, const int32_t* entries, c
     status = kRefused;
     return;
   }
-  status = extend_last(*f, 1, n + count, reinterpret_cast<const char*>(entries), static_cast<size_t>(count) * 12);
+  status = extend_last(*f, 1, n + count, reinterpret_cast<const char*>(entries),
+                       static_cast<size_t>(count) * 12);
 }
 
 void PALREC(const int32_t& unit, int32_t& count) {

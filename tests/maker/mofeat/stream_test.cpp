@@ -320,7 +320,9 @@ TEST_F(MofeatStreaming, KilledWriterLeavesNothingUnderTheFinalNames) {
   for (auto& e : entries("qiro"))
     if (e[0] != '.' && std::find(files.begin(), files.end(), e) == files.end()) stored = e;
   ASSERT_FALSE(stored.empty());
-  EXPECT_EQ(open_table(ws_, "probe.tab", 1, nrec) > 0, true);
+  h = open_table(ws_, "probe.tab", 1, nrec);
+  ASSERT_GT(h, 0);
+  INFCLS(h);
   std::filesystem::copy_file(table, at("qiro/" + stored), std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(open_table(ws_, "probe.tab", 1, nrec), -4);
 
