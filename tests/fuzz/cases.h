@@ -1,5 +1,6 @@
-// The six commands as the reliability tests run them: a small fixture, a command line, the
-// datasets and files it makes, and whether an older dataset of an output's name may be there.
+// The six commands as the reliability tests run them: a small fixture, a command line, and the
+// outputs it makes: datasets in groups (a coverage with its tables: whole or absent together)
+// and plain files.
 #pragma once
 
 #include <ostream>
@@ -16,8 +17,8 @@ struct Case {
   std::vector<std::string> fixtures;  // zemfix descriptions (files under tests/data/zemfix)
   std::vector<std::pair<std::string, std::string>> files;  // (name in the directory, source file)
   const char* line;                                        // the command line, paths from the directory
-  std::vector<std::string> outputs;       // datasets of the workspace "ws" that the command makes
-  std::vector<std::string> file_outputs;  // plain files of the directory that it writes
+  std::vector<std::vector<std::string>> outputs;  // datasets of the workspace "ws", in groups
+  std::vector<std::string> file_outputs;          // plain files of the directory that it writes
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -25,18 +26,19 @@ inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 inline std::vector<Case> small_cases() {
   const std::string z = kSource + "/tests/data/zemfix/";
   return {
-      {"tovran", "tovran", {z + "roads.zfx", z + "tables.zfx"}, {}, "TOVRAN ws/roads V # # ws/weights ws/out 10", {"out"}, {}},
-      {"meskil", "meskil", {z + "parcels.zfx"}, {}, "MESKIL ws/parcels ZONE # # # ws/out 2", {"out"}, {}},
-      {"pundra", "pundra", {z + "wells.zfx"}, {}, "PUNDRA ws/wells VALUE # # # ws/out 4 ZERO", {"out"}, {}},
-      {"korvel", "korvel", {z + "grids.zfx"}, {}, "KORVEL ws/band ws/out out.par ALL NOTHIN", {"out", "out.bnd", "out.tic"},
-       {"out.par"}},
-      {"salvin", "salvin", {z + "grids.zfx"}, {}, "SALVIN ws/depth ws/out DEPTH", {"out", "out.bnd", "out.tic"}, {}},
+      {"tovran", "tovran", {z + "roads.zfx", z + "tables.zfx"}, {}, "TOVRAN ws/roads V # # ws/weights ws/out 10",
+       {{"out"}}, {}},
+      {"meskil", "meskil", {z + "parcels.zfx"}, {}, "MESKIL ws/parcels ZONE # # # ws/out 2", {{"out"}}, {}},
+      {"pundra", "pundra", {z + "wells.zfx"}, {}, "PUNDRA ws/wells VALUE # # # ws/out 4 ZERO", {{"out"}}, {}},
+      {"korvel", "korvel", {z + "grids.zfx"}, {}, "KORVEL ws/band ws/out out.par ALL NOTHIN",
+       {{"out", "out.bnd", "out.tic"}}, {"out.par"}},
+      {"salvin", "salvin", {z + "grids.zfx"}, {}, "SALVIN ws/depth ws/out DEPTH", {{"out", "out.bnd", "out.tic"}}, {}},
       {"brenik",
        "brenik",
        {},
        {{"map.etk", kSource + "/data/sample/brenik/dime.etk"}},
        "BRENIK map.etk ws/out ws/marks",
-       {"out", "out.acode", "out.bnd", "out.tic", "marks", "marks.pcode", "marks.bnd", "marks.tic"},
+       {{"out", "out.acode", "out.bnd", "out.tic"}, {"marks", "marks.pcode", "marks.bnd", "marks.tic"}},
        {}},
   };
 }
@@ -49,19 +51,65 @@ inline void prepare(const Case& c, const std::string& dir) {
   for (const auto& [name, source] : c.files) spit(dir + "/" + name, slurp(source));
 }
 
-// What the outputs are now: one dump per dataset, the bytes of each file ("absent" for none).
-inline std::vector<std::string> outputs(const Case& c, const std::string& dir) {
-  std::vector<std::string> v;
-  for (const auto& o : c.outputs) v.push_back(o + ": " + dump(dir + "/ws", o));
+// What the outputs are now: per group the dumps of its datasets, per file its bytes, each
+// "<name>: absent" when there is none.
+using Outputs = std::vector<std::vector<std::string>>;
+inline Outputs outputs(const Case& c, const std::string& dir) {
+  Outputs v;
+  for (const auto& group : c.outputs) {
+    v.emplace_back();
+    for (const auto& o : group) v.back().push_back(o + ": " + dump(dir + "/ws", o));
+  }
   for (const auto& f : c.file_outputs)
-    v.push_back(f + ": " + (exists(dir + "/" + f) ? slurp(dir + "/" + f) : std::string("absent")));
+    v.push_back({f + ": " + (exists(dir + "/" + f) ? slurp(dir + "/" + f) : std::string("absent"))});
   return v;
 }
 
-inline std::vector<std::string> absent(const Case& c) {
+inline bool is_absent(const std::string& dumped) {
+  return dumped.size() >= 8 && dumped.compare(dumped.size() - 8, 8, ": absent") == 0;
+}
+
+// What may be found of an output after a failed run.
+enum class Left {
+  kWhole,          // only the whole output (it was there before the run)
+  kWholeOrNone,    // the whole output, or nothing of it
+  kWholeOrTables,  // as kWholeOrNone, or whole tables of a coverage that never appeared (a kill
+                   // in the moment after its tables entered the QIRO directory and before the
+                   // coverage was moved into place)
+};
+
+// Each output (a group: a coverage with its tables, a grid, a file) compared with the good
+// run's.
+inline void expect_whole_or_absent(const Outputs& now, const Outputs& good, Left left, const std::string& context) {
+  for (size_t g = 0; g < now.size(); ++g) {
+    bool none = left != Left::kWhole;
+    for (const auto& o : now[g]) none = none && is_absent(o);
+    if (none) continue;
+    const bool orphans = left == Left::kWholeOrTables && is_absent(now[g][0]);
+    for (size_t i = orphans ? 1 : 0; i < now[g].size(); ++i) {
+      if (orphans && is_absent(now[g][i])) continue;
+      EXPECT_EQ(now[g][i], good[g][i]) << context;
+    }
+  }
+}
+
+// True when no output is there at all.
+inline bool none_there(const Outputs& now) {
+  for (const auto& group : now)
+    for (const auto& o : group)
+      if (!is_absent(o)) return false;
+  return true;
+}
+
+// The datasets of a workspace that are none of the outputs (the inputs).
+inline std::vector<std::string> inputs(const Case& c, const std::string& dir) {
   std::vector<std::string> v;
-  for (const auto& o : c.outputs) v.push_back(o + ": absent");
-  for (const auto& f : c.file_outputs) v.push_back(f + ": absent");
+  for (const auto& n : entries(dir + "/ws")) {
+    bool output = n == "qiro" || n[0] == '.';
+    for (const auto& group : c.outputs)
+      for (const auto& o : group) output = output || o == n;
+    if (!output) v.push_back(dump(dir + "/ws", n));
+  }
   return v;
 }
 

@@ -1,8 +1,8 @@
 // Fault injection end to end: each command run through zemexec with its n-th write, rename or
 // big allocation failing (ZEM_FAULT), for every n until the run no longer reaches the n-th one.
-// Every failed run ends "ERROR" or "FATAL" with a message; its outputs are all absent or all
-// equal to those of a good run, nothing temporary is left in the workspace or the scratch
-// directory, and the inputs are unchanged. With the outputs there already from an earlier run,
+// Every failed run ends "ERROR" or "FATAL" with a message; each of its outputs (a coverage with
+// its tables, a grid, a file) is absent or whole and equal to that of a good run, nothing
+// temporary is left in the workspace or the scratch directory, and the inputs are unchanged. With the outputs there already from an earlier run,
 // the command refuses them and they stay as they were.
 #include <gtest/gtest.h>
 
@@ -53,21 +53,12 @@ class Faults : public ::testing::TestWithParam<Case> {
     const Case& c = GetParam();
     TempDir good;
     e2e::prepare(c, good.path);
-    inputs_ = inputs(good.path);
+    inputs_ = e2e::inputs(c, good.path);
     e2e::Result r = e2e::zemexec(good.path, std::string(c.line) + "\n", e2e::run_env(good.path));
     ASSERT_EQ(r.last_line(), "AOK") << r.out << r.err;
     good_ = e2e::outputs(c, good.path);
-    for (const auto& o : good_) ASSERT_EQ(o.find(": absent"), std::string::npos) << o;
-  }
-
-  // The workspace's datasets other than the command's outputs (its inputs).
-  std::vector<std::string> inputs(const std::string& dir) {
-    const auto& outs = GetParam().outputs;
-    std::vector<std::string> v;
-    for (const auto& n : e2e::entries(dir + "/ws"))
-      if (n != "qiro" && n[0] != '.' && std::find(outs.begin(), outs.end(), n) == outs.end())
-        v.push_back(e2e::dump(dir + "/ws", n));
-    return v;
+    for (const auto& group : good_)
+      for (const auto& o : group) ASSERT_FALSE(e2e::is_absent(o)) << o;
   }
 
   // Runs the command with the n-th operation of a kind failing, n = 1, 2, ... until a run ends
@@ -84,10 +75,10 @@ class Faults : public ::testing::TestWithParam<Case> {
         ASSERT_EQ(first.last_line(), "AOK") << first.out << first.err;
       }
       Outcome o = run_with_fault(c, dir.path, kind + ":" + std::to_string(n));
-      const std::vector<std::string> now = e2e::outputs(c, dir.path);
+      const e2e::Outputs now = e2e::outputs(c, dir.path);
       EXPECT_TRUE(e2e::hidden(dir / "ws").empty()) << ::testing::PrintToString(e2e::hidden(dir / "ws"));
       EXPECT_TRUE(e2e::entries(dir / "tmp").empty()) << ::testing::PrintToString(e2e::entries(dir / "tmp"));
-      if (!outputs_there) EXPECT_EQ(inputs(dir.path), inputs_);
+      if (!outputs_there) EXPECT_EQ(e2e::inputs(c, dir.path), inputs_);
       if (!o.injected) {
         // Fewer operations than n: the run is a good run (or, with the outputs there, the
         // refusal).
@@ -105,18 +96,18 @@ class Faults : public ::testing::TestWithParam<Case> {
       EXPECT_TRUE(word == "ERROR" || word == "FATAL") << o.r.out << o.r.err;
       EXPECT_EQ(o.r.code(), 1);
       EXPECT_TRUE(has_message(o.r)) << o.r.out << o.r.err;
-      // All or nothing: a run that failed only after its outputs were complete (the status or
-      // the return stream) leaves them whole; any other leaves none. Outputs that were there
-      // stay as they were.
-      if (outputs_there || now != e2e::absent(c)) {
-        EXPECT_EQ(now, good_) << o.r.out << o.r.err;
-      }
+      // A run that failed only after an output was complete (another output, the status or
+      // the return stream) may leave it whole; an output that is not whole is never left.
+      // Outputs that were there stay as they were.
+      e2e::expect_whole_or_absent(now, good_, outputs_there ? e2e::Left::kWhole : e2e::Left::kWholeOrNone,
+                                  o.r.out + o.r.err);
       if (::testing::Test::HasFailure()) break;
     }
     RecordProperty(kind + (outputs_there ? "_refused" : ""), injected);
   }
 
-  std::vector<std::string> inputs_, good_;
+  std::vector<std::string> inputs_;
+  e2e::Outputs good_;
 };
 
 TEST_P(Faults, EveryWriteFails) { sweep("write", false); }

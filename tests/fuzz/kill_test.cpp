@@ -22,17 +22,11 @@ using e2e::TempDir;
 constexpr int kMostKills = 2000;  // a bound on n, far above what the fixtures need
 constexpr int kTimedKills = 8;    // kills at moments of a run, per command
 
-// After a kill: every output absent, or every output whole and equal to the good run's; the
-// inputs unchanged.
-void expect_all_or_nothing(const Case& c, const std::string& dir, const std::vector<std::string>& good,
-                           const std::string& context) {
-  const std::vector<std::string> now = e2e::outputs(c, dir);
-  for (size_t i = 0; i < now.size(); ++i) {
-    const bool absent = now[i].size() >= 8 && now[i].compare(now[i].size() - 8, 8, ": absent") == 0;
-    if (!absent) {
-      EXPECT_EQ(now[i], good[i]) << context;
-    }
-  }
+// After a kill: each output (a coverage with its tables, a grid, a file) absent, or whole and
+// equal to the good run's.
+void expect_whole_or_absent(const Case& c, const std::string& dir, const e2e::Outputs& good,
+                            const std::string& context) {
+  e2e::expect_whole_or_absent(e2e::outputs(c, dir), good, e2e::Left::kWholeOrTables, context);
 }
 
 class KillAtEveryWrite : public ::testing::TestWithParam<Case> {};
@@ -60,7 +54,7 @@ TEST_P(KillAtEveryWrite, OutputsAreWholeOrAbsent) {
     }
     ++kills;
     EXPECT_EQ(k.last_line(), "FATAL") << k.out << k.err;
-    expect_all_or_nothing(c, dir.path, expected, k.out + k.err);
+    expect_whole_or_absent(c, dir.path, expected, k.out + k.err);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(kills, 0);
@@ -156,7 +150,7 @@ struct BigCase {
   std::string fixture;  // description of the workspace "ws"
   std::string etak;     // an ETAK file "map.etk", or empty
   const char* line;
-  std::vector<std::string> outputs;
+  std::vector<std::vector<std::string>> outputs;
   std::vector<std::string> files;
 };
 
@@ -164,15 +158,15 @@ void PrintTo(const BigCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BigCase> big_cases() {
   return {
-      {"tovran", "tovran", lines_cover(300, 3000), "", "TOVRAN ws/big V # # # ws/out 1", {"out"}, {}},
-      {"meskil", "meskil", polygon_cover(16, 100), "", "MESKIL ws/big ZONE # # # ws/out 1", {"out"}, {}},
-      {"pundra", "pundra", points_cover(20000, 2000), "", "PUNDRA ws/big VALUE # # # ws/out 1", {"out"}, {}},
+      {"tovran", "tovran", lines_cover(300, 3000), "", "TOVRAN ws/big V # # # ws/out 1", {{"out"}}, {}},
+      {"meskil", "meskil", polygon_cover(16, 100), "", "MESKIL ws/big ZONE # # # ws/out 1", {{"out"}}, {}},
+      {"pundra", "pundra", points_cover(20000, 2000), "", "PUNDRA ws/big VALUE # # # ws/out 1", {{"out"}}, {}},
       {"korvel", "korvel", grid("int", 600, 600, true), "", "KORVEL ws/big ws/out out.par POSITIVE NOTHIN",
-       {"out", "out.bnd", "out.tic"}, {"out.par"}},
+       {{"out", "out.bnd", "out.tic"}}, {"out.par"}},
       {"salvin", "salvin", grid("float", 250, 250, false), "", "SALVIN ws/big ws/out VALUE",
-       {"out", "out.bnd", "out.tic"}, {}},
+       {{"out", "out.bnd", "out.tic"}}, {}},
       {"brenik", "brenik", "", etak(6000), "BRENIK map.etk ws/out ws/marks",
-       {"out", "out.acode", "out.bnd", "out.tic", "marks", "marks.pcode", "marks.bnd", "marks.tic"}, {}},
+       {{"out", "out.acode", "out.bnd", "out.tic"}, {"marks", "marks.pcode", "marks.bnd", "marks.tic"}}, {}},
   };
 }
 
@@ -226,10 +220,10 @@ TEST_P(KillAtMoments, OutputsAreWholeOrAbsent) {
     bool killed = false;
     for (pid_t child : e2e::children(shell)) killed = ::kill(child, SIGKILL) == 0 || killed;
     e2e::Result k = e2e::finish(shell, dir.path);
-    expect_all_or_nothing(c, dir.path, expected, k.out + k.err);
+    expect_whole_or_absent(c, dir.path, expected, k.out + k.err);
     if (::testing::Test::HasFailure()) break;
     // How the kills fell: before the outputs were in place, after, or too late.
-    const bool none = e2e::outputs(c, dir.path) == e2e::absent(c);
+    const bool none = e2e::none_there(e2e::outputs(c, dir.path));
     ++(killed && k.last_line() != "AOK" ? (none ? before : after) : late);
   }
   RecordProperty("killed_before_outputs", before);

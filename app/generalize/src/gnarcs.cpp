@@ -236,6 +236,13 @@ void GNARCS(Fstr cover, const double& tolerance, const int32_t& kind, int32_t& s
         std::memcpy(bytes + kLengthOffset, &f, sizeof f);
       }
       INFPUT(aat, k, row.data(), st);
+      if (st != 0) {
+        // The arcs are generalised but their lengths could not follow: the coverage is wrong.
+        INFCLS(aat);
+        fail("Cannot write the arc attribute table of %1%", cover);
+        status = st;
+        return;
+      }
     }
     INFCLS(aat);
   }

@@ -265,6 +265,14 @@ void MESWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
     return;
   }
   BREWND(res.scratch);
+  // Segments that could not be stored in the scratch file would be missing from the grid.
+  int32_t end = 0, none = 0;
+  BREAD(res.scratch, 0, &none, end);
+  if (end < 0) {
+    NONFTL("Unable to sort the polygon segments.", -1);
+    status = -8;
+    return;
+  }
   res.close_inputs();
   values = {};
 

@@ -117,11 +117,12 @@ void WHTCLS() {
   Ftext<128> full;
   int32_t st = 0;
   INFFTI(whtcmn.handle, full, st);
-  INFCLS(whtcmn.handle);
   Ftext<128> dir;
   Ftext<8> word;
   Ftext<32> table;
   INFPTH(full, dir, word, table);
+  // Erased while still open, the sorted copy is dropped at the close and never stored.
   INFERS(table, dir, word, st);
+  INFCLS(whtcmn.handle);
   whtcmn = WeightBlock{};
 }

@@ -1,6 +1,7 @@
 // Messages: templates, the value queue, the five levels.
 #include "mobase/mes.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,19 +102,19 @@ using namespace mobase_impl;
 namespace {
 
 std::string format_real(double v, int decimals) {
-  char buf[64];
   if (std::isnan(v)) return "NaN";
-  if (decimals >= 0) {
-    if (decimals > 30) decimals = 30;
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-  }
-  // Shortest form that reads back to the same value.
-  for (int p = 1; p <= 17; ++p) {
-    std::snprintf(buf, sizeof buf, "%.*g", p, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  char buf[400];
+  std::to_chars_result r;
+  const double a = std::fabs(v);
+  if (decimals >= 0)
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals > 30 ? 30 : decimals);
+  else if (a == 0 || (a >= 1e-5 && a < 1e16))
+    // The shortest digits that read back to the same value, without an exponent.
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  else
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
 void issue(Fstr tmpl, int level) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "featfile.h"
+#include "mobase/fault.h"
 #include "mofeat/cover.h"
 
 using namespace mofeat_impl;
@@ -203,7 +204,7 @@ void ARCREN(Fstr cover, const int32_t& kind, int32_t& status) {
     return;
   }
   std::string tmp = ref.path(mofeat::kMemArcTmp);
-  if (::rename(tmp.c_str(), ref.path(mofeat::kMemArc).c_str()) != 0) {
+  if (fault_rename(tmp.c_str(), ref.path(mofeat::kMemArc).c_str()) != 0) {
     status = kWriteFailed;
     return;
   }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "mobase/fault.h"
 #include "store.h"
 
 namespace mofeat_impl {
@@ -20,7 +21,7 @@ constexpr size_t kCopyChunk = 1u << 20;
 
 bool pwrite_all(int fd, const char* p, size_t n, uint64_t off) {
   while (n > 0) {
-    ssize_t k = ::pwrite(fd, p, n, static_cast<off_t>(off));
+    ssize_t k = fault_pwrite(fd, p, n, static_cast<off_t>(off));
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) return false;
     p += k;
@@ -46,6 +47,7 @@ bool pread_all(int fd, char* p, size_t n, uint64_t off) {
 
 bool copy_bytes(int in, uint64_t in_off, int out, uint64_t out_off, uint64_t n) {
   // The kernel copies (or shares) the bytes where it can; plain reads and writes otherwise.
+  if (FaultInject(FaultKind::kWrite)) return false;
   loff_t a = static_cast<loff_t>(in_off), b = static_cast<loff_t>(out_off);
   uint64_t left = n;
   while (left > 0) {
@@ -214,7 +216,13 @@ bool FileStore::create(const std::string& dir, const std::string& stem) {
   fd_ = fd;
   path_ = name;
   temp_ = true;
-  buf_.reserve(kBuffer);
+  try {
+    fault_alloc();
+    buf_.reserve(kBuffer);
+  } catch (const std::bad_alloc&) {
+    close();  // removes the hidden file
+    return false;
+  }
   return true;
 }
 
@@ -351,7 +359,7 @@ bool FileStore::write_at(uint64_t off, const void* p, size_t n) {
 }
 
 bool FileStore::finish(std::string& temp) {
-  bool ok = temp_ && flush() && ::fsync(fd_) == 0;
+  bool ok = temp_ && flush() && fault_fsync(fd_) == 0;
   unmap();
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;

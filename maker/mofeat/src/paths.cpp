@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mobase/fault.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mofeat/cover.h"
@@ -200,12 +201,12 @@ namespace {
 bool write_all(int fd, const std::string& bytes) {
   size_t put = 0;
   while (put < bytes.size()) {
-    ssize_t k = ::write(fd, bytes.data() + put, bytes.size() - put);
+    ssize_t k = fault_write(fd, bytes.data() + put, bytes.size() - put);
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) return false;
     put += static_cast<size_t>(k);
   }
-  return ::fsync(fd) == 0;
+  return fault_fsync(fd) == 0;
 }
 
 }  // namespace
@@ -235,7 +236,7 @@ bool write_temp(const std::string& dir, const std::string& stem, const std::stri
 }
 
 bool commit_file(const std::string& temp, const std::string& path) {
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (fault_rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
     transient_forget(temp);
     return false;

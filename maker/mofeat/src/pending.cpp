@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "mobase/exit.h"
+#include "mobase/fault.h"
+#include "qtab.h"
 #include "store.h"
 
 namespace mofeat_impl {
@@ -50,6 +52,7 @@ void sync_dir(const std::string& dir) {
 
 // Moves `from` to the free name `to`; false when `to` exists or the move fails.
 bool move_noreplace(const std::string& from, const std::string& to) {
+  if (FaultInject(FaultKind::kRename)) return false;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   if (exists(to)) return false;
@@ -59,6 +62,7 @@ bool move_noreplace(const std::string& from, const std::string& to) {
 // Puts the directory `fresh` in the place of the existing `old_place`; the old directory ends
 // at `fresh`'s name and is removed.
 bool move_replacing(const std::string& fresh, const std::string& old_place) {
+  if (FaultInject(FaultKind::kRename)) return false;
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, old_place.c_str(), RENAME_EXCHANGE) == 0) {
     remove_tree(fresh);
     return true;
@@ -174,6 +178,45 @@ void discard_pending(Pending& p) {
   p.tables.clear();
 }
 
+namespace {
+
+// A coverage that takes a free name: its attribute tables enter the QIRO directory first, and
+// then the coverage is moved into place in one step, so that the coverage is never there
+// without its tables. A failure takes back the tables entered and discards the coverage.
+int32_t commit_new(Pending& p) {
+  size_t entered = 0;
+  bool ok = true;
+  for (; entered < p.tables.size(); ++entered) {
+    const DeferredTable& t = p.tables[entered];
+    if (commit_table(t.dir, t.word, t.table, t.temp) != kOk) {
+      ok = false;
+      break;
+    }
+  }
+  bool refused = false;
+  if (ok && !move_noreplace(p.temp, p.final)) {
+    ok = false;
+    refused = exists(p.final);
+  }
+  if (!ok) {
+    for (size_t i = 0; i < entered; ++i) {
+      const DeferredTable& t = p.tables[i];
+      erase_table(t.dir, t.word, t.table);
+    }
+    discard_pending(p);
+    return refused ? kRefused : kWriteFailed;
+  }
+  p.done = true;
+  p.tables.clear();
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(p.final.c_str(), 0777 & ~mask);
+  sync_dir(dir_of(p.final));
+  return kOk;
+}
+
+}  // namespace
+
 int32_t commit_pending(Pending& p) {
   if (p.done) return kRefused;
   if (p.spoiled) {
@@ -181,16 +224,13 @@ int32_t commit_pending(Pending& p) {
     return kWriteFailed;
   }
   bool had = exists(p.final);
+  if (!had) return commit_new(p);
   bool moved;
-  if (had) {
-    if (!p.replace || !is_dir(p.final)) {
-      discard_pending(p);
-      return kRefused;
-    }
-    moved = move_replacing(p.temp, p.final);
-  } else {
-    moved = move_noreplace(p.temp, p.final);
+  if (!p.replace || !is_dir(p.final)) {
+    discard_pending(p);
+    return kRefused;
   }
+  moved = move_replacing(p.temp, p.final);
   if (!moved) {
     bool refused = exists(p.final) && !had;
     discard_pending(p);

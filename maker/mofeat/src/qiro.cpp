@@ -479,8 +479,12 @@ void INFCLS(const int32_t& handle) {
   if (!done.writable() || !done.dirty || done.erased) return;  // a file being written goes
   std::string temp;
   if (!table_writable(done) || !finish_table_file(done.t, temp) ||
-      store_table(done.dir_abs, done.word, done.table, temp) != kOk)
+      store_table(done.dir_abs, done.word, done.table, temp) != kOk) {
     report("Cannot store QIRO table", join(done.dir_abs, done.table));
+    // An attribute table of a coverage being built is part of it: without the table the
+    // coverage is not complete, and it is never put in place.
+    if (Pending* p = pending_for_table(done.dir_abs, done.table)) p->spoiled = true;
+  }
 }
 
 void INFERS(Fstr table, Fstr dir, Fstr word, int32_t& status) {

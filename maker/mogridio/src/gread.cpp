@@ -260,7 +260,8 @@ int32_t read_row(int32_t handle, int32_t row, void* buffer) {
   int64_t grow = static_cast<int64_t>(g);
   int64_t trow = grow / l->tile_h;
   std::size_t in_row = static_cast<std::size_t>(grow % l->tile_h) * l->tile_w;
-  const int32_t stored_int = static_cast<int32_t>(l->hdr.nodata);
+  // The stored NODATA as a cell value of the layer's type (a float grid's NODATA is no int32).
+  const int32_t stored_int = integer ? static_cast<int32_t>(l->hdr.nodata) : 0;
   const float stored_float = static_cast<float>(l->hdr.nodata);
   // Grid columns first .. first + tile_w - 1 are those of tile `t`: neighbouring cells mostly
   // share a tile, so the tile changes only when a column leaves that range.

@@ -1,7 +1,9 @@
 // The ancestor table: list contents, duplicates, release and re-use, and its limits.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,65 @@ TEST(ZemlibAncestors, NegateAndCopy) {
   ANCADD(src, -4);
   ANCCPY(src, dst, 1);
   EXPECT_EQ(read(dst), (std::vector<int32_t>{4}));
+  ANCEND();
+}
+
+// Many lists at once under random adds (repeats of either sign, values out of order, the
+// largest magnitudes), negations, copies and reads: each list holds its values once, in the
+// order they first came, as a plain list with a search would.
+TEST(ZemlibAncestors, RandomUseAgainstPlainLists) {
+  std::mt19937 rng(42);
+  auto value = [&rng]() -> int32_t {
+    switch (rng() % 8) {
+      case 0: return 2147483647;
+      case 1: return -2147483647;
+      case 2: return static_cast<int32_t>(rng() % 2000) - 1000;
+      default: return static_cast<int32_t>(rng() % 41) - 20;
+    }
+  };
+  ANCINI();
+  std::vector<std::pair<int32_t, std::vector<int32_t>>> lists;  // head, expected values
+  auto add = [](std::vector<int32_t>& model, int32_t v) {
+    if (std::find(model.begin(), model.end(), v) == model.end()) model.push_back(v);
+  };
+  for (int32_t step = 0; step < 20000; ++step) {
+    if (lists.size() < 6 || rng() % 50 == 0) {
+      int32_t h = 0;
+      ANCPTR(h);
+      lists.push_back({h, {}});
+      continue;
+    }
+    const size_t i = rng() % lists.size();
+    auto& [head, model] = lists[i];
+    const uint32_t op = rng() % 100;
+    if (op < 85) {
+      const int32_t v = value();
+      if (model.size() < static_cast<size_t>(kAncestorMax) || std::find(model.begin(), model.end(), v) != model.end()) {
+        ANCADD(head, v);
+        add(model, v);
+      }
+    } else if (op < 90) {
+      ANCNEG(head);
+      for (int32_t& v : model) v = -v;
+    } else if (op < 95) {
+      // Copy this list into another one; this list goes.
+      const size_t j = (i + 1 + rng() % (lists.size() - 1)) % lists.size();
+      auto& target = lists[j].second;
+      const int32_t mode = static_cast<int32_t>(rng() % 3);
+      std::vector<int32_t> want = target;
+      if (mode == 2)
+        for (int32_t& v : want) v = -v;
+      for (int32_t v : model) add(want, mode == 1 ? -v : v);
+      if (want.size() > static_cast<size_t>(kAncestorMax)) continue;
+      ANCCPY(head, lists[j].first, mode);
+      target = want;
+      lists.erase(lists.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ASSERT_EQ(read(head), model) << "step " << step;
+      lists.erase(lists.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (auto& [head, model] : lists) EXPECT_EQ(read(head), model);
   ANCEND();
 }
 
