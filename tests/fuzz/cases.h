@@ -19,6 +19,7 @@ struct Case {
   const char* line;                                        // the command line, paths from the directory
   std::vector<std::vector<std::string>> outputs;  // datasets of the workspace "ws", in groups
   std::vector<std::string> file_outputs;          // plain files of the directory that it writes
+  std::vector<std::string> older_files;           // file outputs that are there before the run
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -27,18 +28,19 @@ inline std::vector<Case> small_cases() {
   const std::string z = kSource + "/tests/data/zemfix/";
   return {
       {"tovran", "tovran", {z + "roads.zfx", z + "tables.zfx"}, {}, "TOVRAN ws/roads V # # ws/weights ws/out 10",
-       {{"out"}}, {}},
-      {"meskil", "meskil", {z + "parcels.zfx"}, {}, "MESKIL ws/parcels ZONE # # # ws/out 2", {{"out"}}, {}},
-      {"pundra", "pundra", {z + "wells.zfx"}, {}, "PUNDRA ws/wells VALUE # # # ws/out 4 ZERO", {{"out"}}, {}},
+       {{"out"}}, {}, {}},
+      {"meskil", "meskil", {z + "parcels.zfx"}, {}, "MESKIL ws/parcels ZONE # # # ws/out 2", {{"out"}}, {}, {}},
+      {"pundra", "pundra", {z + "wells.zfx"}, {}, "PUNDRA ws/wells VALUE # # # ws/out 4 ZERO", {{"out"}}, {}, {}},
       {"korvel", "korvel", {z + "grids.zfx"}, {}, "KORVEL ws/band ws/out out.par ALL NOTHIN",
-       {{"out", "out.bnd", "out.tic"}}, {"out.par"}},
-      {"salvin", "salvin", {z + "grids.zfx"}, {}, "SALVIN ws/depth ws/out DEPTH", {{"out", "out.bnd", "out.tic"}}, {}},
+       {{"out", "out.bnd", "out.tic"}}, {"out.par"}, {"out.par"}},
+      {"salvin", "salvin", {z + "grids.zfx"}, {}, "SALVIN ws/depth ws/out DEPTH", {{"out", "out.bnd", "out.tic"}}, {}, {}},
       {"brenik",
        "brenik",
        {},
        {{"map.etk", kSource + "/data/sample/brenik/dime.etk"}},
        "BRENIK map.etk ws/out ws/marks",
        {{"out", "out.acode", "out.bnd", "out.tic"}, {"marks", "marks.pcode", "marks.bnd", "marks.tic"}},
+       {},
        {}},
   };
 }
@@ -49,6 +51,7 @@ inline void prepare(const Case& c, const std::string& dir) {
   ::mkdir((dir + "/tmp").c_str(), 0700);
   for (const auto& f : c.fixtures) build(dir + "/ws", slurp(f));
   for (const auto& [name, source] : c.files) spit(dir + "/" + name, slurp(source));
+  for (const auto& f : c.older_files) spit(dir + "/" + f, "older contents of " + f + "\n");
 }
 
 // What the outputs are now: per group the dumps of its datasets, per file its bytes, each
@@ -69,26 +72,24 @@ inline bool is_absent(const std::string& dumped) {
   return dumped.size() >= 8 && dumped.compare(dumped.size() - 8, 8, ": absent") == 0;
 }
 
-// What may be found of an output after a failed run.
+// What may be found of an output after a failed run besides the whole new output or the
+// output as it was before the run.
 enum class Left {
-  kWhole,          // only the whole output (it was there before the run)
-  kWholeOrNone,    // the whole output, or nothing of it
-  kWholeOrTables,  // as kWholeOrNone, or whole tables of a coverage that never appeared (a kill
-                   // in the moment after its tables entered the QIRO directory and before the
-                   // coverage was moved into place)
+  kNothingElse,
+  kTables,  // whole tables of a new coverage that never appeared (a kill in the moment after
+            // its tables entered the QIRO directory and before the coverage was moved into place)
 };
 
-// Each output (a group: a coverage with its tables, a grid, a file) compared with the good
-// run's.
-inline void expect_whole_or_absent(const Outputs& now, const Outputs& good, Left left, const std::string& context) {
+// Each output (a group: a coverage with its tables, a grid, a file) is whole and equal to the
+// good run's, or as it was before the run.
+inline void expect_whole_or_before(const Outputs& now, const Outputs& good, const Outputs& before, Left left,
+                                   const std::string& context) {
   for (size_t g = 0; g < now.size(); ++g) {
-    bool none = left != Left::kWhole;
-    for (const auto& o : now[g]) none = none && is_absent(o);
-    if (none) continue;
-    const bool orphans = left == Left::kWholeOrTables && is_absent(now[g][0]);
+    if (now[g] == good[g] || now[g] == before[g]) continue;
+    const bool orphans = left == Left::kTables && is_absent(now[g][0]) && is_absent(before[g][0]);
     for (size_t i = orphans ? 1 : 0; i < now[g].size(); ++i) {
-      if (orphans && is_absent(now[g][i])) continue;
-      EXPECT_EQ(now[g][i], good[g][i]) << context;
+      if (orphans && now[g][i] == before[g][i]) continue;
+      EXPECT_EQ(now[g][i], good[g][i]) << "output as before the run:\n" << before[g][i] << "\n" << context;
     }
   }
 }

@@ -1,9 +1,10 @@
 // Fault injection end to end: each command run through zemexec with its n-th write, rename or
 // big allocation failing (ZEM_FAULT), for every n until the run no longer reaches the n-th one.
 // Every failed run ends "ERROR" or "FATAL" with a message; each of its outputs (a coverage with
-// its tables, a grid, a file) is absent or whole and equal to that of a good run, nothing
-// temporary is left in the workspace or the scratch directory, and the inputs are unchanged. With the outputs there already from an earlier run,
-// the command refuses them and they stay as they were.
+// its tables, a grid, a file) is as before the run or whole and equal to that of a good run (an
+// older file that the command replaces stays until the new one is whole), nothing temporary is
+// left in the workspace or the scratch directory, and the inputs are unchanged. With the outputs
+// there already from an earlier run, the command refuses them and they stay as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +75,7 @@ class Faults : public ::testing::TestWithParam<Case> {
         e2e::Result first = e2e::zemexec(dir.path, std::string(c.line) + "\n", e2e::run_env(dir.path));
         ASSERT_EQ(first.last_line(), "AOK") << first.out << first.err;
       }
+      const e2e::Outputs before = e2e::outputs(c, dir.path);
       Outcome o = run_with_fault(c, dir.path, kind + ":" + std::to_string(n));
       const e2e::Outputs now = e2e::outputs(c, dir.path);
       EXPECT_TRUE(e2e::hidden(dir / "ws").empty()) << ::testing::PrintToString(e2e::hidden(dir / "ws"));
@@ -97,10 +99,9 @@ class Faults : public ::testing::TestWithParam<Case> {
       EXPECT_EQ(o.r.code(), 1);
       EXPECT_TRUE(has_message(o.r)) << o.r.out << o.r.err;
       // A run that failed only after an output was complete (another output, the status or
-      // the return stream) may leave it whole; an output that is not whole is never left.
-      // Outputs that were there stay as they were.
-      e2e::expect_whole_or_absent(now, good_, outputs_there ? e2e::Left::kWhole : e2e::Left::kWholeOrNone,
-                                  o.r.out + o.r.err);
+      // the return stream) may leave it whole; an output that is not whole is never left, and
+      // an older one is never lost.
+      e2e::expect_whole_or_before(now, good_, before, e2e::Left::kNothingElse, o.r.out + o.r.err);
       if (::testing::Test::HasFailure()) break;
     }
     RecordProperty(kind + (outputs_there ? "_refused" : ""), injected);

@@ -24,9 +24,9 @@ constexpr int kTimedKills = 8;    // kills at moments of a run, per command
 
 // After a kill: each output (a coverage with its tables, a grid, a file) absent, or whole and
 // equal to the good run's.
-void expect_whole_or_absent(const Case& c, const std::string& dir, const e2e::Outputs& good,
-                            const std::string& context) {
-  e2e::expect_whole_or_absent(e2e::outputs(c, dir), good, e2e::Left::kWholeOrTables, context);
+void expect_whole_or_before(const Case& c, const std::string& dir, const e2e::Outputs& good,
+                            const e2e::Outputs& before, const std::string& context) {
+  e2e::expect_whole_or_before(e2e::outputs(c, dir), good, before, e2e::Left::kTables, context);
 }
 
 class KillAtEveryWrite : public ::testing::TestWithParam<Case> {};
@@ -44,6 +44,7 @@ TEST_P(KillAtEveryWrite, OutputsAreWholeOrAbsent) {
     SCOPED_TRACE("kill:" + std::to_string(n));
     TempDir dir;
     e2e::prepare(c, dir.path);
+    const e2e::Outputs before = e2e::outputs(c, dir.path);
     std::vector<std::string> env = e2e::run_env(dir.path);
     env.push_back("ZEM_FAULT=kill:" + std::to_string(n) + "@" + c.program);
     e2e::Result k = e2e::zemexec(dir.path, std::string(c.line) + "\n", env);
@@ -54,7 +55,7 @@ TEST_P(KillAtEveryWrite, OutputsAreWholeOrAbsent) {
     }
     ++kills;
     EXPECT_EQ(k.last_line(), "FATAL") << k.out << k.err;
-    expect_whole_or_absent(c, dir.path, expected, k.out + k.err);
+    expect_whole_or_before(c, dir.path, expected, before, k.out + k.err);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(kills, 0);
@@ -187,7 +188,7 @@ void prepare_big(const BigCase& c, const std::string& dir, const std::string& fi
   ::mkdir((dir + "/tmp").c_str(), 0700);
 }
 
-Case as_case(const BigCase& b) { return Case{b.name, b.program, {}, {}, b.line, b.outputs, b.files}; }
+Case as_case(const BigCase& b) { return Case{b.name, b.program, {}, {}, b.line, b.outputs, b.files, {}}; }
 
 class KillAtMoments : public ::testing::TestWithParam<BigCase> {};
 
@@ -206,7 +207,7 @@ TEST_P(KillAtMoments, OutputsAreWholeOrAbsent) {
   const auto expected = e2e::outputs(c, good.path);
 
   // Moments spread over the run, the later ones where the outputs are written and put in place.
-  int before = 0, after = 0, late = 0;
+  int early = 0, after = 0, late = 0;
   std::mt19937 rng(1234);
   std::uniform_real_distribution<double> at(0.3, 1.05);
   for (int i = 0; i < kTimedKills; ++i) {
@@ -214,19 +215,20 @@ TEST_P(KillAtMoments, OutputsAreWholeOrAbsent) {
     SCOPED_TRACE("kill after " + std::to_string(delay.count()) + " us");
     TempDir dir;
     prepare_big(b, dir.path, fixtures.path);
+    const e2e::Outputs before = e2e::outputs(c, dir.path);
     e2e::spit(dir / ".commands", std::string(b.line) + "\n");
     pid_t shell = e2e::start(dir.path, ".commands", e2e::run_env(dir.path));
     std::this_thread::sleep_for(delay);
     bool killed = false;
     for (pid_t child : e2e::children(shell)) killed = ::kill(child, SIGKILL) == 0 || killed;
     e2e::Result k = e2e::finish(shell, dir.path);
-    expect_whole_or_absent(c, dir.path, expected, k.out + k.err);
+    expect_whole_or_before(c, dir.path, expected, before, k.out + k.err);
     if (::testing::Test::HasFailure()) break;
     // How the kills fell: before the outputs were in place, after, or too late.
     const bool none = e2e::none_there(e2e::outputs(c, dir.path));
-    ++(killed && k.last_line() != "AOK" ? (none ? before : after) : late);
+    ++(killed && k.last_line() != "AOK" ? (none ? early : after) : late);
   }
-  RecordProperty("killed_before_outputs", before);
+  RecordProperty("killed_before_outputs", early);
   RecordProperty("killed_after_outputs", after);
   RecordProperty("ended_before_kill", late);
 }

@@ -1,10 +1,16 @@
 // KORVEL worker: the coverage's files, the sweep of the topology builder over the vectoriser's
 // segments, then nodes, AAT, BND and TIC, generalisation and the parameter file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "afile/afile.h"
 #include "build/arctab.h"
 #include "build/bldwrk.h"
 #include "build/heap.h"
@@ -17,6 +23,7 @@
 #include "korvel/korvel.h"
 #include "korvel/rdgext.h"
 #include "mobase/chr.h"
+#include "mobase/fault.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mofeat/arc.h"
@@ -40,6 +47,37 @@ constexpr double kSecondFactor = static_cast<double>(0.7f);
 
 // A failure after the coverage was completed: the coverage goes, so that a failed run leaves
 // no coverage behind.
+// Writes the parameter file whole under a hidden name beside it and renames it over the name,
+// so that a failure never leaves a damaged file and an older file stays until the new one is
+// complete. Anything but a plain file of the name (a symbolic link, a directory) is refused.
+bool write_parameter_file(const std::string& name, const std::string& line) {
+  struct stat st;
+  if (name.empty() || (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return false;
+  const size_t slash = name.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string tmpl = dir + "/." + base + ".XXXXXX";
+  std::vector<char> temp(tmpl.begin(), tmpl.end());
+  temp.push_back('\0');
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool ok = ::fchmod(fd, 0644 & ~mask) == 0;
+  const std::string text = line + "\n";
+  for (size_t put = 0; ok && put < text.size();) {
+    ssize_t n = fault_write(fd, text.data() + put, text.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else put += static_cast<size_t>(n);
+  }
+  ok = ok && fault_fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && fault_rename(temp.data(), name.c_str()) == 0;
+  if (!ok) ::unlink(temp.data());
+  return ok;
+}
+
 [[noreturn]] void fatal_complete(const char* text, Fstr cover, Fstr name) {
   int32_t st = 0;
   CDELET(cover, st);
@@ -140,12 +178,8 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
   if (thickness == -1) thickness = cellsize * (thin != 0 ? 10.0 : 2.0);
   if (second_length == 0 && thin != 0) second_length = thickness * kSecondFactor;
   // 19. The parameter file: thickness, second length and cell size, "(3F15.5)".
-  int32_t unit = 0;
-  ACREAT(unit, parameter_file, status);
-  if (status != 0) fatal_complete("Unable to create AFILE %1%", cover, parameter_file);
   const std::string line = f15_5(thickness) + f15_5(second_length) + f15_5(cellsize);
-  MWRITA(unit, line, static_cast<int32_t>(line.size()), status);
-  ACLOSE(unit);
-  if (status != 0) fatal_complete("Unable to create AFILE %1%", cover, parameter_file);
+  if (!write_parameter_file(std::string(parameter_file.trim()), line))
+    fatal_complete("Unable to create AFILE %1%", cover, parameter_file);
   status = 0;
 }

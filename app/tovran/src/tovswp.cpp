@@ -88,10 +88,11 @@ double value_of(const TovSegment& s, int32_t type) {
 }
 
 #if defined(__x86_64__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // the helpers are inlined into clip_lanes
+// The vector form is built for AVX2 whatever the build's base instruction set; it runs only
+// where the processor has it (have_avx2).
+#define TOV_AVX2 __attribute__((target("avx2")))
 // Clippings eight at a time, lane by lane the operations of clipped_length: every operation
 // is an exactly rounded single-precision one (no fused multiply-add), comparisons are
 // ordered, and a lane stops changing once it is decided. kGroups groups of eight go through
@@ -110,22 +111,22 @@ struct Lanes {
   Code c1, c2;          // the outcodes of this round
 };
 
-[[gnu::always_inline]] inline Code code(__m256 u, __m256 v) {
+[[gnu::always_inline]] TOV_AVX2 inline Code code(__m256 u, __m256 v) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   return Code{_mm256_cmp_ps(u, zero, _CMP_LT_OQ), _mm256_cmp_ps(u, one, _CMP_GT_OQ), _mm256_cmp_ps(v, zero, _CMP_LT_OQ),
               _mm256_cmp_ps(v, one, _CMP_GT_OQ)};
 }
 
-[[gnu::always_inline]] inline __m256 any(const Code& c) {
+[[gnu::always_inline]] TOV_AVX2 inline __m256 any(const Code& c) {
   return _mm256_or_ps(_mm256_or_ps(c.left, c.right), _mm256_or_ps(c.below, c.above));
 }
 
 // a where the mask m is set, b elsewhere.
-[[gnu::always_inline]] inline __m256 sel(__m256 m, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, m); }
+[[gnu::always_inline]] TOV_AVX2 inline __m256 sel(__m256 m, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, m); }
 
 // Decides the lanes whose points are both inside (done) or both beyond one boundary (missed).
 // True while a lane is left.
-[[gnu::always_inline]] inline bool decide(Lanes& g) {
+[[gnu::always_inline]] TOV_AVX2 inline bool decide(Lanes& g) {
   const Code c1 = g.c1 = code(g.u1, g.v1), c2 = g.c2 = code(g.u2, g.v2);
   const __m256 out = _mm256_or_ps(any(c1), any(c2));
   const __m256 beyond = _mm256_or_ps(_mm256_or_ps(_mm256_and_ps(c1.left, c2.left), _mm256_and_ps(c1.right, c2.right)),
@@ -139,7 +140,7 @@ struct Lanes {
 // One round after decide: each live lane moves its first point that is outside onto a
 // boundary: the side one (left before right) when the point is beside the cell, the lower or
 // upper one otherwise.
-[[gnu::always_inline]] inline void move(Lanes& g) {
+[[gnu::always_inline]] TOV_AVX2 inline void move(Lanes& g) {
   const __m256 one = _mm256_set1_ps(1.0f);
   const Code& c1 = g.c1;
   const Code& c2 = g.c2;
@@ -160,21 +161,23 @@ struct Lanes {
   g.v2 = sel(m2, rv, g.v2);
 }
 
-// The ninth round pulls the points of the lanes still live onto the cell.
-[[gnu::always_inline]] inline void pull(Lanes& g) {
+// x within 0 .. 1 where the mask m is set (as std::clamp: below 0 gives 0, then above 1 gives 1).
+[[gnu::always_inline]] TOV_AVX2 inline __m256 clamp(__m256 m, __m256 x) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  auto clamp = [&](__m256 x) {
-    const __m256 t = sel(_mm256_cmp_ps(x, zero, _CMP_LT_OQ), zero, x);
-    return sel(g.live, sel(_mm256_cmp_ps(one, t, _CMP_LT_OQ), one, t), x);
-  };
-  g.u1 = clamp(g.u1);
-  g.v1 = clamp(g.v1);
-  g.u2 = clamp(g.u2);
-  g.v2 = clamp(g.v2);
+  const __m256 t = sel(_mm256_cmp_ps(x, zero, _CMP_LT_OQ), zero, x);
+  return sel(m, sel(_mm256_cmp_ps(one, t, _CMP_LT_OQ), one, t), x);
+}
+
+// The ninth round pulls the points of the lanes still live onto the cell.
+[[gnu::always_inline]] TOV_AVX2 inline void pull(Lanes& g) {
+  g.u1 = clamp(g.live, g.u1);
+  g.v1 = clamp(g.live, g.v1);
+  g.u2 = clamp(g.live, g.u2);
+  g.v2 = clamp(g.live, g.v2);
   g.live = _mm256_setzero_ps();
 }
 
-void clip_lanes(const float* pu1, const float* pv1, const float* pu2, const float* pv2, float* out) {
+TOV_AVX2 void clip_lanes(const float* pu1, const float* pv1, const float* pu2, const float* pv2, float* out) {
   Lanes g[kGroups];
   for (int32_t j = 0; j < kGroups; ++j) {
     g[j].u1 = _mm256_loadu_ps(pu1 + 8 * j);
@@ -205,8 +208,8 @@ void clip_lanes(const float* pu1, const float* pv1, const float* pu2, const floa
     _mm256_storeu_ps(out + 8 * j, _mm256_andnot_ps(_mm256_or_ps(edge, g[j].missed), length));
   }
 }
+#undef TOV_AVX2
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
 
 bool have_avx2() {
   static const bool yes = __builtin_cpu_supports("avx2");

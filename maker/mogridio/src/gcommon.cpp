@@ -1,5 +1,7 @@
 // Grid names, the header file and the cells file's TIFF set-up.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cctype>
@@ -14,6 +16,7 @@
 #include <geotiff/xtiffio.h>
 
 #include "internal.h"
+#include "mobase/fault.h"
 #include "mogridio/grid.h"
 
 static_assert(std::endian::native == std::endian::little, "headers are written in host order");
@@ -142,9 +145,17 @@ bool write_header(const std::string& file, const GridHeader& h) {
   put<double>(b, 112, h.stdv);
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(b, 1, sizeof b, f) == sizeof b;
+  bool ok = fault_fwrite(b, 1, sizeof b, f) == sizeof b;
+  ok = ok && std::fflush(f) == 0 && fault_fsync(fileno(f)) == 0;
   if (std::fclose(f) != 0) ok = false;
   return ok;
+}
+
+bool sync_file(const std::string& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fault_fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "mobase/fault.h"
 #include "mogridio/grid.h"
 
 using namespace mogridio_impl;
@@ -117,6 +118,7 @@ const uint32_t* tile_of(Layer& l, int64_t trow, uint32_t tcol) {
   std::vector<uint32_t>& t = slot->tiles[tcol];
   if (!slot->ready[tcol]) {
     tmsize_t bytes = static_cast<tmsize_t>(l.tile_w) * l.tile_h * 4;
+    fault_alloc();
     t.resize(static_cast<std::size_t>(l.tile_w) * l.tile_h);
     ttile_t index = TIFFComputeTile(l.tif, tcol * l.tile_w, static_cast<uint32_t>(trow) * l.tile_h, 0, 0);
     if (TIFFReadEncodedTile(l.tif, index, t.data(), bytes) != bytes) return nullptr;

@@ -18,6 +18,7 @@
 
 #include "internal.h"
 #include "mobase/exit.h"
+#include "mobase/fault.h"
 #include "mogridio/grid.h"
 
 using namespace mogridio_impl;
@@ -72,6 +73,19 @@ typedef double V4d __attribute__((vector_size(32)));
 constexpr std::size_t kBlock = 8;
 #define MOGRIDIO_KERNEL __attribute__((target_clones("avx2", "default")))
 
+#if defined(__clang__)
+// For clang the helpers are macros: a vector handed to a function, even one always inlined,
+// asks for the AVX calling convention in the base-instruction-set clone, which clang refuses.
+#define pick(m, a, b) (((a) & (m)) | ((b) & ~(m)))
+#define low(v) __builtin_shufflevector((v), (v), 0, 1, 2, 3)
+#define high(v) __builtin_shufflevector((v), (v), 4, 5, 6, 7)
+#define load(p)                                 \
+  ({                                            \
+    V8i loaded_;                                \
+    std::memcpy(&loaded_, (p), sizeof loaded_); \
+    loaded_;                                    \
+  })
+#else
 [[gnu::always_inline]] inline V8i pick(V8i m, V8i a, V8i b) { return (a & m) | (b & ~m); }
 [[gnu::always_inline]] inline V4i low(V8i v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
 [[gnu::always_inline]] inline V4i high(V8i v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
@@ -82,6 +96,7 @@ constexpr std::size_t kBlock = 8;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+#endif
 
 // One row's first pass: count, sum, minimum and maximum of its data cells.
 struct RowSums {
@@ -228,6 +243,12 @@ MOGRIDIO_KERNEL double deviations_float(const float* cells, std::size_t n, doubl
   return deviations<float>(cells, n, MISSINGFLOAT, mean);
 }
 #undef MOGRIDIO_KERNEL
+#if defined(__clang__)
+#undef pick
+#undef low
+#undef high
+#undef load
+#endif
 
 struct Writer {
   pid_t owner = getpid();  // a forked child never touches its parent's grids
@@ -306,7 +327,7 @@ bool flush_strip(Writer& w, uint32_t top) {
     uint32_t* tile = &w.strip[t * cells];
     if (rows < w.tile_h) std::fill(tile + static_cast<std::size_t>(rows) * w.tile_w, tile + cells, nodata_bits(w.hdr));
     ttile_t index = TIFFComputeTile(w.tif, t * w.tile_w, top, 0, 0);
-    if (TIFFWriteEncodedTile(w.tif, index, tile, bytes) != bytes) return false;
+    if (FaultInject(FaultKind::kWrite) || TIFFWriteEncodedTile(w.tif, index, tile, bytes) != bytes) return false;
   }
   return true;
 }
@@ -340,6 +361,7 @@ bool open_cells(Writer& w) {
          TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
   ok = ok && set_geo_tags(t, h);
   if (!ok) return false;
+  fault_alloc();
   w.strip.assign(across * w.tile_w * w.tile_h, nodata_bits(h));
   return true;
 }
@@ -351,12 +373,13 @@ bool move_into_place(Writer& w) {
   if (chmod(w.temp.c_str(), 0777 & ~mask) != 0) return false;
   struct stat st;
   if (lstat(w.path.c_str(), &st) != 0) {
-    if (rename(w.temp.c_str(), w.path.c_str()) != 0) return false;
+    if (fault_rename(w.temp.c_str(), w.path.c_str()) != 0) return false;
     w.temp.clear();
     return true;
   }
   if (!is_grid(w.path)) return false;  // something else took the name meanwhile
   // Swap the new grid and the old one in one step, then remove the old one.
+  if (FaultInject(FaultKind::kRename)) return false;
   if (renameat2(AT_FDCWD, w.temp.c_str(), AT_FDCWD, w.path.c_str(), RENAME_EXCHANGE) == 0) {
     remove_tree(w.temp);
     w.temp.clear();
@@ -547,9 +570,11 @@ int32_t gclsvtC(int32_t handle, int32_t feature_count) {
       h.mean = w->stats.mean;
       h.stdv = std::sqrt(w->stats.m2 / static_cast<double>(h.count));
     }
-    bool ok = TIFFFlush(w->tif) != 0;
+    bool ok = !FaultInject(FaultKind::kWrite) && TIFFFlush(w->tif) != 0;
     TIFFClose(w->tif);
     w->tif = nullptr;
+    // The files are on disk before the grid takes its name.
+    ok = ok && sync_file(w->temp + "/" + kCellsFile);
     ok = ok && header_valid(h) && write_header(w->temp + "/" + kHeaderFile, h);
     if (!ok || !move_into_place(*w)) status = -3;
   }

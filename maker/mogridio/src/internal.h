@@ -40,6 +40,8 @@ constexpr int32_t kHeaderVersion = 1;
 // Status of reading a header: 0, -2 no such grid, -3 damaged.
 int32_t read_header(const std::string& path, GridHeader& h);
 bool write_header(const std::string& file, const GridHeader& h);
+// Flushes a written file to the disk; false when that fails.
+bool sync_file(const std::string& file);
 // Header checks shared by reader and writer: true when every field is in range.
 bool header_valid(const GridHeader& h);
 
