@@ -85,6 +85,12 @@ struct Result {
   int status = -1;
   std::string out, err;
   int code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+  // A report of the sanitizers (in the sanitizer build) in the command's output.
+  bool sanitizer_report() const {
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+      if (err.find(mark) != std::string::npos || out.find(mark) != std::string::npos) return true;
+    return false;
+  }
   // The last non-empty line of the output: zemexec's completion word of the last command.
   std::string last_line() const {
     std::istringstream in(out);

@@ -78,9 +78,14 @@ class Faults : public ::testing::TestWithParam<Case> {
       const e2e::Outputs before = e2e::outputs(c, dir.path);
       Outcome o = run_with_fault(c, dir.path, kind + ":" + std::to_string(n));
       const e2e::Outputs now = e2e::outputs(c, dir.path);
+      // The command itself ends, through its exit routine: no crash, no sanitizer report.
+      EXPECT_FALSE(o.r.sanitizer_report()) << o.r.err;
+      EXPECT_EQ(o.r.err.find("ended without a status file"), std::string::npos) << o.r.out << o.r.err;
       EXPECT_TRUE(e2e::hidden(dir / "ws").empty()) << ::testing::PrintToString(e2e::hidden(dir / "ws"));
       EXPECT_TRUE(e2e::entries(dir / "tmp").empty()) << ::testing::PrintToString(e2e::entries(dir / "tmp"));
-      if (!outputs_there) EXPECT_EQ(e2e::inputs(c, dir.path), inputs_);
+      if (!outputs_there) {
+        EXPECT_EQ(e2e::inputs(c, dir.path), inputs_);
+      }
       if (!o.injected) {
         // Fewer operations than n: the run is a good run (or, with the outputs there, the
         // refusal).

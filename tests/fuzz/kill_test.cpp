@@ -54,6 +54,7 @@ TEST_P(KillAtEveryWrite, OutputsAreWholeOrAbsent) {
       break;
     }
     ++kills;
+    EXPECT_FALSE(k.sanitizer_report()) << k.err;
     EXPECT_EQ(k.last_line(), "FATAL") << k.out << k.err;
     expect_whole_or_before(c, dir.path, expected, before, k.out + k.err);
     if (::testing::Test::HasFailure()) break;
@@ -222,6 +223,7 @@ TEST_P(KillAtMoments, OutputsAreWholeOrAbsent) {
     bool killed = false;
     for (pid_t child : e2e::children(shell)) killed = ::kill(child, SIGKILL) == 0 || killed;
     e2e::Result k = e2e::finish(shell, dir.path);
+    EXPECT_FALSE(k.sanitizer_report()) << k.err;
     expect_whole_or_before(c, dir.path, expected, before, k.out + k.err);
     if (::testing::Test::HasFailure()) break;
     // How the kills fell: before the outputs were in place, after, or too late.

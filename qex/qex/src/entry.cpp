@@ -30,6 +30,7 @@
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
 #include "qex/reserved.h"
+#include "qex/screen.h"
 #include "qex/srcsys.h"
 #include "qex/stkpool.h"
 #include "qex/strlist.h"
@@ -538,6 +539,7 @@ void QEXINI() {
   c.src.reread = 0;
   l.encoded = 0;
   c.kf.caching_off = 0;
+  SMGINI();
   int32_t one = 1, zero = 0;
   QEXENV(one, Fstr(""), zero, Fstr(""), zero);
   c.hooks.prompt = show_prompt;

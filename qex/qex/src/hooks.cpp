@@ -88,6 +88,54 @@ void data_finished(const int32_t&) {
   core().line.data_depth = 0;
 }
 
+// The menu system before it is registered: nothing stored, nothing on display.
+MenuSystem no_menu_system() {
+  MenuSystem m{};
+  m.known = [](Fstr, const int32_t&, int32_t& id) { id = 0; };
+  m.open = [](Fstr, int32_t& handle, int32_t& status) {
+    handle = 0;
+    status = -1;
+  };
+  m.check = [](const int32_t&, Fstr, const int32_t&, int32_t& status) { status = -3; };
+  m.next = [](const int32_t&, Fstr line, int32_t& length, int32_t& status) {
+    line.clear();
+    length = 0;
+    status = -1;
+  };
+  m.close = [](const int32_t&) {};
+  m.read = [](const int32_t&, const int32_t&, int32_t& status) { status = -1; };
+  m.compile = [](const int32_t&, int32_t& status) { status = -1; };
+  m.store = [](const int32_t&, Fstr, Fstr, int32_t& id) { id = 0; };
+  m.used = [](const int32_t&, const int32_t&, const int32_t&, int32_t& status) { status = 0; };
+  m.copy = [](const int32_t&, Fstr, Fstr, int32_t&) {};
+  m.load = [](const int32_t&, const int32_t&) {};
+  m.extent = [](float& xmin, float& ymin, float& xmax, float& ymax) {
+    const auto& a = core().src.dmenxy;
+    xmin = a[0];
+    ymin = a[1];
+    xmax = a[2];
+    ymax = a[3];
+  };
+  m.start = [](const int32_t&, const int32_t&, Fstr, int32_t& status) { status = -1; };
+  m.place = [](const int32_t*, const int32_t*, Fstr) {};
+  m.shown = [](const int32_t&) -> int32_t { return 0; };
+  m.sync = [](const int32_t&) {};
+  m.manager = no_menu;
+  m.popup = [](const int32_t&, const int32_t&, const int32_t&, Fstr, int32_t& pick) { pick = 0; };
+  m.message = [](Fstr, const int32_t&) {};
+  m.out_open = [] {};
+  m.out_line = [](const int32_t&, Fstr, int32_t& status) { status = 0; };
+  m.out_wait = [] {};
+  m.rect = [](const int32_t&, int32_t& x, int32_t& y, int32_t& height, int32_t& width, int32_t& status) {
+    x = y = height = width = 0;
+    status = -1;
+  };
+  m.prepare = [] {};
+  m.window_start = [](int32_t& status) { status = -2; };
+  m.screen_size = [](int32_t& width, int32_t& height) { width = height = 0; };
+  return m;
+}
+
 }  // namespace
 
 Hooks default_hooks() {
@@ -103,6 +151,8 @@ Hooks default_hooks() {
   h.menu_start = no_start;
   h.menu_place = [](const int32_t*, const int32_t*, Fstr) {};
   h.menu_end = [](const int32_t&, const int32_t&) {};
+  h.menu_shown = [](const int32_t&) -> int32_t { return 0; };
+  h.menu_sync = [](const int32_t&) {};
   h.data_end = data_finished;
   h.described = nothing_described;
   h.described_text = no_text;
@@ -118,6 +168,7 @@ Hooks default_hooks() {
   h.frame_pop = QEXDPP;
   h.clear_lines = QEXCLR;
   h.flush_messages = [] {};
+  h.menus = no_menu_system();
   return h;
 }
 

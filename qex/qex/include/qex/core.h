@@ -10,6 +10,7 @@
 #include "qex/prjrpt.h"
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
+#include "qex/screen.h"
 #include "qex/srcsys.h"
 #include "qex/stkpool.h"
 #include "qex/strlist.h"
@@ -35,6 +36,7 @@ struct Core {
   BlockRecord blk;
   EntryBlock ent;
   ProjectionReport rpp;
+  ScreenBlock scr;
   Hooks hooks = default_hooks();
 };
 

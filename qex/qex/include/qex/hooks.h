@@ -16,6 +16,85 @@ constexpr int32_t kDirectiveCodes = 67;
 // with its state code and request code, and checks its state when it is called again.
 using DirectiveHandler = void (*)(const int32_t& arg, int32_t& status);
 
+// The menu system's entry points behind the display-class dispatch (qex/smgsys): menu files
+// and stores, the windows of the windowed class, the output window and the window system.
+// Filled by the menu system's registration. The defaults store nothing, show nothing and
+// start no window system.
+struct MenuSystem {
+  // Menu files and stores; kinds 1 pulldown, 2 sidebar, 3 matrix, 4 key, 7 form, 8 and 9
+  // pulldown and sidebar of the block layout.
+  // MNQ: the id of the stored menu of that file and kind when its file is unchanged, else 0.
+  // Default: 0.
+  void (*known)(Fstr file, const int32_t& kind, int32_t& menu_id);
+  // MNOPEN: opens a menu file (an encoded file gets a negative handle); status 0 or non-zero.
+  // Default: status -1.
+  void (*open)(Fstr file, int32_t& handle, int32_t& status);
+  // MNVLID: reads and checks the header line: status 0, -3 invalid; with kind 0 the kind
+  // the header names. Default: -3.
+  void (*check)(const int32_t& handle, Fstr file, const int32_t& kind, int32_t& status);
+  // MNREAD: the next logical line of the file; status 0 or non-zero. Default: status -1.
+  void (*next)(const int32_t& handle, Fstr line, int32_t& length, int32_t& status);
+  // MNCLOS. Default: nothing.
+  void (*close)(const int32_t& handle);
+  // PDREAD, MXREAD, KYREAD, FMREAD by kind: the open file into the kind's working block (the
+  // handle stays open); status. Default: -1.
+  void (*read)(const int32_t& kind, const int32_t& handle, int32_t& status);
+  // FMCOMP: the second pass of a form for a display class; status. Default: -1.
+  void (*compile)(const int32_t& dclass, int32_t& status);
+  // PDSTOR, MXSTOR, KYSTOR, FMSTOR: stores the working block; the new menu id (kind base
+  // plus record number). Default: 0.
+  void (*store)(const int32_t& kind, Fstr file, Fstr title, int32_t& menu_id);
+  // PDUSED, MXUSED, KYUSED, FMUSED: code 0 asks (status 1 in use), 1 marks in use, -1 marks
+  // not in use. Default: status 0.
+  void (*used)(const int32_t& kind, const int32_t& code, const int32_t& menu_id, int32_t& status);
+  // PDCOPY, MXCOPY, KYCOPY, FMCOPY: a stored menu copied into a new record; id in and out.
+  // Default: the id unchanged.
+  void (*copy)(const int32_t& kind, Fstr file, Fstr title, int32_t& menu_id);
+  // PDLOAD, MXLOAD, KYLOAD, FMLOAD: a record into the kind's working block. Default: nothing.
+  void (*load)(const int32_t& kind, const int32_t& menu_id);
+  // MENUOT: the extent of the tablet or digitizer menu. Default: the menu area of the input
+  // sources (-1 each until a menu is placed).
+  void (*extent)(float& xmin, float& ymin, float& xmax, float& ymax);
+
+  // Windowed class.
+  // SM2MNI: builds the window, or the key-menu set-up, of a loaded menu; status 0 or
+  // non-zero. Default: -1.
+  void (*start)(const int32_t& menu_id, const int32_t& kind, Fstr title, int32_t& status);
+  // SM2MNA: placement (7 words), size (3 words) and stripe of the next menu window.
+  // Default: nothing.
+  void (*place)(const int32_t* position, const int32_t* size, Fstr stripe);
+  // SM2QON: 1 when the menu is on display. Default: 0.
+  int32_t (*shown)(const int32_t& menu_id);
+  // SM2SYN: a form's fields from their variables. Default: nothing.
+  void (*sync)(const int32_t& menu_id);
+  // SM2MNG: waits for a pick among the listed menus (as the core's menu_manager). Default:
+  // status -1.
+  void (*manager)(const int32_t& count, const int32_t* ids, int32_t& picked, Fstr line, int32_t& length,
+                  int32_t& status);
+  // SM2POP: the first `count` entries of the string list as a popup choice list; the pick
+  // (an entry from 1, -1 to type a value, 0 or -99 none). Default: 0.
+  void (*popup)(const int32_t& count, const int32_t& options, const int32_t& location, Fstr title,
+                int32_t& pick);
+  // The "Message" window of a timed message, shown for the seconds. Default: nothing.
+  void (*message)(Fstr text, const int32_t& seconds);
+  // MWOUTOPEN, MWOUTLINE (status -2 when the user chose Quit, else 0), MWOUTWAIT: the
+  // output window of text listings. Defaults: nothing, status 0.
+  void (*out_open)();
+  void (*out_line)(const int32_t& length, Fstr text, int32_t& status);
+  void (*out_wait)();
+  // MWDLGRECT: the window rectangle of a menu; status 0 or -1. Default: -1.
+  void (*rect)(const int32_t& menu_id, int32_t& x, int32_t& y, int32_t& height, int32_t& width,
+               int32_t& status);
+  // SM2INI's bit sets, made before the first device selection of the windowed class.
+  // Default: nothing.
+  void (*prepare)();
+  // MOWININIT: starts the drawing driver's window system; status 0 or non-zero. Default: -2
+  // (no window system).
+  void (*window_start)(int32_t& status);
+  // SCRSIZ: the screen's width and height in pixels. Default: 0, 0.
+  void (*screen_size)(int32_t& width, int32_t& height);
+};
+
 // Filled at start-up by the registration routine of each neighbour (directives, functions
 // and inter-application links, menus) and by the later stages of the line engine. A member
 // left as it is keeps the interim behaviour named beside it.
@@ -58,6 +137,11 @@ struct Hooks {
   void (*menu_place)(const int32_t* position, const int32_t* size, Fstr stripe);
   // SMGMNE: ends a menu. Default: nothing.
   void (*menu_end)(const int32_t& menu_id, const int32_t& word);
+  // SMGQON: 1 when the menu is on display. Default: 0.
+  int32_t (*menu_shown)(const int32_t& menu_id);
+  // SMGSYN: brings the fields of a form on display up to date with their variables.
+  // Default: nothing.
+  void (*menu_sync)(const int32_t& menu_id);
   // QEXDTX: finishes a &DATA block (run 1) or aborts it (run 0). Default: marks it finished.
   void (*data_end)(const int32_t& run);
 
@@ -93,6 +177,9 @@ struct Hooks {
   void (*clear_lines)();
   // MESFSH: shows the messages held since the last flush. Default: nothing.
   void (*flush_messages)();
+
+  // The menu system behind the display-class dispatch.
+  MenuSystem menus;
 };
 
 // The interim defaults, as a fresh table.
