@@ -159,7 +159,11 @@ TEST(ArgsysProbe, InterpreterStateTravelsBackWhenReceived) {
             "INT 1\nQEX\nREL\nSTRING 'roads'\nSTRING ''\nSTRING ''\nSTRING ''\nSTRING ''\n"
             "STRING 'g'\nEND\n");
   EXPECT_EQ(file(dir, "m1.sts"), kAok);
-  EXPECT_EQ(file(dir, "m1.arg"), stream_bytes(dir, [](Writer& w) { w.pager().rel().closing(); }));
+  // The interpreter's state comes back first, then the blocks after it as they went.
+  const std::string back = file(dir, "m1.arg");
+  const std::string tail = stream_bytes(dir, [](Writer& w) { w.projection().rel().closing(); });
+  ASSERT_GT(back.size(), tail.size());
+  EXPECT_EQ(back.substr(back.size() - tail.size()), tail);
 }
 
 // A fatal error while the interpreter state is being read leaves it unreceived: nothing of
@@ -168,13 +172,47 @@ TEST(ArgsysProbe, FatalInsideInterpreterStateSendsOnlyClosingBlocks) {
   TempDir dir;
   {
     Writer w(dir / "m2.arg");
-    w.integer(2).words({0x21212121, 5});
+    // Cut inside the trace switches, after the two inter-application parts.
+    w.integer(2).words({0, 0, 1, 2});
   }
   Result r = run(dir, "tovran", {"m2"});
   EXPECT_EQ(r.code(), 0);
-  EXPECT_NE(r.out.find("End of SFILE (P23RCV)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("End of SFILE (QEXRCV)"), std::string::npos) << r.out;
   EXPECT_EQ(file(dir, "m2.sts"), kFatal);
   EXPECT_EQ(file(dir, "m2.arg"), stream_bytes(dir, [](Writer& w) { w.closing(false); }));
+}
+
+// The interpreter's state cut inside each of its parts: the command ends "FATAL" with the
+// part's message, and sends back only the closing blocks.
+TEST(ArgsysProbe, InterpreterStateCutInsideEachPart) {
+  TempDir dir;
+  std::string whole = stream_bytes(dir, [](Writer& w) { w.pager(); });
+  std::string p23 = stream_bytes(dir, [](Writer& w) { w.projection(); });
+  const size_t n = (whole.size() - p23.size()) / 4;  // words of the interpreter state
+  // Places from the front (the two inter-application parts are a word each) and the back.
+  const size_t qex = 13, user = qex + 1 + 74 + 2224 + 6 + 14, timer = user + 1 + 60 + 640;
+  const size_t push = n - 2, smg = push - 49, rpp = smg - 82;
+  struct Cut {
+    size_t words;
+    const char* message;
+  } cuts[] = {
+      {5, "End of SFILE (QEXRCV)"},          {qex + 40, "End of SFILE (QEXRC1)"},
+      {user + 7, "End of SFILE (QEXRC2)"},   {timer + 2, "End of SFILE (QEXRC3)"},
+      {rpp + 40, "End of SFILE (RPPRCV)"},   {smg + 20, "End-of-file while re-establishing SMGSYS environment"},
+      {push + 1, "End of SFILE (QEXRCV)"},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.message);
+    {
+      Writer w(dir / "cut.arg");
+      w.integer(1).words(std::vector<int32_t>(reinterpret_cast<const int32_t*>(whole.data()),
+                                              reinterpret_cast<const int32_t*>(whole.data()) + c.words));
+    }
+    Result r = run(dir, "tovran", {"cut"});
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(file(dir, "cut.sts"), kFatal);
+    EXPECT_EQ(file(dir, "cut.arg"), stream_bytes(dir, [](Writer& w) { w.closing(false); }));
+  }
 }
 
 // ---------------------------------------------------------------------------------------

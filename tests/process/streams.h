@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "argsys/argsys.h"
+#include "mobase/qexports.h"
 #include "mobase/stream.h"
+#include "qex/aenter.h"
+#include "qex/blocks.h"
+#include "qex/names.h"
 #include "mofeat/feat.h"
 #include "mogridio/grdset.h"
 
@@ -55,7 +59,24 @@ class Writer {
     GRDSND();
     return *this;
   }
+  // What a command in run mode 1 or 2 receives before its REL state: the whole state of a
+  // freshly started interpreter, as the shell sends it, then the projection parameters.
   Writer& pager() {
+    static bool started = false;
+    if (!started) {
+      started = true;
+      int32_t status = 0;
+      QEXCAL(status);
+      DIRBD();
+      FUNBD();
+      KFILBD();
+      QEXINI();
+    }
+    int32_t force = 1;
+    QEXSND(force);
+    return projection();
+  }
+  Writer& projection() {
     P23SND();
     return *this;
   }

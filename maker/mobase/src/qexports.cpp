@@ -134,6 +134,29 @@ void lstgetC(char* buffer, int32_t index, int32_t length) {
 void LSTCLR() { forward<QEXVOID_fn>(61); }
 void qexwaitC(const char* text, int32_t length, int32_t seconds) { forward<qexwaitC_fn>(62, text, length, seconds); }
 void QEXWEC(Fstr text) { forward<QEXWEC_fn>(64, text); }
+void SMGFIL(Fstr file, const int32_t& unit, int32_t& status) {
+  if (!forward<SMGFIL_fn>(43, file, unit, status)) status = -1;
+}
+void SMGTXT(Fstr line, int32_t& status) {
+  if (!forward<SMGTXT_fn>(44, line, status)) status = -1;
+}
+void SMGTXE() { forward<QEXVOID_fn>(45); }
+void SMGWEE(const int32_t& word, int32_t& lines) { forward<SMGWEE_fn>(46, word, lines); }
+void SMGBIG(int32_t& lines) { forward<SMGBIG_fn>(47, lines); }
+void SMGTXI(int32_t& status) {
+  if (!forward<SMGTXI_fn>(48, status)) status = -1;
+}
+int32_t VALSMG(const int32_t& code) {
+  ensure_interpreter();
+  if (auto r = BASE_Slot(49)) return slot_as<VALSMG_fn>(r)(code);
+  return 0;
+}
+void SMGCHK(const int32_t& lines, const int32_t& columns, const int32_t& first_line, const int32_t& first_column,
+            int32_t& status) {
+  if (!forward<SMGCHK_fn>(50, lines, columns, first_line, first_column, status)) status = -1;
+}
+void SMGHIH() { forward<QEXVOID_fn>(57); }
+void SMGLOW() { forward<QEXVOID_fn>(58); }
 
 int32_t QIACOPEN() {
   if (auto r = BASE_Slot(73)) return slot_as<QIACOPEN_fn>(r)();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <iostream>
 
@@ -13,8 +14,14 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "Usage: zemexec [-c \"LINE\" | FILE | --help]\n");
+  std::fprintf(stderr, "Usage: zemexec [-c \"LINE\" | FILE | MACRO.qex | --help]\n");
   return 1;
+}
+
+// A file whose name ends in ".qex" (any case) is a QEX macro.
+bool is_macro(const char* name) {
+  size_t n = std::strlen(name);
+  return n > 4 && strcasecmp(name + n - 4, ".qex") == 0;
 }
 
 }  // namespace
@@ -28,9 +35,12 @@ int main(int argc, char** argv) {
       (argc == 2 && (std::strcmp(argv[1], "-c") == 0 || argv[1][0] == '-')))
     return usage();
 
-  zemexec::start_session();
+  const bool macro = (argc == 2 && is_macro(argv[1])) || argc == 1;
+  zemexec::start_session(macro);
   zemexec::Shell shell(zemexec::run_settings_from_environment());
-  if (argc == 3) {
+  if (macro && argc == 2) {
+    shell.run_macro(argv[1]);
+  } else if (argc == 3) {
     shell.run_line(argv[2]);
   } else if (argc == 2) {
     std::ifstream in(argv[1]);
@@ -40,7 +50,8 @@ int main(int argc, char** argv) {
     }
     shell.run_lines(in, false);
   } else {
-    shell.run_lines(std::cin, isatty(STDIN_FILENO) != 0);
+    // Typed lines go through the macro interpreter as the lines of a macro do.
+    shell.run_macro("");
   }
   int32_t value = shell.all_ok() ? 0 : 1;
   zemexec::end_session();

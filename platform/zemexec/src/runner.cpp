@@ -19,6 +19,8 @@
 #include "mobase/stream.h"
 #include "mofeat/feat.h"
 #include "mogridio/grdset.h"
+#include "mobase/qexports.h"
+#include "qex/envfile.h"
 
 extern char** environ;
 
@@ -181,14 +183,16 @@ std::string wait_for(pid_t pid) {
   return "exit value " + std::to_string(WEXITSTATUS(ws));
 }
 
-// Starts the program with the base name as its only argument, standard input from
-// /dev/null (a command in run mode 3 asks nothing), and waits. The shell ignores
+// Starts the program with the base name as its only argument and waits. Standard input is
+// /dev/null (a command in run mode 3 asks nothing), or the shell's own terminal for a command
+// that asks its questions there. The shell ignores
 // interrupts while a command runs; the command gets the default handling.
-bool start_and_wait(const std::string& program, const std::string& base, std::string& how, std::string& error) {
+bool start_and_wait(const std::string& program, const std::string& base, bool terminal, std::string& how,
+                    std::string& error) {
   posix_spawn_file_actions_t fa;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (!terminal) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -233,6 +237,17 @@ int read_completion_word(const std::string& status_file, std::string& word) {
   return (word == "AOK" || word == "ERROR" || word == "FATAL") ? 1 : -1;
 }
 
+// A return stream that opens with none of the tagged blocks carries the interpreter state (a
+// command that ended before it had received the state sends none back).
+bool carries_interpreter_state(const std::string& stream_file) {
+  std::string bytes;
+  if (read_file(stream_file, kMaxReturnStream, bytes) <= 0 || bytes.size() < 4) return false;
+  if (std::memcmp(bytes.data(), "REL1", 4) == 0) return false;
+  for (const char* t : kClosingTags)
+    if (std::memcmp(bytes.data(), t, 4) == 0) return false;
+  return true;
+}
+
 }  // namespace
 
 RunSettings run_settings_from_environment() {
@@ -246,16 +261,25 @@ RunSettings run_settings_from_environment() {
   return s;
 }
 
-bool write_argument_stream(const Invocation& inv, const std::string& stream_file) {
+bool write_argument_stream(const Invocation& inv, const std::string& stream_file, int32_t mode) {
   const CommandSpec& c = *inv.command;
+  const bool asks = c.gridding && mode != 3;
   SSETFIL(Fstr(stream_file));
   SCREAT();
   if (SCRSTS() != 0) return false;
   if (c.gridding) {
-    put_int(3);  // run mode 3: no prompts, no interpreter state
+    put_int(mode);
+    if (asks) {
+      // The whole interpreter state, kept by the shell, and the projection parameters.
+      int32_t force = 1;
+      QEXSND(force);
+      P23SND();
+    }
     RELSND();
   }
   for (const Value& v : inv.values) {
+    // A command that asks reads only its names from the stream.
+    if (asks && v.kind != ArgKind::Text) continue;
     switch (v.kind) {
       case ArgKind::Text: put_text(v.text); break;
       case ArgKind::Double: put_double(v.d); break;
@@ -263,7 +287,7 @@ bool write_argument_stream(const Invocation& inv, const std::string& stream_file
       case ArgKind::Choice: put_int(v.i); break;
     }
   }
-  if (c.grid_settings) GRDSND();
+  if (c.grid_settings && !asks) GRDSND();
   send_closing_blocks();
   SCLOSE();
   return SCLSTS() == 0;
@@ -309,8 +333,18 @@ bool check_return_stream(const std::string& stream_file, const std::vector<std::
   return true;
 }
 
-bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence) {
+bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence, int32_t mode) {
   const CommandSpec& c = *inv.command;
+  const bool hands_over = c.gridding && mode != 3;
+  // Until the state comes back, the shell's interpreter goes on from where it sent it.
+  bool state_back = false;
+  struct Resume {
+    const bool& back;
+    bool active;
+    ~Resume() {
+      if (active && !back) qex::resume_after_send();
+    }
+  };
   PrivateDir dir;
   std::string error;
   if (!dir.make(settings.tmp_dir, sequence, error)) {
@@ -322,7 +356,8 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
   GENSFN(stream_name, status_name, Fstr(dir.base()));
   const std::string stream_file = stream_name.str(), status_file = status_name.str();
 
-  if (!write_argument_stream(inv, stream_file)) {
+  Resume resume{state_back, hands_over};
+  if (!write_argument_stream(inv, stream_file, mode)) {
     say(std::string(c.name) + ": cannot write the argument stream " + stream_file);
     std::printf("FATAL\n");
     return false;
@@ -331,7 +366,7 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
   bool ok = false;
   std::string how;
   const std::string program = settings.bin_dir + "/" + lower(c.name);
-  if (!start_and_wait(program, dir.base(), how, error)) {
+  if (!start_and_wait(program, dir.base(), hands_over && ::isatty(STDIN_FILENO) != 0, how, error)) {
     say(std::string(c.name) + ": " + error);
     std::printf("FATAL\n");
   } else {
@@ -346,7 +381,23 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
     } else {
       std::printf("%s\n", word.c_str());
       ok = word == "AOK";
-      if (check_return_stream(stream_file, return_tags(c), error)) {
+      if (hands_over && carries_interpreter_state(stream_file)) {
+        // The state sent back opens with the interpreter's own parts; it is read whole by
+        // the same code that wrote it.
+        int32_t st = 0;
+        SSETFIL(Fstr(stream_file));
+        SOPEN(st);
+        if (st == 0) {
+          QEXRCV();
+          P23RCV();
+          state_back = true;
+          receive_return_stream(c);
+          SCLOSE();
+        } else {
+          say(std::string(c.name) + ": cannot open the state sent back");
+          ok = false;
+        }
+      } else if (check_return_stream(stream_file, return_tags(c), error)) {
         int32_t st = 0;
         SSETFIL(Fstr(stream_file));
         SOPEN(st);

@@ -10,6 +10,9 @@
 #include "mobase/mes.h"
 #include "mofeat/feat.h"
 #include "mogridio/grdset.h"
+#include "mobase/qexports.h"
+#include "qex/aenter.h"
+#include "qex/core.h"
 
 namespace zemexec {
 
@@ -34,7 +37,14 @@ const SettingSpec* find_setting(const std::string& name) {
 
 }  // namespace
 
-void start_session() {
+void start_session(bool interpreter) {
+  if (interpreter) {
+    // The start-up of a command with a macro interpreter, then the interpreter itself.
+    AENTER();
+    MESIAM(Fstr("ZEM"));
+    QEXINI();
+    return;
+  }
   int32_t status = 0;
   BASEINIT(status);
   MIXINT();
@@ -107,7 +117,14 @@ bool Shell::run_line(const std::string& line) {
         complain("Usage: " + usage_line(*c));
         ok = false;
       } else {
-        ok = run_command(inv, settings_, ++sequence_);
+        // In a macro, a gridding command without its cell size asks for it (run mode 1).
+        int32_t mode = 3;
+        if (macro_ && c->gridding) {
+          size_t given = words.size() - 1, cell = 0;
+          while (cell < c->args.size() && std::string(c->args[cell].name) != "cell_size") ++cell;
+          if (given <= cell) mode = 1;
+        }
+        ok = run_command(inv, settings_, ++sequence_, mode);
       }
     } else {
       complain("Unknown command: " + words[0].text + " (zemexec --help lists the commands)");
@@ -116,6 +133,29 @@ bool Shell::run_line(const std::string& line) {
   }
   if (!ok) all_ok_ = false;
   return ok;
+}
+
+bool Shell::run_macro(const std::string& file) {
+  if (!file.empty()) {
+    int32_t status = 0;
+    QEXFIL(Fstr(file), Fstr(""), status);
+    if (status != 0) {
+      complain("cannot run the macro " + file);
+      all_ok_ = false;
+      return false;
+    }
+  }
+  macro_ = true;
+  PRMSTR(Fstr("ZEM"), -1);
+  Ftext<1024> line;
+  for (;;) {
+    int32_t end = 0;
+    RDLINE(line, end);
+    if (end != 0) break;
+    run_line(std::string(line.trim()));
+  }
+  macro_ = false;
+  return true;
 }
 
 void Shell::run_lines(std::istream& in, bool prompt) {

@@ -250,6 +250,7 @@ std::string help_text() {
   std::string h;
   h += "Usage: zemexec -c \"LINE\"   run one command line\n";
   h += "       zemexec FILE        run the lines of a file\n";
+  h += "       zemexec MACRO.qex   run a QEX macro through the macro interpreter\n";
   h += "       zemexec             read command lines from standard input\n";
   h += "       zemexec --help      show this text\n";
   h += "\n";
@@ -257,7 +258,9 @@ std::string help_text() {
   h += "empty word). Command names and keywords may be typed in any case. The word # takes an\n";
   h += "argument's default; omitted trailing arguments take their defaults. Arguments in <> are\n";
   h += "required, arguments in [] optional. Every command runs without prompts; the session grid\n";
-  h += "settings go with each command that reads them.\n";
+  h += "settings go with each command that reads them. In a QEX macro, TOVRAN, MESKIL and PUNDRA\n";
+  h += "without a cell size receive the interpreter's state and ask for the cell size, extent and\n";
+  h += "background; the macro's following lines answer, and the state comes back afterwards.\n";
   h += "\nCommands:\n";
   for (const auto& c : command_table()) {
     h += "\n  " + usage_line(c) + "\n";

@@ -5,7 +5,6 @@
 #include "qex/blocks.h"
 #include "qex/core.h"
 
-ScreenMenuBlock smgcmn;
 WindowedMenuBlock sm2cmn;
 FormMenuBlock fmcmn;
 KeyMenuBlock kycmn;
@@ -19,7 +18,7 @@ void blank(char (&field)[N]) {
 }
 }  // namespace
 
-void SMGBD() { blank(smgcmn.name); }
+void SMGBD() { qex::core().scr.terminal.f().clear(); }
 
 void SM2BD() { std::memset(&sm2cmn, 0, sizeof sm2cmn); }
 

@@ -4,11 +4,15 @@
 #include "mobase/slots.h"
 #include "qex/aenter.h"
 #include "qex/entry.h"
+#include "qex/envfile.h"
 #include "qex/iac.h"
 #include "qex/kfile.h"
 #include "qex/prjrpt.h"
 #include "qex/reserved.h"
+#include "qex/smgsys.h"
 #include "qex/services.h"
+#include "qex/show.h"
+#include "qex/dirsys.h"
 #include "qex/srcsys.h"
 #include "qex/strlist.h"
 #include "qex/thrsys.h"
@@ -21,15 +25,16 @@ SlotRoutine typed(F* routine) {
   return slot_routine(routine);
 }
 
+// Slot 42 is called for its effect only: the base library's export takes no answer back.
+void restore_screen() { qex::SMGRST(); }
+
 struct QexSlot {
   int32_t slot;
   const char* name;
   SlotRoutine routine;  // null: the routine is not built yet and the slot stays empty
 };
 
-// The 53 routines of the interpreter's slots. Rows without a routine are still to come (the
-// hand-over of the interpreter's state and the display-class dispatch); until then their
-// exports do nothing. Base slots 63, 67-72 and 76 receive no routine.
+// The 53 routines of the interpreter's slots. Base slots 63, 67-72 and 76 receive no routine.
 const QexSlot kQexSlots[] = {
     {16, "RDLINE", typed<RDLINE_fn>(&qex::RDLINE)},
     {17, "QEXPRM", typed<QEXPRM_fn>(&qex::QEXPRM)},
@@ -51,29 +56,29 @@ const QexSlot kQexSlots[] = {
     {33, "SRCFNS", typed<SRCFNS_fn>(&qex::SRCFNS)},
     {34, "THRID", typed<THRID_fn>(&qex::THRID)},
     {35, "QEXCHS", typed<QEXCHS_fn>(&qex::QEXCHS)},
-    {36, "QEXSND", nullptr},
-    {37, "QEXRCV", nullptr},
+    {36, "QEXSND", typed<QEXSND_fn>(&qex::QEXSND)},
+    {37, "QEXRCV", typed<QEXRCV_fn>(&qex::QEXRCV)},
     {38, "RPTPRS", typed<RPTPRJ_fn>(&qex::RPTPRS)},
     {39, "QEXRST", typed<QEXVOID_fn>(&qex::QEXRST)},
     {40, "QEXMON", typed<QEXVOID_fn>(&qex::QEXMON)},
     {41, "QEXMOF", typed<QEXMOF_fn>(&qex::QEXMOF)},
-    {42, "SMGRST", nullptr},
-    {43, "SMGFIL", nullptr},
-    {44, "SMGTXT", nullptr},
-    {45, "SMGTXE", nullptr},
-    {46, "SMGWEE", nullptr},
-    {47, "SMGBIG", nullptr},
-    {48, "SMGTXI", nullptr},
-    {49, "VALSMG", nullptr},
-    {50, "SMGCHK", nullptr},
+    {42, "SMGRST", typed<QEXVOID_fn>(&restore_screen)},
+    {43, "SMGFIL", typed<SMGFIL_fn>(&qex::SMGFIL)},
+    {44, "SMGTXT", typed<SMGTXT_fn>(&qex::SMGTXT)},
+    {45, "SMGTXE", typed<QEXVOID_fn>(&qex::SMGTXE)},
+    {46, "SMGWEE", typed<SMGWEE_fn>(&qex::SMGWEE)},
+    {47, "SMGBIG", typed<SMGBIG_fn>(&qex::SMGBIG)},
+    {48, "SMGTXI", typed<SMGTXI_fn>(&qex::SMGTXI)},
+    {49, "VALSMG", typed<VALSMG_fn>(&qex::VALSMG)},
+    {50, "SMGCHK", typed<SMGCHK_fn>(&qex::SMGCHK)},
     {51, "QEXEND", typed<QEXVOID_fn>(&qex::QEXEND)},
     {52, "QEXTTY", typed<QEXVOID_fn>(&qex::QEXTTY)},
     {53, "QEXINT", typed<QEXINT_fn>(&qex::QEXINT)},
     {54, "QEXLOG", typed<QEXLOG_fn>(&qex::QEXLOG)},
     {55, "FUNQRY", typed<FUNQRY_fn>(&qex::FUNQRY)},
     {56, "QEXDPR", typed<QEXVOID_fn>(&qex::QEXDPR)},
-    {57, "SMGHIH", nullptr},
-    {58, "SMGLOW", nullptr},
+    {57, "SMGHIH", typed<QEXVOID_fn>(&qex::SMGHIH)},
+    {58, "SMGLOW", typed<QEXVOID_fn>(&qex::SMGLOW)},
     {59, "QEXFIL", typed<QEXFIL_fn>(&qex::QEXFIL)},
     {60, "lstgetC", typed<lstgetC_fn>(&qex::lstgetC)},
     {61, "LSTCLR", typed<QEXVOID_fn>(&qex::LSTCLR)},
@@ -92,5 +97,9 @@ static_assert(sizeof kQexSlots / sizeof kQexSlots[0] == 53);
 void QEXCAL(int32_t& status) {
   for (const QexSlot& s : kQexSlots)
     if (s.routine) CALL_SetCall(BASE_Call(s.slot, s.routine));
+  // The display-class dispatchers that the interpreter core reaches through its hooks.
+  qex::smg_register();
+  // &SHOW is the one directive whose handler the interpreter core holds itself.
+  qex::set_directive_handler(50, qex::show_directive);
   status = 0;
 }

@@ -8,6 +8,7 @@
 #include "mobase/mes.h"
 #include "qex/blocksys.h"
 #include "qex/core.h"
+#include "qex/envfile.h"
 #include "qex/subst.h"
 
 namespace qex {
@@ -151,7 +152,9 @@ Hooks default_hooks() {
   h.menu_start = no_start;
   h.menu_place = [](const int32_t*, const int32_t*, Fstr) {};
   h.menu_end = [](const int32_t&, const int32_t&) {};
-  h.menu_shown = [](const int32_t&) -> int32_t { return 0; };
+  h.menu_on = [](const int32_t&) -> int32_t { return 0; };
+  h.menu_stores_send = menu_stores_send_empty;
+  h.menu_stores_receive = menu_stores_receive_empty;
   h.menu_sync = [](const int32_t&) {};
   h.data_end = data_finished;
   h.described = nothing_described;
@@ -159,6 +162,8 @@ Hooks default_hooks() {
   h.described_double = no_double;
   h.described_int = no_int;
   h.described_real = no_real;
+  h.rpt_send = rpt_send_empty;
+  h.rpt_receive = rpt_receive_empty;
   h.menu_key = no_menu_key;
   h.exists = nothing_exists;
   h.program_show = library_show;

@@ -324,13 +324,15 @@ TEST_F(ZemexecProgram, LinesOfAFileAndOfStandardInput) {
   EXPECT_FALSE(captured("salvin.zem1.arg").empty());
   EXPECT_FALSE(captured("brenik.zem2.arg").empty());
 
-  // Standard input that is not a terminal: no prompt.
-  r = run({}, {}, "SALVIN g c\nsalvin g2 c2\n");
+  // Standard input that is not a terminal: no prompt. Typed lines go through the macro
+  // interpreter (pieces split at ";", comments dropped); its end-of-input line ends the input.
+  r = run({}, {}, "SALVIN g c\nsalvin g2 c2;salvin g3 c3 /* three\n");
   EXPECT_EQ(r.exit_value, 0) << r.err;
-  EXPECT_EQ(r.out, "salvin ran\nAOK\nsalvin ran\nAOK\n");
+  EXPECT_EQ(r.out, "salvin ran\nAOK\nsalvin ran\nAOK\nsalvin ran\nAOK\nQUIT\n");
+  EXPECT_FALSE(captured("salvin.zem3.arg").empty());
   r = run({}, {}, "");
   EXPECT_EQ(r.exit_value, 0);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "QUIT\n");
 }
 
 TEST_F(ZemexecProgram, StateSentBackGoesWithTheNextCommand) {
@@ -378,6 +380,29 @@ TEST_F(ZemexecProgram, GridSettingsCommandsChangeWhatIsSent) {
   EXPECT_EQ(std::vector<int32_t>(cleared.begin() + 10, cleared.end()), text_words("", 128));
   // BRENIK gets no grid settings.
   EXPECT_TRUE(block_body(captured("brenik.zem3.arg"), "GRD1").empty());
+}
+
+// In a macro, a gridding command without its cell size gets the interpreter's state: run mode
+// 1, the state after the mode word, only the names as arguments, no grid settings.
+TEST_F(ZemexecProgram, MacroHandsTheStateToACommandThatAsks) {
+  const std::string macro = root_ + "/work/m.qex";
+  std::ofstream(macro) << "TOVRAN c # # # # g\nNEXT\nTOVRAN c # # # # g2 10\n";
+  // The stand-in dies before it reads the state: only the closing blocks come back.
+  Outcome r = run({macro}, {{"FAKE_WORD", "FATAL"}, {"FAKE_RETURN", root_ + "/ret_plain.arg"}});
+  EXPECT_EQ(r.exit_value, 1);
+  // After the macro the typed input (none) ends with the end-of-input line.
+  EXPECT_EQ(r.out, "tovran ran\nFATAL\ntovran ran\nFATAL\nQUIT\n") << r.err;
+  EXPECT_NE(r.err.find("lacks the block REL1"), std::string::npos) << r.err;
+  // The shell's macro goes on after the command line, where it was.
+  EXPECT_NE(r.err.find("Unknown command: NEXT"), std::string::npos) << r.err;
+  std::vector<int32_t> asks = captured("tovran.zem1.arg"), plain = captured("tovran.zem2.arg");
+  ASSERT_GT(asks.size(), 20u);
+  EXPECT_EQ(asks[0], 1) << "run mode 1";
+  EXPECT_EQ(asks[1], 0) << "the interpreter state follows: no inter-application link";
+  EXPECT_TRUE(block_body(asks, "GRD1").empty()) << "no grid settings in mode 1";
+  EXPECT_EQ(plain[0], 3) << "with the cell size given nothing is asked";
+  EXPECT_EQ(plain[1], tag("REL1"));
+  EXPECT_TRUE(entries(root_ + "/tmp").empty());
 }
 
 }  // namespace

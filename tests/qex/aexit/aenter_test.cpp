@@ -18,9 +18,11 @@
 #include "qex/blocks.h"
 #include "qex/core.h"
 #include "qex/entry.h"
+#include "qex/envfile.h"
 #include "qex/prjrpt.h"
 #include "qex/reserved.h"
 #include "qex/services.h"
+#include "qex/smgsys.h"
 #include "qex/iac.h"
 #include "qex/names.h"
 
@@ -52,8 +54,13 @@ TEST(QexAenter, BaseSlots) {
       {25, slot_routine(&qex::QEXQIT)},  {26, slot_routine(&qex::QEXINI)},   {27, slot_routine(&qex::QEXPRG)},
       {28, slot_routine(&qex::QEXGPR)},  {29, slot_routine(&qex::QEXLAT)},   {30, slot_routine(&qex::QEXSPR)},
       {31, slot_routine(&qex::QEXRPR)},  {32, slot_routine(&qex::QEXEOF)},   {33, slot_routine(&qex::SRCFNS)},
-      {34, slot_routine(&qex::THRID)},   {35, slot_routine(&qex::QEXCHS)},   {38, slot_routine(&qex::RPTPRS)},
+      {34, slot_routine(&qex::THRID)},   {35, slot_routine(&qex::QEXCHS)},
+      {36, slot_routine(&qex::QEXSND)},  {37, slot_routine(&qex::QEXRCV)},   {38, slot_routine(&qex::RPTPRS)},
       {39, slot_routine(&qex::QEXRST)},  {40, slot_routine(&qex::QEXMON)},   {41, slot_routine(&qex::QEXMOF)},
+      {43, slot_routine(&qex::SMGFIL)},  {44, slot_routine(&qex::SMGTXT)},   {45, slot_routine(&qex::SMGTXE)},
+      {46, slot_routine(&qex::SMGWEE)},  {47, slot_routine(&qex::SMGBIG)},   {48, slot_routine(&qex::SMGTXI)},
+      {49, slot_routine(&qex::VALSMG)},  {50, slot_routine(&qex::SMGCHK)},
+      {57, slot_routine(&qex::SMGHIH)},  {58, slot_routine(&qex::SMGLOW)},
       {51, slot_routine(&qex::QEXEND)},  {52, slot_routine(&qex::QEXTTY)},
       {53, slot_routine(static_cast<QEXINT_fn*>(&qex::QEXINT))},
       {54, slot_routine(static_cast<QEXLOG_fn*>(&qex::QEXLOG))},
@@ -66,6 +73,11 @@ TEST(QexAenter, BaseSlots) {
   };
   for (int32_t s = 1; s < kBaseSlots; ++s) {
     SCOPED_TRACE(s);
+    // Slot 42 holds an adapter that drops the answer of qex::SMGRST.
+    if (s == 42) {
+      EXPECT_NE(BASE_Slot(s), nullptr);
+      continue;
+    }
     SlotRoutine expected = nullptr;
     for (const Filled& f : filled)
       if (f.slot == s) expected = f.routine;

@@ -49,6 +49,8 @@
 //   echomode off|on|brief       the echo mode
 //   severity warning|error ignore|fail|routine NAME   the action of the current level
 //   usage CODE                  QEXUSG
+//   show N TEXT                 QEXSHO into a field of N characters: "show <status> [<result>]"
+//   thread NAME                 THRCRE: a new thread, made current
 //
 // As a command ("command" starts it like one: the interpreter's routines in their base slots,
 // its name, the interpreter, its start-up macro NAME.QEX from the start-up directories; the
@@ -95,6 +97,7 @@
 #include "qex/names.h"
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
+#include "qex/show.h"
 #include "qex/srcsys.h"
 #include "qex/stkpool.h"
 #include "qex/strpool.h"
@@ -520,6 +523,17 @@ void run(const std::string& line) {
     }
   } else if (c == "usage") {
     qex::QEXUSG(num(w, 1, line));
+  } else if (c == "show") {
+    int32_t capacity = std::max(num(w, 1, line), 0), status = 0;
+    std::string field(static_cast<size_t>(capacity), ' ');
+    int32_t length = capacity;
+    qex::QEXSHO(Fstr(rest(line, 2)), Fstr(field.data(), capacity), length, status);
+    std::printf("show %d [%s]\n", status, status == 0 ? field.substr(0, static_cast<size_t>(length)).c_str() : "");
+  } else if (c == "thread") {
+    Ftext<qex::kThreadName> name(arg(1));
+    int32_t status = 0;
+    qex::THRCRE(name, status);
+    std::printf("thread %s status %d\n", arg(1).c_str(), status);
   } else if (c == "path") {
     std::string list = rest(line, 2);
     int32_t status = 0;

@@ -36,6 +36,14 @@ using qexwaitC_fn = void(const char* text, int32_t length, int32_t seconds);
 using QEXWEC_fn = void(Fstr text);
 using AEXIT_fn = void(const int32_t& kind);
 using CLILST_fn = void(Fstr text);
+using SMGFIL_fn = void(Fstr file, const int32_t& unit, int32_t& status);
+using SMGTXT_fn = void(Fstr line, int32_t& status);
+using SMGWEE_fn = void(const int32_t& word, int32_t& lines);
+using SMGBIG_fn = void(int32_t& lines);
+using SMGTXI_fn = void(int32_t& status);
+using VALSMG_fn = int32_t(const int32_t& code);
+using SMGCHK_fn = void(const int32_t& lines, const int32_t& columns, const int32_t& first_line,
+                       const int32_t& first_column, int32_t& status);
 
 // Base slot 16 / 77: the next prepared input line. With the slot empty: shows the prompt set
 // by PRMSTR and reads one line of standard input; at its end the line is "QUIT" and the end
@@ -83,6 +91,20 @@ MO_EXPORT void lstgetC(char* buffer, int32_t index, int32_t length);
 MO_EXPORT void LSTCLR();                                   // slot 61
 MO_EXPORT void qexwaitC(const char* text, int32_t length, int32_t seconds);  // slot 62
 MO_EXPORT void QEXWEC(Fstr text);                          // slot 64
+// Screen operations by display class: a file or lines listed in the output window, the
+// dialog lines, screen values by code, the placement check of a menu. With the slot empty
+// the statuses are -1, the lines given in are left as they are and VALSMG gives 0.
+MO_EXPORT void SMGFIL(Fstr file, const int32_t& unit, int32_t& status);  // slot 43
+MO_EXPORT void SMGTXT(Fstr line, int32_t& status);         // slot 44
+MO_EXPORT void SMGTXE();                                   // slot 45
+MO_EXPORT void SMGWEE(const int32_t& word, int32_t& lines);  // slot 46
+MO_EXPORT void SMGBIG(int32_t& lines);                     // slot 47
+MO_EXPORT void SMGTXI(int32_t& status);                    // slot 48
+MO_EXPORT int32_t VALSMG(const int32_t& code);             // slot 49
+MO_EXPORT void SMGCHK(const int32_t& lines, const int32_t& columns, const int32_t& first_line,
+                      const int32_t& first_column, int32_t& status);  // slot 50
+MO_EXPORT void SMGHIH();                                   // slot 57
+MO_EXPORT void SMGLOW();                                   // slot 58
 MO_EXPORT int32_t QIACOPEN();              // slot 73: 0 when empty
 MO_EXPORT int32_t MOSRVR_DISCONNECT();     // slot 74: 0 when empty
 MO_EXPORT void BASE_LastUsage(Fstr text); // slot 79: the last usage text

@@ -16,9 +16,11 @@ struct RunSettings {
 };
 RunSettings run_settings_from_environment();
 
-// Writes the argument stream of a checked command line in run mode 3 into the named file.
-// False when the file cannot be written.
-bool write_argument_stream(const Invocation& inv, const std::string& stream_file);
+// Writes the argument stream of a checked command line into the named file. A gridding
+// command's run mode: 3 without prompts (every value from the stream), 1 or 2 with the
+// interpreter's state handed over and the cell size, extent and background asked by the
+// command. False when the file cannot be written.
+bool write_argument_stream(const Invocation& inv, const std::string& stream_file, int32_t mode = 3);
 
 // The state blocks a command sends back, by tag, in their order.
 std::vector<std::string> return_tags(const CommandSpec& command);
@@ -28,7 +30,9 @@ bool check_return_stream(const std::string& stream_file, const std::vector<std::
 
 // Runs one command: private directory, argument stream, the program, its completion word
 // (printed on its own line), the state sent back, clean-up. `sequence` numbers the base name.
-// True when the command ended "AOK" and its state was received.
-bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence);
+// True when the command ended "AOK" and its state was received. In run modes 1 and 2 the
+// interpreter's state goes with the command and comes back with it; when it does not come
+// back, the shell's own input continues where it stopped.
+bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence, int32_t mode = 3);
 
 }  // namespace zemexec

@@ -1,12 +1,10 @@
 // Initial states of the macro interpreter's process-wide blocks. The interpreter's own blocks
-// (main block, QEX file units, input sources) live in its core (qex/core.h); the blocks of the
-// menus, the terminal push and the user files are kept here until their owners hold them.
+// (main block, QEX file units, input sources, the screen-menu block) live in its core
+// (qex/core.h); the blocks of the menus, the terminal push and the user files are kept here
+// until their owners hold them.
 #pragma once
 #include <cstdint>
 
-struct ScreenMenuBlock {
-  char name[128];  // screen-menu and terminal name
-};
 struct WindowedMenuBlock {
   int32_t state[7];
 };
@@ -32,7 +30,6 @@ struct UserFileBlock {
   } unit[kUnits];
 };
 
-extern ScreenMenuBlock smgcmn;
 extern WindowedMenuBlock sm2cmn;
 extern FormMenuBlock fmcmn;
 extern KeyMenuBlock kycmn;

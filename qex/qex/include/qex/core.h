@@ -4,6 +4,7 @@
 #include "qex/cache.h"
 #include "qex/engine.h"
 #include "qex/entry.h"
+#include "qex/envfile.h"
 #include "qex/hooks.h"
 #include "qex/kfile.h"
 #include "qex/line.h"
@@ -17,6 +18,7 @@
 #include "qex/strpool.h"
 #include "qex/symtab.h"
 #include "qex/thrsys.h"
+#include "qex/userfile.h"
 
 namespace qex {
 
@@ -37,6 +39,8 @@ struct Core {
   EntryBlock ent;
   ProjectionReport rpp;
   ScreenBlock scr;
+  HandOver env;
+  UserFiles uf;
   Hooks hooks = default_hooks();
 };
 

@@ -137,8 +137,12 @@ struct Hooks {
   void (*menu_place)(const int32_t* position, const int32_t* size, Fstr stripe);
   // SMGMNE: ends a menu. Default: nothing.
   void (*menu_end)(const int32_t& menu_id, const int32_t& word);
-  // SMGQON: 1 when the menu is on display. Default: 0.
-  int32_t (*menu_shown)(const int32_t& menu_id);
+  // SMGQON: 1 when the menu is on display. Default: 0 (no menu is ever shown).
+  int32_t (*menu_on)(const int32_t& menu_id);
+  // The four menu stores and, in display class 2, the windowed-menu state inside the SMGSYS
+  // part of the environment file. Default: four stores in which nothing is stored.
+  void (*menu_stores_send)(const int32_t& dclass);
+  void (*menu_stores_receive)(const int32_t& dclass);
   // SMGSYN: brings the fields of a form on display up to date with their variables.
   // Default: nothing.
   void (*menu_sync)(const int32_t& menu_id);
@@ -156,6 +160,10 @@ struct Hooks {
   void (*described_double)(const int32_t& kind, const int32_t& code, double& value);
   void (*described_int)(const int32_t& kind, const int32_t& code, int32_t& value);
   void (*described_real)(const int32_t& kind, const int32_t& code, float& value);
+  // RPTSND / RPTRCV: the description blocks in the RPT part of the environment file.
+  // Default: the three blocks with nothing described.
+  void (*rpt_send)();
+  void (*rpt_receive)();
   // SMGMKY: with code 0 the key of the current screen menu as one character. Default: blank.
   void (*menu_key)(const int32_t& code, Fstr key, int32_t& length);
   // FUNEXI: the existence test of [EXISTS] of a name by code and option, 1 true. Default: 0.

@@ -19,7 +19,7 @@ struct WindowedScreen {
 };
 
 struct ScreenBlock {
-  int32_t dclass = 0;              // display class; 0 until the interpreter starts
+  int32_t dclass = kClassTerminal; // display class
   Ftext<kTerminalName> terminal;   // upper case, from the last device selection; blank = none
   char key = ' ';                  // the key read last in a key menu
   WindowedScreen win;
