@@ -10,7 +10,8 @@
 // touched cell (-at) into an Int32 GeoTIFF with the same extent, once from the GeoJSON (the
 // same data as exported) and once from the GeoPackage (which it reads faster), each into its
 // default uncompressed GeoTIFF; then once into a tiled GeoTIFF compressed with ZSTD at level 1,
-// the form in which TOVRAN's grid library stores cells.
+// the form in which TOVRAN's grid library stores cells. The result line compares with the
+// faster of the first two.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -184,9 +185,14 @@ int main(int argc, char** argv) {
   line("... writing a ZSTD tiled GeoTIFF", like);
   std::printf("Ratio gdal_rasterize / TOVRAN: %.2f (GeoJSON), %.2f (GeoPackage), %.2f (ZSTD output)\n",
               json.seconds / tov.seconds, gpkg.seconds / tov.seconds, like.seconds / tov.seconds);
+  const Measure& peer = gpkg.seconds <= json.seconds ? gpkg : json;
+  std::printf("Ratio against the faster input (%s): %.2f\n", &peer == &gpkg ? "GeoPackage" : "GeoJSON",
+              peer.seconds / tov.seconds);
   std::printf("Grid: %.0f MB of cells\n", 4.0 * ncells * static_cast<double>(ncells) / (1 << 20));
   if (!keep.empty()) std::printf("TOVRAN's grid: %s/ws/grid\n", dir.c_str());
   const bool ok = tov.status == 0 && json.status == 0 && gpkg.status == 0 && like.status == 0;
+  std::printf("BENCH TOVRAN gdal_rasterize_%s %.3f %.3f %.1f %.1f%s\n", &peer == &gpkg ? "GeoPackage" : "GeoJSON",
+              tov.seconds, peer.seconds, tov.peak_kb / 1024.0, peer.peak_kb / 1024.0, ok ? "" : " FAILED");
   if (keep.empty()) {
     [[maybe_unused]] int rc = std::system(("rm -rf '" + dir + "'").c_str());
   }

@@ -106,44 +106,54 @@ int32_t pick(int32_t n, Key key, Area area, int32_t head) {
   return best < 0 ? mesrow.outside : key(best);
 }
 
-MesEntry* entries(MesColumn& col) {
-  return col.n <= kMesInline ? col.e : mesrow.spills[static_cast<size_t>(col.spill - 1)].data();
-}
-const MesEntry* entries(const MesColumn& col) {
-  return col.n <= kMesInline ? col.e : mesrow.spills[static_cast<size_t>(col.spill - 1)].data();
+// The spill list of a column with more than two values.
+inline std::vector<MesEntry>& spill(const MesColumn& col) {
+  return mesrow.spills[static_cast<size_t>(col.key[0])];
 }
 
-// The value of a column's cell in the current row (with the row's areas).
-int32_t cell_winner(const MesColumn& col) {
-  const MesEntry* e = entries(col);
+// The value of a column's cell in the current row (cell shares), or, with next, the value its
+// lower edge gives the next row.
+int32_t winner(const MesColumn& col, bool next) {
+  if (col.n > kMesInline) {
+    const auto& v = spill(col);
+    const MesEntry* e = v.data();
+    return pick(
+        static_cast<int32_t>(v.size()), [e](int32_t i) { return e[i].key; },
+        [e, next](int32_t i) { return next ? e[i].next : e[i].cell; }, col.head);
+  }
+  const double* a = next ? col.next : col.cell;
   return pick(
-      col.n, [e](int32_t i) { return e[i].key; }, [e](int32_t i) { return e[i].top + e[i].area; }, col.head);
+      col.n, [&col](int32_t i) { return col.key[i]; }, [a](int32_t i) { return a[i]; }, col.head);
 }
 
-// The value of a column's cell in a row that no piece reaches: its top edge decides.
-int32_t top_winner(const MesColumn& col) {
-  const MesEntry* e = entries(col);
-  return pick(
-      col.n, [e](int32_t i) { return e[i].key; }, [e](int32_t i) { return e[i].top; }, col.head);
-}
-
-// A new value of a column, with no share yet.
-MesEntry& add_entry(MesColumn& col, int32_t key) {
+// A new value of a column with n values, with no share yet (the column record may move its
+// values to a spill list).
+void add_value(MesColumn& col, int32_t key) {
   MesRowBlock& b = mesrow;
   if (col.n < kMesInline) {
-    col.e[col.n] = MesEntry{key, 0.0, 0.0, 0.0};
-    return col.e[col.n++];
+    col.key[col.n] = key;
+    col.cell[col.n] = 0.0;
+    col.next[col.n] = 0.0;
+    ++col.n;
+    return;
   }
-  // More values than the column holds in place: they all live in its spill list.
-  if (col.spill == 0) {
-    b.spills.emplace_back();
-    col.spill = static_cast<int32_t>(b.spills.size());
+  if (col.n == kMesInline) {
+    // More values than the record holds: they all move to a spill list.
+    int32_t list;
+    if (!b.free_spills.empty()) {
+      list = b.free_spills.back();
+      b.free_spills.pop_back();
+    } else {
+      b.spills.emplace_back();
+      list = static_cast<int32_t>(b.spills.size() - 1);
+    }
+    auto& v = b.spills[static_cast<size_t>(list)];
+    v.clear();
+    for (int32_t k = 0; k < kMesInline; ++k) v.push_back(MesEntry{col.key[k], col.cell[k], col.next[k]});
+    col.key[0] = list;
+    col.n = kMesInline + 1;
   }
-  auto& list = b.spills[static_cast<size_t>(col.spill - 1)];
-  if (col.n == kMesInline) list.assign(col.e, col.e + kMesInline);
-  list.push_back(MesEntry{key, 0.0, 0.0, 0.0});
-  ++col.n;
-  return list.back();
+  spill(col).push_back(MesEntry{key, 0.0, 0.0});
 }
 
 // Moves an area and a width from one value to another in a column (0-based).
@@ -154,60 +164,122 @@ MesEntry& add_entry(MesColumn& col, int32_t key) {
     col.touched = 1;
     b.touched.push_back(i);
   }
-  MesEntry* e = entries(col);
-  int32_t f = -1, t = -1;
-  for (int32_t k = 0; k < col.n; ++k) {
-    if (e[k].key == from) f = k;
-    if (e[k].key == to) t = k;
-  }
-  if (f < 0 || t < 0) {
-    // A value new to the column (rare: most pieces move between values its top edge holds).
-    MesEntry* x = f < 0 ? &add_entry(col, from) : &entries(col)[f];
-    x->area -= area;
-    x->line -= line;
-    if (t < 0) {
-      x = &add_entry(col, to);
-    } else {
-      x = &entries(col)[t];
+  if (col.n == 2) {
+    // The common column: the piece moves between its two values.
+    const int32_t k0 = col.key[0], k1 = col.key[1];
+    if (k0 == from && k1 == to) {
+      col.cell[0] -= area;
+      col.next[0] -= line;
+      col.cell[1] += area;
+      col.next[1] += line;
+      return;
     }
-    x->area += area;
-    x->line += line;
+    if (k1 == from && k0 == to) {
+      col.cell[1] -= area;
+      col.next[1] -= line;
+      col.cell[0] += area;
+      col.next[0] += line;
+      return;
+    }
+  } else if (col.n == 1 && col.key[0] == from && to != from) {
+    // A boundary enters a column of one value.
+    col.cell[0] -= area;
+    col.next[0] -= line;
+    col.key[1] = to;
+    col.cell[1] = area;
+    col.next[1] = line;
+    col.n = 2;
     return;
   }
-  e[f].area -= area;
-  e[f].line -= line;
-  e[t].area += area;
-  e[t].line += line;
+  // Any other case: find (or add) both values.
+  for (const int32_t key : {from, to}) {
+    const double sa = key == from ? -area : area, sl = key == from ? -line : line;
+    if (col.n > kMesInline) {
+      auto& v = spill(col);
+      auto it = std::find_if(v.begin(), v.end(), [key](const MesEntry& e) { return e.key == key; });
+      if (it == v.end()) {
+        v.push_back(MesEntry{key, 0.0, 0.0});
+        it = v.end() - 1;
+      }
+      it->cell += sa;
+      it->next += sl;
+      continue;
+    }
+    int32_t k = 0;
+    while (k < col.n && col.key[k] != key) ++k;
+    if (k == col.n) {
+      add_value(col, key);
+      if (col.n > kMesInline) {
+        MesEntry& e = spill(col).back();
+        e.cell += sa;
+        e.next += sl;
+        continue;
+      }
+    }
+    col.cell[k] += sa;
+    col.next[k] += sl;
+  }
 }
 
 // A column takes the shares of its cell's lower edge as its next top edge, and the value below
 // the lowest crossing of its left edge as its head. Shares the row reduced to nothing go.
-void next_top(int32_t i) {
+void next_top(MesColumn& col) {
   MesRowBlock& b = mesrow;
-  MesColumn& col = b.cols[static_cast<size_t>(i)];
-  MesEntry* e = entries(col);
-  int32_t m = 0;
-  for (int32_t k = 0; k < col.n; ++k) {
-    const double top = e[k].top + e[k].line;
-    e[m] = MesEntry{e[k].key, top, 0.0, 0.0};
-    m += std::fabs(top) > kMesTiny;
+  const int32_t below = col.cross_key;
+  if (col.n > kMesInline) {
+    auto& v = spill(col);
+    size_t m = 0;
+    for (size_t k = 0; k < v.size(); ++k) {
+      v[m] = MesEntry{v[k].key, v[k].next, v[k].next};
+      m += std::fabs(v[k].next) > kMesTiny;
+    }
+    v.resize(m);
+    if (m <= static_cast<size_t>(kMesInline)) {
+      // Few enough values for the record again: the list is given back.
+      b.free_spills.push_back(col.key[0]);
+      for (size_t k = 0; k < m; ++k) {
+        col.key[k] = v[k].key;
+        col.cell[k] = col.next[k] = v[k].next;
+      }
+      v.clear();
+      col.n = static_cast<uint8_t>(m);
+    }
+  } else {
+    int32_t m = 0;
+    for (int32_t k = 0; k < col.n; ++k) {
+      const double t = col.next[k];
+      col.key[m] = col.key[k];
+      col.cell[m] = col.next[m] = t;
+      m += std::fabs(t) > kMesTiny;
+    }
+    col.n = static_cast<uint8_t>(m);
   }
-  const int32_t below = b.cross[static_cast<size_t>(i)].key;
-  if (m == 0) e[m++] = MesEntry{below, 1.0, 0.0, 0.0};
-  if (col.n > kMesInline && m <= kMesInline) std::copy_n(e, m, col.e);
-  if (m > kMesInline) b.spills[static_cast<size_t>(col.spill - 1)].resize(static_cast<size_t>(m));
-  col.n = m;
+  if (col.n == 0) {
+    col.key[0] = below;
+    col.cell[0] = col.next[0] = 1.0;
+    col.n = 1;
+  }
   col.head = below;
   col.touched = 0;
 }
 
 // Records a crossing of a column's left edge (0-based).
 inline void crossing(int32_t i, double y, double slope, int32_t key) {
-  MesCross& c = mesrow.cross[static_cast<size_t>(i)];
+  MesColumn& c = mesrow.cols[static_cast<size_t>(i)];
+  constexpr double kMax = std::numeric_limits<float>::max();
+  const float s = slope > kMax    ? std::numeric_limits<float>::infinity()
+                  : slope < -kMax ? -std::numeric_limits<float>::infinity()
+                                  : static_cast<float>(slope);
   // The lowest crossing just inside the left edge: the lowest y', and at the same y' the
   // smaller slope (lower just right of the edge).
-  if (y < c.y || (y == c.y && slope <= c.slope)) c = MesCross{y, slope, key};
+  if (y < c.cross_y || (y == c.cross_y && s <= c.cross_slope)) {
+    c.cross_y = y;
+    c.cross_slope = s;
+    c.cross_key = key;
+  }
 }
+
+constexpr size_t kFlushAhead = 8;  // columns between a prefetch of column state and its use
 
 // The output word of a value word.
 inline uint32_t word_of(int32_t key) {
@@ -220,8 +292,8 @@ void mesini_(const int32_t& ncols, const int32_t& type, const double& outside, i
   MesRowBlock& b = mesrow;
   status = 0;
   b.cols.clear();
-  b.cross.clear();
   b.spills.clear();
+  b.free_spills.clear();
   b.touched.clear();
   b.weights.clear();
   b.ncols = 0;
@@ -231,16 +303,19 @@ void mesini_(const int32_t& ncols, const int32_t& type, const double& outside, i
   b.outside_code = outside;
   try {
     const size_t n = static_cast<size_t>(ncols > 0 ? ncols : 0);
-    MesColumn fresh{1, b.outside, 0, 0, {}};
-    fresh.e[0] = MesEntry{b.outside, 1.0, 0.0, 0.0};
+    MesColumn fresh{};
+    fresh.key[0] = b.outside;
+    fresh.cell[0] = fresh.next[0] = 1.0;
+    fresh.cross_y = kInf;
+    fresh.cross_slope = std::numeric_limits<float>::infinity();
+    fresh.cross_key = b.outside;
+    fresh.head = b.outside;
+    fresh.n = 1;
     b.cols.assign(n, fresh);
-    b.cross.assign(n, MesCross{kInf, kInf, b.outside});
     b.touched.reserve(n);
   } catch (const std::bad_alloc&) {
     b.cols.clear();
     b.cols.shrink_to_fit();
-    b.cross.clear();
-    b.cross.shrink_to_fit();
     INFORM("celini_: Can't allocate storage for buffer", -1);
     status = -1;
     return;
@@ -269,8 +344,12 @@ void messhr(int32_t col, std::vector<MesShare>& shares) {
   shares.clear();
   if (col < 1 || col > b.ncols) return;
   const MesColumn& c = b.cols[static_cast<size_t>(col - 1)];
-  const MesEntry* e = entries(c);
-  for (int32_t j = c.n - 1; j >= 0; --j) shares.push_back(MesShare{e[j].key, e[j].top + e[j].area});
+  if (c.n > kMesInline) {
+    const auto& v = spill(c);
+    for (size_t j = v.size(); j-- > 0;) shares.push_back(MesShare{v[j].key, v[j].cell});
+  } else {
+    for (int32_t j = c.n - 1; j >= 0; --j) shares.push_back(MesShare{c.key[j], c.cell[j]});
+  }
 }
 
 void mesflu(int32_t row, int32_t& status) {
@@ -282,33 +361,38 @@ void mesflu(int32_t row, int32_t& status) {
   const bool weighted = whtcmn.handle != 0;
   b.words.resize(b.touched.size());
   try {
-    for (size_t k = 0; k < b.touched.size(); ++k) {
+    const size_t n = b.touched.size();
+    for (size_t k = 0; k < n; ++k) {
+      // A later column's state is fetched while this one is decided.
+      if (k + kFlushAhead < n) __builtin_prefetch(&b.cols[static_cast<size_t>(b.touched[k + kFlushAhead])]);
       const int32_t i = b.touched[k];
       MesColumn& col = b.cols[static_cast<size_t>(i)];
       if (col.n == 2 && !weighted) {
         // The common cell of two values, written out: the rule of pick, then next_top's.
-        MesEntry* e = col.e;
-        const int32_t k0 = e[0].key, k1 = e[1].key;
-        if (row > 0) g.row[static_cast<size_t>(i)] = word_of(pick2(k0, e[0].top + e[0].area, k1, e[1].top + e[1].area, col.head));
-        const double t0 = e[0].top + e[0].line, t1 = e[1].top + e[1].line;
+        const int32_t k0 = col.key[0], k1 = col.key[1];
+        if (row > 0) g.row[static_cast<size_t>(i)] = word_of(pick2(k0, col.cell[0], k1, col.cell[1], col.head));
+        const double t0 = col.next[0], t1 = col.next[1];
         const bool keep0 = std::fabs(t0) > kMesTiny, keep1 = std::fabs(t1) > kMesTiny;
-        const int32_t below = b.cross[static_cast<size_t>(i)].key;
+        const int32_t below = col.cross_key;
         col.head = below;
         col.touched = 0;
         if (keep0 && keep1) {
-          e[0] = MesEntry{k0, t0, 0.0, 0.0};
-          e[1] = MesEntry{k1, t1, 0.0, 0.0};
+          col.cell[0] = t0;
+          col.cell[1] = t1;
           b.words[k] = word_of(pick2(k0, t0, k1, t1, below));
         } else {
           col.n = 1;
-          e[0] = keep1 ? MesEntry{k1, t1, 0.0, 0.0} : keep0 ? MesEntry{k0, t0, 0.0, 0.0} : MesEntry{below, 1.0, 0.0, 0.0};
-          b.words[k] = word_of(e[0].key);
+          const int32_t key = keep1 ? k1 : keep0 ? k0 : below;
+          const double t = keep1 ? t1 : keep0 ? t0 : 1.0;
+          col.key[0] = key;
+          col.cell[0] = col.next[0] = t;
+          b.words[k] = word_of(key);
         }
         continue;
       }
-      if (row > 0) g.row[static_cast<size_t>(i)] = word_of(cell_winner(col));
-      next_top(i);
-      b.words[k] = word_of(top_winner(col));
+      if (row > 0) g.row[static_cast<size_t>(i)] = word_of(winner(col, false));
+      next_top(col);
+      b.words[k] = word_of(winner(col, true));
     }
   } catch (const std::bad_alloc&) {
     // A weight could not be kept.
@@ -321,8 +405,10 @@ void mesflu(int32_t row, int32_t& status) {
 
 namespace {
 
-// MESARE's work; a failed allocation throws.
-inline void measure(const MesActive& s, double lo, double hi, bool cells) {
+// MESARE's work; a failed allocation throws. With Cells false only the widths move (the band
+// above the grid).
+template <bool Cells>
+inline void measure(const MesActive& s, double lo, double hi) {
   if (s.vertical) return;  // moves no width between the values on its sides
   double xa, ya, xb, yb;
   if (s.horizontal) {
@@ -357,29 +443,31 @@ inline void measure(const MesActive& s, double lo, double hi, bool cells) {
     y1 = yat(x1);
   }
   if (!(x1 > x0)) return;
-  // Columns are 0-based from here: column c (from 1) covers c <= x' < c + 1.
+  // Columns are 0-based from here: column c (from 1) covers c <= x' < c + 1. The piece runs
+  // from column c0 to column c1 (the column whose right edge is at or beyond x1).
   const int32_t c0 = static_cast<int32_t>(x0) - 1;
-  const int32_t c1 = static_cast<int32_t>(std::ceil(x1)) - 2;
-  double p = x0, yp = y0;
-  for (int32_t i = c0; i <= c1; ++i) {
-    double q, yq;
-    if (i == c1) {
-      q = x1;
-      yq = y1;
-    } else {
-      q = i + 2.0;
-      yq = yat(q);
-    }
+  const int32_t f1 = static_cast<int32_t>(x1);
+  const int32_t c1 = static_cast<double>(f1) == x1 ? f1 - 2 : f1 - 1;
+  // Every piece after the first starts on its column's left edge, the first when x0 is there.
+  bool on_edge = x0 == static_cast<double>(c0) + 1.0;
+  double p = x0, yp = y0, edge = static_cast<double>(c0) + 2.0;
+  for (int32_t i = c0;; ++i) {
+    const bool last = i >= c1;
+    const double q = last ? x1 : edge;
+    const double yq = last ? y1 : yat(q);
     const double w = q - p;
     if (w > 0.0) {
       // The area between the piece and the cell's lower edge, and the piece's width on that
       // edge, pass from the value above the piece to the value below it.
-      const double a = cells ? w * ((yp - lo) + (yq - lo)) * 0.5 : 0.0;
+      const double a = Cells ? w * ((yp - lo) + (yq - lo)) * 0.5 : 0.0;
       move(i, s.above, s.below, a, w);
-      if (p == i + 1.0) crossing(i, yp, s.dydx, s.below);
+      if (on_edge) crossing(i, yp, s.dydx, s.below);
     }
+    if (last) break;
     p = q;
     yp = yq;
+    edge += 1.0;
+    on_edge = true;
   }
 }
 
@@ -388,11 +476,24 @@ inline void measure(const MesActive& s, double lo, double hi, bool cells) {
 void MESARE(const MesActive& s, const double& lo, const double& hi, bool cells, int32_t& status) {
   status = 0;
   try {
-    measure(s, lo, hi, cells);
+    if (cells) measure<true>(s, lo, hi);
+    else measure<false>(s, lo, hi);
   } catch (const std::bad_alloc&) {
     status = -1;
   }
 }
+
+namespace {
+
+constexpr int32_t kAhead = 4;  // segments between a prefetch of column state and its use
+
+// The x' of a segment at y' (its upper end above it): the sweep's order.
+inline double x_at(const MesActive& s, double y) {
+  if (s.horizontal || s.vertical || s.uy <= y) return s.ux;
+  return s.lx + (y - s.ly) * s.dxdy;
+}
+
+}  // namespace
 
 void MESSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, const int32_t& ncols,
             const double& outside, int32_t& status) {
@@ -412,17 +513,18 @@ void MESSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
   BREAD(unit, 6, reinterpret_cast<int32_t*>(&ahead), end);
   bool have = end == 0;
 
+  // The slot of a segment that enters the active table, 0 when the table is full (reported).
   auto activate = [&](const MesActive& d) {
     int32_t slot = 0;
     LOWMAP(a.map, kMesMapWords, slot);
     if (slot == 0) {
       NONFTL("Segment scratch space full.", -1);
       NONFTL("Regrid with a narrower grid.", -1);
-      return false;
+      return 0;
     }
     SETMAP(a.map, slot, 1);
     a.act[slot] = d;
-    return true;
+    return slot;
   };
 
   // The band above the grid: the segments there only set the top edges of the grid's top row.
@@ -435,7 +537,7 @@ void MESSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
       status = -3;
       return;
     }
-    if (d.ly < top && !activate(d)) {
+    if (d.ly < top && activate(d) == 0) {
       status = -3;
       return;
     }
@@ -448,39 +550,66 @@ void MESSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, cons
     return;
   }
 
+  // The segments that stay active below the grid's top edge, in the sweep's order: by x' on
+  // the upper edge of the row being swept. Boundaries do not cross, so the segments that stay
+  // keep that order from row to row (closely enough: the order only serves locality); those
+  // that enter a row are merged into it.
+  const double first = static_cast<double>(nrows) + 1.0;
+  const double xmax = static_cast<double>(ncols) + 1.0;
+  MesOrder* order = a.order;
+  MesOrder* merged = a.merged;
+  int32_t count = 0;
+  for (int32_t s = 0; NXTMAP(a.map, kMesMapWords, s + 1, s), s != 0;) order[count++] = MesOrder{x_at(a.act[s], first), s};
+  auto by_x = [](const MesOrder& p, const MesOrder& q) { return p.at < q.at; };
+  std::sort(order, order + count, by_x);
   for (int32_t r = nrows; r >= 1; --r) {
-    while (have && static_cast<double>(ahead.uy) >= static_cast<double>(r)) {
-      if (!activate(derive(ahead))) {
+    const double lo = r, hi = lo + 1.0;
+    int32_t entering = 0;
+    while (have && static_cast<double>(ahead.uy) >= lo) {
+      const MesActive d = derive(ahead);
+      const int32_t slot = activate(d);
+      if (slot == 0) {
         status = -3;
         return;
       }
+      a.entering[entering++] = MesOrder{x_at(d, hi), slot};
       BREAD(unit, 6, reinterpret_cast<int32_t*>(&ahead), end);
       have = end == 0;
     }
-    const double lo = r, hi = lo + 1.0;
+    // Few enter a row, and mostly in order already.
+    for (int32_t k = 1; k < entering; ++k) {
+      const MesOrder o = a.entering[k];
+      int32_t j = k;
+      for (; j > 0 && o.at < a.entering[j - 1].at; --j) a.entering[j] = a.entering[j - 1];
+      a.entering[j] = o;
+    }
     try {
-      int32_t s = 0;
-      NXTMAP(a.map, kMesMapWords, 1, s);
-      while (s != 0) {
-        int32_t next = 0;
-        NXTMAP(a.map, kMesMapWords, s + 1, next);
-        if (next != 0) {
-          // The next segment's column state is fetched while this one is measured.
-          const MesActive& n = a.act[next];
-          const double x = n.horizontal ? n.ux : n.lx + (std::min(n.uy, hi) - n.ly) * n.dxdy;
-          const int64_t i = static_cast<int64_t>(x) - 1;
-          if (i >= 0 && i < mesrow.ncols) {
-            __builtin_prefetch(&mesrow.cols[static_cast<size_t>(i)]);
-            __builtin_prefetch(reinterpret_cast<const char*>(&mesrow.cols[static_cast<size_t>(i)]) + 64);
-            __builtin_prefetch(&mesrow.cross[static_cast<size_t>(i)]);
+      // The segments that stay and those that enter, merged in the sweep's order; the order
+      // for the next row is built meanwhile.
+      int32_t i = 0, j = 0, kept = 0;
+      while (i < count || j < entering) {
+        int32_t s;
+        if (j < entering && (i == count || a.entering[j].at < order[i].at)) {
+          s = a.entering[j++].slot;
+        } else {
+          if (i + kAhead < count) {
+            // The state of a later segment and of its column is fetched while this one is
+            // measured.
+            const MesOrder& o = order[i + kAhead];
+            __builtin_prefetch(&a.act[o.slot]);
+            if (o.at >= 1.0 && o.at < xmax) __builtin_prefetch(&mesrow.cols[static_cast<size_t>(o.at) - 1]);
           }
+          s = order[i++].slot;
         }
         const MesActive& d = a.act[s];
-        measure(d, lo, hi, true);
-        // A segment that reaches no lower row leaves.
+        measure<true>(d, lo, hi);
+        // A segment that reaches no lower row leaves; the others move on to the next row's
+        // upper edge.
         if (d.ly >= lo) SETMAP(a.map, s, 0);
-        s = next;
+        else merged[kept++] = MesOrder{x_at(d, lo), s};
       }
+      std::swap(order, merged);
+      count = kept;
     } catch (const std::bad_alloc&) {
       status = -3;
       return;

@@ -41,7 +41,9 @@ void celini_(const int32_t& ncols, const double cell[2], int32_t& status) {
     status = -1;
     return;
   }
-  b.tolerance = std::min(static_cast<float>(cell[0]), static_cast<float>(cell[1])) * 1e-6f;
+  // Lengths are in cell units (a cell is 1 by 1 whatever its size), so the tolerance is too.
+  (void)cell;
+  b.tolerance = 1e-6f;
 }
 
 void celrst() {

@@ -69,8 +69,8 @@ bool next_arc() {
     double x, y;
     std::memcpy(&x, xy + 16 * static_cast<size_t>(i), 8);
     std::memcpy(&y, xy + 16 * static_cast<size_t>(i) + 8, 8);
-    // A vertex on the box's upper or right edge moves inward, so that it falls in the last
-    // column or row instead of on the grid's edge.
+    // A vertex on the box's upper or right edge, where that is the grid's edge, moves inward,
+    // so that it falls in the last column or row instead of on the grid's edge.
     if (x == b.box_xmax) x -= b.shift[0];
     if (y == b.box_ymax) y -= b.shift[1];
     b.pts[2 * static_cast<size_t>(i)] = static_cast<float>((x - b.origin[0]) / b.cell[0] + 1.0);
@@ -147,9 +147,14 @@ void TOVSRT(const int32_t& arc_unit, const int32_t& channel, const int32_t& type
   b.ylim = static_cast<float>(nrows + 1.0);
   b.box_xmax = box[2];
   b.box_ymax = box[3];
-  // The shift is a thousandth of a cell in each direction.
-  b.shift[0] = cell[0] * static_cast<double>(0.001f);
-  b.shift[1] = cell[1] * static_cast<double>(0.001f);
+  // The shift is a thousandth of a cell in each direction, and only where the box's edge lies
+  // on the grid's edge (in cell units as the sweep sees them): elsewhere it would only bend
+  // the lines that end there, so that a diagonal through cell corners crosses the cells it
+  // touches at a corner.
+  const bool right = static_cast<float>((box[2] - origin[0]) / cell[0] + 1.0) == static_cast<float>(ncols + 1.0);
+  const bool top = static_cast<float>((box[3] - origin[1]) / cell[1] + 1.0) == static_cast<float>(nrows + 1.0);
+  b.shift[0] = right ? cell[0] * static_cast<double>(0.001f) : 0.0;
+  b.shift[1] = top ? cell[1] * static_cast<double>(0.001f) : 0.0;
   b.vertex = 0;
   b.left = 0;
   b.failure = 0;

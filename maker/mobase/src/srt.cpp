@@ -18,7 +18,7 @@ using namespace mobase_impl;
 
 namespace {
 
-constexpr size_t kMaxFanIn = 512;                // runs merged at once
+constexpr size_t kMaxFanIn = 1024;               // runs merged at once (the read buffers share the budget)
 constexpr size_t kMergeBudget = 16u << 20;       // bytes of read buffers in one merge
 constexpr size_t kMaxReaderBuffer = 1u << 20;    // bytes of one run's read buffer
 constexpr size_t kWriteBuffer = 1u << 20;

@@ -162,8 +162,9 @@ namespace {
 
 constexpr ttag_t kNodataTag = 42113;  // GDAL_NODATA: the NODATA value as ASCII text
 
+// Per thread: the writer's threads write tiles too.
 std::string& message() {
-  static std::string m;
+  static thread_local std::string m;
   return m;
 }
 

@@ -7,12 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zstd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -262,10 +270,26 @@ struct Writer {
   // so that every tile goes to the encoder as it lies. Columns beyond the grid's width keep
   // NODATA.
   std::vector<uint32_t> strip;
+  std::vector<RowSums> sums;  // the first pass of each row of the strip
   Stats stats;
   bool zero_min = false, zero_max = false;  // the sign of a zero minimum / maximum is settled
   bool exact = false;     // kGridEmptyInt / kGridEmptyFloat are data (ggrexaC)
-  bool failed = false;
+  bool zstd = false;      // tiles are compressed here, else by the TIFF library
+  std::atomic<bool> failed{false};
+  // The strip being encoded while the next one is filled: its cells and row sums, its first
+  // grid row and rows, the compressed tiles, and the tile whose write is to fail (-1 none).
+  struct Job {
+    std::vector<uint32_t> cells;
+    std::vector<RowSums> sums;
+    uint32_t top = 0, rows = 0;
+    std::vector<std::vector<char>> packed;
+    std::vector<std::size_t> packed_size;
+    int64_t fail_tile = -1;
+    std::atomic<uint32_t> left{0};  // tiles still to be compressed
+    std::mutex m;
+    std::condition_variable idle;
+    bool busy = false;
+  } job;
   ~Writer();
 };
 
@@ -279,8 +303,11 @@ WriterBlock& writers() {
   return b;
 }
 
+void wait_idle(Writer& w);
+
 void discard(Writer& w) {
   if (w.owner != getpid()) return;
+  wait_idle(w);
   if (w.tif) TIFFClose(w.tif);
   w.tif = nullptr;
   if (!w.temp.empty()) remove_tree(w.temp);
@@ -316,18 +343,185 @@ uint32_t nodata_bits(const GridHeader& h) {
   return bits;
 }
 
-// Writes the strip's tiles for the tile row that starts at grid row `top` (0-based); rows of
-// the strip below the grid's last row are NODATA.
+// Worker threads that compress the tiles of finished strips while the caller fills the next
+// strip. Started on first use and never stopped; a forked child never touches its parent's
+// grids (see discard) and starts threads of its own for its grids (see pool).
+struct TilePool {
+  std::mutex m;
+  std::condition_variable ready;
+  std::deque<std::function<void()>> tasks;
+  explicit TilePool(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) std::thread([this] { serve(); }).detach();
+  }
+  void serve() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        ready.wait(lock, [this] { return !tasks.empty(); });
+        task = std::move(tasks.front());
+        tasks.pop_front();
+      }
+      task();
+    }
+  }
+  void post(std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      tasks.push_back(std::move(task));
+    }
+    ready.notify_one();
+  }
+};
+
+// The pool of this process: a forked child starts its own (the parent's threads are not
+// there), leaving the parent's copy untouched.
+TilePool& pool() {
+  static TilePool* p = nullptr;
+  static pid_t owner = 0;
+  if (!p || owner != getpid()) {
+    p = new TilePool(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    owner = getpid();
+  }
+  return *p;
+}
+
+constexpr int kZstdLevel = 1;  // fast: grids are written once, row by row
+
+// Compresses one tile of the job, as the TIFF library's ZSTD codec stores a tile: one frame.
+bool pack_tile(Writer& w, uint32_t t) {
+  static thread_local ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  if (!cctx) return false;
+  const std::size_t cells = static_cast<std::size_t>(w.tile_w) * w.tile_h;
+  std::vector<char>& out = w.job.packed[t];
+  const std::size_t n = ZSTD_compressCCtx(cctx, out.data(), out.size(), &w.job.cells[t * cells], cells * 4, kZstdLevel);
+  if (ZSTD_isError(n)) return false;
+  w.job.packed_size[t] = n;
+  return true;
+}
+
+// The second pass of the statistics over the job's rows, in row order: the squared deviations
+// from each row's mean and, for float cells, the sign of a zero minimum or maximum.
+void row_stats(Writer& w) {
+  Writer::Job& j = w.job;
+  const uint32_t across = (static_cast<uint32_t>(w.hdr.ncols) + w.tile_w - 1) / w.tile_w;
+  const std::size_t cells = static_cast<std::size_t>(w.tile_w) * w.tile_h;
+  const std::size_t ncols = static_cast<std::size_t>(w.hdr.ncols);
+  for (uint32_t r = 0; r < j.rows; ++r) {
+    RowSums& rs = j.sums[r];
+    if (rs.count == 0) continue;
+    const std::size_t offset = static_cast<std::size_t>(r) * w.tile_w;
+    auto part = [&](uint32_t t, std::size_t& first, std::size_t& n) {
+      first = static_cast<std::size_t>(t) * w.tile_w;
+      n = std::min<std::size_t>(w.tile_w, ncols - first);
+      return &j.cells[t * cells + offset];
+    };
+    std::size_t first = 0, n = 0;
+    if (w.hdr.type == kGridInteger) {
+      const double mean = static_cast<double>(rs.isum) / static_cast<double>(rs.count);
+      double m2 = 0.0;
+      for (uint32_t t = 0; t < across; ++t) {
+        const int32_t* out = reinterpret_cast<const int32_t*>(part(t, first, n));
+        m2 += deviations_int(out, n, mean);
+      }
+      w.stats.merge(rs.count, rs.imin, rs.imax, rs.isum, 0.0, m2);
+    } else {
+      // A zero minimum or maximum keeps the sign of the first zero of the row, as a scan
+      // cell by cell would; only the first row with such a zero needs the look.
+      const bool settle_min = rs.fmin == 0.0f && !w.zero_min, settle_max = rs.fmax == 0.0f && !w.zero_max;
+      if (settle_min || settle_max) {
+        for (std::size_t i = 0; i < ncols; ++i) {
+          const float* out = reinterpret_cast<const float*>(part(static_cast<uint32_t>(i / w.tile_w), first, n));
+          const float v = out[i - first];
+          if (v != 0.0f) continue;
+          if (settle_min) rs.fmin = v;
+          if (settle_max) rs.fmax = v;
+          break;
+        }
+        w.zero_min = w.zero_min || settle_min;
+        w.zero_max = w.zero_max || settle_max;
+      }
+      const double mean = rs.fsum / static_cast<double>(rs.count);
+      double m2 = 0.0;
+      for (uint32_t t = 0; t < across; ++t) {
+        const float* out = reinterpret_cast<const float*>(part(t, first, n));
+        m2 += deviations_float(out, n, mean);
+      }
+      w.stats.merge(rs.count, rs.fmin, rs.fmax, 0, rs.fsum, m2);
+    }
+  }
+}
+
+// The end of a job, on the thread that finished its last tile: the statistics, then the
+// tiles written in their order (up to the first failure).
+void finish_job(Writer& w, bool packed) {
+  Writer::Job& j = w.job;
+  row_stats(w);
+  const uint32_t across = (static_cast<uint32_t>(w.hdr.ncols) + w.tile_w - 1) / w.tile_w;
+  const std::size_t cells = static_cast<std::size_t>(w.tile_w) * w.tile_h;
+  const tmsize_t bytes = static_cast<tmsize_t>(cells * 4);
+  bool ok = packed && !w.failed;
+  for (uint32_t t = 0; ok && t < across; ++t) {
+    if (static_cast<int64_t>(t) == j.fail_tile) {
+      ok = false;
+      break;
+    }
+    ttile_t index = TIFFComputeTile(w.tif, t * w.tile_w, j.top, 0, 0);
+    if (w.zstd) {
+      const tmsize_t n = static_cast<tmsize_t>(j.packed_size[t]);
+      ok = TIFFWriteRawTile(w.tif, index, j.packed[t].data(), n) == n;
+    } else {
+      ok = TIFFWriteEncodedTile(w.tif, index, &j.cells[t * cells], bytes) == bytes;
+    }
+  }
+  if (!ok) w.failed = true;
+  // Notified under the lock: once the caller sees the job idle it may end the writer.
+  std::lock_guard<std::mutex> lock(j.m);
+  j.busy = false;
+  j.idle.notify_all();
+}
+
+void wait_idle(Writer& w) {
+  std::unique_lock<std::mutex> lock(w.job.m);
+  w.job.idle.wait(lock, [&] { return !w.job.busy; });
+}
+
+// Hands the strip of the tile row that starts at grid row `top` (0-based) to the workers, once
+// the previous strip is written, and takes that one's buffer to fill next. Rows of the strip
+// below the grid's last row are NODATA. False when an earlier strip failed.
 bool flush_strip(Writer& w, uint32_t top) {
+  wait_idle(w);
+  if (w.failed) return false;
+  Writer::Job& j = w.job;
   const uint32_t across = (static_cast<uint32_t>(w.hdr.ncols) + w.tile_w - 1) / w.tile_w;
   const std::size_t cells = static_cast<std::size_t>(w.tile_w) * w.tile_h;
   const uint32_t rows = std::min<uint32_t>(w.tile_h, static_cast<uint32_t>(w.hdr.nrows) - top);
-  const tmsize_t bytes = static_cast<tmsize_t>(cells * 4);
+  j.fail_tile = -1;
   for (uint32_t t = 0; t < across; ++t) {
     uint32_t* tile = &w.strip[t * cells];
     if (rows < w.tile_h) std::fill(tile + static_cast<std::size_t>(rows) * w.tile_w, tile + cells, nodata_bits(w.hdr));
-    ttile_t index = TIFFComputeTile(w.tif, t * w.tile_w, top, 0, 0);
-    if (FaultInject(FaultKind::kWrite) || TIFFWriteEncodedTile(w.tif, index, tile, bytes) != bytes) return false;
+    // The failure of a tile's write is decided here, in the writes' order.
+    if (FaultInject(FaultKind::kWrite)) {
+      j.fail_tile = t;
+      break;
+    }
+  }
+  w.strip.swap(j.cells);
+  w.sums.swap(j.sums);
+  j.top = top;
+  j.rows = rows;
+  j.busy = true;
+  if (!w.zstd) {
+    pool().post([&w] { finish_job(w, true); });
+    return true;
+  }
+  j.left = across;
+  auto failed = std::make_shared<std::atomic<bool>>(false);
+  for (uint32_t t = 0; t < across; ++t) {
+    pool().post([&w, t, failed] {
+      if (!pack_tile(w, t)) *failed = true;
+      if (w.job.left.fetch_sub(1) == 1) finish_job(w, !*failed);
+    });
   }
   return true;
 }
@@ -354,15 +548,26 @@ bool open_cells(Writer& w) {
             TIFFSetField(t, TIFFTAG_TILEWIDTH, w.tile_w) && TIFFSetField(t, TIFFTAG_TILELENGTH, w.tile_h);
   // Fast compression, since grids are written once, row by row: ZSTD at level 1 where the
   // TIFF library has it, Deflate at level 1 otherwise.
-  if (ok && TIFFIsCODECConfigured(COMPRESSION_ZSTD))
-    ok = TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD) && TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 1);
+  // The ZSTD tiles are compressed by the writer's own threads (see flush_strip), each as the
+  // library would store it.
+  w.zstd = ok && TIFFIsCODECConfigured(COMPRESSION_ZSTD);
+  if (w.zstd)
+    ok = TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD) && TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, kZstdLevel);
   else if (ok && TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE))
     ok = TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
          TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
   ok = ok && set_geo_tags(t, h);
   if (!ok) return false;
   fault_alloc();
+  // Two strips: one filled while the other is encoded.
   w.strip.assign(across * w.tile_w * w.tile_h, nodata_bits(h));
+  w.job.cells = w.strip;
+  w.sums.assign(w.tile_h, RowSums{});
+  w.job.sums.assign(w.tile_h, RowSums{});
+  if (w.zstd) {
+    w.job.packed.assign(across, std::vector<char>(ZSTD_compressBound(static_cast<std::size_t>(w.tile_w) * w.tile_h * 4)));
+    w.job.packed_size.assign(across, 0);
+  }
   return true;
 }
 
@@ -489,52 +694,21 @@ int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row, in
     n = std::min<std::size_t>(w->tile_w, static_cast<std::size_t>(ncols) - first);
     return &w->strip[t * cells + offset];
   };
-  RowSums rs;
+  RowSums& rs = w->sums[r0 % w->tile_h];
+  rs = RowSums{};
   std::size_t first = 0, n = 0;
+  // The first pass here, while the row is at hand; the second with the strip (row_stats).
   if (type == kGridInteger) {
     const int32_t* in = static_cast<const int32_t*>(row);
     for (uint32_t t = 0; t < across; ++t) {
       int32_t* out = reinterpret_cast<int32_t*>(part(t, first, n));
       map_int(in + first, out, n, w->exact, rs);
     }
-    if (rs.count > 0) {
-      const double mean = static_cast<double>(rs.isum) / static_cast<double>(rs.count);
-      double m2 = 0.0;
-      for (uint32_t t = 0; t < across; ++t) {
-        const int32_t* out = reinterpret_cast<const int32_t*>(part(t, first, n));
-        m2 += deviations_int(out, n, mean);
-      }
-      w->stats.merge(rs.count, rs.imin, rs.imax, rs.isum, 0.0, m2);
-    }
   } else {
     const float* in = static_cast<const float*>(row);
     for (uint32_t t = 0; t < across; ++t) {
       float* out = reinterpret_cast<float*>(part(t, first, n));
       map_float(in + first, out, n, w->exact, rs);
-    }
-    if (rs.count > 0) {
-      // A zero minimum or maximum keeps the sign of the first zero of the row, as a scan
-      // cell by cell would; only the first row with such a zero needs the look.
-      const bool settle_min = rs.fmin == 0.0f && !w->zero_min, settle_max = rs.fmax == 0.0f && !w->zero_max;
-      if (settle_min || settle_max) {
-        for (int32_t i = 0; i < ncols; ++i) {
-          const float* out = reinterpret_cast<const float*>(part(static_cast<uint32_t>(i) / w->tile_w, first, n));
-          const float v = out[static_cast<std::size_t>(i) - first];
-          if (v != 0.0f) continue;
-          if (settle_min) rs.fmin = v;
-          if (settle_max) rs.fmax = v;
-          break;
-        }
-        w->zero_min = w->zero_min || settle_min;
-        w->zero_max = w->zero_max || settle_max;
-      }
-      const double mean = rs.fsum / static_cast<double>(rs.count);
-      double m2 = 0.0;
-      for (uint32_t t = 0; t < across; ++t) {
-        const float* out = reinterpret_cast<const float*>(part(t, first, n));
-        m2 += deviations_float(out, n, mean);
-      }
-      w->stats.merge(rs.count, rs.fmin, rs.fmax, 0, rs.fsum, m2);
     }
   }
   ++w->next_row;
@@ -557,6 +731,7 @@ int32_t ggrexaC(int32_t handle) {
 int32_t gclsvtC(int32_t handle, int32_t feature_count) {
   Writer* w = find(handle);
   if (!w) return -1;
+  wait_idle(*w);
   int32_t status = 0;
   if (w->failed || w->next_row <= w->hdr.nrows) {
     status = -2;

@@ -390,7 +390,7 @@ TEST(KorvelRun, RoundTrip) {
 // TOVRAN on diagonal lines: enable once TOVRAN no longer burns the cells that a diagonal arc
 // between cell centres only touches at their corners (it does for arcs running from upper left
 // to lower right).
-TEST(KorvelRun, DISABLED_RoundTripDiagonalsThroughTovran) {
+TEST(KorvelRun, RoundTripDiagonalsThroughTovran) {
   std::mt19937 rng(7);
   for (int trial = 0; trial < 3; ++trial) round_trip(random_lines(rng, 30, 40, 25, 1), "NOTHIN", true, false);
 }

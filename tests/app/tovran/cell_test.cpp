@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -54,20 +55,24 @@ TEST(TovranCell, WinnerByLengthThenOrder) {
   }
 }
 
+// Lengths are in cell units, so the tolerance (1e-6 of a cell) is the same for every cell size.
 TEST(TovranCell, LengthsAtTheToleranceAreIgnored) {
-  const double cell[2] = {10.0, 20.0};  // tolerance 10 x 1e-6 (the smaller side)
   int32_t st = 0;
-  celini_(3, cell, st);
-  celrst();
-  const float tol = 10.0f * 1e-6f;
-  celadd_(1, tol, 5.0, st);
-  celadd_(2, tol * 2.0f, 6.0, st);
-  celadd_(0, 1.0f, 7.0, st);  // outside the row
-  celadd_(4, 1.0f, 7.0, st);
-  EXPECT_EQ(celrow.cells[0].length, 0.0f);
-  EXPECT_EQ(celrow.cells[1].value, 6.0);
-  EXPECT_EQ(celrow.cells[2].length, 0.0f);
-  EXPECT_EQ(celrow.touched, std::vector<int32_t>{1});
+  for (const auto& size : {std::pair{10.0, 20.0}, std::pair{1000.0, 1000.0}, std::pair{0.001, 0.002}}) {
+    SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+    const double cell[2] = {size.first, size.second};
+    celini_(3, cell, st);
+    celrst();
+    const float tol = 1e-6f;
+    celadd_(1, tol, 5.0, st);
+    celadd_(2, tol * 2.0f, 6.0, st);
+    celadd_(0, 1.0f, 7.0, st);  // outside the row
+    celadd_(4, 1.0f, 7.0, st);
+    EXPECT_EQ(celrow.cells[0].length, 0.0f);
+    EXPECT_EQ(celrow.cells[1].value, 6.0);
+    EXPECT_EQ(celrow.cells[2].length, 0.0f);
+    EXPECT_EQ(celrow.touched, std::vector<int32_t>{1});
+  }
   // A reset empties the row again.
   celadd_(3, 1.0f, 8.0, st);
   celadd_(3, 1.0f, 9.0, st);

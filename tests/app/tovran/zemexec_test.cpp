@@ -246,6 +246,56 @@ TEST(TovranZemexec, ProgressReportOnATerminal) {
             {"Number of Columns = 5", "Percentage of Gridded Cells...", "100%", "AOK"});
 }
 
+// Diagonals through cell corners burn only the cells they cross, never those they touch at a
+// corner, in both directions and whether or not the coverage's box ends at the line's ends. A
+// line on the grid's top or right edge, where the box ends too, still falls in the last row
+// or column.
+TEST(TovranZemexec, LinesThroughCellCorners) {
+  struct Corner {
+    const char* name;
+    const char* xy;   // the arc's vertices
+    const char* bnd;
+    const char* window;
+    Rows grid;
+  };
+  const Rows falling = {"* * * *", "7 * * *", "* 7 * *", "* * 7 *", "* * * 7", "* * * *"};
+  const Rows rising = {"* * * *", "* * * 7", "* * 7 *", "* 7 * *", "7 * * *", "* * * *"};
+  for (const Corner& c : {
+           Corner{"upper left to lower right, box at the line's ends", "5 45\n    35 15", "5 15 35 45", "0 0 40 60",
+                  falling},
+           Corner{"upper left to lower right, wider box", "5 45\n    35 15", "0 0 40 60", "0 0 40 60", falling},
+           Corner{"lower left to upper right, box at the line's ends", "5 15\n    35 45", "5 15 35 45", "0 0 40 60",
+                  rising},
+           Corner{"lower left to upper right, drawn downwards", "35 45\n    5 15", "5 15 35 45", "0 0 40 60", rising},
+           Corner{"through the corners of a larger grid", "1005 1045\n    1035 1015", "1005 1015 1035 1045",
+                  "1000 1000 1040 1060", falling},
+           Corner{"horizontal on the grid's top edge", "5 60\n    35 60", "5 60 35 60", "0 0 40 60",
+                  {"7 7 7 7", "* * * *", "* * * *", "* * * *", "* * * *", "* * * *"}},
+           Corner{"vertical on the grid's right edge", "40 5\n    40 35", "40 5 40 35", "0 0 40 60",
+                  {"* * * *", "* * * *", "* * * 7", "* * * 7", "* * * 7", "* * * 7"}},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    tovtest::build(dir.path, std::string("coverage diag double\n  arc 1\n    ") + c.xy + "\n  bnd " + c.bnd +
+                                 "\n  table aat\n    item V 4 5 B 0\n    rows\n      7\n  end\nend\n");
+    auto r = tovtest::zemexec(dir.path, std::string("SETWINDOW ") + c.window + "\nTOVRAN ws/diag V # # # ws/g 10\n");
+    EXPECT_EQ(r.code(), 0) << r.out << r.err;
+    EXPECT_EQ(tovtest::grid_rows(dir.path, "g"), c.grid);
+  }
+}
+
+// Lengths are measured in cells whatever the cell size: cells of two million map units keep
+// the pieces of a line, none of which is longer than a cell's diagonal.
+TEST(TovranZemexec, LargeCellsKeepTheirLengths) {
+  TempDir dir;
+  tovtest::build(dir.path,
+                 "coverage big double\n  arc 1\n    1000000 3000000\n    7000000 3000000\n  bnd 1000000 3000000 "
+                 "7000000 3000000\n  table aat\n    item V 4 5 B 0\n    rows\n      7\n  end\nend\n");
+  auto r = tovtest::zemexec(dir.path, "SETWINDOW 0 0 8000000 6000000\nTOVRAN ws/big V # # # ws/g 2000000\n");
+  EXPECT_EQ(r.code(), 0) << r.out << r.err;
+  EXPECT_EQ(tovtest::grid_rows(dir.path, "g"), (Rows{"* * * *", "7 7 7 7", "* * * *"}));
+}
+
 // A coverage whose BND cannot be read is an error, not an extent of garbage.
 TEST(TovranZemexec, UnreadableBndIsAnError) {
   TempDir dir;

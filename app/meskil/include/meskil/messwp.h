@@ -21,36 +21,36 @@ struct MesShare {
   double area;  // in cell units (a whole cell, or a whole edge, is 1)
 };
 
-// A value of a column: its share of the top edge of the column's cell in the current row, and
-// what the row's pieces move to (positive) or from it: area within the cell, width on the
-// cell's lower edge (the next row's top edge).
+// A value of a column kept outside the column record (a column with more than two values):
+// its share of the column's cell in the current row (the share of the top edge plus the areas
+// the row's pieces moved to it), and its share of the cell's lower edge (the top edge plus the
+// widths moved), which becomes the next row's top edge.
 struct MesEntry {
   int32_t key;
-  double top;
-  double area;
-  double line;
+  double cell;
+  double next;
 };
 
-constexpr int32_t kMesInline = 3;  // values a column holds in place
+constexpr int32_t kMesInline = 2;  // values a column record holds in place
 
-// What a column carries from row to row: the values of its cell with their top-edge shares
-// (and the current row's moves), and its head.
-struct MesColumn {
-  int32_t n;        // values
+// What a column carries from row to row, in one cache line: up to two values with their cell
+// and lower-edge shares (oldest first; a column with more keeps all its values in a spill list,
+// oldest first, whose number is then in key[0]), its head, and the lowest crossing of its left edge seen so
+// far (just inside the column): its y', its slope (dy'/dx', which only orders crossings at the
+// same y'), and the value below it, which becomes the next row's head.
+struct alignas(64) MesColumn {
+  int32_t key[kMesInline];
+  double cell[kMesInline];
+  double next[kMesInline];
+  double cross_y;
+  float cross_slope;
+  int32_t cross_key;
   int32_t head;     // value at the top edge's left end: ties go to it
-  int32_t touched;  // 1 when a piece of the current row reached the column
-  int32_t spill;    // 1 + the index of the column's list in the spill store, 0 none
-  MesEntry e[kMesInline];  // the values, oldest first, while there are at most 3
+  uint8_t n;        // values in the record, or 3: the values are in the spill list
+  uint8_t touched;  // 1 when a piece of the current row reached the column
+  uint16_t unused;
 };
-
-// The lowest crossing of a column's left edge seen so far (just inside the column): its y',
-// the slope (dy'/dx') that orders crossings at the same y', the value below it; the value
-// becomes the next row's head.
-struct MesCross {
-  double y;
-  double slope;
-  int32_t key;
-};
+static_assert(sizeof(MesColumn) == 64, "a column record is one cache line");
 
 // Row buffer block.
 struct MesRowBlock {
@@ -60,8 +60,8 @@ struct MesRowBlock {
   uint32_t fill = 0;            // the output word of the outside (the grid's NODATA)
   double outside_code = 0;      // the outside value as the weight table knows it
   std::vector<MesColumn> cols;  // column c at c - 1
-  std::vector<MesCross> cross;  // column c at c - 1
-  std::vector<std::vector<MesEntry>> spills;  // the values of columns with more than 3
+  std::vector<std::vector<MesEntry>> spills;  // the values of columns with more than 2
+  std::vector<int32_t> free_spills;           // spill lists no column uses
   std::vector<int32_t> touched; // columns (0-based) the current row's pieces reached
   std::vector<uint32_t> words;  // their output words for the next rows
   std::unordered_map<int32_t, double> weights;  // weights looked up so far, by value word
@@ -72,8 +72,8 @@ constexpr int32_t kMesSlots = 32768;   // records of the active-segment table
 constexpr int32_t kMesMapWords = 1024; // occupancy map: 32768 slots
 constexpr double kMesTiny = 1e-9;      // shares at or below it (in cell units) count as none
 
-// What the sweep derives once for an active segment.
-struct MesActive {
+// What the sweep derives once for an active segment (one cache line).
+struct alignas(64) MesActive {
   double ux, uy, lx, ly;
   double dxdy;            // x' per y' (unused for a horizontal segment)
   double dydx;            // y' per x' (0 for a horizontal segment, unused for a vertical one)
@@ -81,10 +81,22 @@ struct MesActive {
   bool horizontal, vertical;
 };
 
-// Active-segment table: each active segment as the sweep derived it from its record.
+// An active segment's place in the sweep's order: its x' on the upper edge of the row being
+// swept, and its slot.
+struct MesOrder {
+  double at;
+  int32_t slot;
+};
+
+// Active-segment table: each active segment as the sweep derived it from its record, and the
+// order in which the sweep visits them: by x' on the row's upper edge, so that consecutive
+// segments meet neighbouring columns.
 struct MesActiveBlock {
   MesActive act[kMesSlots + 1] = {};  // slot s at [s]
   int32_t map[kMesMapWords] = {};
+  MesOrder order[kMesSlots] = {};     // the active segments, in the sweep's order
+  MesOrder merged[kMesSlots] = {};    // the next order being built
+  MesOrder entering[kMesSlots] = {};  // the segments that enter in the current row
 };
 extern MesActiveBlock mesact;
 

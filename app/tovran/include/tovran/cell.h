@@ -25,7 +25,7 @@ struct CelRowBlock {
   CelCell* cells = nullptr;       // ncols records, column c at c - 1
   std::vector<CelCell> nodes;     // further candidates of the current row; [0] unused
   std::vector<int32_t> touched;   // columns (0-based) that hold a candidate, first reach order
-  float tolerance = 0.0f;         // lengths at or below it are ignored
+  float tolerance = 0.0f;         // lengths (cell units) at or below it are ignored
 };
 extern CelRowBlock celrow;
 
@@ -35,8 +35,8 @@ constexpr size_t kCelBatch = 2048;
 // Value of an empty cell record, as the row buffer keeps it.
 constexpr double kCelEmpty = -9999.0;
 
-// Allocates the row of `ncols` empty cell records and sets the tolerance from the cell size
-// (width, height). Status 0, or -1 (message issued) when there is no memory.
+// Allocates the row of `ncols` empty cell records and sets the tolerance, in cell units for
+// every cell size (width, height). Status 0, or -1 (message issued) when there is no memory.
 void celini_(const int32_t& ncols, const double cell[2], int32_t& status);
 // Empties every cell of the row.
 void celrst();

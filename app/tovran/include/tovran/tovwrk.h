@@ -15,7 +15,7 @@ struct TovSortBlock {
   double cell[2] = {1, 1};
   double xlim = 0, ylim = 0;      // ncols + 1 and nrows + 1 (through single precision)
   double box_xmax = 0, box_ymax = 0;
-  double shift[2] = {0, 0};       // vertex shift inward from the box's xmax and ymax
+  double shift[2] = {0, 0};       // vertex shift inward from the box's xmax and ymax (0 off the grid edge)
   int32_t vertex = 0;             // current vertex of the current arc (0-based)
   int32_t left = 0;               // segments of the current arc still to be delivered
   int32_t maxpts = 0;             // vertices the arc buffer holds

@@ -12,7 +12,7 @@ using SrtOutput = void (*)(const int32_t* rec);
 
 // Sorts every supplied record. Stable: equal records keep their supply order. Runs of
 // `memrecs` records are sorted in memory; beyond one run they spill to scratch files and
-// are merged (up to 512 runs at once, in several passes when there are more; the merge's
+// are merged (up to 1024 runs at once, in several passes when there are more; the merge's
 // buffers stay within about 16 MB). Status 0, or -1 when a scratch file fails (nothing is then
 // output) or when the record length or the in-memory count is not positive.
 MO_EXPORT void SRTFIL(SrtSupply supply, SrtCompare compare, SrtOutput output, const int32_t& reclen,
