@@ -73,12 +73,17 @@ void tovask_cell(int32_t mode, double cell[2]) {
 }
 
 void tovask_extent(double origin[2], int32_t& nrows, int32_t& ncols) {
+  tovask_extent(kTovranExtentQuestion, origin, nrows, ncols);
+}
+
+void tovask_extent(const ExtentQuestion& question, double origin[2], int32_t& nrows, int32_t& ncols) {
   int32_t st = 0, length = 0;
-  const char* entire = "Convert the Entire Coverage(Y/N)?";
+  const char* entire = question.text;
   Ftext<8> reply;
+  const int32_t width = question.reply_width < 1 ? 1 : (question.reply_width > 8 ? 8 : question.reply_width);
   for (;;) {
     PRMSTR(entire, -1);
-    PRSSTR(0, reply, 8, length, st);
+    PRSSTR(0, reply, width, length, st);
     if (parsed(st, entire)) break;
   }
   if (reply.c[0] == 'Y' || reply.c[0] == 'y') {
