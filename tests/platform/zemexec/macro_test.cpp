@@ -1,6 +1,7 @@
 // zemexec as a macro shell: a QEX macro starts TOVRAN in run mode 1; the command's own
 // start-up macro and then the shell's following macro lines answer its questions, and the
 // shell's macro goes on after the lines the command read.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -103,8 +104,17 @@ TEST(ZemexecMacro, StateTravelsInPrivateFiles) {
   struct stat st {};
   ASSERT_EQ(::stat(stream.c_str(), &st), 0) << stream;
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat(stream.substr(0, stream.rfind('/')).c_str(), &st), 0);
+  const std::string private_dir = stream.substr(0, stream.rfind('/'));
+  ASSERT_EQ(::stat(private_dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Every file the command left there (the return stream, the status file) is the user's alone.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(private_dir)) {
+    ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << e.path();
+    ++files;
+  }
+  EXPECT_GE(files, 2);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The exit protocol.
 #include "aexit/aexit.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +42,8 @@ void write_status(int32_t kind) {
     std::fprintf(stderr, "Cannot create the status file %s (AEXIT)\n", Fstr(argcmn.status_file).str().c_str());
     return;
   }
+  // The status file is for the shell alone, like the argument stream beside it.
+  ::chmod(Fstr(argcmn.status_file).str().c_str(), 0600);
   MWRITA(unit, word, 16, status);
   ACLOSE(unit);
   if (status != 0)
