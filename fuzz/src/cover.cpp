@@ -1,11 +1,13 @@
 // Fuzz target: the readers of a coverage's feature files (ARC, LAB, PAL, region PAL, TIC,
-// BND, TOL) and the update of an ARC, LAB and PAL file read from them.
+// BND, TOL), the update of an ARC, LAB and PAL file read from them, and the copy of a region
+// PAL file into a coverage of the other precision.
 // Input: one control byte, then the bytes of one member file. Control bits 0-2: the member
 // (0 arcs, 1 label points, 2 polygons, 3 tics, 4 BND, 5 tolerances, 6 a region subclass's
 // PAL, 7 the member by bits 5-7 but kept beside a complete set of valid files); bit 3 a
 // double-precision coverage; bit 4 the PRE-7.0 file names.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -197,6 +199,29 @@ void update(Fstr cover) {
     if (st == 0) LABWT(unit, ip, rp, st);
     LABCLS(unit);
   }
+  PALOPN(unit, cover, 2, 1, st);
+  if (st == 0) {
+    static std::vector<int32_t> ip(kPalInt);
+    double rp[kPalReal];
+    PALRD(unit, ip.data(), rp, st);
+    if (st == 0) {
+      // The first part of the record read, appended as a new record.
+      ip[1] = std::min(ip[1], kPalPart);
+      PALWT(unit, ip.data(), rp, st);
+    }
+    PALCLS(unit);
+  }
+}
+
+// A region subclass's PAL file copied into a coverage of the other precision, and read there.
+void copy_region(Fstr cover, Fstr other) {
+  int32_t st = 0, unit = 0;
+  PALCPY2(cover, other, Fstr("roads"), st);
+  if (st != 0) return;
+  PALOPN3(unit, other, Fstr("roads"), 1, st);
+  check(st == 0);
+  read_pals(unit);
+  PALCLS(unit);
 }
 
 }  // namespace
@@ -237,7 +262,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: fuzz::put(dir + (pre ? "/roadspal" : "/roads.pal"), bytes); break;
   }
 
-  Ftext<128> cover(dir);
+  // A second coverage, of the other precision, for the copy of a region subclass.
+  const std::string other = ws + "/other";
+  ::mkdir(other.c_str(), 0700);
+  fuzz::put(other + "/" + (precision == 2 ? "tic" : "dbltic") + (pre ? "" : ".adf"), valid_tics(3 - precision));
+
+  Ftext<128> cover(dir), other_cover(other);
   fuzz::guarded([&] {
     int32_t type = 0, st = 0, level = 0, exists = 0;
     CTYPE(cover, type);
@@ -267,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t fclass = 1; fclass <= 4; ++fclass) CFCEXI(cover, fclass, level);
     REGEXI(cover, Fstr("*"), exists);
     update(cover);
+    copy_region(cover, other_cover);
   });
   return 0;
 }

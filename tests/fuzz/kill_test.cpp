@@ -160,9 +160,9 @@ void PrintTo(const BigCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BigCase> big_cases() {
   return {
-      {"tovran", "tovran", lines_cover(300, 3000), "", "TOVRAN ws/big V # # # ws/out 1", {{"out"}}, {}},
-      {"meskil", "meskil", polygon_cover(16, 100), "", "MESKIL ws/big ZONE # # # ws/out 1", {{"out"}}, {}},
-      {"pundra", "pundra", points_cover(20000, 2000), "", "PUNDRA ws/big VALUE # # # ws/out 1", {{"out"}}, {}},
+      {"tovran", "tovran", lines_cover(1000, 3000), "", "TOVRAN ws/big V # # # ws/out 5", {{"out"}}, {}},
+      {"meskil", "meskil", polygon_cover(16, 100), "", "MESKIL ws/big ZONE # # # ws/out 3", {{"out"}}, {}},
+      {"pundra", "pundra", points_cover(20000, 2000), "", "PUNDRA ws/big VALUE # # # ws/out 4", {{"out"}}, {}},
       {"korvel", "korvel", grid("int", 600, 600, true), "", "KORVEL ws/big ws/out out.par POSITIVE NOTHIN",
        {{"out", "out.bnd", "out.tic"}}, {"out.par"}},
       {"salvin", "salvin", grid("float", 250, 250, false), "", "SALVIN ws/big ws/out VALUE",
@@ -190,6 +190,13 @@ void prepare_big(const BigCase& c, const std::string& dir, const std::string& fi
 }
 
 Case as_case(const BigCase& b) { return Case{b.name, b.program, {}, {}, b.line, b.outputs, b.files, {}}; }
+
+// True when the process runs the program of that name (its command name, as /proc gives it).
+bool running(pid_t pid, const std::string& program) {
+  std::string comm = e2e::slurp("/proc/" + std::to_string(pid) + "/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm == program.substr(0, 15);
+}
 
 class KillAtMoments : public ::testing::TestWithParam<BigCase> {};
 
@@ -221,7 +228,10 @@ TEST_P(KillAtMoments, OutputsAreWholeOrAbsent) {
     pid_t shell = e2e::start(dir.path, ".commands", e2e::run_env(dir.path));
     std::this_thread::sleep_for(delay);
     bool killed = false;
-    for (pid_t child : e2e::children(shell)) killed = ::kill(child, SIGKILL) == 0 || killed;
+    // Only the command: the shell's other children (in a sanitizer build, the leak checker's
+    // helper at the shell's exit) are none of the test's business, and the shell waits for them.
+    for (pid_t child : e2e::children(shell))
+      if (running(child, b.program)) killed = ::kill(child, SIGKILL) == 0 || killed;
     e2e::Result k = e2e::finish(shell, dir.path);
     EXPECT_FALSE(k.sanitizer_report()) << k.err;
     expect_whole_or_before(c, dir.path, expected, before, k.out + k.err);

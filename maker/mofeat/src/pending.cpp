@@ -163,6 +163,9 @@ int32_t start_pending(CoverRef& ref, int32_t precision, bool replace) {
   ref.dir = p->temp;
   ref.exists = true;
   ref.precision = p->precision;
+  // Coverages moved into place or discarded are forgotten once none of their files is open:
+  // a process that builds many coverages would otherwise carry (and search) every one of them.
+  std::erase_if(store().covers, [](const std::unique_ptr<Pending>& q) { return q->done && q->open_files == 0; });
   store().covers.push_back(std::move(p));
   return kOk;
 }
