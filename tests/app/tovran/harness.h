@@ -124,6 +124,25 @@ inline void libraries() {
   }
 }
 
+// Two roads crossing in the middle of a 50 x 50 box, with values 5 and 9 in item V.
+inline const char* const kCrossingRoads = R"(
+coverage roads double
+  arc 1
+    3 23
+    47 23
+  arc 2
+    27 3
+    27 47
+  bnd 3 3 47 47
+  table aat
+    item V      4   5  B  0
+    rows
+      5
+      9
+  end
+end
+)";
+
 // Builds the datasets of a description into the workspace `ws` under dir.
 inline void build(const std::string& dir, const std::string& text, const std::string& ws = "ws") {
   libraries();

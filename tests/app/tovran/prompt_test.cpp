@@ -14,22 +14,7 @@ namespace {
 using tovtest::TempDir;
 using Rows = std::vector<std::string>;
 
-const char* const kRoads = R"(
-coverage roads double
-  arc 1
-    3 23
-    47 23
-  arc 2
-    27 3
-    27 47
-  bnd 3 3 47 47
-  table aat
-    item V      4   5  B  0
-    rows
-      5
-      9
-  end
-end
+const std::string kRoads = std::string(tovtest::kCrossingRoads) + R"(
 grid old int
   origin 0 0
   cell 1

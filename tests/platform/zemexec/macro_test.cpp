@@ -14,23 +14,7 @@ namespace {
 
 using tovtest::TempDir;
 
-const char* const kRoads = R"(
-coverage roads double
-  arc 1
-    3 23
-    47 23
-  arc 2
-    27 3
-    27 47
-  bnd 3 3 47 47
-  table aat
-    item V      4   5  B  0
-    rows
-      5
-      9
-  end
-end
-)";
+const char* const kRoads = tovtest::kCrossingRoads;
 
 struct Shell {
   tovtest::Result r;
