@@ -31,39 +31,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/process.h"
 #include "mobase/base.h"
 #include "mogridio/grid.h"
 #include "mogridio/gwrite.h"
 
 namespace {
 
-struct Measure {
-  double seconds = 0;
-  long peak_kb = 0;  // largest resident set of the command and the processes it waited for
-  int status = -1;
-};
-
-Measure timed(const std::string& line) {
-  Measure m;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  struct rusage ru {};
-  int status = 0;
-  ::wait4(pid, &status, 0, &ru);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peak_kb = ru.ru_maxrss;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m;
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+using bench::Measure;
+using bench::timed;
+using bench::exists;
 
 struct Line {
   int r0, c0, dr, dc, len, value;

@@ -29,49 +29,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/process.h"
 #include "mobase/base.h"
 #include "zemfix/zemfix.h"
 
 namespace {
 
-struct Measure {
-  double seconds = 0;
-  long peak_kb = 0;  // largest resident set of the command and the processes it waited for
-  int status = -1;
-};
-
-// Runs a shell command line, timing it; the peak resident memory comes from wait4.
-Measure timed(const std::string& line) {
-  Measure m;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  struct rusage ru {};
-  int status = 0;
-  ::wait4(pid, &status, 0, &ru);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peak_kb = ru.ru_maxrss;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+using bench::Measure;
+using bench::timed;
+using bench::write_file;
+using bench::read_file;
+using bench::exists;
 
 // n x n polygons over [0, n step]^2: inner lattice vertices moved by up to 0.3 steps, each
 // side cut into four pieces whose inner points move by up to 0.05 steps; the value V of each

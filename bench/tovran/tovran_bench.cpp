@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process.h"
 #include "mobase/base.h"
 #include "zemfix/zemfix.h"
 
@@ -34,34 +35,9 @@ extern char** environ;
 
 namespace {
 
-struct Measure {
-  double seconds = 0;
-  long peak_kb = 0;  // largest resident set of the command and the processes it waited for
-  int status = -1;
-};
-
-// Runs a shell command line, timing it; the peak resident memory comes from wait4.
-Measure timed(const std::string& line) {
-  Measure m;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  struct rusage ru {};
-  int status = 0;
-  ::wait4(pid, &status, 0, &ru);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peak_kb = ru.ru_maxrss;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
+using bench::Measure;
+using bench::timed;
+using bench::write_file;
 
 zemfix::Coverage random_lines(int nlines, int nverts, double extent, double cell) {
   std::mt19937 gen(7031);
