@@ -10,51 +10,60 @@
 
 CelRowBlock celrow;
 
-void celini_(const int32_t& ncols, const double cell[2], int32_t& status) {
-  CelRowBlock& b = celrow;
+bool celini(CelRowBlock& b, int32_t ncols, int32_t first, int32_t last) {
+  celfre(b);
+  // Zeroed pages are taken from the system only as cells are used, so a wide row costs
+  // memory in proportion to the columns the lines reach.
+  if (ncols > 0) b.cells = static_cast<CelCell*>(std::calloc(static_cast<size_t>(ncols), sizeof(CelCell)));
+  if (!b.cells) return false;
+  b.ncols = ncols;
+  first = std::max(first, 1);
+  last = std::min(last, ncols);
+  for (int32_t i = first - 1; i < last; ++i) b.cells[i].value = kCelEmpty;
+  try {
+    b.nodes.reserve(1024);
+    b.nodes.push_back(CelCell{kCelEmpty, 0.0f, 0});
+    // Every column served, and the sweep's batch of pieces beyond (see add_pairs).
+    b.touched.reserve(static_cast<size_t>(std::max(last - first + 1, 0)) + kCelBatch);
+  } catch (const std::bad_alloc&) {
+    celfre(b);
+    return false;
+  }
+  // Lengths are in cell units (a cell is 1 by 1 whatever its size), so the tolerance is too.
+  b.tolerance = 1e-6f;
+  return true;
+}
+
+void celfre(CelRowBlock& b) {
   std::free(b.cells);
   b.cells = nullptr;
   b.ncols = 0;
   b.nodes.clear();
   b.touched.clear();
-  status = 0;
-  // Zeroed pages are taken from the system only as cells are used, so a wide row costs
-  // memory in proportion to the columns the lines reach.
-  if (ncols > 0) b.cells = static_cast<CelCell*>(std::calloc(static_cast<size_t>(ncols), sizeof(CelCell)));
-  if (!b.cells) {
-    INFORM("Can't allocate storage for buffer (CELINI)", -1);
-    status = -1;
-    return;
-  }
-  b.ncols = ncols;
-  for (int32_t i = 0; i < ncols; ++i) b.cells[i].value = kCelEmpty;
-  try {
-    b.nodes.reserve(1024);
-    b.nodes.push_back(CelCell{kCelEmpty, 0.0f, 0});
-    // Every column, and the sweep's batch of pieces beyond (see add_pairs).
-    b.touched.reserve(static_cast<size_t>(ncols) + kCelBatch);
-  } catch (const std::bad_alloc&) {
-    INFORM("Can't allocate storage for buffer (CELINI)", -1);
-    std::free(b.cells);
-    b.cells = nullptr;
-    b.ncols = 0;
-    status = -1;
-    return;
-  }
-  // Lengths are in cell units (a cell is 1 by 1 whatever its size), so the tolerance is too.
-  (void)cell;
-  b.tolerance = 1e-6f;
 }
 
-void celrst() {
-  CelRowBlock& b = celrow;
+void celini_(const int32_t& ncols, const double cell[2], int32_t& status) {
+  (void)cell;  // lengths are in cell units whatever the cell size
+  status = 0;
+  if (!celini(celrow, ncols, 1, ncols)) {
+    INFORM("Can't allocate storage for buffer (CELINI)", -1);
+    status = -1;
+  }
+}
+
+void celrst() { celrst(celrow); }
+
+void celrst(CelRowBlock& b) {
   for (int32_t i : b.touched) b.cells[i] = CelCell{kCelEmpty, 0.0f, 0};
   b.touched.clear();
   b.nodes.resize(1);
 }
 
 void celadn(CelCell& c, const float& length, const double& value, int32_t& status) {
-  CelRowBlock& b = celrow;
+  celadn(celrow, c, length, value, status);
+}
+
+void celadn(CelRowBlock& b, CelCell& c, const float& length, const double& value, int32_t& status) {
   status = 0;
   for (int32_t n = c.next; n != 0; n = b.nodes[n].next) {
     if (b.nodes[n].value == value) {
@@ -71,14 +80,16 @@ void celadn(CelCell& c, const float& length, const double& value, int32_t& statu
   c.next = static_cast<int32_t>(b.nodes.size() - 1);
 }
 
-void celwin(const CelCell& cell, double& value) {
+void celwin(const CelCell& cell, double& value) { celwin(celrow, cell, value); }
+
+void celwin(const CelRowBlock& b, const CelCell& cell, double& value) {
   value = cell.value;
   if (cell.next == 0) return;
   if (whtcmn.handle == 0) {
     // Without a weight table every weight is 0: the longest wins, the earlier on ties.
     float best_length = cell.length;
-    for (int32_t n = cell.next; n != 0; n = celrow.nodes[n].next) {
-      const CelCell& node = celrow.nodes[n];
+    for (int32_t n = cell.next; n != 0; n = b.nodes[n].next) {
+      const CelCell& node = b.nodes[n];
       if (node.length > best_length) {
         value = node.value;
         best_length = node.length;
@@ -89,8 +100,8 @@ void celwin(const CelCell& cell, double& value) {
   double best_weight = 0.0;
   WHTGET(cell.value, best_weight);
   float best_length = cell.length;
-  for (int32_t n = cell.next; n != 0; n = celrow.nodes[n].next) {
-    const CelCell& node = celrow.nodes[n];
+  for (int32_t n = cell.next; n != 0; n = b.nodes[n].next) {
+    const CelCell& node = b.nodes[n];
     double w = 0.0;
     WHTGET(node.value, w);
     if (w > best_weight || (w == best_weight && node.length > best_length)) {

@@ -84,9 +84,14 @@ void celfil() {
 void celend(int32_t k) {
   CelGridBlock& g = celgrd;
   g.clean = false;  // whoever filled the row may have written it directly
+  celend(k, g.row.data());
+}
+
+void celend(int32_t k, const uint32_t* row) {
+  CelGridBlock& g = celgrd;
   if (g.handle == 0) return;
   int32_t rownum = g.nrows - k;
-  if (ggrwrtC(g.handle, g.type, g.ncols, g.row.data(), rownum) != 0) g.failed = true;
+  if (ggrwrtC(g.handle, g.type, g.ncols, row, rownum) != 0) g.failed = true;
   ProgressReport(rownum);
   if (k == 0) {
     if (gclsvtC(g.handle, g.features) != 0) g.failed = true;

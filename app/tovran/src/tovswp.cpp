@@ -5,7 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -15,8 +22,7 @@
 #include "mobase/mes.h"
 #include "mobase/scr.h"
 #include "tovran/cell.h"
-
-TovActiveBlock tovact;
+#include "tovran/weight.h"
 
 namespace {
 
@@ -270,23 +276,20 @@ struct PairBlock {
   int32_t slot[kPairs];
   int32_t n = 0;
 };
-PairBlock pairs;
 
 // Measures the waiting pieces and adds their lengths to the row buffer, as celadd_ does: a
 // first length fills an empty cell, a length of the cell's own value adds to it, another
 // value goes to the cell's chain. The first two are taken without branching on which it is
 // (it changes from piece to piece): the column is written behind the touched ones and kept
-// only for an empty cell, whose length 0 the piece's length is added to. False when a cell
-// could not store a length (the rest is dropped).
-bool add_pairs() {
-  PairBlock& p = pairs;
+// only for an empty cell, whose length 0 the piece's length is added to. The values are
+// those of the pieces' slots in `derived`. False when a cell could not store a length (the
+// rest is dropped).
+bool add_pairs(PairBlock& p, CelRowBlock& b, const TovDerived* derived) {
   const int32_t n = p.n;
   p.n = 0;
   tovclp(p.u1, p.v1, p.u2, p.v2, p.length, n);
-  CelRowBlock& b = celrow;
-  const TovDerived* derived = tovact.derived;
   const size_t base = b.touched.size();
-  b.touched.resize(base + static_cast<size_t>(n));  // within the room celini_ reserved
+  b.touched.resize(base + static_cast<size_t>(n));  // within the room celini reserved
   int32_t* touched = b.touched.data() + base;
   size_t added = 0;
   bool ok = true;
@@ -300,7 +303,7 @@ bool add_pairs() {
     const int32_t empty = c.length == 0.0f, same = c.value == value;
     if (__builtin_expect((empty | same) == 0, 0)) {
       int32_t st = 0;
-      celadn(c, length, value, st);
+      celadn(b, c, length, value, st);
       if (st != 0) {
         ok = false;
         break;
@@ -323,7 +326,407 @@ bool add_pairs() {
   return ok;
 }
 
+// The sweep is split in two. The control reads the sorted segments and keeps the active
+// table: which segments are active in each row, and in which slot (the lowest free one, as
+// a segment enters). The measuring is split by columns into strips: each strip keeps its own
+// table of the active segments that reach its columns, at the slots the control gave them,
+// so that it visits them in the same order, and measures them only in its own columns. A
+// cell's candidates thus arrive in the same order as in one sweep over the whole row, and
+// every length is computed by the same operations: the grid is the same, bit for bit, for
+// any number of strips. With several strips each measures on its own thread and the grid
+// writer takes one more, the control staying on the calling thread; rows go from the control
+// to the strips and on to the writer in chunks, through rings of a few chunks (the rows the
+// strips have finished wait in a ring of output rows until they are written).
+
+// A segment entering the sweep in a row: its record, its slot, what the sweep derives of it.
+struct Activation {
+  TovSegment seg;
+  int32_t slot;
+  TovDerived d;
+};
+
+// A chunk of consecutive rows of the grid, as the control hands it to the strips: row top - i
+// activates acts[start[i]] .. acts[start[i + 1] - 1].
+struct Chunk {
+  int64_t top = 0;
+  int32_t rows = 0;
+  std::vector<Activation> acts;
+  std::vector<size_t> start;
+};
+
+// One strip of columns c0 .. c1 (from 1).
+struct Strip {
+  int32_t c0 = 1, c1 = 0;
+  std::unique_ptr<TovActiveBlock> table = std::make_unique<TovActiveBlock>();
+  std::unique_ptr<PairBlock> pairs = std::make_unique<PairBlock>();
+  CelRowBlock row;
+  Strip() = default;
+  Strip(const Strip&) = delete;
+  Strip& operator=(const Strip&) = delete;
+  ~Strip() { celfre(row); }
+};
+
+int32_t forced_strips = 0;
+
+class Sweep {
+ public:
+  Sweep(int32_t unit, int32_t type, int32_t nrows, int32_t ncols) : unit_(unit), type_(type), nrows_(nrows), ncols_(ncols) {}
+  int32_t run();
+
+ private:
+  // The control.
+  bool read_ahead();
+  bool start();
+  bool enter(int64_t r, std::vector<Activation>* acts);
+  void leave(int64_t r);
+  bool control(int64_t j);
+  // A strip's part of a chunk, and the writing of a chunk's rows.
+  bool measure(Strip& s, int64_t j);
+  void write(int64_t j);
+  size_t ring_of(int64_t j) const { return static_cast<size_t>(j % static_cast<int64_t>(chunks_.size())); }
+  // Row i of chunk j in the ring of output rows.
+  uint32_t* ring_row(int64_t j, int32_t i) {
+    return ring_.data() + (ring_of(j) * static_cast<size_t>(rows_per_chunk_) + static_cast<size_t>(i)) *
+                              static_cast<size_t>(ncols_);
+  }
+  bool threaded(int32_t& status);
+  int32_t strip_count() const;
+  int32_t no_memory();
+
+  const int32_t unit_, type_, nrows_, ncols_;
+  int32_t status_ = 0;
+  int32_t rows_per_chunk_ = 1;
+  int64_t nchunks_ = 0;
+  uint32_t fill_ = 0;  // the background's bits
+  std::unique_ptr<TovActiveBlock> active_ = std::make_unique<TovActiveBlock>();
+  TovSegment ahead_{};
+  bool have_ = false, jumped_ = false;
+  int64_t r_ = 0;  // the control's next row
+  std::vector<Chunk> chunks_;
+  std::vector<uint32_t> ring_;  // the output rows of the chunks in the ring
+  std::vector<std::unique_ptr<Strip>> strips_;
+};
+
+// Reads the next sorted segment. A scratch file that cannot be read back is a failure, not the
+// end of the segments: the grid would silently miss them.
+bool Sweep::read_ahead() {
+  int32_t end = 0;
+  BREAD(unit_, 5, reinterpret_cast<int32_t*>(&ahead_), end);
+  have_ = end == 0;
+  if (end >= 0) return true;
+  NONFTL("Unable to sort the line segments.", -1);
+  status_ = -3;
+  return false;
+}
+
+// Segments that left in rows jumped over leave now, as they would have there; then those
+// whose upper end row r reaches enter (recorded in `acts` when given).
+bool Sweep::enter(int64_t r, std::vector<Activation>* acts) {
+  TovActiveBlock& a = *active_;
+  if (jumped_) {
+    mobase::map_each(a.map, kTovMapWords, [&](int32_t s) {
+      if (static_cast<double>(a.seg[s].ly) > static_cast<double>(r) + 1.0) mobase::map_set(a.map, s, false);
+    });
+    jumped_ = false;
+  }
+  while (have_ && static_cast<double>(ahead_.uy) >= static_cast<double>(r)) {
+    const int32_t slot = mobase::map_low(a.map, kTovMapWords);
+    if (slot == 0) {
+      NONFTL("Segment scratch space full./&Regrid with a narrower grid.", -1);
+      status_ = -3;
+      return false;
+    }
+    mobase::map_set(a.map, slot, true);
+    a.seg[slot] = ahead_;
+    if (acts) acts->push_back(Activation{ahead_, slot, derive(ahead_, type_, ncols_)});
+    if (!read_ahead()) return false;
+  }
+  return true;
+}
+
+// Segments that reach no row below r leave. One whose lower end lies on the row's lower edge
+// stays.
+void Sweep::leave(int64_t r) {
+  TovActiveBlock& a = *active_;
+  mobase::map_each(a.map, kTovMapWords, [&](int32_t s) {
+    if (static_cast<double>(a.seg[s].ly) > static_cast<double>(r)) mobase::map_set(a.map, s, false);
+  });
+}
+
+// Reads the first segment and sweeps the rows above the grid (segments enter and leave
+// there, but nothing is measured), jumping over rows in which nothing enters.
+bool Sweep::start() {
+  INIMAP(active_->map, kTovMapWords);
+  if (!read_ahead()) return false;
+  r_ = nrows_;
+  if (have_) {
+    double top = std::trunc(static_cast<double>(ahead_.uy));
+    if (top > static_cast<double>(nrows_))
+      r_ = top > 4.0e18 ? int64_t{4000000000000000000} : static_cast<int64_t>(top);
+  }
+  while (r_ > nrows_) {
+    if (!enter(r_, nullptr)) return false;
+    leave(r_);
+    // Next row: where the next segment enters, but not below the grid's top row.
+    int64_t next = nrows_;
+    if (have_) {
+      double t = std::trunc(static_cast<double>(ahead_.uy));
+      if (t > static_cast<double>(next)) next = static_cast<int64_t>(t);
+    }
+    if (next >= r_) next = r_ - 1;
+    jumped_ = next < r_ - 1;
+    r_ = next;
+  }
+  return true;
+}
+
+// The control's part of chunk j: its rows' activations. The grid's top row activates every
+// segment active there, those left from the rows above too.
+bool Sweep::control(int64_t j) {
+  Chunk& ch = chunks_[static_cast<size_t>(j % static_cast<int64_t>(chunks_.size()))];
+  ch.top = r_;
+  ch.rows = static_cast<int32_t>(std::min<int64_t>(rows_per_chunk_, r_));
+  ch.acts.clear();
+  ch.start.assign(1, 0);
+  TovActiveBlock& a = *active_;
+  for (int32_t i = 0; i < ch.rows; ++i, --r_) {
+    if (r_ == nrows_) {
+      if (!enter(r_, nullptr)) return false;
+      mobase::map_each(a.map, kTovMapWords,
+                       [&](int32_t s) { ch.acts.push_back(Activation{a.seg[s], s, derive(a.seg[s], type_, ncols_)}); });
+    } else if (!enter(r_, &ch.acts)) {
+      return false;
+    }
+    leave(r_);
+    ch.start.push_back(ch.acts.size());
+  }
+  return true;
+}
+
+// Strip s's part of chunk j: every active segment that reaches the strip measured in the
+// strip's cells of each row, in slot order, and the strip's columns of the row written into
+// the ring. False when a cell could not store a length.
+bool Sweep::measure(Strip& st, int64_t j) {
+  const Chunk& ch = chunks_[ring_of(j)];
+  TovActiveBlock& a = *st.table;
+  PairBlock& p = *st.pairs;
+  CelRowBlock& row = st.row;
+  for (int32_t i = 0; i < ch.rows; ++i) {
+    const int64_t r = ch.top - i;
+    celrst(row);
+    for (size_t k = ch.start[static_cast<size_t>(i)]; k < ch.start[static_cast<size_t>(i) + 1]; ++k) {
+      const Activation& e = ch.acts[k];
+      if (e.d.first > e.d.last || e.d.last < st.c0 || e.d.first > st.c1) continue;
+      mobase::map_set(a.map, e.slot, true);
+      a.seg[e.slot] = e.seg;
+      a.derived[e.slot] = e.d;
+    }
+    const float rowf = static_cast<float>(r);
+    bool ok = true;
+    mobase::map_each(a.map, kTovMapWords, [&](int32_t s) {
+      if (!ok) return;
+      const TovSegment& seg = a.seg[s];
+      const Derived& d = a.derived[s];
+      int32_t first = d.first, last = d.last;
+      if (first < last) row_columns(seg, d, r, first, last);
+      first = std::max(first, st.c0);
+      last = std::min(last, st.c1);
+      const float v1 = seg.uy - rowf, v2 = seg.ly - rowf;
+      for (int32_t c = first; c <= last;) {
+        if (p.n > kPairs - kShort && !add_pairs(p, row, a.derived)) {
+          ok = false;
+          return;
+        }
+        // kShort pieces are always written, and as many kept as the range has left: most
+        // ranges are that short, and a loop of one to three turns would be mispredicted.
+        // Pieces beyond the range repeat its last column.
+        const int32_t k = p.n, keep = std::min(last - c + 1, kShort);
+        for (int32_t q = 0; q < kShort; ++q) {
+          const int32_t col = c + std::min(q, keep - 1);
+          const float colf = static_cast<float>(col);
+          p.u1[k + q] = seg.ux - colf;
+          p.v1[k + q] = v1;
+          p.u2[k + q] = seg.lx - colf;
+          p.v2[k + q] = v2;
+          p.col[k + q] = col;
+          p.slot[k + q] = s;
+        }
+        p.n = k + keep;
+        c += keep;
+      }
+      if (static_cast<double>(seg.ly) > static_cast<double>(r)) mobase::map_set(a.map, s, false);
+    });
+    // The slots freed above keep their records until the next row's activation, after the
+    // pieces have been added.
+    if (!ok || (p.n > 0 && !add_pairs(p, row, a.derived))) return false;
+    // The strip's columns of the output row: the background, then each reached cell's value.
+    uint32_t* out = ring_row(j, i);
+    std::fill(out + (st.c0 - 1), out + st.c1, fill_);
+    for (int32_t c : row.touched) {
+      const CelCell& cell = row.cells[c];
+      double v = cell.value;
+      if (cell.next != 0) celwin(row, cell, v);  // a cell of one value needs no weights
+      out[c] = celbits(type_, v);
+    }
+  }
+  return true;
+}
+
+// Writes the rows of chunk j from the ring. (The chunk's entry in the control's ring may hold
+// a later chunk already.)
+void Sweep::write(int64_t j) {
+  const int64_t top = nrows_ - j * rows_per_chunk_;
+  const int32_t rows = static_cast<int32_t>(std::min<int64_t>(rows_per_chunk_, top));
+  for (int32_t i = 0; i < rows; ++i) celend(static_cast<int32_t>(top - i - 1), ring_row(j, i));
+}
+
+// Strips of at least a few hundred columns, one per thread up to a few threads. A weight
+// table is read through the table library, which serves one thread: one strip then.
+int32_t Sweep::strip_count() const {
+  constexpr int32_t kMaxStrips = 4, kMinColumns = 512;
+  if (whtcmn.handle != 0) return 1;
+  if (forced_strips > 0) return std::min(forced_strips, ncols_);
+  const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, std::min({kMaxStrips, cores / 2, ncols_ / kMinColumns}));
+}
+
+int32_t Sweep::run() {
+  // Chunks of up to 16 rows, 8 in the rings; the ring of output rows within about 16 MB.
+  constexpr int32_t kRing = 8;
+  constexpr size_t kRingBytes = 16u << 20;
+  rows_per_chunk_ = static_cast<int32_t>(std::clamp<size_t>(kRingBytes / (kRing * 4 * static_cast<size_t>(ncols_)), 1, 16));
+  const int32_t nring = kRing;
+  const int32_t nstrips = strip_count();
+  try {
+    chunks_.resize(static_cast<size_t>(nring));
+    ring_.assign(static_cast<size_t>(nring) * static_cast<size_t>(rows_per_chunk_) * static_cast<size_t>(ncols_), 0);
+    for (int32_t k = 0; k < nstrips; ++k) {
+      auto s = std::make_unique<Strip>();
+      s->c0 = static_cast<int32_t>(1 + static_cast<int64_t>(ncols_) * k / nstrips);
+      s->c1 = static_cast<int32_t>(static_cast<int64_t>(ncols_) * (k + 1) / nstrips);
+      INIMAP(s->table->map, kTovMapWords);
+      if (!celini(s->row, ncols_, s->c0, s->c1)) throw std::bad_alloc();
+      strips_.push_back(std::move(s));
+    }
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  }
+  const CelGridBlock& g = celgrd;
+  if (type_ == 1) std::memcpy(&fill_, &g.ifill, 4);
+  else std::memcpy(&fill_, &g.ffill, 4);
+  if (!start()) return status_;
+  nchunks_ = (nrows_ + rows_per_chunk_ - 1) / rows_per_chunk_;
+  int32_t status = 0;
+  if (strips_.size() > 1 && threaded(status)) return status;
+  // One after the other (also when no thread could be started).
+  try {
+    for (int64_t j = 0; j < nchunks_; ++j) {
+      if (!control(j)) return status_;
+      for (const auto& s : strips_)
+        if (!measure(*s, j)) return -3;
+      write(j);
+    }
+  } catch (const std::bad_alloc&) {
+    return no_memory();
+  }
+  return 0;
+}
+
+// The sweep's tables or a chunk's activations did not fit in memory.
+int32_t Sweep::no_memory() {
+  INFORM("Can't allocate storage for buffer (CELINI)", -1);
+  return -1;
+}
+
+// The strips on threads of their own, and the writer on one more; the control stays on the
+// calling thread, which reads the scratch file and issues the messages. The control may run a
+// ring's length of chunks ahead of the slowest strip, a strip a ring's length ahead of the
+// writer. False when the threads could not be started (nothing is done then).
+bool Sweep::threaded(int32_t& status) {
+  std::mutex m;
+  std::condition_variable changed;
+  int64_t produced = 0, written = 0;
+  std::vector<int64_t> done(strips_.size(), 0);
+  bool stop = false, failed = false;
+  const int64_t nring = static_cast<int64_t>(chunks_.size());
+  auto slowest = [&] { return *std::min_element(done.begin(), done.end()); };
+  auto measuring = [&](size_t k) {
+    for (int64_t j = 0; j < nchunks_; ++j) {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&] { return stop || (produced > j && written > j - nring); });
+        if (stop) return;
+      }
+      bool ok = false;
+      try {
+        ok = measure(*strips_[k], j);
+      } catch (const std::bad_alloc&) {
+      }
+      std::lock_guard<std::mutex> lock(m);
+      if (ok) done[k] = j + 1;
+      else failed = stop = true;
+      changed.notify_all();
+      if (!ok) return;
+    }
+  };
+  auto writing = [&] {
+    for (int64_t j = 0; j < nchunks_; ++j) {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&] { return stop || slowest() > j; });
+        if (stop) return;
+      }
+      write(j);
+      std::lock_guard<std::mutex> lock(m);
+      written = j + 1;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  auto stop_all = [&] {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      stop = true;
+      changed.notify_all();
+    }
+    for (std::thread& t : threads) t.join();
+  };
+  try {
+    for (size_t k = 0; k < strips_.size(); ++k) threads.emplace_back(measuring, k);
+    threads.emplace_back(writing);
+  } catch (const std::system_error&) {
+    stop_all();
+    return false;
+  }
+  status = 0;
+  for (int64_t next = 0; next < nchunks_ && status == 0; ++next) {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      changed.wait(lock, [&] { return failed || slowest() > next - nring; });
+      if (failed) break;
+    }
+    try {
+      if (!control(next)) status = status_;
+    } catch (const std::bad_alloc&) {
+      status = no_memory();
+    }
+    std::lock_guard<std::mutex> lock(m);
+    if (status == 0) produced = next + 1;
+    else stop = true;
+    changed.notify_all();
+  }
+  {
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [&] { return stop || written == nchunks_; });
+    if (failed && status == 0) status = -3;
+  }
+  stop_all();
+  return true;
+}
+
 }  // namespace
+
+void tovswp_strips(int32_t n) { forced_strips = n; }
 
 void TOVCEL(const float upper[2], const float lower[2], const float& col, const float& row,
             const double& value, int32_t& status) {
@@ -361,122 +764,13 @@ void tovclp(const float* u1, const float* v1, const float* u2, const float* v2, 
 
 void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, const int32_t& ncols,
             const double cell[2], int32_t& status) {
+  (void)cell;  // lengths are in cell units whatever the cell size
   status = 0;
-  int32_t st = 0;
-  celini_(ncols, cell, st);
-  if (st != 0) {
-    status = st;
+  if (ncols < 1) {
+    INFORM("Can't allocate storage for buffer (CELINI)", -1);
+    status = -1;
     return;
   }
-  TovActiveBlock& a = tovact;
-  INIMAP(a.map, kTovMapWords);
-  TovSegment ahead{};
-  int32_t end = 0;
-  BREAD(unit, 5, reinterpret_cast<int32_t*>(&ahead), end);
-  bool have = end == 0;
-  // A scratch file that cannot be read back (end below 0) is a failure, not the end of the
-  // segments: the grid would silently miss them.
-  auto unreadable = [&]() {
-    if (end >= 0) return false;
-    NONFTL("Unable to sort the line segments.", -1);
-    status = -3;
-    return true;
-  };
-  if (unreadable()) return;
-
-  // Rows above the grid are swept (segments enter and leave there) but never measured or
-  // written; the sweep jumps over rows in which nothing enters.
-  int64_t r = nrows;
-  if (have) {
-    double top = std::trunc(static_cast<double>(ahead.uy));
-    if (top > static_cast<double>(nrows)) r = top > 4.0e18 ? int64_t{4000000000000000000} : static_cast<int64_t>(top);
-  }
-  bool jumped = false;
-  while (r >= 1) {
-    const bool inside = r <= nrows;
-    if (inside) celrst();
-    if (jumped) {
-      // Segments that ended in the rows jumped over leave now, as they would have there.
-      for (int32_t s = 0;;) {
-        NXTMAP(a.map, kTovMapWords, s + 1, s);
-        if (s == 0) break;
-        if (static_cast<double>(a.seg[s].ly) > static_cast<double>(r) + 1.0) SETMAP(a.map, s, 0);
-      }
-      jumped = false;
-    }
-    // Activate the segments whose upper end the sweep has reached.
-    while (have && static_cast<double>(ahead.uy) >= static_cast<double>(r)) {
-      int32_t slot = 0;
-      LOWMAP(a.map, kTovMapWords, slot);
-      if (slot == 0) {
-        NONFTL("Segment scratch space full./&Regrid with a narrower grid.", -1);
-        status = -3;
-        return;
-      }
-      SETMAP(a.map, slot, 1);
-      a.seg[slot] = ahead;
-      a.derived[slot] = derive(ahead, type, ncols);
-      BREAD(unit, 5, reinterpret_cast<int32_t*>(&ahead), end);
-      have = end == 0;
-      if (unreadable()) return;
-    }
-    // Measure every active segment in the cells of this row, in slot order; free those that
-    // reach no lower row. A segment whose lower end lies on the row's lower edge stays.
-    const float rowf = static_cast<float>(r);
-    for (int32_t s = 0;;) {
-      NXTMAP(a.map, kTovMapWords, s + 1, s);
-      if (s == 0) break;
-      const TovSegment& seg = a.seg[s];
-      if (inside) {
-        const Derived& d = a.derived[s];
-        int32_t first = d.first, last = d.last;
-        if (first < last) row_columns(seg, d, r, first, last);
-        const float v1 = seg.uy - rowf, v2 = seg.ly - rowf;
-        PairBlock& p = pairs;
-        for (int32_t c = first; c <= last;) {
-          if (p.n > kPairs - kShort && !add_pairs()) {
-            status = -3;
-            return;
-          }
-          // kShort pieces are always written, and as many kept as the range has left: most
-          // ranges are that short, and a loop of one to three turns would be mispredicted.
-          // Pieces beyond the range repeat its last column (never past the grid's columns).
-          const int32_t k = p.n, keep = std::min(last - c + 1, kShort);
-          for (int32_t j = 0; j < kShort; ++j) {
-            const int32_t col = c + std::min(j, keep - 1);
-            const float colf = static_cast<float>(col);
-            p.u1[k + j] = seg.ux - colf;
-            p.v1[k + j] = v1;
-            p.u2[k + j] = seg.lx - colf;
-            p.v2[k + j] = v2;
-            p.col[k + j] = col;
-            p.slot[k + j] = s;
-          }
-          p.n = k + keep;
-          c += keep;
-        }
-      }
-      if (static_cast<double>(seg.ly) > static_cast<double>(r)) SETMAP(a.map, s, 0);
-    }
-    // The slots freed above keep their records until the next row's activation, after the
-    // pieces have been added.
-    if (pairs.n > 0 && !add_pairs()) {
-      status = -3;
-      return;
-    }
-    if (inside) {
-      celflu_(static_cast<int32_t>(r));
-      --r;
-    } else {
-      // Next row: where the next segment enters, but not below the grid's top row.
-      int64_t next = nrows;
-      if (have) {
-        double t = std::trunc(static_cast<double>(ahead.uy));
-        if (t > static_cast<double>(next)) next = static_cast<int64_t>(t);
-      }
-      if (next >= r) next = r - 1;
-      jumped = next < r - 1;
-      r = next;
-    }
-  }
+  Sweep sweep(unit, type, nrows, ncols);
+  status = sweep.run();
 }

@@ -9,24 +9,12 @@ void INIMAP(int32_t* map, const int32_t& nwords) {
 }
 
 void LOWMAP(const int32_t* map, const int32_t& nwords, int32_t& slot) {
-  slot = 0;
-  if (!map) return;
-  for (int32_t w = 0; w < nwords; ++w) {
-    uint32_t free_bits = ~static_cast<uint32_t>(map[w]);
-    if (free_bits) {
-      slot = w * 32 + std::countr_zero(free_bits) + 1;
-      return;
-    }
-  }
+  slot = map ? mobase::map_low(map, nwords) : 0;
 }
 
 void SETMAP(int32_t* map, const int32_t& slot, const int32_t& used) {
   if (!map || slot < 1) return;
-  uint32_t i = static_cast<uint32_t>(slot - 1);
-  uint32_t mask = uint32_t{1} << (i % 32);
-  uint32_t& w = reinterpret_cast<uint32_t*>(map)[i / 32];
-  if (used) w |= mask;
-  else w &= ~mask;
+  mobase::map_set(map, slot, used != 0);
 }
 
 void NXTMAP(const int32_t* map, const int32_t& nwords, const int32_t& from, int32_t& slot) {

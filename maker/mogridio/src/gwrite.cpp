@@ -284,6 +284,7 @@ struct Writer {
     uint32_t top = 0, rows = 0;
     std::vector<std::vector<char>> packed;
     std::vector<std::size_t> packed_size;
+    std::vector<double> dev;  // [t * tile_h + r]: squared deviations of tile t's part of row r
     int64_t fail_tile = -1;
     std::atomic<uint32_t> left{0};  // tiles still to be compressed
     std::mutex m;
@@ -400,8 +401,29 @@ bool pack_tile(Writer& w, uint32_t t) {
   return true;
 }
 
-// The second pass of the statistics over the job's rows, in row order: the squared deviations
-// from each row's mean and, for float cells, the sign of a zero minimum or maximum.
+// The second pass of the statistics over tile t's part of the job's rows: the squared
+// deviations from each row's mean, kept for row_stats. The tiles' tasks do it side by side.
+void tile_deviations(Writer& w, uint32_t t) {
+  Writer::Job& j = w.job;
+  const std::size_t cells = static_cast<std::size_t>(w.tile_w) * w.tile_h;
+  const std::size_t first = static_cast<std::size_t>(t) * w.tile_w;
+  const std::size_t n = std::min<std::size_t>(w.tile_w, static_cast<std::size_t>(w.hdr.ncols) - first);
+  for (uint32_t r = 0; r < j.rows; ++r) {
+    const RowSums& rs = j.sums[r];
+    double& d = j.dev[static_cast<std::size_t>(t) * w.tile_h + r];
+    d = 0.0;
+    if (rs.count == 0) continue;
+    const uint32_t* part = &j.cells[t * cells + static_cast<std::size_t>(r) * w.tile_w];
+    if (w.hdr.type == kGridInteger) {
+      d = deviations_int(reinterpret_cast<const int32_t*>(part), n, static_cast<double>(rs.isum) / static_cast<double>(rs.count));
+    } else {
+      d = deviations_float(reinterpret_cast<const float*>(part), n, rs.fsum / static_cast<double>(rs.count));
+    }
+  }
+}
+
+// The statistics of the job's rows, in row order: each row's squared deviations summed over
+// its tiles in their order and, for float cells, the sign of a zero minimum or maximum.
 void row_stats(Writer& w) {
   Writer::Job& j = w.job;
   const uint32_t across = (static_cast<uint32_t>(w.hdr.ncols) + w.tile_w - 1) / w.tile_w;
@@ -410,29 +432,20 @@ void row_stats(Writer& w) {
   for (uint32_t r = 0; r < j.rows; ++r) {
     RowSums& rs = j.sums[r];
     if (rs.count == 0) continue;
-    const std::size_t offset = static_cast<std::size_t>(r) * w.tile_w;
-    auto part = [&](uint32_t t, std::size_t& first, std::size_t& n) {
-      first = static_cast<std::size_t>(t) * w.tile_w;
-      n = std::min<std::size_t>(w.tile_w, ncols - first);
-      return &j.cells[t * cells + offset];
-    };
-    std::size_t first = 0, n = 0;
+    double m2 = 0.0;
+    for (uint32_t t = 0; t < across; ++t) m2 += j.dev[static_cast<std::size_t>(t) * w.tile_h + r];
     if (w.hdr.type == kGridInteger) {
-      const double mean = static_cast<double>(rs.isum) / static_cast<double>(rs.count);
-      double m2 = 0.0;
-      for (uint32_t t = 0; t < across; ++t) {
-        const int32_t* out = reinterpret_cast<const int32_t*>(part(t, first, n));
-        m2 += deviations_int(out, n, mean);
-      }
       w.stats.merge(rs.count, rs.imin, rs.imax, rs.isum, 0.0, m2);
     } else {
       // A zero minimum or maximum keeps the sign of the first zero of the row, as a scan
       // cell by cell would; only the first row with such a zero needs the look.
       const bool settle_min = rs.fmin == 0.0f && !w.zero_min, settle_max = rs.fmax == 0.0f && !w.zero_max;
       if (settle_min || settle_max) {
+        const std::size_t offset = static_cast<std::size_t>(r) * w.tile_w;
         for (std::size_t i = 0; i < ncols; ++i) {
-          const float* out = reinterpret_cast<const float*>(part(static_cast<uint32_t>(i / w.tile_w), first, n));
-          const float v = out[i - first];
+          const std::size_t t = i / w.tile_w;
+          const float* part = reinterpret_cast<const float*>(&j.cells[t * cells + offset]);
+          const float v = part[i - t * w.tile_w];
           if (v != 0.0f) continue;
           if (settle_min) rs.fmin = v;
           if (settle_max) rs.fmax = v;
@@ -440,12 +453,6 @@ void row_stats(Writer& w) {
         }
         w.zero_min = w.zero_min || settle_min;
         w.zero_max = w.zero_max || settle_max;
-      }
-      const double mean = rs.fsum / static_cast<double>(rs.count);
-      double m2 = 0.0;
-      for (uint32_t t = 0; t < across; ++t) {
-        const float* out = reinterpret_cast<const float*>(part(t, first, n));
-        m2 += deviations_float(out, n, mean);
       }
       w.stats.merge(rs.count, rs.fmin, rs.fmax, 0, rs.fsum, m2);
     }
@@ -511,15 +518,13 @@ bool flush_strip(Writer& w, uint32_t top) {
   j.top = top;
   j.rows = rows;
   j.busy = true;
-  if (!w.zstd) {
-    pool().post([&w] { finish_job(w, true); });
-    return true;
-  }
+  // Each tile's task: its deviations, its compression (ZSTD); the last to finish ends the job.
   j.left = across;
   auto failed = std::make_shared<std::atomic<bool>>(false);
   for (uint32_t t = 0; t < across; ++t) {
     pool().post([&w, t, failed] {
-      if (!pack_tile(w, t)) *failed = true;
+      tile_deviations(w, t);
+      if (w.zstd && !pack_tile(w, t)) *failed = true;
       if (w.job.left.fetch_sub(1) == 1) finish_job(w, !*failed);
     });
   }
@@ -564,6 +569,7 @@ bool open_cells(Writer& w) {
   w.job.cells = w.strip;
   w.sums.assign(w.tile_h, RowSums{});
   w.job.sums.assign(w.tile_h, RowSums{});
+  w.job.dev.assign(static_cast<std::size_t>(across) * w.tile_h, 0.0);
   if (w.zstd) {
     w.job.packed.assign(across, std::vector<char>(ZSTD_compressBound(static_cast<std::size_t>(w.tile_w) * w.tile_h * 4)));
     w.job.packed_size.assign(across, 0);

@@ -198,20 +198,75 @@ TEST(TovranSweep, AgreesWithThePlainSweep) {
   }
 }
 
-// 4992 segments can be active in one row; the 4993rd stops the sweep and no grid is left.
+// The number of strips of the sweeps in a scope.
+struct Strips {
+  explicit Strips(int32_t n) { tovswp_strips(n); }
+  ~Strips() { tovswp_strips(0); }
+};
+
+// Random segments with few values, end points often on cell boundaries, some far outside the
+// grid, over a grid tall enough that its rows pass through the sweep's rings several times:
+// for any number of strips of columns (one to one per column), each measured on its own
+// thread, the grid is the plain reference's in every cell.
+TEST(TovranSweep, StripsGiveTheSameGrid) {
+  tovtest::TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "ws").c_str(), 0700), 0);
+  std::mt19937 gen(4711);
+  const int32_t nrows = 300, ncols = 23;
+  std::uniform_real_distribution<float> xs(-3.0f, ncols + 4.0f), ys(-3.0f, nrows + 4.0f), step(-6.0f, 6.0f);
+  std::uniform_int_distribution<int> pick(0, 9), value(1, 3);
+  auto snap = [&](float v) {
+    switch (pick(gen)) {
+      case 0: return std::round(v);
+      case 1: return std::round(v * 2.0f) / 2.0f;
+      default: return v;
+    }
+  };
+  std::vector<TovSegment> segs;
+  for (int i = 0; i < 1500; ++i) {
+    const float x1 = snap(xs(gen)), y1 = snap(ys(gen));
+    // Mostly short segments, some long ones across many rows and every column.
+    const float x2 = pick(gen) == 0 ? snap(xs(gen)) : snap(x1 + step(gen));
+    float y2 = pick(gen) == 0 ? snap(ys(gen)) : snap(y1 + step(gen));
+    if (pick(gen) == 0) y2 = y1;
+    if (x1 == x2 && y1 == y2) continue;
+    if (y1 > y2 || (y1 == y2 && x1 < x2)) segs.push_back({x1, y1, x2, y2, value(gen)});
+    else segs.push_back({x2, y2, x1, y1, value(gen)});
+  }
+  const Rows expected = reference_sweep(segs, nrows, ncols);
+  for (int32_t n : {1, 2, 3, 5, 23}) {
+    SCOPED_TRACE("strips " + std::to_string(n));
+    Strips strips(n);
+    int32_t st = 0;
+    EXPECT_EQ(sweep(dir, "s" + std::to_string(n), segs, nrows, ncols, st), expected);
+    EXPECT_EQ(st, 0);
+  }
+  Strips strips(4);
+  int32_t st = 0;
+  EXPECT_EQ(sweep(dir, "empty", {}, 40, 9, st), Rows(40, "* * * * * * * * *"));
+  EXPECT_EQ(st, 0);
+}
+
+// 4992 segments can be active in one row; the 4993rd stops the sweep and no grid is left,
+// also when the columns are measured in strips on threads of their own.
 TEST(TovranSweep, ActiveTableLimit) {
   tovtest::TempDir dir;
   ASSERT_EQ(::mkdir((dir / "ws").c_str(), 0700), 0);
   for (int n : {4992, 4993}) {
-    std::vector<TovSegment> segs(static_cast<size_t>(n), TovSegment{1.5f, 1.5f, 2.5f, 1.5f, 7});
-    int32_t st = 0;
-    Rows got = sweep(dir, "g" + std::to_string(n), segs, 1, 3, st);
-    if (n == 4992) {
-      EXPECT_EQ(st, 0);
-      EXPECT_EQ(got, Rows{"7 7 *"});
-    } else {
-      EXPECT_EQ(st, -3);
-      EXPECT_FALSE(tovtest::exists(dir / "ws/g4993"));
+    for (int32_t nstrips : {1, 3}) {
+      SCOPED_TRACE("strips " + std::to_string(nstrips));
+      Strips strips(nstrips);
+      std::vector<TovSegment> segs(static_cast<size_t>(n), TovSegment{1.5f, 1.5f, 2.5f, 1.5f, 7});
+      int32_t st = 0;
+      const std::string name = "g" + std::to_string(n) + "s" + std::to_string(nstrips);
+      Rows got = sweep(dir, name, segs, 1, 3, st);
+      if (n == 4992) {
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(got, Rows{"7 7 *"});
+      } else {
+        EXPECT_EQ(st, -3);
+        EXPECT_FALSE(tovtest::exists(dir / ("ws/" + name)));
+      }
     }
   }
 }
@@ -234,10 +289,14 @@ TEST(TovranSweep, RowsOfManyPieces) {
     else segs.push_back({x2, y2, x1, y1, value(gen)});
   }
   Rows expected = reference_sweep(segs, nrows, ncols);
-  int32_t st = 0;
-  Rows got = sweep(dir, "wide", segs, nrows, ncols, st);
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(got, expected);
+  for (int32_t nstrips : {1, 4}) {
+    SCOPED_TRACE("strips " + std::to_string(nstrips));
+    Strips strips(nstrips);
+    int32_t st = 0;
+    Rows got = sweep(dir, "wide" + std::to_string(nstrips), segs, nrows, ncols, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(got, expected);
+  }
 }
 
 }  // namespace

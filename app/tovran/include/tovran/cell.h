@@ -38,13 +38,20 @@ constexpr double kCelEmpty = -9999.0;
 // Allocates the row of `ncols` empty cell records and sets the tolerance, in cell units for
 // every cell size (width, height). Status 0, or -1 (message issued) when there is no memory.
 void celini_(const int32_t& ncols, const double cell[2], int32_t& status);
+// The same for a row buffer of its own that serves only columns first .. last (from 1) of a
+// row of ncols: only their records are used. False when there is no memory (no message).
+bool celini(CelRowBlock& b, int32_t ncols, int32_t first, int32_t last);
+// Gives the buffer's memory back.
+void celfre(CelRowBlock& b);
 // Empties every cell of the row.
 void celrst();
+void celrst(CelRowBlock& b);
 // Adds a length with a value to a cell (column from 1). A column outside the row, or a length
 // not above the tolerance, is ignored. Status 0, or -1 when no memory is left for a candidate.
 // The common cases (an empty cell, the cell's own value) are handled here; celadn adds to a
 // cell that holds another value.
 void celadn(CelCell& cell, const float& length, const double& value, int32_t& status);
+void celadn(CelRowBlock& b, CelCell& cell, const float& length, const double& value, int32_t& status);
 [[gnu::always_inline]] inline void celadd_(const int32_t& col, const float& length, const double& value,
                                            int32_t& status) {
   CelRowBlock& b = celrow;
@@ -64,6 +71,7 @@ void celadn(CelCell& cell, const float& length, const double& value, int32_t& st
 // The winning candidate of a non-empty cell: the highest weight, then the longest length, then
 // the cell record's own candidate, then the most recently added.
 void celwin(const CelCell& cell, double& value);
+void celwin(const CelRowBlock& b, const CelCell& cell, double& value);
 // Chooses every cell's value and writes the row (row number from 1 at the bottom). Empty cells
 // receive the background.
 void celflu_(const int32_t& row);
@@ -104,16 +112,17 @@ void celsto_(const int32_t& row, const int32_t& col, const double& value);
 void celfil();
 inline void celput(int32_t i, double value);
 void celend(int32_t k);
+// The same for a row held elsewhere (ncols words of cell bits).
+void celend(int32_t k, const uint32_t* row);
+// The bits of a data value in a grid of the type (1 integer, 2 float), as celput stores them.
+inline uint32_t celbits(int32_t type, double value);
 // Closes a grid that is still being written: it is discarded, and an old grid of its name
 // stays as it was.
 void celcls();
 
-inline void celput(int32_t i, double value) {
-  CelGridBlock& g = celgrd;
-  g.clean = false;
-  if (i < 0 || i >= g.ncols) return;
+inline uint32_t celbits(int32_t type, double value) {
   uint32_t bits;
-  if (g.type == 1) {
+  if (type == 1) {
     // Truncated toward zero; the worker has checked the range, this only keeps the conversion
     // defined for other callers.
     double t = value;
@@ -123,5 +132,12 @@ inline void celput(int32_t i, double value) {
     float v = static_cast<float>(value);
     std::memcpy(&bits, &v, 4);
   }
-  g.row[static_cast<size_t>(i)] = bits;
+  return bits;
+}
+
+inline void celput(int32_t i, double value) {
+  CelGridBlock& g = celgrd;
+  g.clean = false;
+  if (i < 0 || i >= g.ncols) return;
+  g.row[static_cast<size_t>(i)] = celbits(g.type, value);
 }

@@ -22,20 +22,24 @@ struct TovDerived {
   int32_t last;
 };
 
-// Active-segment table.
+// Active-segment table: the records of the segments active in the current row, by slot.
 struct TovActiveBlock {
   TovSegment seg[kTovSlots + 1] = {};  // slot s at [s]
   TovDerived derived[kTovSlots + 1] = {};
   int32_t map[kTovMapWords] = {};
 };
-extern TovActiveBlock tovact;
 
 // Sweeps the rewound scratch file from the top row down into the cell buffer and the output
 // grid. Status 0; -1 the row buffer could not be allocated; -3 the active table is full
 // ("Segment scratch space full./&Regrid with a narrower grid."), a cell ran out of memory, or
 // the scratch file could not be read back ("Unable to sort the line segments.").
+// The cells are measured in strips of columns, on threads of their own when the grid is wide
+// enough; the grid is the same for any number of strips.
 void TOVSWP(const int32_t& unit, const int32_t& type, const int32_t& nrows, const int32_t& ncols,
             const double cell[2], int32_t& status);
+// Sets the number of strips of later sweeps (at most one per column; without a weight
+// table); 0 chooses by the grid's width and the processor.
+void tovswp_strips(int32_t n);
 // Clips the segment (upper, lower: x', y' pairs) to the cell of column `col` and row `row`
 // and adds its length there with the value. Status 0, or -1 when the cell buffer could not
 // store the length.

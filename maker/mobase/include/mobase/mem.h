@@ -38,6 +38,33 @@ MO_EXPORT void SETMAP(int32_t* map, const int32_t& slot, const int32_t& used);
 // Next used slot at or after `from`, 0 when none.
 MO_EXPORT void NXTMAP(const int32_t* map, const int32_t& nwords, const int32_t& from, int32_t& slot);
 
+// The same operations in line, for loops that run them for every slot of every row.
+namespace mobase {
+// Lowest free slot, 0 when none.
+inline int32_t map_low(const int32_t* map, int32_t nwords) {
+  for (int32_t w = 0; w < nwords; ++w) {
+    const uint32_t free_bits = ~static_cast<uint32_t>(map[w]);
+    if (free_bits) return w * 32 + __builtin_ctz(free_bits) + 1;
+  }
+  return 0;
+}
+inline void map_set(int32_t* map, int32_t slot, bool used) {
+  const uint32_t i = static_cast<uint32_t>(slot - 1);
+  const uint32_t mask = uint32_t{1} << (i % 32);
+  uint32_t& w = reinterpret_cast<uint32_t*>(map)[i / 32];
+  w = used ? (w | mask) : (w & ~mask);
+}
+// Calls f(slot) for every used slot in increasing order. Each word is read before its slots
+// are visited, so f may free the slot it is given (or any other of its word).
+template <typename F>
+inline void map_each(const int32_t* map, int32_t nwords, F&& f) {
+  for (int32_t w = 0; w < nwords; ++w) {
+    for (uint32_t bits = static_cast<uint32_t>(map[w]); bits != 0; bits &= bits - 1)
+      f(w * 32 + __builtin_ctz(bits) + 1);
+  }
+}
+}  // namespace mobase
+
 // Balanced tree kept in a caller's area of `size` words (4 words an entry). Entries are
 // integers ordered by the comparison (-1, 0, 1), called as cmp(new entry, entry in the tree); an
 // entry comparing 0 goes after the entries already there. The first 4 words hold the tree's
