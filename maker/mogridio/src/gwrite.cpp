@@ -287,6 +287,7 @@ struct Writer {
     std::vector<double> dev;  // [t * tile_h + r]: squared deviations of tile t's part of row r
     int64_t fail_tile = -1;
     std::atomic<uint32_t> left{0};  // tiles still to be compressed
+    std::atomic<bool> unpacked{false};  // a tile could not be compressed
     std::mutex m;
     std::condition_variable idle;
     bool busy = false;
@@ -351,10 +352,20 @@ struct TilePool {
   std::mutex m;
   std::condition_variable ready;
   std::deque<std::function<void()>> tasks;
+  // Returns once every thread has started and waits for tasks: a process forked afterwards
+  // must not inherit a lock that a thread starting up held.
   explicit TilePool(unsigned n) {
     for (unsigned i = 0; i < n; ++i) std::thread([this] { serve(); }).detach();
+    std::unique_lock<std::mutex> lock(m);
+    ready.wait(lock, [&] { return started == n; });
   }
+  unsigned started = 0;
   void serve() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      ++started;
+    }
+    ready.notify_all();
     for (;;) {
       std::function<void()> task;
       {
@@ -519,13 +530,16 @@ bool flush_strip(Writer& w, uint32_t top) {
   j.rows = rows;
   j.busy = true;
   // Each tile's task: its deviations, its compression (ZSTD); the last to finish ends the job.
+  // A task touches no heap memory once the job is idle (its state lives in the job, the task
+  // itself fits in the pool's record of it): a process forked after the grid is written must
+  // not inherit an allocator's lock that a pool thread held.
   j.left = across;
-  auto failed = std::make_shared<std::atomic<bool>>(false);
+  j.unpacked = false;
   for (uint32_t t = 0; t < across; ++t) {
-    pool().post([&w, t, failed] {
+    pool().post([&w, t] {
       tile_deviations(w, t);
-      if (w.zstd && !pack_tile(w, t)) *failed = true;
-      if (w.job.left.fetch_sub(1) == 1) finish_job(w, !*failed);
+      if (w.zstd && !pack_tile(w, t)) w.job.unpacked = true;
+      if (w.job.left.fetch_sub(1) == 1) finish_job(w, !w.job.unpacked);
     });
   }
   return true;
