@@ -370,7 +370,8 @@ int32_t forced_strips = 0;
 
 class Sweep {
  public:
-  Sweep(int32_t unit, int32_t type, int32_t nrows, int32_t ncols) : unit_(unit), type_(type), nrows_(nrows), ncols_(ncols) {}
+  Sweep(int32_t unit, int32_t type, int32_t nrows, int32_t ncols)
+      : unit_(unit), type_(type), nrows_(nrows), ncols_(ncols) {}
   int32_t run();
 
  private:
@@ -483,7 +484,7 @@ bool Sweep::start() {
 // The control's part of chunk j: its rows' activations. The grid's top row activates every
 // segment active there, those left from the rows above too.
 bool Sweep::control(int64_t j) {
-  Chunk& ch = chunks_[static_cast<size_t>(j % static_cast<int64_t>(chunks_.size()))];
+  Chunk& ch = chunks_[ring_of(j)];
   ch.top = r_;
   ch.rows = static_cast<int32_t>(std::min<int64_t>(rows_per_chunk_, r_));
   ch.acts.clear();
@@ -594,7 +595,8 @@ int32_t Sweep::run() {
   // Chunks of up to 16 rows, 8 in the rings; the ring of output rows within about 16 MB.
   constexpr int32_t kRing = 8;
   constexpr size_t kRingBytes = 16u << 20;
-  rows_per_chunk_ = static_cast<int32_t>(std::clamp<size_t>(kRingBytes / (kRing * 4 * static_cast<size_t>(ncols_)), 1, 16));
+  const size_t ring_rows = kRingBytes / (4 * static_cast<size_t>(ncols_));
+  rows_per_chunk_ = static_cast<int32_t>(std::clamp<size_t>(ring_rows / kRing, 1, 16));
   const int32_t nring = kRing;
   const int32_t nstrips = strip_count();
   try {

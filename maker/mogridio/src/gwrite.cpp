@@ -426,7 +426,8 @@ void tile_deviations(Writer& w, uint32_t t) {
     if (rs.count == 0) continue;
     const uint32_t* part = &j.cells[t * cells + static_cast<std::size_t>(r) * w.tile_w];
     if (w.hdr.type == kGridInteger) {
-      d = deviations_int(reinterpret_cast<const int32_t*>(part), n, static_cast<double>(rs.isum) / static_cast<double>(rs.count));
+      const double mean = static_cast<double>(rs.isum) / static_cast<double>(rs.count);
+      d = deviations_int(reinterpret_cast<const int32_t*>(part), n, mean);
     } else {
       d = deviations_float(reinterpret_cast<const float*>(part), n, rs.fsum / static_cast<double>(rs.count));
     }
