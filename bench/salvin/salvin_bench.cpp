@@ -112,6 +112,10 @@ int main(int argc, char** argv) {
     std::printf("gdal2xyz: %8.1f s  peak %7.0f MB  (%s)\n", g.seconds, g.max_rss_kb / 1024.0,
                 WIFEXITED(g.status) && WEXITSTATUS(g.status) == 0 ? "done" : "failed");
     if (g.seconds > 0) std::printf("SALVIN takes %.2f of gdal2xyz's time\n", s.seconds / g.seconds);
+    auto done = [](const Measure& m) { return WIFEXITED(m.status) && WEXITSTATUS(m.status) == 0; };
+    const bool ok = done(s) && done(g);
+    std::printf("BENCH SALVIN gdal2xyz %.3f %.3f %.1f %.1f%s\n", s.seconds, g.seconds, s.max_rss_kb / 1024.0,
+                g.max_rss_kb / 1024.0, ok ? "" : " FAILED");
   }
   if (argc <= 4) {
     std::string cmd = "rm -rf '" + work + "'";
