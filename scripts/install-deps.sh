@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when they are missing.
-# With --bench also the peers that the benchmarks compare with (GRASS for KORVEL).
+# With --bench also the peers that the benchmarks compare with (tclsh for the QEX loop).
 set -euo pipefail
 
 packages=(
@@ -9,9 +9,12 @@ packages=(
   libtiff-dev libgeotiff-dev libjpeg-dev
   gdal-bin python3-gdal
   clang libclang-rt-14-dev
+  proj-bin libproj-dev libtiff-tools geotiff-bin libjpeg-turbo-progs grass-core
+  rpcbind libtirpc-dev
+  sqlite3 libsqlite3-dev libpq-dev postgresql
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(grass-core)
+  packages+=(tcl)
 fi
 
 missing=()
