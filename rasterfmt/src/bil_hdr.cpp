@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "base/fstr.h"
@@ -61,7 +62,8 @@ bool parse_real(std::string_view word, float& value) {
   if (word.empty()) return false;
   double v = 0;
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-  if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v) || std::fabs(v) > 3.4e38)
+  if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v) ||
+      std::fabs(v) > std::numeric_limits<float>::max())
     return false;
   value = static_cast<float>(v);
   return true;
@@ -141,6 +143,12 @@ bool store(BilHeader& h, const std::string& key, std::string_view value, bool& u
   return true;
 }
 
+// Whether the reader takes back the numbers the writer would write.
+bool writable(const BilHeader& h) {
+  return h.rows >= 1 && h.columns >= 1 && h.bands >= 1 && valid_bits(h.bits) && h.band_row_bytes >= 0 &&
+         h.total_row_bytes >= 0 && h.band_gap_bytes >= 0;
+}
+
 int32_t name_into(const char* name, const char* ext, char* path, size_t capacity) {
   return give_path(companion_name(name, ext), path, capacity);
 }
@@ -204,7 +212,7 @@ int32_t write_hdr_file(const char* name, const BilHeader* h) {
                        : h->layout == kImageBip ? "BIP"
                        : h->layout == kImageBsq ? "BSQ"
                                                 : nullptr;
-  if (!order || !layout) return -1;
+  if (!order || !layout || !writable(*h)) return -1;
   std::string text;
   char line[128];
   auto put = [&](const char* format, auto value) {

@@ -323,6 +323,14 @@ TEST_F(BilWriters, HeaderLinesAndRefusals) {
   bad = h;
   bad.layout = -1;
   EXPECT_EQ(write_hdr_file(name.c_str(), &bad), -1);
+  // Numbers the reader would refuse are not written either.
+  for (auto spoil : std::vector<std::function<void(BilHeader&)>>{
+           [](BilHeader& b) { b.rows = 0; }, [](BilHeader& b) { b.columns = -1; }, [](BilHeader& b) { b.bands = 0; },
+           [](BilHeader& b) { b.bits = 12; }, [](BilHeader& b) { b.band_gap_bytes = -4; }}) {
+    bad = h;
+    spoil(bad);
+    EXPECT_EQ(write_hdr_file(name.c_str(), &bad), -1);
+  }
   EXPECT_EQ(oracle::get(at("x.hdr")), before);
   EXPECT_EQ(write_hdr_file(at("nodir/x.bil").c_str(), &h), -1);
   EXPECT_EQ(write_hdr_file("ab", &h), -1);

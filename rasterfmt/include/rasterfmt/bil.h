@@ -74,7 +74,8 @@ int32_t find_stx_file(const char* name, char* path, size_t capacity);
 
 // ---- Writers -------------------------------------------------------------------------------
 // Each writes its file whole (a failure leaves an older file as it was): 1, or -1.
-// write_hdr_file refuses a byte order or layout that the header file cannot name.
+// write_hdr_file refuses a byte order or layout that the header file cannot name, and numbers
+// that the reader refuses (rows, columns or bands below 1, unknown bits, negative byte counts).
 int32_t write_hdr_file(const char* name, const BilHeader* header);
 int32_t bil_write_colormap(const char* name, const RgbTable* colours, int32_t lowest, int32_t highest);
 int32_t write_clr_file(const char* path, const RgbTable* colours, int32_t lowest, int32_t highest);
