@@ -249,6 +249,11 @@ TEST_P(TiffValues, ModeTwoServesInlineAndOffsetValuesAndRefusesWhatDoesNotFit) {
     }
     EXPECT_EQ(buf[c.buffer_bytes], 0xEE) << "a byte past the buffer was written";
   }
+  uint8_t buf[8];
+  for (int32_t mode : {1, 4, 6, -1}) {
+    uint32_t n = 1;
+    EXPECT_EQ(tifGetTag(t.handle, d, 256, 0, buf, sizeof buf, &n, mode), 0) << "mode " << mode;
+  }
 }
 
 TEST_P(TiffValues, ValueFieldsAreInHostOrder) {
