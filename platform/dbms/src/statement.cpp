@@ -35,7 +35,7 @@ std::string words(const std::string& s) {
 
 bool starts_with_word(const std::string& s, const char* w) {
   const size_t n = std::strlen(w);
-  return s.size() > n && s.compare(0, n, w) == 0 && s[n] == ' ';
+  return s.size() >= n && s.compare(0, n, w) == 0 && (s.size() == n || s[n] == ' ');
 }
 
 // The text after the first n words.
