@@ -5,7 +5,8 @@
 //
 // Script lines: "connect NAME PROGRAM [ARG...]", "list", "exec NAME SQL...", "commit NAME",
 // "rollback NAME", "commitall", "rollbackall", "verb NAME VERB OPTION", "disconnect NAME",
-// "pid NAME" (the server's process id), "wait FILE" (until the file exists), "say TEXT",
+// "pid NAME" (the server's process id), "whoami" (the probe's process id, ZEM_SESSION and the
+// gateway's session key), "wait FILE" (until the file exists), "say TEXT",
 // "strict" (from then on a failure ends the command with ERROR).
 #include <unistd.h>
 
@@ -102,6 +103,10 @@ void step(const std::string& line) {
     say("pid " + w[0] + " " + std::to_string(pid));
   } else if (verb == "wait" && w.size() == 1) {
     for (int i = 0; i < 3000 && ::access(w[0].c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  } else if (verb == "whoami") {
+    const char* session = std::getenv("ZEM_SESSION");
+    say("whoami " + std::to_string(::getpid()) + " " + (session ? session : "-") + " " +
+        std::to_string(CsaSessionKey()));
   } else if (verb == "say") {
     say(rest(0));
   } else if (verb == "strict") {

@@ -153,14 +153,15 @@ int Server::run() {
     if (requests_ == faults_.exit_at) std::_Exit(0);
     if (requests_ == faults_.sleep_at)
       for (int i = 0; i < 60 && !g_stop; ++i) pause_ms(100);
+    if (g_stop) break;
     bad_address_ = requests_ == faults_.badaddr_at;
     const Result r = request_ >= 0 && request_ < static_cast<int32_t>(handlers_.size())
                          ? (this->*handlers_[static_cast<size_t>(request_)])()
                          : Result::failed("Request " + std::to_string(request_) + " is no request");
     reply(r, serial, requests_ == faults_.post2_at);
-    if (request_ == 1 && r.status >= 0) {
-      // The client stops the process after the reply: it marks the channel free first, so the
-      // server ends only once its reply has been taken.
+    if ((request_ == 1 && r.status >= 0) || (request_ == 0 && r.status < 0)) {
+      // After a disconnect, or a connect that failed, the client stops the process: it marks
+      // the channel free first, so the server ends only once its reply has been taken.
       const size_t state = csa::channel_record(channel_) + csa::kChannelState;
       for (int i = 0; i < 500 && area_.i32(state) == csa::kInUse; ++i) pause_ms(10);
       return 0;
