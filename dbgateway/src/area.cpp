@@ -171,9 +171,8 @@ namespace {
 constexpr size_t kBlockHead = 8, kDescriptorSize = 52;
 constexpr size_t kBlobHead = 6, kBlobEntrySize = 136, kLocatorSize = 132;
 
-std::string outside(const char* what, int t) {
-  return std::string(what) + " lies outside table channel " + std::to_string(t);
-}
+// "<what> lies outside table channel <t>" (`what` ends in its verb).
+std::string outside(const std::string& what, int t) { return what + " outside table channel " + std::to_string(t); }
 
 }  // namespace
 
@@ -182,7 +181,7 @@ int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t addre
   out = ColumnBlock{};
   size_t head = 0;
   if (!translate(address, server_base, t, kBlockHead, head)) {
-    why = outside("the column block", t);
+    why = outside("the column block lies", t);
     return -1;
   }
   out.entries = a.i16(head);
@@ -194,7 +193,7 @@ int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t addre
   }
   size_t all = 0;
   if (!translate(address, server_base, t, kBlockHead + kDescriptorSize * static_cast<size_t>(out.entries), all)) {
-    why = outside("the column descriptors", t);
+    why = outside("the column descriptors lie", t);
     return -1;
   }
   if (rows < 0) rows = 0;
@@ -217,11 +216,11 @@ int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t addre
       return -1;
     }
     if (c.element > 0 && !translate(a.u32(d + 36), server_base, t, c.element * static_cast<size_t>(rows), c.data)) {
-      why = outside(("the data of column " + std::to_string(j + 1)).c_str(), t);
+      why = outside("the data of column " + std::to_string(j + 1) + " lies", t);
       return -1;
     }
     if (c.nullable() && !translate(a.u32(d + 40), server_base, t, 2 * static_cast<size_t>(rows), c.nulls)) {
-      why = outside(("the null indicators of column " + std::to_string(j + 1)).c_str(), t);
+      why = outside("the null indicators of column " + std::to_string(j + 1) + " lie", t);
       return -1;
     }
     out.cols.push_back(std::move(c));
@@ -233,7 +232,7 @@ int read_blob_table(const Area& a, int t, uint32_t server_base, uint32_t address
   out = BlobTable{};
   size_t head = 0;
   if (!translate(address, server_base, t, kBlobHead, head)) {
-    why = outside("the blob table", t);
+    why = outside("the blob table lies", t);
     return -1;
   }
   const int16_t n = a.i16(head);
@@ -241,7 +240,7 @@ int read_blob_table(const Area& a, int t, uint32_t server_base, uint32_t address
   out.empty_row = a.i16(head + 4);
   size_t all = 0;
   if (n < 0 || !translate(address, server_base, t, kBlobHead + kBlobEntrySize * static_cast<size_t>(n), all)) {
-    why = outside("the blob table's entries", t);
+    why = outside("the blob table's entries lie", t);
     return -1;
   }
   for (int k = 0; k < n; ++k) {
