@@ -5,7 +5,7 @@
 //
 // Script lines: "connect NAME PROGRAM [ARG...]", "list", "exec NAME SQL...", "commit NAME",
 // "rollback NAME", "commitall", "rollbackall", "verb NAME VERB OPTION", "disconnect NAME",
-// "pid NAME" (the server's process id), "whoami" (the probe's process id, ZEM_SESSION and the
+// "pid NAME" (the server's process id and its parent's), "whoami" (the probe's process id, ZEM_SESSION and the
 // gateway's session key), "wait FILE" (until the file exists), "say TEXT",
 // "strict" (from then on a failure ends the command with ERROR).
 #include <unistd.h>
@@ -26,6 +26,7 @@
 #include "mobase/base.h"
 #include "mobase/mes.h"
 #include "mofeat/feat.h"
+#include "os/process.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void step(const std::string& line) {
     name.push_back('\0');
     const int32_t c = CsaFindServer(name.data());
     const int32_t pid = c >= 0 ? CsaView().i32(csa::channel_record(c) + csa::kChannelPid) : c;
-    say("pid " + w[0] + " " + std::to_string(pid));
+    say("pid " + w[0] + " " + std::to_string(pid) + " parent " + std::to_string(pid > 0 ? os::process_parent(pid) : -1));
   } else if (verb == "wait" && w.size() == 1) {
     for (int i = 0; i < 3000 && ::access(w[0].c_str(), F_OK) != 0; ++i) ::usleep(10000);
   } else if (verb == "whoami") {

@@ -191,6 +191,8 @@ TEST_F(GatewaySession, CommandConnectsTwoDatabasesThroughTheSession) {
   // no object of its key.
   const pid_t alpha = std::atoi(got[4].substr(11).c_str());
   EXPECT_GT(alpha, 0);
+  EXPECT_NE(got[4].find(" parent " + std::to_string(pid_)), std::string::npos) << got[4];
+  EXPECT_NE(got[5].find(" parent " + std::to_string(pid_)), std::string::npos) << got[5];
   EXPECT_TRUE(servers_of(pid_).empty());
   EXPECT_NE(::kill(alpha, 0), 0);
   EXPECT_TRUE(gwtest::objects_of(pid_).empty());
