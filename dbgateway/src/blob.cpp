@@ -43,9 +43,12 @@ std::string full_path(const char* path) {
   return full.str().empty() ? p : full.str();
 }
 
-int free_channel() {
+// The first free channel; none: status -1 and "No free channels (<who>)".
+int32_t take_channel(int32_t& status, char* message, const char* who) {
   for (int c = 0; c < kChannels; ++c)
     if (!blobs().file[c]) return c;
+  status = -1;
+  say(message, std::string("No free channels (") + who + ")");
   return -1;
 }
 
@@ -73,12 +76,8 @@ void tbx_blob_reset() {
 }
 
 void blobcrC(int32_t& channel, const char* path, int binary, int32_t& status, char* message) {
-  channel = free_channel();
-  if (channel < 0) {
-    status = -1;
-    say(message, "No free channels (blobcrC)");
-    return;
-  }
+  channel = take_channel(status, message, "blobcrC");
+  if (channel < 0) return;
   const std::string full = full_path(path);
   std::FILE* f = full.empty() ? nullptr : create_new(full, binary);
   if (!f) {
@@ -94,12 +93,8 @@ void blobcrC(int32_t& channel, const char* path, int binary, int32_t& status, ch
 void tbx_blob_create(const char* locator, int numbered, int binary, int32_t& channel, char* name, size_t cap,
                      int32_t& status, char* message) {
   if (cap > 0) name[0] = '\0';
-  channel = free_channel();
-  if (channel < 0) {
-    status = -1;
-    say(message, "No free channels (blobcrC)");
-    return;
-  }
+  channel = take_channel(status, message, "blobcrC");
+  if (channel < 0) return;
   std::string dir, prefix, ext;
   if (!blob_impl::locator_fields(locator, dir, prefix, ext)) {
     status = -2;
@@ -129,12 +124,8 @@ void tbx_blob_create(const char* locator, int numbered, int binary, int32_t& cha
 }
 
 void blobopC(int32_t& channel, const char* path, int access, int binary, int32_t& status, char* message) {
-  channel = free_channel();
-  if (channel < 0) {
-    status = -1;
-    say(message, "No free channels (blobopC)");
-    return;
-  }
+  channel = take_channel(status, message, "blobopC");
+  if (channel < 0) return;
   const std::string full = full_path(path);
   const char* mode = access == 1 ? (binary == 1 ? "rbe" : "re") : (binary == 1 ? "r+be" : "r+e");
   std::FILE* f = full.empty() ? nullptr : std::fopen(full.c_str(), mode);

@@ -53,6 +53,9 @@ void drain_replies() {
 
 bool in_session() { return CsaIsSession() == 1; }
 
+// A server channel number with a view of the area to read it in.
+bool usable(int32_t channel) { return channel >= 0 && channel < csa::kServerChannels && CsaEnsureView(); }
+
 // The session: starts the server of R on the first free channel.
 CsaReply spawn_server(csa::ConnectRequest r) {
   CsaBlock& b = state();
@@ -206,7 +209,7 @@ void CsaCheckForCallback() {
 
 CsaReply CsaCall(int32_t channel, int32_t request) {
   CsaBlock& b = state();
-  if (channel < 0 || channel >= csa::kServerChannels || !CsaEnsureView())
+  if (!usable(channel))
     return csa_reply(-1, "Server channel %d is not active", channel);
   csa::Area a = CsaView();
   if (a.i32(csa::channel_record(channel) + csa::kChannelState) != csa::kInUse)
@@ -234,7 +237,7 @@ CsaReply CsaCall(int32_t channel, int32_t request) {
 
 CsaReply CsaServerStatus(int32_t channel) {
   CsaBlock& b = state();
-  if (channel < 0 || channel >= csa::kServerChannels || !CsaEnsureView())
+  if (!usable(channel))
     return csa_reply(-1, "Server channel %d is not active", channel);
   csa::Area a = CsaView();
   const size_t rec = csa::channel_record(channel);
@@ -261,7 +264,7 @@ CsaReply CsaServerStatus(int32_t channel) {
 
 CsaReply CsaStopServer(int32_t channel) {
   CsaBlock& b = state();
-  if (channel < 0 || channel >= csa::kServerChannels || !CsaEnsureView())
+  if (!usable(channel))
     return csa_reply(-1, "Server channel %d is not active", channel);
   csa::Area a = CsaView();
   const size_t rec = csa::channel_record(channel);

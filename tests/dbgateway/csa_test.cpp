@@ -367,10 +367,13 @@ TEST_F(CsaSession, CloseStopsEveryServerAndLeavesNoObject) {
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   EXPECT_EQ(os::process_parent(a), ::getpid());
+  EXPECT_TRUE(gwtest::server_running(a, key_));
   CsaClose();
   EXPECT_TRUE(gwtest::objects_of(key_).empty());
-  EXPECT_EQ(::kill(a, 0), -1) << "the server has ended and has been reaped";
-  EXPECT_EQ(::kill(b, 0), -1);
+  EXPECT_FALSE(gwtest::server_running(a, key_));
+  EXPECT_FALSE(gwtest::server_running(b, key_));
+  int ws = 0;
+  EXPECT_EQ(::waitpid(a, &ws, WNOHANG), -1) << "reaped by the session";
   CsaClose();  // a second end does nothing
 }
 

@@ -59,6 +59,25 @@ inline std::string run_tool(const std::vector<std::string>& args) {
   return out;
 }
 
+// Whether process `pid` is a running server of the session `key` (a number used again by
+// another program, or an ended process not yet reaped, is not).
+inline bool server_running(pid_t pid, int32_t key) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::string cmd, stat;
+  char buf[4096];
+  if (FILE* f = std::fopen((proc + "/cmdline").c_str(), "re")) {
+    cmd.assign(buf, std::fread(buf, 1, sizeof buf, f));
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen((proc + "/stat").c_str(), "re")) {
+    stat.assign(buf, std::fread(buf, 1, sizeof buf, f));
+    std::fclose(f);
+  }
+  if (cmd.rfind(kServer + '\0', 0) != 0 || stat.find(") Z") != std::string::npos) return false;
+  const std::string tail = '\0' + std::to_string(key) + '\0';
+  return cmd.size() >= tail.size() && cmd.compare(cmd.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // The sqlite3 tool on a database file.
 inline std::string sqlite(const std::string& file, const std::string& sql) { return run_tool({"sqlite3", file, sql}); }
 

@@ -194,7 +194,7 @@ TEST_F(GatewaySession, CommandConnectsTwoDatabasesThroughTheSession) {
   EXPECT_NE(got[4].find(" parent " + std::to_string(pid_)), std::string::npos) << got[4];
   EXPECT_NE(got[5].find(" parent " + std::to_string(pid_)), std::string::npos) << got[5];
   EXPECT_TRUE(servers_of(pid_).empty());
-  EXPECT_NE(::kill(alpha, 0), 0);
+  EXPECT_FALSE(gwtest::server_running(alpha, pid_));
   EXPECT_TRUE(gwtest::objects_of(pid_).empty());
 }
 
