@@ -152,11 +152,9 @@ void tbx_disconnect(Fstr database) {
   for (int32_t t = 0; t < csa::kTableChannels; ++t) {
     const size_t tc = csa::table_channel(t);
     if (a.i32(tc + csa::kTcState) != csa::kInUse || a.i32(tc + csa::kTcServer) != c) continue;
-    char buffer[32], second[32];
-    std::memset(buffer, ' ', sizeof buffer);
-    buffer[31] = '\0';
-    std::memset(second, ' ', sizeof second);
-    second[31] = '\0';
+    // The placeholders of the database disconnect: a name put into the buffer would name a
+    // dataset to release.
+    char buffer[32] = " ", second[32] = " ";
     dbstb1(buffer, t);
     if (std::strcmp(buffer, " ") != 0) dbstb2(buffer, second);
   }
