@@ -72,7 +72,12 @@ class GatewaySession : public ::testing::Test {
     for (const char* d : {"/bin", "/tmp", "/work"}) ASSERT_EQ(::mkdir((root_ / d).c_str(), 0700), 0);
     ASSERT_EQ(::symlink((kBin + "/dbprobe").c_str(), (root_ / "bin/brenik").c_str()), 0);
   }
-  void TearDown() override { reap_all(); }
+  void TearDown() override {
+    reap_all();
+    // A session killed by a test cannot remove its objects; they go with the test.
+    for (pid_t key : killed_)
+      for (const std::string& o : gwtest::objects_of(key)) ::unlink(("/dev/shm/" + o).c_str());
+  }
 
   std::string db(const std::string& name) {
     const std::string f = root_ / ("work/" + name + ".db");
@@ -156,6 +161,7 @@ class GatewaySession : public ::testing::Test {
   std::string out_;
   pid_t pid_ = -1;
   int gate_ = -1;
+  std::vector<pid_t> killed_;  // sessions this test killed
 };
 
 TEST_F(GatewaySession, CommandConnectsTwoDatabasesThroughTheSession) {
@@ -286,6 +292,7 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
       ASSERT_GT(server, 0);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    killed_.push_back(pid_);
     ASSERT_EQ(::kill(pid_, SIGKILL), 0);
     int ws = 0;
     ASSERT_EQ(::waitpid(pid_, &ws, 0), pid_);
@@ -308,8 +315,6 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     EXPECT_EQ(word.substr(0, 5), "ERROR") << slurp(out_);
     reap_all();
     EXPECT_TRUE(servers_of(pid_).empty());
-    // The session could not remove its objects; they are the next session's of that key.
-    for (const std::string& o : gwtest::objects_of(pid_)) ::unlink(("/dev/shm/" + o).c_str());
     std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec.*").c_str());
   }
 }
