@@ -13,6 +13,7 @@ namespace {
 
 struct DateTime {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, cc = 0;
+  int named_weekday = 0;  // a weekday name written after the date: 1 Monday ... 7 Sunday
 };
 
 const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -121,7 +122,8 @@ bool read_time(Reader& r, DateTime& t) {
   ++r.i;
   if (std::isalpha(static_cast<unsigned char>(r.peek()))) {
     // A weekday name alone after the date.
-    return match_name(r.letters(), kDays, 7) != 0 && r.end();
+    t.named_weekday = match_name(r.letters(), kDays, 7);
+    return t.named_weekday != 0 && r.end();
   }
   if (r.digits(t.h, 2) == 0) return false;
   char tsep = r.peek();
@@ -139,7 +141,8 @@ bool read_time(Reader& r, DateTime& t) {
   if (r.end()) return true;
   if (r.peek() != '.' && r.peek() != ' ') return false;
   ++r.i;
-  return match_name(r.letters(), kDays, 7) != 0 && r.end();
+  t.named_weekday = match_name(r.letters(), kDays, 7);
+  return t.named_weekday != 0 && r.end();
 }
 
 // CCYY-MM-DD, YY-MM-DD, DD-Mmm-CCYY, MM/DD/YY, MM/DD/CCYY, each with an optional time.
@@ -173,7 +176,8 @@ bool read_date(std::string_view s, DateTime& t) {
 
 bool valid(const DateTime& t) {
   return t.y >= 1 && t.y <= 9999 && t.mo >= 1 && t.mo <= 12 && t.d >= 1 && t.d <= days_in(t.y, t.mo) && t.h >= 0 &&
-         t.h <= 23 && t.mi >= 0 && t.mi <= 59 && t.s >= 0 && t.s <= 59 && t.cc >= 0 && t.cc <= 99;
+         t.h <= 23 && t.mi >= 0 && t.mi <= 59 && t.s >= 0 && t.s <= 59 && t.cc >= 0 && t.cc <= 99 &&
+         (t.named_weekday == 0 || t.named_weekday == weekday(t.y, t.mo, t.d));
 }
 
 bool parse(std::string_view s, DateTime& t) {

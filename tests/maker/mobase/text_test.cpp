@@ -141,6 +141,8 @@ TEST(MobaseDate, FormsOfTheDateTimeText) {
       {"29-Fbr-2024", "status -1"},
       {"2024-02-29 x", "status -1"},
       {"2024-02-29.13:45:09.Xyz", "status -1"},
+      {"2024-02-29.13:45:09.Fri", "status -1"},  // not that date's weekday
+      {"2024-02-29 thursday", "2024-02-29 00:00:00"},
       {"2024/02/29", "status -1"},
       {"", "status -1"},
       {"123", "status -1"},
