@@ -38,7 +38,8 @@ while IFS=$'\t' read -r line _; do
 done < "$root/tests/qex/funsys/cases.tsv"
 printf '\040[VALUE 25] [LENGTH abc]' > "$corpus/evaluator/seed-deep"
 printf "\\040[VARIABLE '[LENGTH [QUOTE a b]]'] x" > "$corpus/evaluator/seed-nested"
-printf '\041[LENGTH \210\240\210\241] [SUBSTR \201[ 1] [INDEX a\302\313\301\301b b]' > "$corpus/evaluator/seed-dbcs"
+# (The NUL at the end, where the line's scan stops anyway, keeps git from taking it for text.)
+printf '\041[LENGTH \210\240\210\241] [SUBSTR \201[ 1] [INDEX a\302\313\301\301b b]\000' > "$corpus/evaluator/seed-dbcs"
 printf '\044\003<<<\002>>a<<<LENGTH x<<<QUOTE y>>>>' > "$corpus/evaluator/seed-long-delimiters"
 
 # A seed: the control byte (octal escape for printf) followed by a file.

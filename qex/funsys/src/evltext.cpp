@@ -39,7 +39,11 @@ void evl_Result(std::string_view text, char* result, int32_t& length, int32_t& s
     if (status == 0) result[n] = '\0';
     return;
   }
-  if (static_cast<int32_t>(text.size()) > capacity) {
+  evl_PutText(text, result, length, status);
+}
+
+void evl_PutText(std::string_view text, char* result, int32_t& length, int32_t& status) {
+  if (static_cast<int32_t>(text.size()) > length) {
     status = -1;
     length = 0;
     return;
@@ -47,6 +51,7 @@ void evl_Result(std::string_view text, char* result, int32_t& length, int32_t& s
   std::memmove(result, text.data(), text.size());
   result[text.size()] = '\0';
   length = static_cast<int32_t>(text.size());
+  status = 0;
 }
 
 int32_t evl_UnquoteArg(char* arg) {
@@ -237,15 +242,7 @@ void translate_body(const int32_t&, Args& a, char* result, int32_t& length, int3
 }
 
 void unquote_body(const int32_t&, Args& a, char* result, int32_t& length, int32_t& status) {
-  std::string_view t = unquoted(a.argv[0]);
-  if (static_cast<int32_t>(t.size()) > length) {
-    status = -1;
-    return;
-  }
-  std::memcpy(result, t.data(), t.size());
-  result[t.size()] = '\0';
-  length = static_cast<int32_t>(t.size());
-  status = 0;
+  evl_PutText(unquoted(a.argv[0]), result, length, status);
 }
 
 void subst_body(const int32_t&, Args& a, char* result, int32_t& length, int32_t& status) {
@@ -285,15 +282,7 @@ void extract_body(const int32_t&, Args& a, char* result, int32_t& length, int32_
     status = 1;
     return;
   }
-  std::string_view element = k < a.count ? std::string_view(a.argv[k]) : std::string_view("' '");
-  if (static_cast<int32_t>(element.size()) > length) {
-    status = -1;
-    return;
-  }
-  std::memcpy(result, element.data(), element.size());
-  result[element.size()] = '\0';
-  length = static_cast<int32_t>(element.size());
-  status = 0;
+  evl_PutText(k < a.count ? std::string_view(a.argv[k]) : std::string_view("' '"), result, length, status);
 }
 
 void format_body(const int32_t&, Args& a, char* result, int32_t& length, int32_t& status) {

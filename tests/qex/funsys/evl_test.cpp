@@ -398,10 +398,14 @@ TEST(QexQuoting, QuoteRoutine) {
     qex::evl_Quote(Fstr(r.text), static_cast<int32_t>(r.text.size()), Fstr(field, 32), n, status);
     EXPECT_EQ(status, r.status) << r.text;
     EXPECT_LE(n, r.capacity) << r.text;
-    if (status != -2) EXPECT_EQ(std::string(field, static_cast<size_t>(n)), r.out) << r.text;
+    if (status != -2) {
+      EXPECT_EQ(std::string(field, static_cast<size_t>(n)), r.out) << r.text;
+    }
     char c[32];
     EXPECT_EQ(qex::quostrC(r.text.c_str(), c, r.capacity + 1), r.status) << r.text;
-    if (status != -2) EXPECT_EQ(std::string(c), r.out) << r.text;
+    if (status != -2) {
+      EXPECT_EQ(std::string(c), r.out) << r.text;
+    }
   }
   // The output field bounds the capacity.
   char small[4];

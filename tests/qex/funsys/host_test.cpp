@@ -2,11 +2,8 @@
 // by the line engine with the evaluator plugged in; each case's output (the line the program
 // receives, or the messages of the failure) between marker lines.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,29 +11,12 @@
 #include <vector>
 
 #include "evl_fixture.h"
+#include "run_util.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/evlhost_XXXXXX";
-    std::vector<char> t(tmpl.begin(), tmpl.end());
-    t.push_back('\0');
-    path = fs::canonical(::mkdtemp(t.data()));
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using evltest::slurp;
+using evltest::TempDir;
 
 // The host's output lines, grouped by the case they follow ("> -- <n>" starts case n).
 std::vector<std::vector<std::string>> blocks(const std::string& out, size_t count) {
@@ -55,7 +35,7 @@ std::vector<std::vector<std::string>> blocks(const std::string& out, size_t coun
 
 TEST(QexEvaluatorHost, CaseTableThroughTheLineEngine) {
   const std::vector<evltest::Case> table = evltest::cases();
-  TempDir dir;
+  TempDir dir("evlhost");
   {
     std::ofstream macro(dir.path / "cases.qex");
     for (size_t i = 0; i < table.size(); ++i) macro << "-- " << i << "\n" << table[i].line << "\n";

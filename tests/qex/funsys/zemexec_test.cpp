@@ -4,24 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "run_util.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using evltest::slurp;
 
 struct Shell {
   int code = -1;
@@ -30,11 +21,8 @@ struct Shell {
 
 // zemexec on the macro m.qex in a private directory.
 Shell zemexec(const std::string& macro) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/evlshell_XXXXXX";
-  std::vector<char> t(tmpl.begin(), tmpl.end());
-  t.push_back('\0');
-  const fs::path dir = fs::canonical(::mkdtemp(t.data()));
+  evltest::TempDir temp("evlshell");
+  const evltest::fs::path& dir = temp.path;
   std::ofstream(dir / "m.qex") << macro;
   const std::string cmd = "cd '" + dir.string() + "' && ZEMHOME='" + (dir / "home").string() + "' '" +
                           std::string(MORVANE_BIN_DIR) + "/zemexec' m.qex < /dev/null > out.txt 2> err.txt";
@@ -43,7 +31,6 @@ Shell zemexec(const std::string& macro) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = slurp(dir / "out.txt");
   r.err = slurp(dir / "err.txt");
-  fs::remove_all(dir);
   return r;
 }
 

@@ -18,6 +18,9 @@ bool evl_Blank(std::string_view text);
 // with a character of the blank set is quoted, an empty text becomes "' '". Status 0, or the
 // quoting's status (-1 the quoted text does not fit).
 void evl_Result(std::string_view text, char* result, int32_t& length, int32_t& status);
+// Puts a result text into the result buffer as it is; status -1 when it is longer than the
+// capacity.
+void evl_PutText(std::string_view text, char* result, int32_t& length, int32_t& status);
 // Writes the unquoting scan of the argument back over it (it is never longer); its length.
 int32_t evl_UnquoteArg(char* arg);
 // Reads a whole number as "%d" reads it: leading blanks, a sign, digits, the rest ignored;
