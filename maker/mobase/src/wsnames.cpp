@@ -100,7 +100,7 @@ std::string to_old(const std::string& s) {
     int n = std::atoi(s.substr(1, 3).c_str()), m = std::atoi(s.substr(4, 3).c_str());
     return wsn_tile(kNamesPre, s[0] - 'w', n, m, x);
   }
-  if (s.size() >= 4 && ends_with(s, ".adf")) return s.substr(0, s.size() - 4);
+  if (s.size() > 4 && ends_with(s, ".adf")) return s.substr(0, s.size() - 4);  // never an empty name
   return s;
 }
 
