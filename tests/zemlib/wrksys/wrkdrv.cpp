@@ -2,7 +2,7 @@
 // own (so that settings such as ZEM_FAULT and ZEM_NAMES, signals and other users apply to it).
 // Messages go to standard output as in a command; the last line is "status N".
 //
-//   wrkdrv convert DIR 1|2          convert_workspace
+//   wrkdrv convert DIR 1|2          convert_workspace (then the count of renames done)
 //   wrkdrv create|set|delete WS      WRKCRE, WRKSET (then the current directory), WRKDEL
 //   wrkdrv copy|rename FROM TO       WRKCPY, WRKRNM
 //   wrkdrv extall DIR                EXTALL (then the batch sizes and the failures)
@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   if (op == "convert" && a.size() == 3) {
     const int32_t direction = std::atoi(a[2].c_str());
     wrkcnvC(direction, Fstr(a[1]), status);
+    std::printf("renames %lld\n", static_cast<long long>(cvtcmn.renames));
   } else if (op == "create" && a.size() == 2) {
     WRKCRE(Fstr(a[1]), status);
   } else if (op == "set" && a.size() == 2) {
