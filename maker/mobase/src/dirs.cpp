@@ -88,7 +88,7 @@ bool copy_file_at(int from_dir, int to_dir, const std::string& name, mode_t mode
     if (k == 0) break;
     if (!write_all(out.fd, buf, static_cast<size_t>(k))) return false;
   }
-  return ::fchmod(out.fd, mode & 07777) == 0;
+  return ::fchmod(out.fd, mode & 07777) == 0 && fault_fsync(out.fd) == 0;
 }
 
 bool copy_tree_at(int from_dir, int to_dir, Visited& visited) {
@@ -103,7 +103,7 @@ bool copy_tree_at(int from_dir, int to_dir, Visited& visited) {
       Fd sub_from(::openat(from_dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       Fd sub_to(::openat(to_dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (sub_from.fd < 0 || sub_to.fd < 0 || !copy_tree_at(sub_from.fd, sub_to.fd, visited)) return false;
-      if (::fchmod(sub_to.fd, st.st_mode & 07777) != 0) return false;
+      if (::fchmod(sub_to.fd, st.st_mode & 07777) != 0 || ::fsync(sub_to.fd) != 0) return false;
     } else if (S_ISREG(st.st_mode)) {
       if (!copy_file_at(from_dir, to_dir, n, st.st_mode)) return false;
     } else if (S_ISLNK(st.st_mode)) {
@@ -241,8 +241,8 @@ int32_t ddcopyC(const char* from, const char* to) {
     if (dst.fd >= 0 && ::fstat(dst.fd, &made) == 0) visited.insert({made.st_dev, made.st_ino});
     ok = src.fd >= 0 && dst.fd >= 0 && copy_tree_at(src.fd, dst.fd, visited) &&
          ::fchmod(dst.fd, st.st_mode & 07777) == 0;
-    // The copy reaches the disk in one step at its end rather than file by file.
-    if (ok) ok = !FaultInject(FaultKind::kWrite) && ::syncfs(dst.fd) == 0;
+    // Every file and directory of the copy is on the disk before the copy is reported made.
+    if (ok) ok = ::fsync(dst.fd) == 0;
   }
   if (!ok) {
     ddeletC(to);

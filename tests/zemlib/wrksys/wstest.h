@@ -81,6 +81,7 @@ inline void build_file(const std::string& ws, const std::string& file) { build(w
 
 // Copies a tree as it is (links as links), for fixtures used more than once.
 inline void copy_tree(const std::string& from, const std::string& to) {
+  fs::create_directories(fs::path(to).parent_path());
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 }
 
