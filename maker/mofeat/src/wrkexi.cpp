@@ -90,3 +90,14 @@ void BLDEXS(Fstr cover, Fstr, const int32_t&, Fstr, Fstr, Fstr, int32_t& status)
   const int32_t both = mofeat::kExtBndTic;
   EXTCOV(cover, both, status);
 }
+
+int32_t qdirlockC(const char* qiro) {
+  if (!qiro || !*qiro) return -1;
+  const int fd = ::open(qiro, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) ::flock(fd, LOCK_EX);
+  return fd;
+}
+
+void qdirfreeC(int32_t handle) {
+  if (handle >= 0) ::close(handle);
+}

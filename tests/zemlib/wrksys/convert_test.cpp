@@ -110,7 +110,9 @@ TEST_P(WrksysRefusals, ChangeNothing) {
     EXPECT_NE(p, std::string::npos) << "missing (in order): " << s << "\n--- output:\n" << r.out;
     if (p != std::string::npos) at = p + s.size();
   }
-  if (c.result != 0) EXPECT_EQ(wstest::tree(ws), before);
+  if (c.result != 0) {
+    EXPECT_EQ(wstest::tree(ws), before);
+  }
 }
 
 const char* const kPreCover = "workspace pre70\ncoverage c\n  arc 1\n    0 0\n    1 1\nend\n";

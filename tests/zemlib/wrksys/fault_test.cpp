@@ -78,7 +78,9 @@ void every_fault(const char* kind, const std::string& converted, void (*fresh)(c
     const size_t now = wstest::file_names(dir / "ws").size();
     const bool both = fs::exists(dir / "ws/qiro/zemdr9") && fs::exists(dir / "ws/qiro/zem.dir");
     EXPECT_EQ(now, files + (both ? 1 : 0)) << what << ": a file was lost";
-    if (contains(r.out, kIntact)) EXPECT_TRUE(fs::exists(dir / "ws/qiro/zemdr9")) << what;
+    if (contains(r.out, kIntact)) {
+      EXPECT_TRUE(fs::exists(dir / "ws/qiro/zemdr9")) << what;
+    }
     readable(dir / "ws/qiro", what);
   }
   ADD_FAILURE() << "the faults of kind " << kind << " never end";

@@ -2,7 +2,6 @@
 // dropped, the tables renumbered, their stems in the target layout), the tables' files, index
 // parts and external data files renamed, the name-space file renamed.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "cvt.h"
 #include "mobase/fault.h"
 #include "mobase/wsnames.h"
+#include "mofeat/wrk.h"
 #include "wrksys/convert.h"
 
 using namespace wrksys_cvt;
@@ -26,16 +26,11 @@ namespace {
 constexpr size_t kNitRecord = 144;   // one index part in a table's ".nit" file
 constexpr size_t kExternalPath = 500;  // the path an external data file holds, at most
 
-// Holds the QIRO directory's lock (the feature library's) while its directory file changes.
+// Holds the feature library's lock of the QIRO directory while its directory file changes.
 struct QiroLock {
-  int fd = -1;
-  explicit QiroLock(const std::string& dir) {
-    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) ::flock(fd, LOCK_EX);
-  }
-  ~QiroLock() {
-    if (fd >= 0) ::close(fd);
-  }
+  int32_t handle;
+  explicit QiroLock(const std::string& dir) : handle(qdirlockC(dir.c_str())) {}
+  ~QiroLock() { qdirfreeC(handle); }
   QiroLock(const QiroLock&) = delete;
   QiroLock& operator=(const QiroLock&) = delete;
 };

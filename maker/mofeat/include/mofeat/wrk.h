@@ -39,3 +39,8 @@ MO_EXPORT int32_t infexfC(const char* table, const char* dir, const char* word);
 // the table name and the work field are taken as the callers pass them. Status as EXTCOV.
 MO_EXPORT void BLDEXS(Fstr cover, Fstr cover2, const int32_t& kind, Fstr prefix, Fstr table, Fstr work,
                       int32_t& status);
+// The lock of a QIRO directory that the library holds while it reads and rewrites the
+// directory's file, for others that rewrite it (the workspace conversion): qdirlockC waits for
+// the lock and gives its handle (-1 when the directory cannot be opened); qdirfreeC releases it.
+MO_EXPORT int32_t qdirlockC(const char* qiro);
+MO_EXPORT void qdirfreeC(int32_t handle);
