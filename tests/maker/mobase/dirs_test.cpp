@@ -179,6 +179,15 @@ TEST_F(MobaseDirs, RenameNeverReplaces) {
   EXPECT_EQ(get("c/x"), "a");
   DRENAM(Fstr(at("missing")), Fstr(at("d")), st);
   EXPECT_NE(st, 0);
+  // A move to another file system is a failure, never a copy.
+  struct stat here, there;
+  if (::stat("/dev/shm", &there) == 0 && ::stat(dir_.c_str(), &here) == 0 && here.st_dev != there.st_dev) {
+    const std::string away = "/dev/shm/mobase_dirs_" + std::to_string(::getpid());
+    EXPECT_EQ(drenamC(at("c").c_str(), away.c_str()), -1);
+    EXPECT_EQ(errno, EXDEV);
+    EXPECT_TRUE(fs::exists(at("c/x")));
+    EXPECT_FALSE(fs::exists(away));
+  }
 }
 
 TEST(MobaseClock, DateAndTime) {
