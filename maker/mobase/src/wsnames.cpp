@@ -96,7 +96,7 @@ std::string to_old(const std::string& s) {
   if (s.size() > 3 && has_ending(s, 0)) return s.substr(0, s.size() - 4) + s.substr(s.size() - 3);
   // letter, six digits, ".adf" or "x.adf": a grid tile.
   const bool x = s.size() == 12 && ends_with(s, "x.adf");
-  if ((s.size() == 11 || x) && std::strchr("wxyz", s[0]) && s[0] && digits(s, 1, 7) && ends_with(s, ".adf")) {
+  if ((s.size() == 11 || x) && s[0] >= 'w' && s[0] <= 'z' && digits(s, 1, 7) && ends_with(s, ".adf")) {
     int n = std::atoi(s.substr(1, 3).c_str()), m = std::atoi(s.substr(4, 3).c_str());
     return wsn_tile(kNamesPre, s[0] - 'w', n, m, x);
   }
