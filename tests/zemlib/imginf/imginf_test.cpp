@@ -54,16 +54,16 @@ TEST_F(Imginf, IdentifiesByExtensionMagicAndProbe) {
     int32_t code;
     const char* found;
   } cases[] = {
-      {"x.tif", imginf::kTiff, "x.tif"},          // the extension alone decides
-      {"X.Tif", imginf::kTiff, "X.Tif"},          // not by extension: by its magic
+      {"x.tif", kImageTiff, "x.tif"},          // the extension alone decides
+      {"X.Tif", kImageTiff, "X.Tif"},          // not by extension: by its magic
       {"y.bmp", -1, ""},                          // no magic, no probe
-      {"z.bmp", imginf::kBmp, "z.bmp"},
-      {"photo.jpg", imginf::kJfif, "photo.jpg"},
-      {"land.lan", imginf::kErdas, "land.lan"},
+      {"z.bmp", kImageBmp, "z.bmp"},
+      {"photo.jpg", kImageJfif, "photo.jpg"},
+      {"land.lan", kImageErdas, "land.lan"},
       {"other.lan", -1, ""},
-      {"sun", imginf::kSunRaster, "sun"},
-      {"map.svf", imginf::kSvf, "map.svf"},
-      {"scene", imginf::kTiff, "scene.tif"},      // a probe finds scene.tif
+      {"sun", kImageSunRaster, "sun"},
+      {"map.svf", kImageSvf, "map.svf"},
+      {"scene", kImageTiff, "scene.tif"},      // a probe finds scene.tif
       {"notes.txt", -1, ""},
       {"missing", -1, ""},
   };
@@ -81,7 +81,7 @@ TEST_F(Imginf, IdentifiesByExtensionMagicAndProbe) {
   std::string found;
   int32_t code = 0;
   EXPECT_EQ(img_identify("SCENE", found, code), 1);
-  EXPECT_EQ(code, imginf::kTiff);
+  EXPECT_EQ(code, kImageTiff);
   EXPECT_EQ(found, fs::canonical(at("scene.tif")).string());
   fs::current_path(here);
 }
@@ -99,7 +99,7 @@ TEST_F(Imginf, GridsAndStacksComeFirst) {
     std::string found, type;
     int32_t code = 0;
     EXPECT_EQ(img_identify(at(n).c_str(), found, code), 1) << n;
-    EXPECT_EQ(code, imginf::kGrid) << n;
+    EXPECT_EQ(code, kImageGrid) << n;
     EXPECT_EQ(img_type_of(at(n).c_str(), type), 1);
     EXPECT_EQ(type, "GRID");
   }
@@ -122,7 +122,7 @@ TEST_F(Imginf, ImageTestAndTypeNames) {
   IMGEXI(Fstr("/" + std::string(130, 'a')), type, exists);
   EXPECT_EQ(exists, -1) << "a name of 128 characters or more";
   std::string text;
-  EXPECT_EQ(img_type_name(text, imginf::kNitf), 1);
+  EXPECT_EQ(img_type_name(text, kImageNitf), 1);
   EXPECT_EQ(text, "NITF");
   EXPECT_EQ(img_type_name(text, 99), -1);
 }

@@ -11,13 +11,13 @@ struct TypeName {
   const char* name;
 };
 const TypeName kTypeNames[] = {
-    {imginf::kRlc, "RLC"},          {imginf::kSunRaster, "SUNRASTER"}, {imginf::kErdas, "ERDAS"},
-    {imginf::kGrass, "GRASS"},      {imginf::kSvf, "SVF"},             {imginf::kLattice, "LATTICE"},
-    {imginf::kTiff, "TIFF"},        {imginf::kBil, "BIL"},             {imginf::kBip, "BIP"},
-    {imginf::kGrid, "GRID"},        {imginf::kBsq, "BSQ"},             {imginf::kImagine, "IMAGINE"},
-    {imginf::kAdrg, "ADRG"},        {imginf::kBmp, "BMP"},             {imginf::kJfif, "JFIF"},
-    {imginf::kGrafile, "GRAFILE"},  {imginf::kCib, "CIB"},             {imginf::kCadrg, "CADRG"},
-    {imginf::kNitf, "NITF"},
+    {kImageRlc, "RLC"},          {kImageSunRaster, "SUNRASTER"}, {kImageErdas, "ERDAS"},
+    {kImageGrass, "GRASS"},      {kImageSvf, "SVF"},             {kImageLattice, "LATTICE"},
+    {kImageTiff, "TIFF"},        {kImageBil, "BIL"},             {kImageBip, "BIP"},
+    {kImageGrid, "GRID"},        {kImageBsq, "BSQ"},             {kImageImagine, "IMAGINE"},
+    {kImageAdrg, "ADRG"},        {kImageBmp, "BMP"},             {kImageJfif, "JFIF"},
+    {kImageGrafile, "GRAFILE"},  {kImageCib, "CIB"},             {kImageCadrg, "CADRG"},
+    {kImageNitf, "NITF"},
 };
 
 }  // namespace
@@ -37,7 +37,7 @@ int32_t img_type_of(const char* name, std::string& type_name) {
   int32_t code = -1;
   if (img_identify(name, found, code) < 0) return 0;
   if (img_type_name(type_name, code) < 0) return 0;
-  return code == imginf::kSvf ? 0 : 1;
+  return code == kImageSvf ? 0 : 1;
 }
 
 void IMGTYN(Fstr name, const int32_t& length, Fstr type_name, int32_t& exists, int32_t& status) {

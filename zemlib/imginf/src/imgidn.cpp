@@ -1,7 +1,5 @@
 // Image identification: grids and stacks first, then the file's extension and magic number,
 // then the names with an image extension appended; with the retries in other case.
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +21,7 @@ std::string named(const std::string& name, int32_t kind) {
   return out;
 }
 
-bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool file_exists(const std::string& path) { return raster_file_exists(path.c_str()) != 0; }
 
 // Reads up to n bytes from the start of the file; the count read.
 size_t head(std::FILE* f, unsigned char* b, size_t n) {
@@ -70,20 +68,20 @@ bool erdas_file(const std::string& path) {
 // The tests of an existing file, in their order; -1 when none holds.
 int32_t file_tests(std::FILE* f, const std::string& ext) {
   auto is = [&ext](const char* a, const char* b) { return ext == a || ext == b; };
-  if (is(".tif", ".TIF")) return imginf::kTiff;
-  if (is(".bmp", ".BMP") && bmp_magic(f)) return imginf::kBmp;
-  if (is(".jpg", ".JPG") && jfif_magic(f)) return imginf::kJfif;
-  if (is(".rlc", ".RLC")) return imginf::kRlc;
-  if ((is(".gis", ".GIS") || is(".lan", ".LAN")) && erdas_magic(f)) return imginf::kErdas;
-  if (is(".svf", ".SVF")) return imginf::kSvf;
-  if (is(".lat", ".LAT")) return imginf::kLattice;
-  if (is(".bil", ".BIL")) return imginf::kBil;
-  if (is(".bip", ".BIP")) return imginf::kBip;
-  if (is(".bsq", ".BSQ")) return imginf::kBsq;
-  if (sun_magic(f)) return imginf::kSunRaster;
-  if (bmp_magic(f)) return imginf::kBmp;
-  if (tiff_magic(f)) return imginf::kTiff;
-  if (jfif_magic(f)) return imginf::kJfif;
+  if (is(".tif", ".TIF")) return kImageTiff;
+  if (is(".bmp", ".BMP") && bmp_magic(f)) return kImageBmp;
+  if (is(".jpg", ".JPG") && jfif_magic(f)) return kImageJfif;
+  if (is(".rlc", ".RLC")) return kImageRlc;
+  if ((is(".gis", ".GIS") || is(".lan", ".LAN")) && erdas_magic(f)) return kImageErdas;
+  if (is(".svf", ".SVF")) return kImageSvf;
+  if (is(".lat", ".LAT")) return kImageLattice;
+  if (is(".bil", ".BIL")) return kImageBil;
+  if (is(".bip", ".BIP")) return kImageBip;
+  if (is(".bsq", ".BSQ")) return kImageBsq;
+  if (sun_magic(f)) return kImageSunRaster;
+  if (bmp_magic(f)) return kImageBmp;
+  if (tiff_magic(f)) return kImageTiff;
+  if (jfif_magic(f)) return kImageJfif;
   return -1;
 }
 
@@ -93,17 +91,17 @@ int32_t probes(const std::string& path, std::string& found) {
     const char* ext;
     int32_t code;
   };
-  static const Probe kPlain[] = {{".bmp", imginf::kBmp}, {".BMP", imginf::kBmp}, {".tif", imginf::kTiff},
-                                 {".TIF", imginf::kTiff}, {".jpg", imginf::kJfif}, {".JPG", imginf::kJfif},
-                                 {".rlc", imginf::kRlc},  {".RLC", imginf::kRlc}};
+  static const Probe kPlain[] = {{".bmp", kImageBmp}, {".BMP", kImageBmp}, {".tif", kImageTiff},
+                                 {".TIF", kImageTiff}, {".jpg", kImageJfif}, {".JPG", kImageJfif},
+                                 {".rlc", kImageRlc},  {".RLC", kImageRlc}};
   for (const auto& p : kPlain)
     if (file_exists(found = path + p.ext)) return p.code;
   for (const char* e : {".gis", ".GIS", ".lan", ".LAN"})
-    if (erdas_file(found = path + e)) return imginf::kErdas;
-  static const Probe kMore[] = {{".svf", imginf::kSvf}, {".SVF", imginf::kSvf}, {".lat", imginf::kLattice},
-                                {".LAT", imginf::kLattice}, {".bil", imginf::kBil}, {".BIL", imginf::kBil},
-                                {".bip", imginf::kBip}, {".BIP", imginf::kBip}, {".bsq", imginf::kBsq},
-                                {".BSQ", imginf::kBsq}};
+    if (erdas_file(found = path + e)) return kImageErdas;
+  static const Probe kMore[] = {{".svf", kImageSvf}, {".SVF", kImageSvf}, {".lat", kImageLattice},
+                                {".LAT", kImageLattice}, {".bil", kImageBil}, {".BIL", kImageBil},
+                                {".bip", kImageBip}, {".BIP", kImageBip}, {".bsq", kImageBsq},
+                                {".BSQ", kImageBsq}};
   for (const auto& p : kMore)
     if (file_exists(found = path + p.ext)) return p.code;
   found.clear();
@@ -119,7 +117,7 @@ int32_t img_identify_path(const char* name, std::string& found, int32_t& code) {
   if (path.empty()) return -1;
   if (CellLyrExists(path.c_str()) > 0 || StackExists(path.c_str()) > 0) {
     found = path;
-    code = imginf::kGrid;
+    code = kImageGrid;
     return 1;
   }
   if (file_exists(path)) {
@@ -148,7 +146,7 @@ int32_t img_identify(const char* name, std::string& found, int32_t& code) {
   for (char& c : other) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (r < 0 && other != n) r = img_identify_path(other.c_str(), found, code);
   if (r < 0) r = img_identify_path(named(n, kFullName).c_str(), found, code);
-  if (r > 0 && code != imginf::kGrid) found = named(found, kFullName);
+  if (r > 0 && code != kImageGrid) found = named(found, kFullName);
   if (r < 0) {
     found.clear();
     code = -1;

@@ -74,7 +74,7 @@ struct Walk {
       } else if (e.kind == kEntryFile) {
         std::string found;
         int32_t code = -1;
-        if (img_identify(path.c_str(), found, code) > 0 && code != imginf::kSvf && code != imginf::kGrid &&
+        if (img_identify(path.c_str(), found, code) > 0 && code != kImageSvf && code != kImageGrid &&
             !world_file(path))
           return false;
       }

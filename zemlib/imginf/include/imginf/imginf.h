@@ -1,9 +1,7 @@
 // Image identification: a name becomes an image type code and the file or directory that
 // holds the image (its found name); the type names; the image test of the workspace listings.
 //
-// Type codes: 1 RLC, 2 SUNRASTER, 3 ERDAS, 4 GRASS, 5 SVF, 6 LATTICE, 7 TIFF, 8 BIL, 9 BIP,
-// 10 GRID (grids and stacks), 11 BSQ, 12 IMAGINE, 13 ADRG, 14 BMP, 15 JFIF, 100 GRAFILE,
-// 1000 CIB, 1001 CADRG, 1002 NITF; -1 not an image.
+// Type codes: those of rasterfmt/raster_types.h (ImageType), -1 not an image.
 //
 // What is identified so far: grids and stacks, the file formats known by their extension or
 // their magic number, and the names that become such a file with an extension appended. The
@@ -13,12 +11,7 @@
 #include <string>
 
 #include "base/fstr.h"
-
-namespace imginf {
-constexpr int32_t kRlc = 1, kSunRaster = 2, kErdas = 3, kGrass = 4, kSvf = 5, kLattice = 6, kTiff = 7,
-                  kBil = 8, kBip = 9, kGrid = 10, kBsq = 11, kImagine = 12, kAdrg = 13, kBmp = 14,
-                  kJfif = 15, kGrafile = 100, kCib = 1000, kCadrg = 1001, kNitf = 1002;
-}  // namespace imginf
+#include "rasterfmt/raster_types.h"
 
 // ---- NUL-terminated side -----------------------------------------------------------------
 // Identifies a name, with the retries in lower case, in upper case and as its full name: 1
