@@ -8,6 +8,7 @@
 #include "qex/evl.h"
 #include "qex/iac.h"
 #include "qex/kfile.h"
+#include "qex/menusy.h"
 #include "qex/prjrpt.h"
 #include "qex/reserved.h"
 #include "qex/smgsys.h"
@@ -98,8 +99,10 @@ static_assert(sizeof kQexSlots / sizeof kQexSlots[0] == 53);
 void QEXCAL(int32_t& status) {
   for (const QexSlot& s : kQexSlots)
     if (s.routine) CALL_SetCall(BASE_Call(s.slot, s.routine));
-  // The display-class dispatchers that the interpreter core reaches through its hooks.
+  // The display-class dispatchers that the interpreter core reaches through its hooks, and
+  // the menu system behind them.
   qex::smg_register();
+  qex::menu_register();
   // The function evaluator: the line engine's function expansion and the delimiter hand-over.
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
