@@ -1,5 +1,4 @@
 // The key store's operations and the packing of the help text into the key record.
-#include "mobase/stream.h"
 #include "qex/kymenu.h"
 #include "qex/mnstore.h"
 
@@ -10,12 +9,8 @@ namespace {
 KindStore& key_store() { return menu_stores().kind[kStoreKey]; }
 int32_t* help_words() { return key_store().store.area.data() + kKeyHelpWord - 1; }
 
-void pack_help() {
-  int32_t nbytes = 0;
-  CHRSTR(kycmn().help, kHelpWidth, help_words(), nbytes);
-}
-
-void unpack_help() { STRCH(help_words(), kHelpWidth, kycmn().help); }
+void pack_help() { pack_text(kycmn().help, kHelpWidth, help_words()); }
+void unpack_help() { unpack_text(help_words(), kHelpWidth, kycmn().help); }
 
 void read_key_menu(const int32_t& kind, const int32_t& handle, int32_t& status) { ky_read(kind, handle, status); }
 

@@ -2,7 +2,6 @@
 // reuse, in-use flags, release and the display title, by the kind's identifier base.
 #include "mobase/mem.h"
 #include "mobase/mes.h"
-#include "mobase/stream.h"
 #include "qex/envfile.h"
 #include "qex/mnstore.h"
 #include "qex/qexmsg.h"
@@ -18,14 +17,11 @@ int32_t record_of(int32_t store, int32_t menu_id) { return menu_id - kMenuIdBase
 int32_t* title_words(KindStore& k) { return k.store.area.data() + (k.store.area.size() - kTitleWords); }
 
 void pack_title(KindStore& k) {
-  if (k.store.area.size() < kTitleWords) return;
-  int32_t nbytes = 0;
-  CHRSTR(k.title, kTitleWidth, title_words(k), nbytes);
+  if (k.store.area.size() >= kTitleWords) pack_text(k.title, kTitleWidth, title_words(k));
 }
 
 void unpack_title(KindStore& k) {
-  if (k.store.area.size() < kTitleWords) return;
-  STRCH(title_words(k), kTitleWidth, k.title);
+  if (k.store.area.size() >= kTitleWords) unpack_text(title_words(k), kTitleWidth, k.title);
 }
 
 void run(void (*hook)()) {

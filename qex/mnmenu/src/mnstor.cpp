@@ -1,12 +1,12 @@
 // The generic operations of a menu store: records on a memory channel, the occupied and
 // in-use sets, the reuse of a stored menu whose file is unchanged.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "mobase/chr.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
-#include "mobase/stream.h"
 #include "qex/kfile.h"
 #include "qex/mnstore.h"
 #include "qex/qexmsg.h"
@@ -25,16 +25,9 @@ int32_t date_of(Fstr file) {
   return st == 0 ? date : 0;
 }
 
-void pack(Fstr text, int32_t chars, int32_t* words) {
-  int32_t nbytes = 0;
-  Ftext<kMenuFileWidth> field;
-  field.f().set(text.all());
-  CHRSTR(field.f().sub(0, chars), chars, words, nbytes);
-}
-
 std::string stored_file(const MenuStore& s) {
   Ftext<kMenuFileWidth> name;
-  STRCH(s.area.data() + kRecordFile - 1, kMenuFileWidth, name);
+  unpack_text(s.area.data() + kRecordFile - 1, kMenuFileWidth, name);
   return name.str();
 }
 
@@ -45,6 +38,23 @@ void read_record(int32_t n, MenuStore& s, const char* failure) {
 }
 
 }  // namespace
+
+void pack_text(Fstr text, int32_t chars, int32_t* words) {
+  const int32_t n = std::max(chars, 0);
+  std::string field(static_cast<size_t>((n + 3) / 4 * 4), '\0');
+  std::fill(field.begin(), field.begin() + n, ' ');
+  const std::string_view t = text.all();
+  std::copy_n(t.begin(), std::min<size_t>(t.size(), static_cast<size_t>(n)), field.begin());
+  std::memcpy(words, field.data(), field.size());
+}
+
+void unpack_text(const int32_t* words, int32_t chars, Fstr text) {
+  const int32_t n = std::clamp(chars, 0, text.len());
+  std::string t(reinterpret_cast<const char*>(words), static_cast<size_t>(n));
+  for (char& c : t)
+    if (c == '\0') c = ' ';
+  text.set(t);
+}
 
 void MNINI(const int32_t& length, MenuStore& s) {
   int32_t st = 0;
@@ -66,8 +76,8 @@ void MNSTOR(Fstr file, Fstr name, int32_t& n, MenuStore& s) {
   BITSET(s.occupied, free, one);
   s.high = std::max(s.high, free);
   s.area[kRecordDate - 1] = date_of(file);
-  pack(file, kMenuFileWidth, s.area.data() + kRecordFile - 1);
-  pack(name, kMenuNameWidth, s.area.data() + kRecordName - 1);
+  pack_text(file, kMenuFileWidth, s.area.data() + kRecordFile - 1);
+  pack_text(name, kMenuNameWidth, s.area.data() + kRecordName - 1);
   int32_t st = 0;
   MEMPUT(s.channel, free, s.area.data(), st);
   if (st != 0) stop("~ write record (MNSTOR)");

@@ -17,6 +17,11 @@ constexpr int32_t kMenuNameWidth = 16, kMenuFileWidth = 128;
 // that saving the title never touches the names the lookup compares.
 constexpr int32_t kTitleWidth = 128, kTitleWords = 32;
 
+// Characters of a record, four to a word in text order: the first `chars` characters of the
+// text (blank-padded) into exactly the words they fill, and back into a blank-padded field.
+void pack_text(Fstr text, int32_t chars, int32_t* words);
+void unpack_text(const int32_t* words, int32_t chars, Fstr text);
+
 // One kind's store of records on a mobase memory channel.
 struct MenuStore {
   int32_t channel = 0;   // memory channel of fixed-length records, 0 before MNINI
