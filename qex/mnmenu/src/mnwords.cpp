@@ -7,7 +7,7 @@ namespace qex {
 
 namespace {
 
-bool separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\0'; }
+bool separator(char c) { return c == ' ' || c == ',' || c == '\t'; }
 
 // The end (exclusive) of the word starting at `from`: separators end it, except inside a
 // closed quoted string; an unclosed quote is an ordinary character.
