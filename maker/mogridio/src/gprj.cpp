@@ -17,7 +17,8 @@ namespace mogridio_impl {
 namespace {
 
 constexpr int64_t kMaxProjectionFile = 1 << 20;
-// GeoTIFF readers take a user-defined system from a citation that holds its WKT.
+// GeoTIFF readers take a user-defined system from a citation that holds its WKT, in a buffer of
+// 2400 characters.
 constexpr const char* kWktCitation = "ESRI PE String = ";
 
 }  // namespace
@@ -45,13 +46,15 @@ bool finish_projection(TIFF* tif, const GridCrs& crs, const std::string& dir) {
   GTIF* gt = GTIFNew(tif);
   if (!gt) return false;
   const bool projected = crs.model == 1;
-  const bool coded = crs.epsg > 0 && crs.epsg < KvUserDefined;
-  bool ok = GTIFKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, projected ? ModelTypeProjected : ModelTypeGeographic) != 0;
-  const geokey_t type = projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey;
-  ok = ok && GTIFKeySet(gt, type, TYPE_SHORT, 1, coded ? crs.epsg : KvUserDefined) != 0;
-  if (!coded) {
+  bool ok = true;
+  if (crs.epsg > 0 && crs.epsg < KvUserDefined) {
+    ok = GTIFKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, projected ? ModelTypeProjected : ModelTypeGeographic) != 0;
+    ok = ok && GTIFKeySet(gt, projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey, TYPE_SHORT, 1, crs.epsg) != 0;
+  } else {
+    // A system without a code: a user-defined model whose citation holds the WKT.
     const std::string citation = kWktCitation + crs.wkt;
-    ok = ok && GTIFKeySet(gt, projected ? PCSCitationGeoKey : GeogCitationGeoKey, TYPE_ASCII, 0, citation.c_str()) != 0;
+    ok = GTIFKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, KvUserDefined) != 0;
+    ok = ok && GTIFKeySet(gt, PCSCitationGeoKey, TYPE_ASCII, 0, citation.c_str()) != 0;
   }
   ok = ok && GTIFWriteKeys(gt) != 0;
   GTIFFree(gt);

@@ -9,6 +9,9 @@
 namespace mogridio_impl {
 
 constexpr const char* kProjectionFile = "prj.adf";
+// The longest WKT a citation key carries: GeoTIFF readers read citations into 2400 characters,
+// "ESRI PE String = " included.
+constexpr size_t kMaxCitationWkt = 2382;
 
 // What GIS tools are told of a grid's coordinate system.
 struct GridCrs {

@@ -755,7 +755,8 @@ int32_t ggrprjC(int32_t handle, const char* definition, int64_t length, int32_t 
                 const char* wkt) {
   Writer* w = find(handle);
   const bool coded = epsg > 0 && epsg < 32767;
-  if (!w || model < 0 || model > 2 || (model != 0 && !coded && (!wkt || !*wkt))) return -1;
+  if (!w || model < 0 || model > 2 || (model != 0 && !coded && (!wkt || !*wkt || std::strlen(wkt) > kMaxCitationWkt)))
+    return -1;
   if (w->failed) return -3;
   if (!put_projection_file(w->temp, definition, length)) return -3;
   w->crs = GridCrs{model, model == 0 ? 0 : epsg, model != 0 && wkt ? wkt : ""};

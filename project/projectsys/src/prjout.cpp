@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr size_t kMaxGridWkt = 2382;  // the longest WKT a grid's cells file carries (gwrite.h)
+
 void warn(const char* tmpl, std::string_view a, std::string_view b, std::string_view c = {}) {
   MESCHR(Fstr(a), 0, 0);
   MESCHR(Fstr(b), 0, 0);
@@ -66,12 +68,15 @@ void PRJOUT(Fstr input, Fstr output, const int32_t& grid_handle, int32_t& status
   std::string why;
   int32_t model = 0, epsg = 0;
   const char* wkt = nullptr;
+  const char* untold =
+      "The projection of %1% cannot be told to GIS tools (%2%): %3% is written without a coordinate system.";
   if (st != 0) {
     warn("The projection file %1% cannot be read as a definition: %2% is written without a coordinate system.",
          from.trim(), output.trim());
   } else if (!prj_crs_of(d, crs, why)) {
-    warn("The projection of %1% cannot be told to GIS tools (%2%): %3% is written without a coordinate system.",
-         from.trim(), why, output.trim());
+    warn(untold, from.trim(), why, output.trim());
+  } else if (crs.epsg == 0 && crs.esri.size() > kMaxGridWkt) {
+    warn(untold, from.trim(), "its WKT is too long for GeoTIFF", output.trim());
   } else {
     model = crs.geographic ? 2 : 1;
     epsg = crs.epsg;

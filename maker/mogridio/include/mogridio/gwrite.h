@@ -42,8 +42,9 @@ MO_EXPORT int32_t ggrexaC(int32_t handle);
 // Gives the grid being written its projection file: the definition text becomes "prj.adf" in
 // the grid (at most 1 MB), and, for model 1 (projected) or 2 (geographic), its coordinate
 // system goes into the cells file's GeoTIFF keys when the grid is completed: the EPSG code, or
-// with a code of 0 (or one above 32766) the WKT in a citation key. Model 0 gives the file
-// alone. Returns 0, -1 for a bad handle or arguments, -3 when the file cannot be written.
+// with a code of 0 (or one above 32766) the WKT (ESRI form, at most 2382 characters) in a
+// citation key of a user-defined model. Model 0 gives the file alone. Returns 0, -1 for a bad
+// handle or arguments, -3 when the file cannot be written.
 MO_EXPORT int32_t ggrprjC(int32_t handle, const char* definition, int64_t length, int32_t model, int32_t epsg,
                           const char* wkt);
 // Closes the grid after its bottom row, storing the feature count in the header; the grid
