@@ -215,8 +215,9 @@ Object state_plane(PJ_CONTEXT* ctx, const ProjectionDefinition& d, std::string& 
   }
   const std::string code = std::to_string(10000 + fips + (nad83 ? 30 : 0));
   Object conversion(proj_create_from_database(ctx, "EPSG", code.c_str(), PJ_CATEGORY_COORDINATE_OPERATION, 0, nullptr));
+  // The conversions of the zones are named "<state> CS27 ..." and "SPCS83 ...".
   const char* name = conversion ? proj_get_name(conversion.get()) : nullptr;
-  if (!name || std::strncmp(name, "SPCS", 4) != 0) {
+  if (!name || !(nad83 ? std::strncmp(name, "SPCS83 ", 7) == 0 : std::strstr(name, " CS27 ") != nullptr)) {
     why = "the state plane zone " + std::to_string(fips) + " is not known to PROJ";
     return nullptr;
   }
@@ -293,12 +294,13 @@ bool prj_crs_of(const ProjectionDefinition& d, PrjCrs& crs, std::string& why) {
                                                             PJ_CATEGORY_CRS, 0, nullptr));
   PJ* shown = named ? named.get() : object.get();
   const char* wkt = proj_as_wkt(ctx.get(), shown, PJ_WKT2_2019, nullptr);
-  const char* esri = proj_as_wkt(ctx.get(), shown, PJ_WKT1_ESRI, nullptr);
   if (!wkt) {
     why = "PROJ cannot write it as WKT";
     return false;
   }
   crs.wkt = wkt;
+  // (Each call of proj_as_wkt replaces the text the last one gave for the object.)
+  const char* esri = proj_as_wkt(ctx.get(), shown, PJ_WKT1_ESRI, nullptr);
   crs.esri = esri ? esri : "";
   if (crs.proj.empty()) {
     const char* p = proj_as_proj_string(ctx.get(), shown, PJ_PROJ_5, nullptr);
@@ -467,6 +469,23 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
       p[5] = packed(get(8832));
       p[6] = get(8806);
       p[7] = get(8807);
+      return true;
+    }
+    case 9810: {  // Polar Stereographic (variant A): the universal polar grid, or a pole of scale 1
+      const double lat0 = get(8801) * kDegrees, k = get(8805, 1), lon0 = get(8802), fe = get(8806), fn = get(8807);
+      if (std::fabs(std::fabs(lat0) - 90) > 1e-9) break;
+      if (std::fabs(k - 0.994) < 1e-12 && lon0 == 0 && fe == 2000000 && fn == 2000000) {
+        d.projection = 38;
+        p[5] = lat0 > 0 ? 810652.3 : -810652.3;
+        p[6] = p[7] = 2000000;
+        return true;
+      }
+      if (k != 1.0) break;
+      d.projection = 6;
+      p[4] = packed(lon0);
+      p[5] = packed(get(8801));
+      p[6] = fe;
+      p[7] = fn;
       return true;
     }
     case 9818: {  // American Polyconic
