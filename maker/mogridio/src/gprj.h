@@ -9,9 +9,7 @@
 namespace mogridio_impl {
 
 constexpr const char* kProjectionFile = "prj.adf";
-// The longest WKT a citation key carries: GeoTIFF readers read citations into 2400 characters,
-// "ESRI PE String = " included.
-constexpr size_t kMaxCitationWkt = 2382;
+constexpr size_t kMaxWkt = 1 << 20;
 
 // What GIS tools are told of a grid's coordinate system.
 struct GridCrs {
@@ -20,10 +18,13 @@ struct GridCrs {
   std::string wkt;
 };
 
-// Writes the projection file into the directory of a grid being built. False when it cannot.
+// Whether an EPSG code goes into the GeoTIFF keys (a short, not the user-defined 32767).
+bool coded_crs(int32_t epsg);
+// Writes the projection file into the directory of a grid being built, synced. False when it
+// cannot.
 bool put_projection_file(const std::string& dir, const char* text, int64_t length);
 // The projection-file step of a grid's completion: the coordinate system into the cells
-// file's GeoTIFF keys, and the projection file (when there is one) on the disk.
+// file's GeoTIFF keys (an EPSG code), or its WKT into the cells file's auxiliary file.
 bool finish_projection(TIFF* tif, const GridCrs& crs, const std::string& dir);
 
 }  // namespace mogridio_impl

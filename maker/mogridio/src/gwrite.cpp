@@ -754,8 +754,7 @@ int32_t ggrexaC(int32_t handle) {
 int32_t ggrprjC(int32_t handle, const char* definition, int64_t length, int32_t model, int32_t epsg,
                 const char* wkt) {
   Writer* w = find(handle);
-  const bool coded = epsg > 0 && epsg < 32767;
-  if (!w || model < 0 || model > 2 || (model != 0 && !coded && (!wkt || !*wkt || std::strlen(wkt) > kMaxCitationWkt)))
+  if (!w || model < 0 || model > 2 || (model != 0 && !coded_crs(epsg) && (!wkt || !*wkt || std::strlen(wkt) > kMaxWkt)))
     return -1;
   if (w->failed) return -3;
   if (!put_projection_file(w->temp, definition, length)) return -3;

@@ -299,9 +299,6 @@ bool prj_crs_of(const ProjectionDefinition& d, PrjCrs& crs, std::string& why) {
     return false;
   }
   crs.wkt = wkt;
-  // (Each call of proj_as_wkt replaces the text the last one gave for the object.)
-  const char* esri = proj_as_wkt(ctx.get(), shown, PJ_WKT1_ESRI, nullptr);
-  crs.esri = esri ? esri : "";
   if (crs.proj.empty()) {
     const char* p = proj_as_proj_string(ctx.get(), shown, PJ_PROJ_5, nullptr);
     crs.proj = p ? p : "";

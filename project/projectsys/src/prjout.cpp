@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr size_t kMaxGridWkt = 2382;  // the longest WKT a grid's cells file carries (gwrite.h)
-
 void warn(const char* tmpl, std::string_view a, std::string_view b, std::string_view c = {}) {
   MESCHR(Fstr(a), 0, 0);
   MESCHR(Fstr(b), 0, 0);
@@ -75,12 +73,10 @@ void PRJOUT(Fstr input, Fstr output, const int32_t& grid_handle, int32_t& status
          from.trim(), output.trim());
   } else if (!prj_crs_of(d, crs, why)) {
     warn(untold, from.trim(), why, output.trim());
-  } else if (crs.epsg == 0 && crs.esri.size() > kMaxGridWkt) {
-    warn(untold, from.trim(), "its WKT is too long for GeoTIFF", output.trim());
   } else {
     model = crs.geographic ? 2 : 1;
     epsg = crs.epsg;
-    wkt = crs.esri.c_str();
+    wkt = crs.wkt.c_str();
   }
   if (ggrprjC(grid_handle, text.data(), static_cast<int64_t>(text.size()), model, epsg, wkt) != 0) {
     MESCHR(output, 0, 0);

@@ -1,6 +1,6 @@
 // A grid's projection file: written into the grid with its definition, and its coordinate
-// system in the cells file's GeoTIFF keys as GDAL reads them: an EPSG code, a WKT citation,
-// or none.
+// system as GDAL reads it: an EPSG code in the cells file's GeoTIFF keys, a WKT in the cells
+// file's auxiliary file, or none.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,10 +33,11 @@ std::string slurp(const std::string& path) {
 
 const char kDefinition[] = "PROJECTION UTM\nZONE 33\nSPHEROID WGS84\nPARAMETERS\n";
 const char kAlbersWkt[] =
-    "PROJCS[\"Albers_Clarke\",GEOGCS[\"GCS_unknown\",DATUM[\"D_unknown\",SPHEROID[\"unknown\",6378249.145,293.465]],"
-    "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Albers\"],PARAMETER[\"False_Easting\","
-    "0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-96.0],PARAMETER[\"Standard_Parallel_1\","
-    "29.5],PARAMETER[\"Standard_Parallel_2\",45.5],PARAMETER[\"Latitude_Of_Origin\",23.0],UNIT[\"Meter\",1.0]]";
+    "PROJCS[\"Albers on Clarke 1880\",GEOGCS[\"unknown\",DATUM[\"unknown\",SPHEROID[\"Clarke 1880\",6378249.145,"
+    "293.465]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Albers_Conic_Equal_Area\"],"
+    "PARAMETER[\"standard_parallel_1\",29.5],PARAMETER[\"standard_parallel_2\",45.5],PARAMETER[\"latitude_of_center\","
+    "23],PARAMETER[\"longitude_of_center\",-96],PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],"
+    "UNIT[\"metre\",1]]";
 
 class MogridioProjection : public GridDir {
  protected:
@@ -68,7 +69,9 @@ TEST_F(MogridioProjection, GeographicEpsgCode) {
 
 TEST_F(MogridioProjection, WktWithoutACode) {
   const std::string info = grid("albers", 1, 0, kAlbersWkt);
-  EXPECT_NE(info.find("PROJCRS[\"Albers_Clarke\""), std::string::npos) << info;
+  // No code: the keys give no system, the auxiliary file its WKT.
+  EXPECT_TRUE(std::filesystem::exists(at("albers/cells.tif.aux.xml")));
+  EXPECT_NE(info.find("PROJCRS[\"Albers on Clarke 1880\""), std::string::npos) << info;
   EXPECT_NE(info.find("Albers Equal Area"), std::string::npos) << info;
   EXPECT_NE(info.find("6378249.145,293.465"), std::string::npos) << info;
 }
@@ -77,16 +80,17 @@ TEST_F(MogridioProjection, TheFileAlone) {
   const std::string info = grid("plain", 0, 32633, kAlbersWkt);
   EXPECT_NE(info.find("ENGCRS[\"unnamed\""), std::string::npos) << info;
   EXPECT_TRUE(std::filesystem::exists(at("plain/prj.adf")));
+  EXPECT_FALSE(std::filesystem::exists(at("plain/cells.tif.aux.xml")));
 }
 
 TEST_F(MogridioProjection, Refused) {
-  const std::string long_wkt(2383, 'x');
+  const std::string long_wkt((1 << 20) + 1, 'x');
   struct Case {
     int32_t model, epsg;
     const char* wkt;
   };
   for (const Case c : {Case{3, 4326, nullptr}, Case{-1, 0, nullptr}, Case{1, 0, nullptr}, Case{1, 0, ""},
-                       Case{2, 40000, nullptr}, Case{1, 0, long_wkt.c_str()}}) {
+                       Case{2, 32767, nullptr}, Case{1, 70000, nullptr}, Case{1, 0, long_wkt.c_str()}}) {
     int32_t st = 0;
     const std::string info = grid("refused", c.model, c.epsg, c.wkt, &st);
     EXPECT_EQ(st, -1) << c.model << " " << c.epsg;

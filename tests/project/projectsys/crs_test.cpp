@@ -48,7 +48,6 @@ TEST(CoordinateSystems, OfDefinitions) {
     EXPECT_EQ(crs.epsg, c.epsg) << crs.proj;
     EXPECT_EQ(crs.geographic, c.geographic);
     EXPECT_NE(crs.wkt.find(c.wkt_holds), std::string::npos) << crs.wkt;
-    EXPECT_FALSE(crs.esri.empty());
   }
 }
 

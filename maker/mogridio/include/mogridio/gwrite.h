@@ -40,11 +40,11 @@ MO_EXPORT int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const voi
 // empty cells are not marked by a value. Returns 0, or -1 for a bad handle.
 MO_EXPORT int32_t ggrexaC(int32_t handle);
 // Gives the grid being written its projection file: the definition text becomes "prj.adf" in
-// the grid (at most 1 MB), and, for model 1 (projected) or 2 (geographic), its coordinate
-// system goes into the cells file's GeoTIFF keys when the grid is completed: the EPSG code, or
-// with a code of 0 (or one above 32766) the WKT (ESRI form, at most 2382 characters) in a
-// citation key of a user-defined model. Model 0 gives the file alone. Returns 0, -1 for a bad
-// handle or arguments, -3 when the file cannot be written.
+// the grid (at most 1 MB), and, for model 1 (projected) or 2 (geographic), GIS tools are told
+// its coordinate system when the grid is completed: an EPSG code goes into the cells file's
+// GeoTIFF keys; without one (a code of 0, or 32767 and above) its WKT goes into the cells
+// file's auxiliary file "cells.tif.aux.xml". Model 0 gives the file alone. Returns 0, -1 for a
+// bad handle or arguments, -3 when the file cannot be written.
 MO_EXPORT int32_t ggrprjC(int32_t handle, const char* definition, int64_t length, int32_t model, int32_t epsg,
                           const char* wkt);
 // Closes the grid after its bottom row, storing the feature count in the header; the grid

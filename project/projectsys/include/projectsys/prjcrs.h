@@ -13,7 +13,6 @@ struct PrjCrs {
   int32_t epsg = 0;   // the EPSG code of an equivalent coordinate system, 0 when none
   std::string proj;   // the PROJ definition it was made from
   std::string wkt;    // WKT2 (2019)
-  std::string esri;   // WKT in the form GeoTIFF citations carry
 };
 
 // The coordinate system of a definition. False, with what PROJ cannot say, when there is
