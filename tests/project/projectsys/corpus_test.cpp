@@ -2,34 +2,18 @@
 // datum block equal to the expected ones for a corpus of definitions.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "shell.h"
 
 namespace {
 
+using prjshell::slurp;
+
 const std::string kCorpus = MORVANE_SOURCE_DIR "/tests/project/projectsys/corpus";
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 TEST(DefinitionCorpus, FieldsThroughTheHost) {
   // The datum parameter file of the corpus under a home of its own.
@@ -41,7 +25,7 @@ TEST(DefinitionCorpus, FieldsThroughTheHost) {
   for (const auto& e : std::filesystem::directory_iterator(kCorpus)) {
     if (e.path().extension() != ".prj") continue;
     SCOPED_TRACE(e.path().filename().string());
-    std::string out = run(std::string(MORVANE_BIN_DIR) + "/prjhost -datums " + home + " < " + e.path().string());
+    std::string out = prjshell::run(std::string(MORVANE_BIN_DIR) + "/prjhost -datums " + home + " < " + e.path().string()).out;
     // The fields and the common; the report is the report test's.
     out = out.substr(0, out.find("--- report"));
     EXPECT_EQ(out, slurp(e.path().parent_path() / (e.path().stem().string() + ".out")));

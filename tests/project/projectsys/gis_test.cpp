@@ -4,44 +4,22 @@
 // grid's file, and KORVEL's reads back in ogrinfo with the CRS; definitions GIS tools cannot be
 // told are copied with a warning naming them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "shell.h"
 
 namespace {
 
 const std::string kBin = MORVANE_BIN_DIR;
 
-struct Ran {
-  int code = -1;
-  std::string out;
-};
-
-// A command line, its standard output and error together.
-Ran run(const std::string& cmd) {
-  Ran r;
-  std::FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using prjshell::Ran;
+using prjshell::slurp;
+Ran run(const std::string& cmd) { return prjshell::run(cmd, true); }
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 

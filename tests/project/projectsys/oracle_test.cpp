@@ -13,19 +13,15 @@
 
 #include "projectsys/prj.h"
 #include "projectsys/prjsph.h"
+#include "shell.h"
 
 namespace {
 
+// A tool's output; it must succeed.
 std::string run(const std::string& cmd) {
-  std::string out;
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = ::pclose(p);
-  EXPECT_EQ(rc, 0) << cmd << " failed (PROJ's command-line tools, package proj-bin, are needed)";
-  return out;
+  const prjshell::Ran r = prjshell::run(cmd);
+  EXPECT_EQ(r.code, 0) << cmd << " failed (PROJ's command-line tools, package proj-bin, are needed)";
+  return r.out;
 }
 
 struct Ellipsoid {

@@ -6,27 +6,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "prjtest.h"
 #include "projectsys/prjfile.h"
 #include "projectsys/prjprs.h"
 #include "service.h"
+#include "shell.h"
 
 namespace {
 
 using prjtest::captured;
 using prjtest::capture;
+using prjshell::slurp;
 
 const std::string kReports = MORVANE_SOURCE_DIR "/tests/project/projectsys/reports";
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ProjectionReport : public ::testing::Test {
  protected:
