@@ -169,6 +169,8 @@ TEST_F(GisTools, GeoJsonCoordinateSystems) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     if (c.projection_file) EXPECT_EQ(slurp(ws_ + "/" + cover + "/prj.adf"), c.projection_file);
     else EXPECT_FALSE(exists(ws_ + "/" + cover + "/prj.adf"));
+    // A failure makes no coverage.
+    EXPECT_EQ(exists(ws_ + "/" + cover), c.code == 0);
   }
 }
 

@@ -40,13 +40,18 @@ std::string geojson_crs(const std::string& text, const std::string& file) {
   throw Error(where(file, crs->line) + "a \"crs\" is {\"type\": \"name\", \"properties\": {\"name\": ...}}");
 }
 
-void write_projection(const std::string& workspace, const std::string& cover, const std::string& crs) {
+std::string projection_text(const std::string& crs) {
   ProjectionDefinition d;
-  std::string why;
+  std::string why, text;
   if (!prj_definition_of(crs, d, why)) throw Error("the coordinate system " + crs + " has no projection definition: " + why);
   int32_t st = 0;
-  prj_write_definition(d, projection_file(workspace, cover), st);
-  if (st != 0) throw Error("cannot write the projection file of " + cover);
+  prj_definition_text(d, text, st);
+  if (st != 0) throw Error("the projection definition of " + crs + " cannot be written");
+  return text;
+}
+
+void write_projection(const std::string& workspace, const std::string& cover, const std::string& text) {
+  if (!prj_write_text(projection_file(workspace, cover), text)) throw Error("cannot write the projection file of " + cover);
 }
 
 std::string projection_crs(const std::string& workspace, const std::string& name, std::string& warning) {

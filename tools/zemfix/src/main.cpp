@@ -75,22 +75,25 @@ int run(const std::vector<std::string>& a) {
     if (!epsg.empty() && (epsg.find_first_not_of("0123456789") != std::string::npos || epsg.size() > 9))
       throw zemfix::Error("-epsg takes a code of digits, not " + epsg);
     const std::string text = slurp(a[1]);
-    std::string crs = epsg.empty() ? zemfix::geojson_crs(text, a[1]) : "EPSG:" + epsg;
-    zemfix::Dataset ds;
-    ds.kind = zemfix::Dataset::kCoverage;
-    ds.cover = zemfix::from_geojson(text, a[1], a[3], kind);
-    zemfix::build({ds}, a[2]);
+    const std::string crs = epsg.empty() ? zemfix::geojson_crs(text, a[1]) : "EPSG:" + epsg;
+    // The definition first: a coverage is not made for a code that has none.
+    std::string definition;
     if (!crs.empty()) {
       try {
-        zemfix::write_projection(a[2], ds.cover.name, crs);
+        definition = zemfix::projection_text(crs);
       } catch (const zemfix::Error& e) {
         // A coordinate system asked for by its code must be kept; one the file names is
         // reported and left out.
         if (!epsg.empty()) throw;
-        std::cerr << "zemfix: warning: " << a[1] << ": " << e.what() << "; " << ds.cover.name
+        std::cerr << "zemfix: warning: " << a[1] << ": " << e.what() << "; " << a[3]
                   << " has no projection file\n";
       }
     }
+    zemfix::Dataset ds;
+    ds.kind = zemfix::Dataset::kCoverage;
+    ds.cover = zemfix::from_geojson(text, a[1], a[3], kind);
+    zemfix::build({ds}, a[2]);
+    if (!definition.empty()) zemfix::write_projection(a[2], ds.cover.name, definition);
   } else if (cmd == "export-geojson" && (a.size() == 4 || a.size() == 5)) {
     zemfix::Dataset ds = zemfix::read_dataset(a[1], a[2]);
     if (ds.kind != zemfix::Dataset::kCoverage) throw zemfix::Error(a[2] + " is not a coverage");

@@ -137,12 +137,14 @@ Coverage from_geojson(const std::string& text, const std::string& file, const st
 // when it is not empty.
 std::string to_geojson(const Coverage& c, const std::string& kind, const std::string& crs = "");
 
-// Coordinate systems: the name of a GeoJSON text's "crs" ("" when it has none); a coverage's
-// projection file written from a coordinate system's name ("EPSG:32633", a URN, WKT); the
-// name of a dataset's coordinate system from its projection file ("" when it has none, or
-// with `warning` set when GIS tools cannot be told it).
+// Coordinate systems: the name of a GeoJSON text's "crs" ("" when it has none); the projection
+// definition (the text of a projection file) of a coordinate system's name ("EPSG:32633", a
+// URN, WKT); a coverage's projection file written; the name of a dataset's coordinate system
+// from its projection file ("" when it has none, or with `warning` set when GIS tools cannot
+// be told it).
 std::string geojson_crs(const std::string& text, const std::string& file);
-void write_projection(const std::string& workspace, const std::string& cover, const std::string& crs);
+std::string projection_text(const std::string& crs);
+void write_projection(const std::string& workspace, const std::string& cover, const std::string& text);
 std::string projection_crs(const std::string& workspace, const std::string& name, std::string& warning);
 
 // Shortest texts that read back to the same double or single.
