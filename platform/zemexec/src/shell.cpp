@@ -1,10 +1,14 @@
 // The shell's session: command lines, the grid-setting commands, the overall result.
 #include "zemexec/shell.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
+#include "aexit/startup.h"
 #include "base/fstr.h"
 #include "mobase/base.h"
 #include "mobase/mes.h"
@@ -24,6 +28,10 @@ void complain(const std::string& text) {
   std::fflush(stderr);
 }
 
+void run_feature_slot(int32_t slot) {
+  if (SlotRoutine r = FEAT_Slot(slot)) slot_as<void()>(r)();
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -38,21 +46,30 @@ const SettingSpec* find_setting(const std::string& name) {
 }  // namespace
 
 void start_session(bool interpreter) {
+  // The shell is a session of its own, whoever started it.
+  ::unsetenv("ZEM_SESSION");
   if (interpreter) {
     // The start-up of a command with a macro interpreter, then the interpreter itself.
     AENTER();
     MESIAM(Fstr("ZEM"));
     QEXINI();
-    return;
+  } else {
+    int32_t status = 0;
+    BASEINIT(status);
+    MIXINT();
+    FEATCB();
+    FEATINIT(status);
+    MESIAM(Fstr("ZEM"));
   }
-  int32_t status = 0;
-  BASEINIT(status);
-  MIXINT();
-  FEATINIT(status);
-  MESIAM(Fstr("ZEM"));
+  // The session's database gateway (feature slot 5); the commands it starts find the session
+  // by its process id.
+  run_feature_slot(5);
+  ::setenv("ZEM_SESSION", std::to_string(::getpid()).c_str(), 1);
 }
 
 void end_session() {
+  // Every database server of the session is stopped, its shared area removed (slot 7).
+  run_feature_slot(7);
   int32_t status = 0;
   FEATEND(status);
 }

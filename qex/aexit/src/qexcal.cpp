@@ -7,6 +7,7 @@
 #include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/envfile.h"
+#include "qex/evl.h"
 #include "qex/iac.h"
 #include "qex/kfile.h"
 #include "qex/prjrpt.h"
@@ -103,6 +104,8 @@ void QEXCAL(int32_t& status) {
   qex::smg_register();
   // The SHOW words of projection definitions go to the program's [SHOW] answerer.
   prjhok.show = [](Fstr answer, Fstr question, int32_t& st) { qex::core().hooks.program_show(answer, question, st); };
+  // The function evaluator: the line engine's function expansion and the delimiter hand-over.
+  qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
   qex::set_directive_handler(50, qex::show_directive);
   status = 0;
