@@ -29,8 +29,9 @@ constexpr int32_t kNewLine = 0, kSameLine = 1;
 constexpr int32_t kNamedDatum = -8888, kUserDatum = -9999, kNoDatum = -10;
 constexpr int32_t kMaxDatumRecords = 9999;
 
-// The outcome of one keyword line.
-enum class Line { accepted, refused, refused_quietly, finished, failed_finally };
+// The outcome of one keyword line: accepted; refused (its messages and usage given), which is
+// the error path; the definition complete (PARAMETERS); or ended as failed.
+enum class Line { accepted, refused, finished, failed_finally };
 
 void usage(const char* keyword, std::initializer_list<const char*> lines) {
   MESCMD(Fstr(keyword));
@@ -269,7 +270,7 @@ Line spheroid_line(Parse& ps) {
   if (requirement) {
     // A refused spheroid leaves the axes as they were.
     NONFTL(Fstr(requirement), -1);
-    return Line::refused_quietly;
+    return Line::refused;
   }
   const PrjSpheroid& s = *prj_spheroid(n);
   prjcmn.axes[ps.dside - 1][0] = s.a;
@@ -348,7 +349,7 @@ Line named_datum(Parse& ps) {
   if (st != 0) {
     MESCHR(path, 0, 0);
     INFORM("Cannot open file %1%.", -1);
-    return Line::refused_quietly;
+    return Line::refused;
   }
   bool found = false;
   double v[9] = {};
@@ -492,12 +493,12 @@ Line parameters_line(Parse& ps) {
   }
   if (ps.f.datum == kUserDatum && prjcmn.axes[ps.dside - 1][0] == 0) {
     say("Spheroid parameters must be specified for the USER_DEFINED datum.");
-    return Line::refused_quietly;
+    return Line::refused;
   }
   int32_t st = 0;
   const int32_t unused = 0;
   PRJGET(ps.f.projection, ps.f.units, unused, st);
-  if (st != 0) return Line::refused_quietly;
+  if (st != 0) return Line::refused;
   if (ps.f.projection == -1) {
     say("The PROJECTION is not defined");
     return Line::failed_finally;
@@ -505,7 +506,7 @@ Line parameters_line(Parse& ps) {
   const int32_t prompt = 1, no_unit = 0;
   PRJPAR(ps.f.projection, ps.f.p, ps.f.zone, prompt, no_unit, st);
   program_prompt(ps);
-  if (st != 0) return Line::refused_quietly;
+  if (st != 0) return Line::refused;
   const int32_t n = ps.f.projection;
   if (n >= 21 && n <= 37 && n != 32 && ps.f.spheroid >= -19 && ps.f.spheroid <= 19) ps.f.spheroid = 19;
   if (n == 43) ps.f.spheroid = 9;
@@ -533,7 +534,7 @@ Line keyword_line(Parse& ps, int32_t code) {
     case kParameters: return parameters_line(ps);
     case kComment: return Line::accepted;
     case kQuit: return Line::failed_finally;
-    default: return Line::refused_quietly;
+    default: return Line::refused;
   }
 }
 
@@ -609,12 +610,10 @@ void PRJPRS(int32_t& flip, double& xshift, double& yshift, int32_t& quadrant, in
     }
     refresh = false;
     if (st == 0 && code == tokclass::end_of_line) continue;
-    Line outcome = Line::refused_quietly;
-    if (st != 0) {
-      outcome = Line::refused_quietly;
-    } else if (is_keyword(code)) {
+    Line outcome = Line::refused;  // a number (the parser said so), or no keyword
+    if (st == 0 && is_keyword(code)) {
       outcome = keyword_line(ps, code);
-    } else {
+    } else if (st == 0) {
       MESINT(lines);
       say("PROJECT ERROR : Line %1% - Unrecognized keyword");
     }

@@ -290,7 +290,6 @@ TEST(DefinitionParser, KeepsTheCommonSideUpToDate) {
   EXPECT_EQ(LNTCUR(), 1);
 }
 
-std::string show_answer;
 void show(Fstr answer, Fstr question, int32_t& status) {
   status = 1;
   if (question.trim() == "PIZZA") {
