@@ -10,10 +10,12 @@
 
 #include "base/fstr.h"
 #include "mobase/base.h"
+#include "mobase/exit.h"
 #include "mobase/mes.h"
 #include "mofeat/feat.h"
 #include "mogridio/grdset.h"
 #include "mobase/qexports.h"
+#include "mobase/slots.h"
 #include "qex/aenter.h"
 #include "qex/core.h"
 
@@ -38,18 +40,33 @@ const SettingSpec* find_setting(const std::string& name) {
   return nullptr;
 }
 
+// The shell's own end on an error or fatal message of the libraries it runs (a state taken
+// back that cannot be used, ...): its exit value tells it, as a command's completion word
+// would. A normal end returns.
+void shell_exit(const int32_t& kind) {
+  if (kind == 1) return;
+  static bool said = false;
+  std::fflush(stdout);
+  if (!said) std::fprintf(stderr, "zemexec: the session ends on %s\n", kind == 2 ? "an error" : "a fatal error");
+  said = true;
+  int32_t value = kind == 2 ? kExitError : kExitFatal;
+  EXIT(value);
+}
+
 }  // namespace
 
 void start_session(bool interpreter) {
   if (interpreter) {
     // The start-up of a command with a macro interpreter, then the interpreter itself.
     AENTER();
+    CALL_SetCall(BASE_Call(65, slot_routine(&shell_exit)));
     MESIAM(Fstr("ZEM"));
     QEXINI();
     return;
   }
   int32_t status = 0;
   BASEINIT(status);
+  CALL_SetCall(BASE_Call(65, slot_routine(&shell_exit)));
   MIXINT();
   FEATINIT(status);
   MESIAM(Fstr("ZEM"));

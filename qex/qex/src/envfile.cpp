@@ -245,6 +245,18 @@ bool source_valid() {
 
 }  // namespace
 
+void drop_held_stacks() {
+  Core& c = core();
+  SourceBlock& s = c.src;
+  for (int32_t* w : {&s.menstk, &s.elstk, &s.blstk, &s.lclstk, &s.dirstk, &s.srcstk, &s.sevstk, &s.splstk,
+                     &s.dstkstk, &c.thr.resume, &c.eng.fault.stack})
+    STKCLR(*w);
+  for (size_t i = 0; i < kThreads; ++i) {
+    STKCLR(c.thr.saved[i]);
+    c.thr.thrmod[i] = -1;
+  }
+}
+
 std::vector<int32_t> held_stacks() {
   const Core& c = core();
   const SourceBlock& s = c.src;

@@ -132,8 +132,11 @@ void QEXRCV() {
   STKRCV();
   // Every stack word this program holds, received or kept, must name cells in use of the
   // pool just received: a stale one would read freed cells as pieces of a line.
-  if (!stk_chains_live(held_stacks()))
+  if (!stk_chains_live(held_stacks())) {
+    // The command ends on it; its end must not walk those stacks.
+    drop_held_stacks();
     EnvReader(c.env.source_received ? "End of SFILE (SRCRCV)" : "End of SFILE (STKRCV)").fail();
+  }
   c.hooks.rpt_receive();
   RPPRCV();
   trace(Trace::gen, "Receiving SMGSYS");

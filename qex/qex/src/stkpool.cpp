@@ -167,7 +167,9 @@ void STKNUL(const int32_t& stack, int32_t& empty) { empty = stack == 0 ? 1 : 0; 
 
 void STKREL(int32_t& stack) {
   int32_t value = 0;
-  while (stack != 0) STKPOP(stack, value);
+  // A chain longer than the pool runs round: it is broken, and left.
+  for (int32_t n = cells_in_use_limit(); stack != 0 && n > 0; --n) STKPOP(stack, value);
+  stack = 0;
 }
 
 void STKCLR(int32_t& stack) { stack = 0; }
