@@ -82,6 +82,13 @@ int32_t next_lookalike(std::string_view text, int32_t from, bool plain) {
   return 0;
 }
 
+// One line is told of a storing failure once, however many of its parts fail.
+void storing_failed() {
+  if (made().told) return;
+  made().told = true;
+  QEXMSG(2, Fstr("Error storing quoted string"));
+}
+
 // Stores the text under a new symbol and puts the symbol's name in its place; false after
 // the message "Error storing quoted string".
 bool park(Fstr line, int32_t& length, int32_t start, int32_t end, std::string_view text) {
@@ -89,7 +96,7 @@ bool park(Fstr line, int32_t& length, int32_t start, int32_t end, std::string_vi
   int32_t name_length = 0, handle = 0;
   SYMSCR(Fstr(name, kSymbol), name_length, handle);
   if (handle == 0) {
-    QEXMSG(2, Fstr("Error storing quoted string"));
+    storing_failed();
     return false;
   }
   std::string stored(text);
@@ -98,7 +105,7 @@ bool park(Fstr line, int32_t& length, int32_t start, int32_t end, std::string_vi
   RPLSTR(line, length, start, end, Fstr(name, kSymbol), kSymbol, st);
   if (st != 0) {
     strrel(handle);
-    QEXMSG(2, Fstr("Error storing quoted string"));
+    storing_failed();
     return false;
   }
   record(handle);
@@ -216,7 +223,10 @@ bool hide_into(std::string_view plain, Fstr field, int32_t& length) {
   return true;
 }
 
-void forget_symbols() { made().made.clear(); }
+void forget_symbols() {
+  made().made.clear();
+  made().told = false;
+}
 
 void sweep_symbols(const std::vector<std::string_view>& keep, bool every_level) {
   LineSymbols& r = made();
@@ -242,6 +252,7 @@ void sweep_symbols(const std::vector<std::string_view>& keep, bool every_level) 
     }
   }
   r.made = std::move(kept);
+  r.told = false;
 }
 
 int32_t made_symbol(std::string_view name) {

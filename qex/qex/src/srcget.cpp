@@ -445,6 +445,7 @@ void SRCGET(int32_t& status) {
     s.qbrkup = 0;
     s.fillin += s.filcnu;
     s.filcnu = 0;
+    core().quoted.told = false;
     for (;;) {
       int32_t end = 0;
       SRCRDL(s.inplin, s.leninp, end);

@@ -36,6 +36,7 @@ struct LineSymbols {
   };
   std::vector<Made> made;
   int32_t level = 0;  // reads of the line engine now in progress, one inside the other
+  bool told = false;  // "Error storing quoted string" was told for the line being read
 };
 
 // Hides every quoted string of the first `length` characters of the line behind a reserved
