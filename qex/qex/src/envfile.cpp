@@ -466,7 +466,7 @@ std::vector<int32_t> source_image(std::string_view line, std::string_view cancel
   for (std::string_view text : {line, cancel}) {
     image.push_back(static_cast<int32_t>(text.size()));
     std::vector<int32_t> bytes(text.size() / 4 + 1, 0);
-    std::memcpy(bytes.data(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
     image.insert(image.end(), bytes.begin(), bytes.end());
   }
   return image;

@@ -258,6 +258,15 @@ TEST(ZemexecSession, AnswersFromAPipeOrAFileForEachGriddingCommandInBothModes) {
     ASSERT_EQ(s.code(), 0) << s.shown();
     EXPECT_EQ(tovtest::grid_rows(dir.path, "ref"), kRoadRows);
   }
+  {
+    // The example as a user pipes it: an empty answer takes the background's default.
+    TempDir dir = workspace();
+    Session s = zemexec(dir, {}, "TOVRAN ws/roads V # # # ws/g\n10 10\ny\n\nNEXT\n", Input::pipe);
+    EXPECT_NE(s.out.find("AOK"), std::string::npos) << s.shown();
+    EXPECT_EQ(count(s.err, "Unknown command"), 1u) << s.shown();
+    EXPECT_EQ(tovtest::grid_rows(dir.path, "g"),
+              (Rows{"* * 9 * *", "* * 9 * *", "5 5 9 5 5", "* * 9 * *", "* * 9 * *"}));
+  }
   for (const Case& c : cases) {
     for (int mode : {1, 2}) {
       for (Input how : {Input::pipe, Input::file}) {

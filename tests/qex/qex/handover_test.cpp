@@ -90,6 +90,14 @@ class HandOverTest : public EntryTest {
     ASSERT_EQ(st, 0);
     for (int32_t i = 0; i < read; ++i) ASSERT_EQ(user_read().substr(0, 7), "record ");
   }
+  // A macro of the given lines becomes the current level; its first line is read.
+  void macro_read_once(const std::string& text, const std::string& first) {
+    write("shell.qex", text);
+    int32_t st = 0;
+    qex::QEXFIL(Fstr(full("shell.qex")), Fstr(""), st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(next_line().line, first);
+  }
   std::string user_read() {
     Ftext<64> r;
     int32_t n = 64, st = 0;
@@ -261,11 +269,7 @@ int32_t strings_holding(std::string_view text) {
 // no line of a file; the sender then reads on at the piece after them. A quoted string of a
 // piece reaches each side with its quotes, and none is left over in the pool.
 TEST_F(HandOverTest, PiecesTakenByTheReceiverTravelBack) {
-  write("shell.qex", "cmd 'one';a 'two';b 'it''s';c\nafter\n");
-  int32_t st = 0;
-  qex::QEXFIL(Fstr(full("shell.qex")), Fstr(""), st);
-  ASSERT_EQ(st, 0);
-  ASSERT_EQ(next_line().line, "cmd 'one'");
+  macro_read_once("cmd 'one';a 'two';b 'it''s';c\nafter\n", "cmd 'one'");
   Words shell = send(1);
 
   // The receiver: another process, which takes two pieces and sends its state back.
@@ -300,11 +304,7 @@ TEST_F(HandOverTest, PiecesTakenByTheReceiverTravelBack) {
 // A stack word that names a freed cell of the pool received: "End of SFILE" instead of pieces
 // of a line read from freed cells, whether the word came in the SOURCE part or was kept.
 TEST_F(HandOverTest, StackWordsNamingFreedCellsAreFatal) {
-  write("shell.qex", "cmd;a;b\n");
-  int32_t st = 0;
-  qex::QEXFIL(Fstr(full("shell.qex")), Fstr(""), st);
-  ASSERT_EQ(st, 0);
-  ASSERT_EQ(next_line().line, "cmd");
+  macro_read_once("cmd;a;b\n", "cmd");
   Words before = send(1);
   ASSERT_EQ(next_line().line, "a");
   ASSERT_EQ(next_line().line, "b");
