@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the seed inputs of the fuzz targets from the test fixtures:
 #   fuzz/make-corpus.sh [<build directory>]      (default: build/default)
-# The build directory must hold zemfix and zemexec (bin/) of a default or asan build. Seeds are
-# written as corpus/<target>/seed-*; inputs kept from faults (crash-*) and others are left alone.
+# The build directory must hold zemfix, zemexec and rasterfix (bin/) of a default or asan build;
+# the raster seeds also need gdal-bin. Seeds are written as corpus/<target>/seed-*; inputs kept
+# from faults (crash-*) and others are left alone.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,7 +14,7 @@ fixtures="$root/tests/data/zemfix"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for t in argstream lintrp cover qiro grid etak vfile shell; do
+for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -179,5 +180,23 @@ printf "brenik 'map file.etk' \"ws/out\" ''\nKORVEL g o o.par all thin filter 2 
 # The arbitrary reader sequence: 12 reader codes, then a TOVRAN stream.
 first="$(ls "$work"/streams/tovran.* | head -1)"
 seed argstream any '\005\014\000\001\002\003\004\005\006\007\010\011\012\013' "$first"
+
+# ---- Raster files: the fixtures of the rasterfmt tests -----------------------------------------
+# tiff: a TIFF file; bmp: a BMP file; bilhdr: header, colour and statistics files joined by
+# "\n--\n".
+raster="$work/raster"
+"$root/tools/rasterfix/make-fixtures.sh" "$bin/rasterfix" "$raster"
+for f in "$raster"/*.tif; do cp "$f" "$corpus/tiff/seed-$(basename "$f" .tif)"; done
+for f in "$raster"/*.bmp; do cp "$f" "$corpus/bmp/seed-$(basename "$f" .bmp)"; done
+for h in "$raster"/*.hdr; do
+  b="${h%.hdr}"
+  {
+    cat "$h"
+    printf '\n--\n'
+    if [ -f "$b.clr" ]; then cat "$b.clr"; fi
+    printf '\n--\n'
+    if [ -f "$b.stx" ]; then cat "$b.stx"; fi
+  } > "$corpus/bilhdr/seed-$(basename "$b")"
+done
 
 echo "make-corpus: seeds written under $corpus"

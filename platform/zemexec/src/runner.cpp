@@ -20,6 +20,7 @@
 #include "mofeat/feat.h"
 #include "mogridio/grdset.h"
 #include "mobase/qexports.h"
+#include "os/process.h"
 #include "qex/envfile.h"
 
 extern char** environ;
@@ -177,17 +178,21 @@ volatile sig_atomic_t interrupt_seen = 0;
 void note_interrupt(int) { interrupt_seen = 1; }
 
 // Waits for the program; its exit value carries nothing (the status file does), but it
-// tells how a program that left no status file ended.
+// tells how a program that left no status file ended. While it runs, the session answers the
+// command's call-back requests (base slot 78) about every 50 ms.
 std::string wait_for(pid_t pid) {
-  int ws = 0;
-  while (::waitpid(pid, &ws, 0) < 0) {
-    if (errno != EINTR) return "cannot wait for it";
+  os::Ending ending;
+  for (;;) {
+    BASE_PollCallbacks();
+    const int r = os::child_wait(pid, 50, ending);
+    if (r == os::kEnded) break;
+    if (r == os::kUnknown) return "cannot wait for it";
   }
-  if (WIFSIGNALED(ws)) {
-    if (WTERMSIG(ws) == SIGINT) interrupt_seen = 1;
-    return "killed by signal " + std::to_string(WTERMSIG(ws));
+  if (ending.signalled) {
+    if (ending.value == SIGINT) interrupt_seen = 1;
+    return "killed by signal " + std::to_string(ending.value);
   }
-  return "exit value " + std::to_string(WEXITSTATUS(ws));
+  return "exit value " + std::to_string(ending.value);
 }
 
 // Starts the program with the base name as its only argument and waits. Standard input is

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
+#include "aexit/startup.h"
 #include "base/fstr.h"
 #include "mobase/base.h"
 #include "mobase/exit.h"
@@ -29,6 +31,10 @@ void complain(const std::string& text) {
   std::fflush(stderr);
 }
 
+void run_feature_slot(int32_t slot) {
+  if (SlotRoutine r = FEAT_Slot(slot)) slot_as<void()>(r)();
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -47,8 +53,12 @@ void shell_exit(const int32_t& kind) {
   if (kind == 1) return;
   static bool said = false;
   std::fflush(stdout);
-  if (!said) std::fprintf(stderr, "zemexec: the session ends on %s\n", kind == 2 ? "an error" : "a fatal error");
-  said = true;
+  if (!said) {
+    said = true;
+    std::fprintf(stderr, "zemexec: the session ends on %s\n", kind == 2 ? "an error" : "a fatal error");
+    // The session's database servers end with it (slot 7), as at a normal end.
+    run_feature_slot(7);
+  }
   int32_t value = kind == 2 ? kExitError : kExitFatal;
   EXIT(value);
 }
@@ -56,23 +66,32 @@ void shell_exit(const int32_t& kind) {
 }  // namespace
 
 void start_session(bool interpreter) {
+  // The shell is a session of its own, whoever started it.
+  ::unsetenv("ZEM_SESSION");
   if (interpreter) {
     // The start-up of a command with a macro interpreter, then the interpreter itself.
     AENTER();
     CALL_SetCall(BASE_Call(65, slot_routine(&shell_exit)));
     MESIAM(Fstr("ZEM"));
     QEXINI();
-    return;
+  } else {
+    int32_t status = 0;
+    BASEINIT(status);
+    CALL_SetCall(BASE_Call(65, slot_routine(&shell_exit)));
+    MIXINT();
+    FEATCB();
+    FEATINIT(status);
+    MESIAM(Fstr("ZEM"));
   }
-  int32_t status = 0;
-  BASEINIT(status);
-  CALL_SetCall(BASE_Call(65, slot_routine(&shell_exit)));
-  MIXINT();
-  FEATINIT(status);
-  MESIAM(Fstr("ZEM"));
+  // The session's database gateway (feature slot 5); the commands it starts find the session
+  // by its process id.
+  run_feature_slot(5);
+  ::setenv("ZEM_SESSION", std::to_string(::getpid()).c_str(), 1);
 }
 
 void end_session() {
+  // Every database server of the session is stopped, its shared area removed (slot 7).
+  run_feature_slot(7);
   int32_t status = 0;
   FEATEND(status);
 }
