@@ -568,8 +568,8 @@ void QEXSEV() {
   if (severity == 0) return;
   int32_t action = severity == 1 ? s.wrnact : s.erract;
   // A condition raised while the &SEVERITY routine runs would enter the routine again, for
-  // ever: inside it the condition stops the file.
-  if (action > 0 && s.qhndlr) action = -1;
+  // ever: inside it the default actions hold (an error stops the file, a warning is ignored).
+  if (action > 0 && s.qhndlr) action = severity == 1 ? 0 : -1;
   const std::string_view condition = severity == 1 ? "WARNING" : "ERROR";
   e.err_line = s.fillin;
   e.err_file = s.filnam;

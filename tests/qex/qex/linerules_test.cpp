@@ -244,4 +244,27 @@ TEST_F(LineRules, AnErrorInsideTheSeverityRoutineStopsTheFile) {
   EXPECT_EXIT(body(), testing::ExitedWithCode(0), "routine stopped");
 }
 
+// A warning inside a warning routine is ignored, as warnings are by default: the routine runs
+// on, entered once.
+TEST_F(LineRules, AWarningInsideTheSeverityRoutineIsIgnored) {
+  // A continued line cut at 1024 characters raises a warning.
+  const std::string cut = "cut " + std::string(1000, 'x') + " ~\n" + std::string(100, 'y') + "\n";
+  ASSERT_EQ(run("warn", "&SEVERITY &WARNING &ROUTINE w\n" + cut + "never\n&ROUTINE W\nin routine\n" + cut +
+                            "routine goes on\n"),
+            0);
+  auto warned = [&] {
+    ::alarm(10);
+    Lines got;
+    std::string out = qextest::captured([&] { got = received(20); });
+    Lines short_lines;
+    for (const std::string& l : got) short_lines.push_back(l.substr(0, 20));
+    const bool ok = short_lines == Lines{"cut xxxxxxxxxxxxxxxx", "in routine", "cut xxxxxxxxxxxxxxxx", "routine goes on"};
+    std::string seen;
+    for (const std::string& l : short_lines) seen += "[" + l + "]";
+    std::fputs(ok ? "warning ignored\n" : (out + "\n" + seen).c_str(), stderr);
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(warned(), testing::ExitedWithCode(0), "warning ignored");
+}
+
 }  // namespace
