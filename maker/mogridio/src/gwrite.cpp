@@ -771,7 +771,7 @@ int32_t gclsvtC(int32_t handle, int32_t feature_count) {
     w->tif = nullptr;
     // The files are on disk before the grid takes its name.
     ok = ok && sync_file(w->temp + "/" + kCellsFile);
-    ok = ok && header_valid(h) && write_header(w->temp + "/" + kHeaderFile, h);
+    ok = ok && header_valid(h) && write_header(w->temp + "/" + new_header_name(w->path), h);
     if (!ok || !move_into_place(*w)) status = -3;
   }
   discard(*w);

@@ -506,6 +506,9 @@ void QEXRDL() {
       if (st != 0) {
         status = -1;
       } else {
+        // A line whose [functions] were expanded holds its quoted strings as text again: any
+        // "$$$" text in it now (a function's result) is text, whatever number it shows.
+        settle_symbols(head(l.line, l.length));
         int32_t position = 1;
         evl_GetToken(l.line, l.length, position, l.token, l.token_length, l.token_class);
         l.position = position;

@@ -255,6 +255,18 @@ void sweep_symbols(const std::vector<std::string_view>& keep, bool every_level) 
   r.told = false;
 }
 
+void settle_symbols(std::string_view line) {
+  LineSymbols& r = made();
+  for (size_t at = line.find("$$$"); at != std::string_view::npos; at = line.find("$$$", at + 1)) {
+    const LineSymbols::Made* m = find_made(symbol_number(line.substr(at)));
+    if (m != nullptr && m->live) return;
+  }
+  std::vector<LineSymbols::Made> kept;
+  for (const LineSymbols::Made& m : r.made)
+    if (m.live || (m.level != 0 && m.level < r.level)) kept.push_back(m);
+  r.made = std::move(kept);
+}
+
 int32_t made_symbol(std::string_view name) {
   int32_t number = symbol_number(name);
   return number != 0 && find_made(number) != nullptr ? number : 0;

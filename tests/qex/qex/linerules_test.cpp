@@ -133,6 +133,28 @@ TEST_F(LineRules, TextThatLooksLikeASymbolStaysText) {
   EXPECT_EQ(strings_in_use(), before);
 }
 
+// An evaluator that puts the line's quoted strings back (releasing them) and whose result
+// holds the very name a released symbol of the line had: that text reaches the program.
+int32_t released_name = 0;
+void evaluate_with_lookalike(int32_t& status, Fstr line, int32_t& length) {
+  status = 0;
+  std::string_view text(line.data(), static_cast<size_t>(length));
+  if (text.find('[') == std::string_view::npos) return;
+  int32_t st = 0;
+  QEXRRV(line, length, 1, st);
+  std::string result = std::string(line.data(), static_cast<size_t>(length)) + " " + symbol(released_name);
+  line.set(result);
+  length = static_cast<int32_t>(result.size());
+}
+
+TEST_F(LineRules, AFunctionResultThatLooksLikeAReleasedSymbolStaysText) {
+  core().hooks.evaluate = evaluate_with_lookalike;
+  ASSERT_EQ(run("fun", "say 'q' [f]\n"), 0);
+  released_name = next_handle();  // the handle the line's quoted string gets
+  Lines got = received();
+  EXPECT_EQ(got, (Lines{"say 'q' [f] " + symbol(released_name)}));
+}
+
 // A handler restores a copy of its text, releases the symbols in place itself, does nothing
 // with them, or fails: after 10 or after 3000 quoted directive lines the pool holds what it
 // held before, and what the handler showed is the text with its quotes.

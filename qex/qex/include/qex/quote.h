@@ -64,6 +64,10 @@ bool hide_into(std::string_view plain, Fstr field, int32_t& length);
 // texts holds, and forgets it and every released one.
 void forget_symbols();
 void sweep_symbols(const std::vector<std::string_view>& keep, bool every_level = false);
+// When the line holds none of the recorded symbols that still hold their text, the released
+// ones of the current read are forgotten: a text of theirs standing in the line came from
+// elsewhere and is text.
+void settle_symbols(std::string_view line);
 // The handle of a recorded symbol named by the 8 characters, 0 for none.
 int32_t made_symbol(std::string_view name);
 // Code 0 lists the settings, 1 and 2 load the default sets, 3 to 9 set one setting (3 to 5

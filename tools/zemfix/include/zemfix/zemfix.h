@@ -40,6 +40,13 @@ struct Table {
   std::vector<std::vector<std::string>> rows;
   std::vector<int> row_lines;
   int line = 0;
+  // Files of the table in its QIRO directory beside its data file (a free table only): further
+  // table files by extension, index parts (the ".nit" file and their r, h, c, i files; PRE-7.0
+  // spelled long when asked), and an external data file holding this path instead of the data.
+  std::vector<std::string> files;
+  int32_t parts = 0;
+  bool long_parts = false;
+  std::string external;
 };
 
 struct Arc {
@@ -104,13 +111,26 @@ struct Grid {
   int line = 0;
 };
 
+// What else a workspace holds: its file-name convention (set up first), TINs and map
+// compositions (their files named, empty), images with world files, and erased tables (a
+// deleted record left in the QIRO directory).
+struct WorkspacePart {
+  enum What { kConvention, kTin, kMapComp, kImage, kErase } what = kConvention;
+  std::string name;
+  bool pre70 = false;  // kConvention: PRE-7.0, else NEW
+  bool tin60 = false;  // kTin: the 6.0 file names (PRE-7.0 workspaces)
+  std::optional<std::array<double, 6>> world;  // kImage: A D B E C F
+  int line = 0;
+};
+
 struct Dataset {
-  enum Kind { kCoverage, kTable, kGrid } kind = kCoverage;
+  enum Kind { kCoverage, kTable, kGrid, kPart } kind = kCoverage;
   Coverage cover;
   Table table;
   Grid grid;
+  WorkspacePart part;
   const std::string& name() const {
-    return kind == kCoverage ? cover.name : kind == kTable ? table.name : grid.name;
+    return kind == kCoverage ? cover.name : kind == kTable ? table.name : kind == kGrid ? grid.name : part.name;
   }
 };
 
