@@ -2,7 +2,9 @@
 #include "driver/driver.h"
 #include "mobase/qexports.h"
 #include "mobase/slots.h"
+#include "projectsys/prjprs.h"
 #include "qex/aenter.h"
+#include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/envfile.h"
 #include "qex/evl.h"
@@ -103,6 +105,8 @@ void QEXCAL(int32_t& status) {
   // the menu system behind them.
   qex::smg_register();
   qex::menu_register();
+  // The SHOW words of projection definitions go to the program's [SHOW] answerer.
+  prjhok.show = [](Fstr answer, Fstr question, int32_t& st) { qex::core().hooks.program_show(answer, question, st); };
   // The function evaluator: the line engine's function expansion and the delimiter hand-over.
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
