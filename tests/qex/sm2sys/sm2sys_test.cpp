@@ -14,6 +14,7 @@
 #include "qex/sm2scr.h"
 #include "qex/sm2sys.h"
 #include "qex/smgsys.h"
+#include "qex/strpool.h"
 
 namespace {
 
@@ -156,6 +157,23 @@ TEST_F(KeyMenus, TheDriverCopiesAMenuInUse) {
   int32_t c = 0;
   SMGMNI(c, Fstr(file), Fstr("thread"), kMenuKey, 0, 0, 0, st);
   EXPECT_EQ(c, a);
+}
+
+TEST_F(KeyMenus, AChangedFileIsReadAgain) {
+  const std::string file = dir.write("k.menu", "4\n0\na old\n");
+  int32_t a = 0, b = 0, st = 0;
+  captured([&] { SMGMNI(a, Fstr(file), Fstr("thread"), kMenuKey, 0, 0, 0, st); });
+  SMGMNE(a, 0);
+  // Rewritten and dated later: the store lets the old record go and the file is read again.
+  dir.write("k.menu", "4\n0\na new\n");
+  menutest::TempDir::date(file, 60);
+  set_trace(Trace::thr, true);
+  std::string out = captured([&] { SMGMNI(b, Fstr(file), Fstr("thread"), kMenuKey, 0, 0, 0, st); });
+  set_trace(Trace::thr, false);
+  EXPECT_EQ(st, 0);
+  EXPECT_TRUE(has(out, "mnqloa - not in common")) << out;
+  EXPECT_EQ(b, a);  // the released record is the lowest free one
+  EXPECT_EQ(std::string(strview(key_handle('a'))), "new");
 }
 
 // Window builders that record what they were asked for.
