@@ -105,7 +105,7 @@ struct MenuRequest {
 
 // The placement target: 0 one was read, 1 the line has ended, -1 the word is no target (it is
 // left for the caller), -2 a target without its name.
-int32_t target(Words& w, MenuRequest& r) {
+int32_t ADMTGT(Words& w, MenuRequest& r) {
   if (w.end()) return 1;
   const int32_t t = keyword(w.text(), kTargets);
   if (t <= 0) return -1;
@@ -153,7 +153,7 @@ int32_t position(Words& w, MenuRequest& r) {
   if (relative > 0) {
     p[0] = relative;
     w.next();
-    return target(w, r) == -2 ? -1 : 0;
+    return ADMTGT(w, r) == -2 ? -1 : 0;
   }
   const int32_t anchor = keyword(w.text(), kAnchors);
   if (anchor == -1) {
@@ -179,7 +179,7 @@ int32_t position(Words& w, MenuRequest& r) {
     p[2] = y;
     w.next();
   }
-  const int32_t t = target(w, r);
+  const int32_t t = ADMTGT(w, r);
   if (t == -2) return -1;
   if (t != 0) return 0;
   if (w.end()) {

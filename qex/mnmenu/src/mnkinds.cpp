@@ -2,6 +2,7 @@
 // reuse, in-use flags, release and the display title, by the kind's identifier base.
 #include "mobase/mem.h"
 #include "mobase/mes.h"
+#include "qex/core.h"
 #include "qex/envfile.h"
 #include "qex/mnstore.h"
 #include "qex/qexmsg.h"
@@ -153,6 +154,27 @@ void PDQTYP(const int32_t& menu_id, int32_t& type) {
   KindStore& k = K(kStorePulldown);
   if (k.store.current + kMenuIdBase[kStorePulldown] != menu_id) kind_load(kStorePulldown, menu_id);
   type = k.store.area[kPulldownTypeWord - 1];
+}
+
+namespace {
+
+// The store of the current source's screen menu, -1 when no screen menu is the source.
+int32_t source_store() {
+  const SourceBlock& s = core().src;
+  if (!s.qalpha || s.menuid == 0) return -1;
+  return store_of_kind(s.filtyp - 20);
+}
+
+}  // namespace
+
+void MNSAVC() {
+  const int32_t store = source_store();
+  if (store >= 0) kind_save(store, core().src.menuid);
+}
+
+void MNLODC() {
+  const int32_t store = source_store();
+  if (store >= 0) kind_load(store, core().src.menuid);
 }
 
 void PDINI() { make(kStorePulldown); }

@@ -11,6 +11,7 @@
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
 #include "qex/strpool.h"
+#include "qex/core.h"
 
 namespace {
 
@@ -160,6 +161,29 @@ TEST_F(KeyReader, StoredAndLoadedWithItsHelp) {
   KYCOPY(Fstr("x"), Fstr("thread"), copy);
   EXPECT_EQ(copy, 4000002);
   EXPECT_EQ(help(), "the help");
+}
+
+TEST_F(KeyReader, TheSourceMenuSavedAndReloadedAroundBorrowedWork) {
+  ASSERT_EQ(read("4\n1\nsource help\na alpha\n").first, 0);
+  int32_t id = 0;
+  KYSTOR(Fstr(dir.path.string() + "/k.menu"), Fstr("thread"), id);
+  SourceBlock& s = core().src;
+  const SourceBlock saved = s;
+  s.qalpha = 1;
+  s.filtyp = kSrcKey;
+  s.menuid = id;
+  kycmn().help.f().set("changed while shown");
+  MNSAVC();
+  ASSERT_EQ(read("4\n1\nborrowed\n").first, 0);
+  MNLODC();
+  EXPECT_EQ(kycmn().help.trim(), "changed while shown");
+  EXPECT_EQ(response('a'), "alpha");
+  // No screen menu as the source: nothing is saved or loaded.
+  s.qalpha = 0;
+  ASSERT_EQ(read("4\n1\nborrowed\n").first, 0);
+  MNLODC();
+  EXPECT_EQ(help(), "borrowed");
+  s = saved;
 }
 
 }  // namespace

@@ -96,6 +96,43 @@ TEST_F(MenuSource, EncodedMenuFiles) {
 
 const std::string kUsage = "Usage: &MENU <menu_file> {&PULLDOWN | &SIDEBAR | &MATRIX | &FORM}";
 
+TEST_F(MenuSource, TheKeyOfThePickInAVariable) {
+  dir.write("keys.menu", "4\n0\nk &TYPE key=%QEX$MENUKEY%.\nK &TYPE upper=%QEX$MENUKEY%.\nq &RETURN\n");
+  Ran r = run("&TYPE none=%QEX$MENUKEY%.\n&MENU keys.menu &KEY\n&TYPE last=%QEX$MENUKEY%.\n", "kKq");
+  for (const char* want : {"none=.\n", "key=k.\n", "upper=K.\n", "last=q.\n"}) EXPECT_TRUE(has(r.out, want)) << r.out;
+}
+
+// The menu request as the menu trace shows it before the menu source takes it.
+TEST_F(MenuSource, PlacementSizeAndTexts) {
+  dir.write("main.menu", "3\n");
+  dir.write("keys.menu", "4\n0\n");
+  const struct {
+    const char* line;
+    std::vector<std::string> traced;
+  } cases[] = {
+      {"&MENU main.menu", {"POSNEW -99999 0 0 0 0 0 0", "SIZNEW 1 0 0", "STPNEW Matrix"}},
+      {"&MENU main.menu &POSITION 10 20", {"POSNEW 0 10 20 0 0 0 0"}},
+      {"&MENU main.menu &POSITION 10 20 &SCREEN", {"POSNEW 6 10 20 0 0 0 0"}},
+      {"&MENU main.menu &POSITION &ABOVE &DISPLAY", {"POSNEW 1 0 0 -2 0 0 0"}},
+      {"&MENU main.menu &POSITION &STAGGERED &TOP", {"POSNEW -1 0 0 0 0 0 0"}},
+      {"&MENU main.menu &POSITION &UL &THREAD other &LR",
+       {"QEX WARNING - Thread other does not exist, using &SCREEN", "MNONEW other", "POSNEW 11 0 0 0 19 0 0"}},
+      {"&MENU main.menu &POSITION &CC &SCREEN 5 7", {"POSNEW 15 0 0 0 0 5 7"}},
+      {"&MENU main.menu &SIZE &CANVAS 300 200 &STRIPE 'My menu' &PINACTION '&TYPE pinned'",
+       {"SIZNEW 2 300 200", "STPNEW My menu", "PINNEW &TYPE pinned"}},
+      {"&MENU main.menu &SIZE 30 20", {"SIZNEW 1 30 20"}},
+      {"&MENU main.menu &POSITION &U", {"QEX ERROR   - Invalid absolute position", kUsage}},
+      {"&MENU main.menu &FORCE &FORCE", {kUsage}},
+      {"&MENU main.menu &STRIPE", {kUsage}},
+      {"&MENU keys.menu &KEY &FORCE", {"STPNEW " /* the thread's name */}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Ran r = run("&TRACE& menu\n" + std::string(c.line) + "\n", "", "--standins --terminal");
+    for (const std::string& t : c.traced) EXPECT_TRUE(has(r.out, t)) << r.out;
+  }
+}
+
 TEST_F(MenuSource, DirectiveErrors) {
   dir.write("keys.menu", kKeys);
   dir.write("main.menu", "3\n");

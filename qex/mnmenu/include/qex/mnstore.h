@@ -101,6 +101,11 @@ void kind_name(int32_t store, Fstr title);
 constexpr int32_t kPulldownTypeWord = 2228;
 void PDQTYP(const int32_t& menu_id, int32_t& type);
 
+// While a screen menu is the current source, its working area saved into its record and
+// reloaded from it, around work that borrows its kind's working area; nothing otherwise.
+void MNSAVC();
+void MNLODC();
+
 // Creation and release of the stores with the interpreter.
 void PDINI();
 void MXINI();
