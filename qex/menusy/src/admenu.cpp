@@ -26,21 +26,7 @@ namespace {
 
 constexpr int32_t kMenuDirective = 38;
 
-// The position of a word in a keyword list by unique abbreviation, any case: 0 none, -1
-// ambiguous.
-int32_t keyword(std::string_view word, std::initializer_list<const char*> list) {
-  size_t width = 1;
-  for (const char* k : list) width = std::max(width, std::string_view(k).size());
-  std::string table;
-  for (const char* k : list) {
-    std::string entry(k);
-    entry.resize(width, ' ');
-    table += entry;
-  }
-  int32_t index = 0;
-  FNDLST(Fstr(word), table.c_str(), static_cast<int32_t>(width), static_cast<int32_t>(list.size()), index);
-  return index;
-}
+int32_t keyword(std::string_view word, std::initializer_list<const char*> list) { return keyword_index(word, list); }
 
 const std::initializer_list<const char*> kKinds = {"&PULLDOWN", "&SIDEBAR", "&MATRIX", "&KEY",
                                                    "&TABLET",   "&DIGITIZER", "&FORM", "&FORCE"};
@@ -135,6 +121,14 @@ int32_t ADMTGT(Words& w, MenuRequest& r) {
   return 0;
 }
 
+// The y of a point whose x is the current word.
+bool second_integer(Words& w, int32_t& y) {
+  w.next();
+  if (w.integer(y)) return true;
+  QEXMSG(2, Fstr("Invalid Y coordinate"));
+  return false;
+}
+
 // &POSITION's values; 0 or -1.
 int32_t position(Words& w, MenuRequest& r) {
   int32_t* p = r.position.data();
@@ -169,11 +163,7 @@ int32_t position(Words& w, MenuRequest& r) {
       QEXMSG(2, Fstr("Invalid X coordinate"));
       return -1;
     }
-    w.next();
-    if (!w.integer(y)) {
-      QEXMSG(2, Fstr("Invalid Y coordinate"));
-      return -1;
-    }
+    if (!second_integer(w, y)) return -1;
     p[0] = 0;
     p[1] = x;
     p[2] = y;
@@ -196,11 +186,7 @@ int32_t position(Words& w, MenuRequest& r) {
   }
   int32_t x = 0, y = 0;
   if (!w.integer(x)) return 0;  // the next option
-  w.next();
-  if (!w.integer(y)) {
-    QEXMSG(2, Fstr("Invalid Y coordinate"));
-    return -1;
-  }
+  if (!second_integer(w, y)) return -1;
   p[4] = 0;
   p[5] = x;
   p[6] = y;

@@ -245,31 +245,30 @@ TEST_F(Windows, SetUpAndEndKeepTheDisplayBooks) {
   EXPECT_EQ(s.count[kWindowForm], 0);
 }
 
-TEST_F(Windows, AWaitAmongWindowsWithoutABridgeGivesNoInput) {
-  const int32_t ids[2] = {1000001, 3000001};
+// A wait that gives no input: status -1, an empty response, the picked menu untouched.
+template <typename Wait>
+void expect_no_input(Wait wait, int32_t count, const int32_t* ids) {
   int32_t picked = 5, length = 9, st = 0;
   char buf[16];
   Fstr text(buf);
   text.set("stale");
-  SM2MNG(2, ids, picked, text, length, st);
+  wait(count, ids, picked, text, length, st);
   EXPECT_EQ(st, -1);
   EXPECT_EQ(length, 0);
   EXPECT_TRUE(text.blank());
+  EXPECT_EQ(picked, 5);
+}
+
+TEST_F(Windows, AWaitAmongWindowsWithoutABridgeGivesNoInput) {
+  const int32_t ids[2] = {1000001, 3000001};
+  expect_no_input(SM2MNG, 2, ids);
 }
 
 TEST(SmgDispatch, TheTerminalClassGivesNoInputForOtherMenus) {
   menutest::Interpreter interpreter;
   ASSERT_EQ(core().scr.dclass, kClassTerminal);
   const int32_t ids[1] = {1000001};
-  int32_t picked = 5, length = 9, st = 0;
-  char buf[16];
-  Fstr text(buf);
-  text.set("stale");
-  SMGMNG(1, ids, picked, text, length, st);
-  EXPECT_EQ(st, -1);
-  EXPECT_EQ(length, 0);
-  EXPECT_TRUE(text.blank());
-  EXPECT_EQ(picked, 5);
+  expect_no_input(SMGMNG, 1, ids);
 }
 
 TEST(SmgDispatch, AnyOtherClassStopsTheKeyAndTheEnd) {
