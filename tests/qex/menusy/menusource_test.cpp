@@ -41,20 +41,13 @@ class MenuSource : public ::testing::Test {
   menutest::TempDir dir{"menusrc"};
 };
 
-const char kKeys[] =
-    "4\n"
-    "2\n"
-    "Pick a key:\n"
-    "  a = alpha, t = grid, q = leave\n"
-    "a &TYPE alpha\n"
-    "t TOVRAN ws/roads V # # # ws/g 10 ZERO\n"
-    "q &RETURN\n";
-const char kHelp[] = "Pick a key:\n  a = alpha, t = grid, q = leave\n";
+using menutest::kKeyMenu;
+using menutest::kKeyHelp;
 
 TEST_F(MenuSource, KeysFeedTheMacro) {
-  dir.write("keys.menu", kKeys);
+  dir.write("keys.menu", kKeyMenu);
   Ran r = run("&MENU keys.menu &KEY\n&TYPE after\n", "?xatq");
-  const std::string help(kHelp);
+  const std::string help(kKeyHelp);
   // The help before each key is read, again for "?", the bell for "x"; "a" runs its line; "t"
   // hands its line to the program; "q" ends the menu's level and the macro goes on.
   EXPECT_EQ(r.out, help + "\n" + help + "\a\nalpha\n" + help + "\n> TOVRAN ws/roads V # # # ws/g 10 ZERO\n" + help +
@@ -63,7 +56,7 @@ TEST_F(MenuSource, KeysFeedTheMacro) {
 }
 
 TEST_F(MenuSource, TheEndOfInputEndsTheLevel) {
-  dir.write("keys.menu", kKeys);
+  dir.write("keys.menu", kKeyMenu);
   Ran r = run("&MENU keys.menu &KEY\n&TYPE never\n", "a");
   EXPECT_TRUE(has(r.out, "alpha\n")) << r.out;
   EXPECT_TRUE(has(r.out, "QEX ERROR - Unable to get input from menu\n")) << r.out;
@@ -72,7 +65,7 @@ TEST_F(MenuSource, TheEndOfInputEndsTheLevel) {
 }
 
 TEST_F(MenuSource, AStoredMenuIsTakenAgainByADeeperLevel) {
-  dir.write("keys.menu", std::string(kKeys) + "m &MENU keys.menu &KEY\n");
+  dir.write("keys.menu", kKeyMenu);
   dir.write("other.menu", "4\n0\nq &RETURN\nm &MENU keys.menu &KEY\n");
   Ran r = run("&TRACE& thr\n&MENU keys.menu &KEY\n&MENU other.menu &KEY\n&TYPE after\n", "mqqmqq");
   // A second &MENU of the unchanged file at a deeper level ends the first menu and takes its
@@ -83,7 +76,7 @@ TEST_F(MenuSource, AStoredMenuIsTakenAgainByADeeperLevel) {
 }
 
 TEST_F(MenuSource, EncodedMenuFiles) {
-  const std::string plain = dir.write("keys.menu", kKeys);
+  const std::string plain = dir.write("keys.menu", kKeyMenu);
   int32_t st = 0;
   qex::ENCFIL(Fstr(plain), Fstr((dir.path / "keys.emf").string()), Fstr("keys for the test"), st);
   ASSERT_EQ(st, 0);
@@ -91,7 +84,7 @@ TEST_F(MenuSource, EncodedMenuFiles) {
   Ran r = run("&MENU keys &KEY\n&TYPE after\n", "aq");
   EXPECT_TRUE(has(r.out, "alpha\n")) << r.out;
   EXPECT_TRUE(has(r.out, "after\n")) << r.out;
-  EXPECT_TRUE(has(r.out, kHelp)) << r.out;
+  EXPECT_TRUE(has(r.out, kKeyHelp)) << r.out;
 }
 
 const std::string kUsage = "Usage: &MENU <menu_file> {&PULLDOWN | &SIDEBAR | &MATRIX | &FORM}";
@@ -134,7 +127,7 @@ TEST_F(MenuSource, PlacementSizeAndTexts) {
 }
 
 TEST_F(MenuSource, DirectiveErrors) {
-  dir.write("keys.menu", kKeys);
+  dir.write("keys.menu", kKeyMenu);
   dir.write("main.menu", "3\n");
   dir.write("bad.menu", "hello\n");
   dir.write("dig.menu", "6\n");

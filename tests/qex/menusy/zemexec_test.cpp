@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../mnmenu/menu_fixture.h"
 #include "harness.h"
 #include "qex/encsys.h"
 
@@ -41,24 +42,16 @@ void menu_file(const TempDir& dir, const std::string& name, const std::string& t
   ASSERT_EQ(std::system(touch.c_str()), 0);
 }
 
-const char kKeys[] =
-    "4\n"
-    "2\n"
-    "Pick a key:\n"
-    "  a = alpha, t = grid, q = leave\n"
-    "a &TYPE alpha\n"
-    "t TOVRAN ws/roads V # # # ws/g 10 ZERO\n"
-    "q &RETURN\n"
-    "m &MENU keys.menu &KEY\n";
-const char kHelp[] = "Pick a key:\n  a = alpha, t = grid, q = leave\n";
+using menutest::kKeyMenu;
+using menutest::kKeyHelp;
 const std::vector<std::string> kGrid = {"0 0 9 0 0", "0 0 9 0 0", "5 5 9 5 5", "0 0 9 0 0", "0 0 9 0 0"};
 
 TEST(ZemexecKeyMenu, AKeysCommandLineRunsTheCommand) {
   TempDir dir;
   tovtest::build(dir.path, tovtest::kCrossingRoads);
-  menu_file(dir, "keys.menu", kKeys);
+  menu_file(dir, "keys.menu", kKeyMenu);
   Shell s = zemexec(dir, "&MENU keys.menu &KEY\n&TYPE never\n", "?xt");
-  const std::string help(kHelp);
+  const std::string help(kKeyHelp);
   // The help, again for "?", the bell for "x"; "t" runs TOVRAN; the end of the keys ends the
   // menu's level with the whole of the macro's input.
   EXPECT_EQ(s.r.out.rfind(help + "\n" + help + "\a\n", 0), 0u) << s.shown;
@@ -70,7 +63,7 @@ TEST(ZemexecKeyMenu, AKeysCommandLineRunsTheCommand) {
 
 TEST(ZemexecKeyMenu, AnUnchangedMenuFileIsTakenFromTheStore) {
   TempDir dir;
-  menu_file(dir, "keys.menu", kKeys);
+  menu_file(dir, "keys.menu", kKeyMenu);
   Shell s = zemexec(dir, "&TRACE& thr\n&MENU keys.menu &KEY\n", "m");
   EXPECT_TRUE(has(s.r.out, "mnstor - stored file " + (dir / "keys.menu") + ", menuid 1")) << s.shown;
   EXPECT_TRUE(has(s.r.out, "mnqloa - found in memsys, record 1")) << s.shown;
@@ -79,19 +72,19 @@ TEST(ZemexecKeyMenu, AnUnchangedMenuFileIsTakenFromTheStore) {
 TEST(ZemexecKeyMenu, AnEncodedMenuFile) {
   TempDir dir;
   tovtest::build(dir.path, tovtest::kCrossingRoads);
-  menu_file(dir, "keys.menu", kKeys);
+  menu_file(dir, "keys.menu", kKeyMenu);
   int32_t st = 0;
   qex::ENCFIL(Fstr(dir / "keys.menu"), Fstr(dir / "keys.emf"), Fstr("the keys"), st);
   ASSERT_EQ(st, 0);
   std::remove((dir / "keys.menu").c_str());
   Shell s = zemexec(dir, "&MENU keys &KEY\n", "t");
-  EXPECT_EQ(s.r.out.rfind(kHelp, 0), 0u) << s.shown;
+  EXPECT_EQ(s.r.out.rfind(kKeyHelp, 0), 0u) << s.shown;
   EXPECT_EQ(tovtest::grid_rows(dir.path, "g"), kGrid);
 }
 
 TEST(ZemexecKeyMenu, DirectiveErrors) {
   TempDir dir;
-  menu_file(dir, "keys.menu", kKeys);
+  menu_file(dir, "keys.menu", kKeyMenu);
   menu_file(dir, "main.menu", "3\n");
   menu_file(dir, "bad.menu", "hello\n");
   const struct {
@@ -116,9 +109,9 @@ TEST(ZemexecKeyMenu, DirectiveErrors) {
 TEST(ZemexecKeyMenu, DISABLED_KeysFeedTheMacroUntilTheyReturn) {
   TempDir dir;
   tovtest::build(dir.path, tovtest::kCrossingRoads);
-  menu_file(dir, "keys.menu", kKeys);
+  menu_file(dir, "keys.menu", kKeyMenu);
   Shell s = zemexec(dir, "&MENU keys.menu &KEY\n&TYPE after\n", "?xatq");
-  const std::string help(kHelp);
+  const std::string help(kKeyHelp);
   EXPECT_EQ(s.r.out.rfind(help + "\n" + help + "\a\nalpha\n" + help + "\n", 0), 0u) << s.shown;
   EXPECT_EQ(tovtest::grid_rows(dir.path, "g"), kGrid);
   EXPECT_TRUE(has(s.r.out, help + "\nafter\n")) << s.shown;
@@ -128,7 +121,7 @@ TEST(ZemexecKeyMenu, DISABLED_KeysFeedTheMacroUntilTheyReturn) {
 
 TEST(ZemexecKeyMenu, DISABLED_AMenuFileEncodedByTheDirective) {
   TempDir dir;
-  menu_file(dir, "keys.menu", kKeys);
+  menu_file(dir, "keys.menu", kKeyMenu);
   Shell s = zemexec(dir, "&ENCODE &ENCRYPT keys.menu\n&MENU keys.emf &KEY\n&TYPE after\n", "aq");
   EXPECT_TRUE(tovtest::exists(dir / "keys.emf")) << s.shown;
   EXPECT_TRUE(has(s.r.out, "alpha\n")) << s.shown;

@@ -26,6 +26,19 @@ namespace menutest {
 
 namespace fs = std::filesystem;
 
+// The key menu of the tests: its help, a key whose line the interpreter runs, one whose line
+// goes to the program, one that returns, one that shows the menu again.
+inline const char kKeyMenu[] =
+    "4\n"
+    "2\n"
+    "Pick a key:\n"
+    "  a = alpha, t = grid, q = leave\n"
+    "a &TYPE alpha\n"
+    "t TOVRAN ws/roads V # # # ws/g 10 ZERO\n"
+    "q &RETURN\n"
+    "m &MENU keys.menu &KEY\n";
+inline const char kKeyHelp[] = "Pick a key:\n  a = alpha, t = grid, q = leave\n";
+
 // A directory of its own under TMPDIR, removed with everything in it.
 struct TempDir {
   fs::path path;
