@@ -2,6 +2,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "mobase/base.h"
@@ -30,32 +31,50 @@ class KeyMode {
   bool active_ = false;
 };
 
+// One byte of standard input, read straight from the descriptor: the shell and the commands
+// it starts read the same input in turn, so nothing may be read ahead into a buffer.
+int next_byte(bool& failed) {
+  for (;;) {
+    unsigned char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    failed = n < 0;
+    return EOF;
+  }
+}
+
 }  // namespace
 
 void TT1IN(Fstr key, int32_t& status) {
   std::fflush(stdout);
   int c = EOF;
+  bool failed = false;
   if (::isatty(STDIN_FILENO)) {
     KeyMode mode;
-    c = std::getchar();
+    c = next_byte(failed);
   } else {
     // Keys from a pipe or a file: the line ends between keys (one key a line) are no keys.
     do {
-      c = std::getchar();
+      c = next_byte(failed);
     } while (c == '\n' || c == '\r');
   }
+  key.clear();
   if (c == EOF) {
-    key.clear();
-    status = std::ferror(stdin) ? 1 : -1;
+    status = failed ? 1 : -1;
     return;
   }
-  key.clear();
   if (key.len() > 0) key.at(0) = static_cast<char>(c);
   status = 0;
 }
 
 void MESBEL() {
   std::fputc('\a', stdout);
+  std::fflush(stdout);
+}
+
+void MESBAK(const int32_t& count) {
+  for (int32_t i = 0; i < count; ++i) std::fputc('\b', stdout);
   std::fflush(stdout);
 }
 
