@@ -6,6 +6,7 @@
 #include "dgsys/dgsys.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
+#include "mobase/tok.h"
 #include "qex/mnfile.h"
 #include "qex/tablet.h"
 
@@ -93,12 +94,13 @@ int32_t read_record(const std::vector<std::string>& w, int32_t record, TabletCom
       return -9;
     }
   }
-  const std::string text = menu_label(w[fields - 1]);
+  Ftext<kTabletLineWidth> text(w[fields - 1]);
+  CHRUNQ(text);
   for (int32_t r = row; r <= last_row; ++r) {
     for (int32_t c = column; c <= last_column; ++c) {
       const size_t cell = static_cast<size_t>((r - 1) * m.columns + c - 1);
       m.code[cell] = code;
-      m.text[cell].f().set(text);
+      m.text[cell].f().set(text.trim());
     }
   }
   return 0;
