@@ -681,6 +681,8 @@ bool Sweep::threaded(int32_t& status) {
       write(j);
       std::lock_guard<std::mutex> lock(m);
       written = j + 1;
+      // A row that could not be written stops the sweep (its caller reports it).
+      if (celgrd.failed) failed = stop = true;
       changed.notify_all();
     }
   };

@@ -1,6 +1,8 @@
 // The fault-injection test switch: ZEM_FAULT read once, operations counted per kind.
 #include "mobase/fault.h"
 
+#include "mobase/intr.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -73,6 +75,8 @@ void read_settings(FaultBlock& b) {
 }  // namespace
 
 bool FaultInject(FaultKind kind) {
+  // Every write, rename and big allocation of a writer is a point where a command may end.
+  BASE_CheckInterrupt();
   FaultBlock& b = faults();
   std::call_once(b.read, [&b] { read_settings(b); });
   const int k = static_cast<int>(kind);

@@ -16,43 +16,26 @@
 
 #include "mobase/exit.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
+#include "mobase/temps.h"
 #include "units.h"
 
 namespace mobase_impl {
 
 std::string scratch_dir() {
-  const char* t = std::getenv("TMP");
+  const char* t = std::getenv("TMPDIR");
+  if (!t || !*t) t = std::getenv("TMP");
   std::string d = (t && *t) ? t : "/tmp";
   while (d.size() > 1 && d.back() == '/') d.pop_back();
   return d;
 }
 
-namespace {
-bool random_bytes(unsigned char* p, size_t n) {
-  while (n > 0) {
-    ssize_t got = ::getrandom(p, n, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-}  // namespace
-
 int create_scratch(std::string& name) {
-  static const char hex[] = "0123456789abcdef";
   std::string dir = scratch_dir();
+  // Scratch files that processes ended without removing go first.
+  BASE_SweepStale(dir);
   for (int attempt = 0; attempt < 64; ++attempt) {
-    unsigned char r[10];
-    if (!random_bytes(r, sizeof r)) return -1;
-    std::string n = dir + "/morvane-";
-    for (unsigned char c : r) {
-      n.push_back(hex[c >> 4]);
-      n.push_back(hex[c & 15]);
-    }
+    std::string n = BASE_ScratchName(dir);
     int fd = ::open(n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::fchmod(fd, 0600);
@@ -90,7 +73,10 @@ struct Scratch {
   void remove() {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (!name.empty() && owner == ::getpid()) ::unlink(name.c_str());
+    if (!name.empty() && owner == ::getpid()) {
+      ::unlink(name.c_str());
+      BASE_TempDrop(name);
+    }
     name.clear();
   }
   bool write_all(const char* p, size_t n) {
@@ -181,6 +167,7 @@ void SCRGET(int32_t& unit, int32_t& status) {
     unit = -1;
     return;
   }
+  BASE_TempAdd(s->name);
   try {
     fault_alloc();
     s->wbuf.resize(kBuffer);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "mobase/intr.h"
 #include "qtab.h"
 
 namespace mofeat_impl {
@@ -35,14 +36,17 @@ std::string field(const char* p, size_t n) {
 }
 
 // Holds an exclusive lock on a QIRO directory while its directory file is read and rewritten.
+// A command is not ended by an interrupt meanwhile (its end would wait for this lock).
 struct DirLock {
   int fd = -1;
   explicit DirLock(const std::string& dir) {
+    BASE_DeferInterrupts(1);
     fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) ::flock(fd, LOCK_EX);
   }
   ~DirLock() {
     if (fd >= 0) ::close(fd);
+    BASE_DeferInterrupts(-1);
   }
   DirLock(const DirLock&) = delete;
   DirLock& operator=(const DirLock&) = delete;
