@@ -17,6 +17,7 @@
 #include "mobase/exit.h"
 #include "mobase/fault.h"
 #include "mobase/intr.h"
+#include "mobase/mes.h"
 #include "mobase/temps.h"
 #include "units.h"
 
@@ -28,6 +29,11 @@ std::string scratch_dir() {
   std::string d = (t && *t) ? t : "/tmp";
   while (d.size() > 1 && d.back() == '/') d.pop_back();
   return d;
+}
+
+void scratch_failed(int err) {
+  std::string text = "Cannot write a scratch file in " + scratch_dir() + ": " + std::strerror(err ? err : EIO);
+  mescauseC(text.c_str());
 }
 
 int create_scratch(std::string& name) {
@@ -84,6 +90,7 @@ struct Scratch {
       ssize_t w = fault_pwrite(fd, p, n, end);
       if (w < 0) {
         if (errno == EINTR) continue;
+        scratch_failed(errno);
         return false;
       }
       p += w;
@@ -162,6 +169,7 @@ void SCRGET(int32_t& unit, int32_t& status) {
   s->owner = ::getpid();
   s->fd = create_scratch(s->name);
   if (s->fd < 0) {
+    scratch_failed(errno);
     s->name.clear();
     give_unit(u);
     unit = -1;
@@ -212,6 +220,7 @@ void BWRITE(const int32_t& unit, const int32_t& n, const int32_t* words, int32_t
 }
 
 void BREAD(const int32_t& unit, const int32_t& n, int32_t* words, int32_t& end) {
+  BASE_CheckInterrupt();
   Scratch* s = unit_scratch(unit);
   end = -1;
   if (!s || n < 0) return;

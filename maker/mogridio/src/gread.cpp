@@ -369,6 +369,15 @@ int32_t StaGetDbl(const char* layer, double* minimum, double* maximum, double* m
   return none ? -2 : 0;
 }
 
+int32_t StaGetCount(const char* layer, int64_t* data, int64_t* cells) {
+  GridHeader h;
+  int32_t st = header_of(layer, h);
+  if (st != 0) return st;
+  if (data) *data = h.count;
+  if (cells) *cells = static_cast<int64_t>(h.nrows) * h.ncols;
+  return 0;
+}
+
 int32_t StaGetMinmaxDbl(const char* layer, double* minimum, double* maximum) {
   return StaGetDbl(layer, minimum, maximum, nullptr, nullptr);
 }

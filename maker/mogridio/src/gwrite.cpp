@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -720,7 +721,10 @@ bool fits(const std::string& dir, int32_t ncols, int32_t nrows) {
   const double bytes = static_cast<double>(c) * static_cast<double>(r) * 4.0;
   const int64_t free = BASE_FreeBytes(dir);
   if (free >= 0 && bytes > static_cast<double>(free)) {
-    set_cause(size + " (" + BASE_SizeText(bytes) + ") is larger than the free space of " + dir + " (" +
+    char* real = realpath(dir.c_str(), nullptr);
+    const std::string shown = real ? real : dir;
+    std::free(real);
+    set_cause(size + " (" + BASE_SizeText(bytes) + ") is larger than the free space of " + shown + " (" +
               BASE_SizeText(static_cast<double>(free)) + ")");
     return false;
   }
