@@ -336,6 +336,7 @@ int32_t BASE_ClaimOutput(const std::string& path, const std::string& shown) {
     return -1;
   }
   if (r == 0) {
+    mescauseC("");  // the message says it all
     std::istringstream in(holder);
     long pid = 0;
     std::string program;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "internal.h"
+#include "trust.h"
 #include "mofeat/arc.h"
 #include "mofeat/cover.h"
 
@@ -240,7 +241,7 @@ int32_t open_file(const std::string& path, FKind kind, FeatFile& f) {
   f.path = path;
   int32_t st = f.store.open_read(path);
   if (st == kMissing) return kMissing;
-  if (st != kOk) return corrupt("Cannot read file", path);
+  if (st != kOk) return corrupt(unreadable_text().c_str(), path);
   const uint64_t size = f.store.size();
   if (size < kHeadBytes) return corrupt("Truncated file", path);
   std::string head(f.store.view(0, kHeadBytes), kHeadBytes);

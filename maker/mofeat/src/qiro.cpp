@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qtab.h"
+#include "trust.h"
 
 namespace mofeat_impl {
 
@@ -305,7 +306,7 @@ void VIVIRU(Fstr table, Fstr dir, Fstr word, const int32_t& access, int32_t& han
   QHandle h;
   if ((status = open_table_file(path, h.t)) != kOk) {
     if (status == kMissing || !h.t.store.is_open()) {
-      report("Missing or unreadable table file", path);
+      report(status == kMissing ? "Missing table file" : unreadable_text().c_str(), path);
       status = kCorrupt;
     }
     return;

@@ -760,7 +760,7 @@ int32_t create(int32_t* handle, const char* name, int32_t type, const double box
   }
   auto& block = writers();
   for (auto& o : block.open)
-    if (o && o->path == path) return -2;
+    if (o && o->path == path && o->owner == getpid()) return -2;
   if (!fits(dir, std::max(1, static_cast<int32_t>(cols)), std::max(1, static_cast<int32_t>(rows)))) return -4;
 
   auto w = std::make_unique<Writer>();
@@ -849,7 +849,7 @@ int32_t ggrlckC(const char* name) {
   auto& early = early_claims();
   if (std::find(early.begin(), early.end(), path) != early.end()) return 0;
   for (auto& o : writers().open)
-    if (o && o->path == path) return 0;
+    if (o && o->path == path && o->owner == getpid()) return 0;
   if (BASE_ClaimOutput(path, path) != 0) return -3;
   early.push_back(path);
   return 0;
