@@ -36,6 +36,8 @@ using namespace mobase_impl;
 
 void BASE_AtExit(void (*hook)()) { hooks().push_back(hook); }
 
+bool BASE_ExitBegun() { return mobase_impl::exit_begun(); }
+
 void AEXEND(const int32_t& kind) {
   g_exit_begun = true;
   if (auto r = BASE_Slot(65)) {

@@ -13,17 +13,19 @@
 
 namespace {
 
-// The three kinds of FaultKind, and "kill": the process kills itself (SIGKILL) at its n-th
-// write or rename, as a crash or a power cut would stop it there.
-constexpr int kKinds = 4;
+// The three kinds of FaultKind, "kill": the process kills itself (SIGKILL) at its n-th write
+// or rename, as a crash or a power cut would stop it there, and "stop": it stops (SIGSTOP)
+// there, so that a test can signal it at that moment.
+constexpr int kKinds = 5;
 constexpr int kKill = 3;
-const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill"};
+constexpr int kStop = 4;
+const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill", "stop"};
 
 // The settings, read once, and the operations counted so far (writers may run in threads).
 struct FaultBlock {
   std::once_flag read;
-  int64_t fail_at[kKinds] = {0, 0, 0, 0};  // 0: never
-  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0};
+  int64_t fail_at[kKinds] = {0, 0, 0, 0, 0};  // 0: never
+  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0};
   std::string program;
 };
 
@@ -85,6 +87,11 @@ bool FaultInject(FaultKind kind) {
     std::fprintf(stderr, "ZEM_FAULT: kill %lld in %s\n", static_cast<long long>(b.fail_at[kKill]), b.program.c_str());
     std::fflush(stderr);
     ::raise(SIGKILL);
+  }
+  if (b.fail_at[kStop] != 0 && k != static_cast<int>(FaultKind::kAlloc) && ++b.count[kStop] == b.fail_at[kStop]) {
+    std::fprintf(stderr, "ZEM_FAULT: stop %lld in %s\n", static_cast<long long>(b.fail_at[kStop]), b.program.c_str());
+    std::fflush(stderr);
+    ::raise(SIGSTOP);
   }
   if (b.fail_at[k] == 0) return false;
   const int64_t n = ++b.count[k];

@@ -331,7 +331,7 @@ void INFDEF(Fstr table, Fstr dir, Fstr word, const int32_t& tmpl, int32_t& handl
     status = kRefused;
     return;
   }
-  if (!is_dir(dabs) && ::mkdir(dabs.c_str(), 0755) != 0 && !is_dir(dabs)) {
+  if (!is_dir(dabs) && ::mkdir(dabs.c_str(), 0777) != 0 && !is_dir(dabs)) {  // the umask decides
     status = kMissing;
     return;
   }

@@ -731,9 +731,15 @@ bool fits(const std::string& dir, int32_t ncols, int32_t nrows) {
   return true;
 }
 
-// Grid names whose output lock ggrlckC took before the grid was created.
+// Grid names whose output lock ggrlckC took before the grid was created (this process's only:
+// a forked child holds none of its parent's).
 std::vector<std::string>& early_claims() {
   static std::vector<std::string> v;
+  static pid_t owner = getpid();
+  if (owner != getpid()) {
+    v.clear();
+    owner = getpid();
+  }
   return v;
 }
 

@@ -84,8 +84,9 @@ TEST_F(MogridioTrust, AGridTooLargeIsRefusedBeforeAnythingIsMade) {
 
 TEST_F(MogridioTrust, ASecondWriterOfTheNameEndsWithAnErrorNamingTheFirst) {
   MESIAM(Fstr("FIRST"));
-  int32_t h = 0;
-  ASSERT_EQ(create("g", 3, 2, h), 0);
+  // The name locked as a command does before it checks the name (a child that inherited an
+  // open grid would carry its parent's cells file).
+  ASSERT_EQ(ggrlckC(at("g").c_str()), 0);
   const std::string who = "process " + std::to_string(::getpid()) + " (FIRST)";
   // Both ways in: creating the grid, and taking its lock before the name is checked.
   for (int way = 0; way < 2; ++way) {
@@ -101,8 +102,8 @@ TEST_F(MogridioTrust, ASecondWriterOfTheNameEndsWithAnErrorNamingTheFirst) {
     EXPECT_EQ(value, 1);
     EXPECT_EQ(slurp(at("out.txt")), "Output " + at("g") + " is being written by " + who + ".\n");
   }
-  for (int32_t r = 1; r <= 2; ++r) ASSERT_EQ(ggrwrtC(h, kGridInteger, 3, kRows[r - 1].data(), r), 0);
-  ASSERT_EQ(gclsvtC(h, 0), 0);
+  const double box[4] = {0, 0, 3, 2};
+  ASSERT_EQ(write_grid<int32_t>(at("g"), kGridInteger, box, 1, 1, kRows), 0);
   // The lock goes with the grid in place: another process writes the name now.
   EXPECT_EQ(child([&] {
               if (ggrlckC(at("g").c_str()) == 0) EXIT(0);  // its end gives the lock back
