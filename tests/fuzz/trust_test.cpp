@@ -135,6 +135,30 @@ class Signals : public ::testing::TestWithParam<BigCase> {
     }
   }
 
+  // A run that a signal reached: ended FATAL with nothing left, or (the signal came too late)
+  // a good run. True when it ended.
+  bool ended_or_late(const e2e::Result& r, const std::string& dir, bool delivered, bool message) {
+    if (!delivered || r.last_line() == "AOK") {
+      EXPECT_EQ(e2e::outputs(c_, dir), good_);
+      return false;
+    }
+    expect_ended(r, dir, message);
+    return true;
+  }
+
+  // Sets the run directory up afresh, from the fixture.
+  void fresh(const std::string& dir) {
+    std::string cleanup = "rm -rf '" + dir + "/ws' '" + dir + "/tmp' '" + dir + "/map.etk'";
+    ASSERT_EQ(std::system(cleanup.c_str()), 0);
+    e2e::prepare_big(b_, dir, fixtures_.path);
+  }
+  // Ends a stopped run, its command killed, and sets the directory up afresh.
+  void restart(pid_t shell, pid_t cmd, const std::string& dir) {
+    ::kill(cmd, SIGKILL);
+    e2e::finish(shell, dir);
+    fresh(dir);
+  }
+
   BigCase b_;
   Case c_;
   TempDir fixtures_;
@@ -169,14 +193,8 @@ TEST_P(Signals, AtEachMomentOfItsWritesTheCommandEndsFatalAndLeavesNothing) {
       EXPECT_EQ(e2e::outputs(c_, dir.path), good_);
       break;
     }
-    if (r.last_line() == "AOK") {
-      // Stopped once its end had begun (outputs being put in place): it finishes.
-      ++late;
-      EXPECT_EQ(e2e::outputs(c_, dir.path), good_);
-      continue;
-    }
-    ++moments;
-    expect_ended(r, dir.path, true);
+    // Stopped once its end had begun (outputs being put in place), it finishes.
+    ++(ended_or_late(r, dir.path, true, true) ? moments : late);
     if (HasFailure()) break;
   }
   EXPECT_GE(moments, 2);
@@ -197,14 +215,8 @@ TEST_P(Signals, AtMomentsOfItsRunAnInterruptEndsItOrComesTooLate) {
     std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(took_ * at));
     const bool sent = cmd > 0 && ::kill(cmd, SIGINT) == 0;
     e2e::Result r = e2e::finish(shell, dir.path);
-    if (!sent || r.last_line() == "AOK") {
-      ++late;
-      EXPECT_EQ(e2e::outputs(c_, dir.path), good_);
-      continue;
-    }
-    ++ended;
     // Caught before its handlers were set, it dies by the signal: no message, still FATAL.
-    expect_ended(r, dir.path, false);
+    ++(ended_or_late(r, dir.path, sent, false) ? ended : late);
     if (HasFailure()) break;
   }
   RecordProperty("ended", ended);
@@ -236,9 +248,7 @@ TEST_P(Signals, AKilledRunsTemporariesAreRemovedByTheNextRun) {
   std::vector<std::string> left;
   // Killed at its n-th write, n = 4, 16, ...: once it has made a temporary in the workspace.
   for (int n = 4; n <= 1 << 20 && left.empty(); n *= 4) {
-    std::string cleanup = "rm -rf '" + dir.path + "/ws' '" + dir.path + "/tmp' '" + dir.path + "/map.etk'";
-    ASSERT_EQ(std::system(cleanup.c_str()), 0);
-    e2e::prepare_big(b_, dir.path, fixtures_.path);
+    fresh(dir.path);
     e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
     std::vector<std::string> env = e2e::run_env(dir.path);
     env.push_back("ZEM_FAULT=kill:" + std::to_string(n) + "@" + std::string(b_.program));
@@ -277,11 +287,7 @@ TEST_P(Signals, TwoRunsOnOneOutputEndOneAokOneErrorNamingTheOther) {
       cmd = c;
       break;
     }
-    ::kill(c, SIGKILL);
-    e2e::finish(shell, dir.path);
-    std::string cleanup = "rm -rf '" + dir.path + "/ws' '" + dir.path + "/tmp'";
-    ASSERT_EQ(std::system(cleanup.c_str()), 0);
-    e2e::prepare_big(b_, dir.path, fixtures_.path);
+    restart(shell, c, dir.path);
   }
   ASSERT_GT(cmd, 0);
   // The second run: its own commands file and output files.
@@ -346,11 +352,7 @@ TEST_P(Signals, ScratchFilesGoToTmpdir) {
       EXPECT_EQ(t.rfind(dir / "tmp/morvane-", 0), 0u) << t;
     }
     EXPECT_TRUE(e2e::entries(dir / "tmp2").empty());
-    ::kill(cmd, SIGKILL);
-    e2e::finish(shell, dir.path);
-    std::string cleanup = "rm -rf '" + dir.path + "/ws' '" + dir.path + "/tmp'";
-    ASSERT_EQ(std::system(cleanup.c_str()), 0);
-    e2e::prepare_big(b_, dir.path, fixtures_.path);
+    restart(shell, cmd, dir.path);
   }
   ASSERT_GT(stops, 0);
   EXPECT_TRUE(seen.count("zemexec")) << ::testing::PrintToString(seen);

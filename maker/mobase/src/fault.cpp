@@ -77,8 +77,9 @@ void read_settings(FaultBlock& b) {
 }  // namespace
 
 bool FaultInject(FaultKind kind) {
-  // Every write, rename and big allocation of a writer is a point where a command may end.
-  BASE_CheckInterrupt();
+  // Every write and rename of a writer is a point where a command may end (a big allocation is
+  // not: what is being built may not be registered for removal yet).
+  if (kind != FaultKind::kAlloc) BASE_CheckInterrupt();
   FaultBlock& b = faults();
   std::call_once(b.read, [&b] { read_settings(b); });
   const int k = static_cast<int>(kind);

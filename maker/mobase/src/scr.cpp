@@ -176,19 +176,21 @@ void SCRGET(int32_t& unit, int32_t& status) {
     return;
   }
   BASE_TempAdd(s->name);
+  // In the block at once, so that the end hook finds it whatever comes next.
+  Scratch* made = s.get();
+  UnitEntry& e = unit_pool().units[u];
+  e.name = s->name;
+  e.release = release_scratch;
+  b.units[u] = std::move(s);
   try {
     fault_alloc();
-    s->wbuf.resize(kBuffer);
-    s->rbuf.resize(kBuffer);
+    made->wbuf.resize(kBuffer);
+    made->rbuf.resize(kBuffer);
   } catch (const std::bad_alloc&) {
     give_unit(u);
     unit = -1;
     return;
   }
-  UnitEntry& e = unit_pool().units[u];
-  e.name = s->name;
-  e.release = release_scratch;
-  b.units[u] = std::move(s);
   unit = u;
   status = 0;
 }

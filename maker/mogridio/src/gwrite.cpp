@@ -743,8 +743,16 @@ std::vector<std::string>& early_claims() {
   return v;
 }
 
+// Defers interruption points while a grid is set up: until it is in the writer block, the end
+// hooks would not find it.
+struct SettingUp {
+  SettingUp() { BASE_DeferInterrupts(1); }
+  ~SettingUp() { BASE_DeferInterrupts(-1); }
+};
+
 int32_t create(int32_t* handle, const char* name, int32_t type, const double box[4],
                double cellwidth, double cellheight) {
+  SettingUp setting_up;
   ginitC();
   std::string path;
   if (!grid_path(name, path)) return -1;

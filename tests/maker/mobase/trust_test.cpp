@@ -24,6 +24,7 @@
 #include "mobase/mes.h"
 #include "mobase/scr.h"
 #include "mobase/temps.h"
+#include "../forkchild.h"
 
 namespace {
 
@@ -59,21 +60,8 @@ class MobaseTrust : public ::testing::Test {
   }
   // Runs `body` in a child whose standard output goes to out.txt; its wait status.
   template <typename F>
-  int child(F body, pid_t* started = nullptr, std::function<void(pid_t)> meanwhile = {}) {
-    std::fflush(stdout);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int fd = ::open(at("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 1);
-      body();
-      std::fflush(stdout);
-      ::_exit(0);
-    }
-    if (started) *started = pid;
-    if (meanwhile) meanwhile(pid);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+  int child(F body, std::function<void(pid_t)> meanwhile = [](pid_t) {}) {
+    return forkchild::run(at("out.txt"), body, meanwhile);
   }
   std::string dir_;
 };
@@ -107,7 +95,6 @@ TEST_F(MobaseTrust, AnInterruptEndsTheCommandFatalAtItsNextPointWithItsTemporari
         BASE_CheckInterrupt();  // ends the process
         std::printf("not here\n");
       },
-      nullptr,
       [&](pid_t pid) {
         wait_for(ready);
         ::kill(pid, SIGINT);
@@ -131,7 +118,6 @@ TEST_F(MobaseTrust, EachOfTheThreeSignalsIsCaughtAndAnIgnoredOneStaysIgnored) {
           while (!BASE_Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           BASE_CheckInterrupt();
         },
-        nullptr,
         [&](pid_t pid) {
           wait_for(ready);
           ::kill(pid, sig);
@@ -151,7 +137,6 @@ TEST_F(MobaseTrust, EachOfTheThreeSignalsIsCaughtAndAnIgnoredOneStaysIgnored) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::printf("%s\n", BASE_Interrupted() ? "noted" : "ignored");
       },
-      nullptr,
       [&](pid_t pid) {
         wait_for(ready);
         ::kill(pid, SIGHUP);
@@ -172,7 +157,6 @@ TEST_F(MobaseTrust, ASecondSignalEndsItAtOnceAndRemovesTheRegisteredTemporaries)
         std::ofstream(ready) << "1";
         for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // never an interruption point
       },
-      nullptr,
       [&](pid_t pid) {
         wait_for(ready);
         ::kill(pid, SIGINT);
@@ -196,7 +180,6 @@ TEST_F(MobaseTrust, ACommandThatReachesNoInterruptionPointEndsWithinItsGrace) {
         std::ofstream(ready) << "1";
         for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       },
-      nullptr,
       [&](pid_t pid) {
         wait_for(ready);
         ::kill(pid, SIGTERM);
@@ -222,7 +205,6 @@ TEST_F(MobaseTrust, InterruptionPointsWaitWhileASectionDefersThem) {
         BASE_DeferInterrupts(-1);
         BASE_CheckInterrupt();
       },
-      nullptr,
       [&](pid_t pid) {
         wait_for(ready);
         ::kill(pid, SIGINT);

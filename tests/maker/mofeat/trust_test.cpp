@@ -23,6 +23,7 @@
 #include "mofeat/cover.h"
 #include "mofeat/label.h"
 #include "mofeat/qiro.h"
+#include "../forkchild.h"
 #include "workspace.h"
 
 namespace {
@@ -38,18 +39,7 @@ class MofeatTrust : public Workspace {
   template <typename F>
   int child(F body) {
     out_ = ws_ + ".out";
-    std::fflush(stdout);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int fd = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 1);
-      body();
-      std::fflush(stdout);
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return forkchild::exit_value(forkchild::run(out_, body));
   }
   std::string output() const {
     std::ifstream in(out_);

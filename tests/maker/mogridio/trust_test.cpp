@@ -14,6 +14,7 @@
 #include "mobase/exit.h"
 #include "mobase/mes.h"
 #include "mobase/temps.h"
+#include "../forkchild.h"
 #include "testgrid.h"
 
 namespace {
@@ -37,18 +38,7 @@ class MogridioTrust : public GridDir {
   // did not exit).
   template <typename F>
   int child(F body) {
-    std::fflush(stdout);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int fd = ::open(at("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 1);
-      body();
-      std::fflush(stdout);
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return forkchild::exit_value(forkchild::run(at("out.txt"), body));
   }
 };
 
