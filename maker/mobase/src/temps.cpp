@@ -200,11 +200,18 @@ void release_all() {
   locks().held.clear();
 }
 
-bool try_lock(int fd) {
+// An exclusive lock on the whole file, without waiting: true when taken. Unless `strict`, a
+// file system that has no such locks (errno EINVAL, ENOLCK, ENOSYS, EOPNOTSUPP) counts as
+// taken: outputs are still written there, unguarded, rather than refused.
+bool try_lock(int fd, bool strict = false) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  const int e = errno;
+  if (!strict && (e == EINVAL || e == ENOLCK || e == ENOSYS || e == EOPNOTSUPP)) return true;
+  errno = e;
+  return false;
 }
 
 bool same_file(int fd, const std::string& path) {
@@ -290,7 +297,7 @@ void BASE_SweepStale(const std::string& dir_in) {
       if (BASE_OutputClaimed(joined(dir, name.substr(1, name.size() - 6)))) continue;
       int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
-      if (try_lock(fd) && same_file(fd, path)) ::unlink(path.c_str());
+      if (try_lock(fd, true) && same_file(fd, path)) ::unlink(path.c_str());
       ::close(fd);
       continue;
     }
