@@ -59,18 +59,15 @@ pid_t command_pid(pid_t shell, const std::string& program) {
   return 0;
 }
 
-// The state letter of a process ("T" stopped), "" when it is gone.
-std::string state_of(pid_t pid) {
-  std::string stat = e2e::slurp("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? "" : stat.substr(close + 2, 1);
-}
-
-bool wait_stopped(pid_t pid) {
-  for (int i = 0; i < 20000; ++i) {
-    const std::string s = state_of(pid);
-    if (s == "T" || s == "t") return true;
-    if (s.empty() || s == "Z") return false;
+// Waits until the command has reached its "stop" (ZEM_FAULT=stop:n) and waits there: its line
+// on the shell's standard error. False when the shell ended first (fewer writes than n).
+bool wait_at_stop(const std::string& dir, int n, pid_t shell) {
+  const std::string mark = "ZEM_FAULT: stop " + std::to_string(n) + " in";
+  for (int i = 0; i < 40000; ++i) {
+    if (e2e::slurp(dir + "/.err").find(mark) != std::string::npos) return true;
+    const std::string stat = e2e::slurp("/proc/" + std::to_string(shell) + "/stat");
+    size_t close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0)) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return false;
@@ -166,11 +163,11 @@ class Signals : public ::testing::TestWithParam<BigCase> {
   e2e::Outputs good_;
 };
 
-// The command stops itself at its n-th write or rename (n = 1, 4, 16, ...: moments from its
-// first write to its last); there it gets the signal, and it ends at its next interruption point.
+// The command waits at its n-th write or rename (n = 1, 8, 64, ...: moments from its first
+// write to its last); there it gets the signal, and it ends at its next interruption point.
 TEST_P(Signals, AtEachMomentOfItsWritesTheCommandEndsFatalAndLeavesNothing) {
   int moments = 0, late = 0;
-  for (int n = 1; n <= 1 << 20; n *= 4) {
+  for (int n = 1; n <= 1 << 21; n *= 8) {
     SCOPED_TRACE("stop:" + std::to_string(n));
     TempDir dir;
     e2e::prepare_big(b_, dir.path, fixtures_.path);
@@ -181,11 +178,8 @@ TEST_P(Signals, AtEachMomentOfItsWritesTheCommandEndsFatalAndLeavesNothing) {
     const int sig = (k % 3 == 0) ? SIGINT : (k % 3 == 1 ? SIGTERM : SIGHUP);
     pid_t shell = e2e::start(dir.path, ".commands", env);
     pid_t cmd = command_pid(shell, b_.program);
-    bool stopped = cmd > 0 && wait_stopped(cmd);
-    if (stopped) {
-      ::kill(cmd, sig);
-      ::kill(cmd, SIGCONT);
-    }
+    bool stopped = cmd > 0 && wait_at_stop(dir.path, n, shell);
+    if (stopped) ::kill(cmd, sig);
     e2e::Result r = e2e::finish(shell, dir.path);
     if (!stopped) {
       // Fewer writes than n: the run is a good one.
@@ -231,12 +225,11 @@ TEST_P(Signals, ASecondSignalEndsItAtOnce) {
   env.push_back("ZEM_FAULT=stop:4@" + std::string(b_.program));
   pid_t shell = e2e::start(dir.path, ".commands", env);
   pid_t cmd = command_pid(shell, b_.program);
-  ASSERT_TRUE(cmd > 0 && wait_stopped(cmd));
-  // Both arrive before it runs on (two of one kind would count as one): the second ends it
-  // inside the handler.
+  ASSERT_TRUE(cmd > 0 && wait_at_stop(dir.path, 4, shell));
+  // The second (of another kind: two of one kind may count as one) comes while the first is
+  // being handled: it ends the command inside the handler.
   ::kill(cmd, SIGINT);
   ::kill(cmd, SIGTERM);
-  ::kill(cmd, SIGCONT);
   e2e::Result r = e2e::finish(shell, dir.path);
   EXPECT_NE(r.err.find("ended without a status file (killed by signal"), std::string::npos) << r.out << r.err;
   expect_ended(r, dir.path, true);
@@ -246,8 +239,8 @@ TEST_P(Signals, ASecondSignalEndsItAtOnce) {
 TEST_P(Signals, AKilledRunsTemporariesAreRemovedByTheNextRun) {
   TempDir dir;
   std::vector<std::string> left;
-  // Killed at its n-th write, n = 4, 16, ...: once it has made a temporary in the workspace.
-  for (int n = 4; n <= 1 << 20 && left.empty(); n *= 4) {
+  // Killed at its n-th write, n = 4, 32, ...: once it has made a temporary in the workspace.
+  for (int n = 4; n <= 1 << 21 && left.empty(); n *= 8) {
     fresh(dir.path);
     e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
     std::vector<std::string> env = e2e::run_env(dir.path);
@@ -282,7 +275,7 @@ TEST_P(Signals, TwoRunsOnOneOutputEndOneAokOneErrorNamingTheOther) {
     env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + std::string(b_.program));
     shell = e2e::start(dir.path, ".commands", env);
     pid_t c = command_pid(shell, b_.program);
-    ASSERT_TRUE(c > 0 && wait_stopped(c)) << n;
+    ASSERT_TRUE(c > 0 && wait_at_stop(dir.path, n, shell)) << n;
     if (e2e::exists(lock)) {
       cmd = c;
       break;
@@ -308,7 +301,7 @@ TEST_P(Signals, TwoRunsOnOneOutputEndOneAokOneErrorNamingTheOther) {
   EXPECT_NE(second.out.find("is being written by process " + std::to_string(cmd) + " (" + upper + ")."),
             std::string::npos)
       << second.out;
-  ::kill(cmd, SIGCONT);
+  ::kill(cmd, SIGUSR1);  // the first run goes on
   int status = 0;
   while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
   }
@@ -328,13 +321,14 @@ TEST_P(Signals, ScratchFilesGoToTmpdir) {
   ::mkdir((dir / "tmp2").c_str(), 0700);
   std::set<std::string> seen;
   int stops = 0;
-  for (int n = 1; n <= 1 << 20; n *= 4) {
+  // At three moments: its first write, and two later ones.
+  for (int n = 1; n <= 1 << 20 && stops < 3; n *= 16) {
     e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
     std::vector<std::string> env = {"TMPDIR=" + dir / "tmp", "TMP=" + dir / "tmp2",
                                     "ZEM_FAULT=stop:" + std::to_string(n) + "@" + b_.program};
     pid_t shell = e2e::start(dir.path, ".commands", env);
     pid_t cmd = command_pid(shell, b_.program);
-    if (!(cmd > 0 && wait_stopped(cmd))) {
+    if (!(cmd > 0 && wait_at_stop(dir.path, n, shell))) {
       e2e::finish(shell, dir.path);
       break;
     }

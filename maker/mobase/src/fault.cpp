@@ -14,8 +14,8 @@
 namespace {
 
 // The three kinds of FaultKind, "kill": the process kills itself (SIGKILL) at its n-th write
-// or rename, as a crash or a power cut would stop it there, and "stop": it stops (SIGSTOP)
-// there, so that a test can signal it at that moment.
+// or rename, as a crash or a power cut would stop it there, and "stop": it waits there until a
+// signal interrupts it or SIGUSR1 lets it go on, so that a test can signal it at that moment.
 constexpr int kKinds = 5;
 constexpr int kKill = 3;
 constexpr int kStop = 4;
@@ -28,6 +28,10 @@ struct FaultBlock {
   std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0};
   std::string program;
 };
+
+// Set by SIGUSR1: a process waiting at its "stop" goes on.
+volatile sig_atomic_t g_go_on = 0;
+void go_on(int) { g_go_on = 1; }
 
 FaultBlock& faults() {
   static FaultBlock b;
@@ -90,9 +94,13 @@ bool FaultInject(FaultKind kind) {
     ::raise(SIGKILL);
   }
   if (b.fail_at[kStop] != 0 && k != static_cast<int>(FaultKind::kAlloc) && ++b.count[kStop] == b.fail_at[kStop]) {
+    struct sigaction sa {};
+    sa.sa_handler = go_on;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGUSR1, &sa, nullptr);
     std::fprintf(stderr, "ZEM_FAULT: stop %lld in %s\n", static_cast<long long>(b.fail_at[kStop]), b.program.c_str());
     std::fflush(stderr);
-    ::raise(SIGSTOP);
+    for (int i = 0; i < 60000 && !g_go_on && !BASE_Interrupted(); ++i) ::usleep(1000);
   }
   if (b.fail_at[k] == 0) return false;
   const int64_t n = ++b.count[k];

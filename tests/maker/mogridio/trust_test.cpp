@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "mobase/exit.h"
 #include "mobase/mes.h"
 #include "mobase/temps.h"
 #include "../forkchild.h"
@@ -96,9 +95,12 @@ TEST_F(MogridioTrust, ASecondWriterOfTheNameEndsWithAnErrorNamingTheFirst) {
   ASSERT_EQ(write_grid<int32_t>(at("g"), kGridInteger, box, 1, 1, kRows), 0);
   // The lock goes with the grid in place: another process writes the name now.
   EXPECT_EQ(child([&] {
-              if (ggrlckC(at("g").c_str()) == 0) EXIT(0);  // its end gives the lock back
+              if (ggrlckC(at("g").c_str()) != 0) return;
+              BASE_ReleaseOutput(at("g"));
+              std::printf("taken\n");
             }),
             0);
+  EXPECT_EQ(slurp(at("out.txt")), "taken\n");
   std::vector<std::string> e = entries();
   std::sort(e.begin(), e.end());
   EXPECT_EQ(e, (std::vector<std::string>{"g", "out.txt"}));
