@@ -120,7 +120,9 @@ class Signals : public ::testing::TestWithParam<BigCase> {
   void expect_ended(const e2e::Result& r, const std::string& dir, bool message) {
     EXPECT_FALSE(r.sanitizer_report()) << r.err;
     EXPECT_EQ(r.last_line(), "FATAL") << r.out << r.err;
-    EXPECT_EQ(r.code(), 1);
+    // The shell's exit value of a FATAL end; of an interrupt, when SIGINT itself ended the
+    // command (it came before the command caught it).
+    EXPECT_TRUE(r.code() == 2 || r.code() == 130) << r.code();
     if (message) {
       EXPECT_NE(r.out.find("Interrupted.\n"), std::string::npos) << r.out << r.err;
     }
@@ -386,7 +388,7 @@ TEST_P(HugeOutputs, AreRefusedBeforeAnyWorkWithTheirSize) {
   const auto took = Clock::now() - t0;
   RecordProperty("refused_after_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_EQ(r.last_line(), "FATAL") << r.out << r.err;
-  EXPECT_EQ(r.code(), 1);
+  EXPECT_EQ(r.code(), 2);
   EXPECT_NE(r.out.find(s.message), std::string::npos) << r.out;
   EXPECT_TRUE(leftovers(dir.path).empty()) << ::testing::PrintToString(leftovers(dir.path));
   EXPECT_TRUE(e2e::none_there(e2e::outputs(e2e::as_case(b), dir.path)));
@@ -471,7 +473,7 @@ TEST_P(FullFileSystem, GivesOneMessageAndLeavesNothing) {
   r.out = rep["out"];
   const std::string word = r.last_line();
   EXPECT_TRUE(word == "ERROR" || word == "FATAL") << rep["out"] << rep["err"];
-  EXPECT_EQ(rep["code"], "1");
+  EXPECT_EQ(rep["code"], word == "ERROR" ? "1" : "2");
   EXPECT_EQ(space_messages(rep["out"]), 1) << rep["out"];
   EXPECT_FALSE(repeated_line(rep["out"])) << rep["out"];
   EXPECT_EQ(rep["left"], "") << rep["left"];

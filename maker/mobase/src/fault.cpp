@@ -14,18 +14,21 @@
 namespace {
 
 // The three kinds of FaultKind, "kill": the process kills itself (SIGKILL) at its n-th write
-// or rename, as a crash or a power cut would stop it there, and "stop": it waits there until a
-// signal interrupts it or SIGUSR1 lets it go on, so that a test can signal it at that moment.
-constexpr int kKinds = 5;
+// or rename, as a crash or a power cut would stop it there; "interrupt": the process raises
+// SIGINT at its n-th rename, as a user pressing the interrupt key there would; and "stop": it
+// waits at its n-th write or rename until a signal interrupts it or SIGUSR1 lets it go on, so
+// that a test can signal it at that moment.
+constexpr int kKinds = 6;
 constexpr int kKill = 3;
-constexpr int kStop = 4;
-const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill", "stop"};
+constexpr int kInterrupt = 4;
+constexpr int kStop = 5;
+const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill", "interrupt", "stop"};
 
 // The settings, read once, and the operations counted so far (writers may run in threads).
 struct FaultBlock {
   std::once_flag read;
-  int64_t fail_at[kKinds] = {0, 0, 0, 0, 0};  // 0: never
-  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0};
+  int64_t fail_at[kKinds] = {0, 0, 0, 0, 0, 0};  // 0: never
+  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0, 0};
   std::string program;
 };
 
@@ -92,6 +95,13 @@ bool FaultInject(FaultKind kind) {
     std::fprintf(stderr, "ZEM_FAULT: kill %lld in %s\n", static_cast<long long>(b.fail_at[kKill]), b.program.c_str());
     std::fflush(stderr);
     ::raise(SIGKILL);
+  }
+  if (k == static_cast<int>(FaultKind::kRename) && b.fail_at[kInterrupt] != 0 &&
+      ++b.count[kInterrupt] == b.fail_at[kInterrupt]) {
+    std::fprintf(stderr, "ZEM_FAULT: interrupt %lld in %s\n", static_cast<long long>(b.fail_at[kInterrupt]),
+                 b.program.c_str());
+    std::fflush(stderr);
+    ::raise(SIGINT);
   }
   if (b.fail_at[kStop] != 0 && k != static_cast<int>(FaultKind::kAlloc) && ++b.count[kStop] == b.fail_at[kStop]) {
     struct sigaction sa {};

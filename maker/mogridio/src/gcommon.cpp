@@ -17,6 +17,7 @@
 #include <geotiff/xtiffio.h>
 
 #include "internal.h"
+#include "mobase/wsnames.h"
 #include "mobase/fault.h"
 #include "mobase/mes.h"
 #include "mogridio/grid.h"
@@ -53,13 +54,27 @@ void split_path(const std::string& path, std::string& dir, std::string& base) {
   }
 }
 
+std::string header_file(const std::string& path) {
+  struct stat st;
+  for (int32_t names : {kNamesNew, kNamesPre}) {
+    // Whatever stands under a header's name makes the directory a grid: one that is no
+    // regular file is refused when the grid is read, not taken for an absent grid.
+    std::string hdr = path + "/" + wsn_file(names, "hdr");
+    if (lstat(hdr.c_str(), &st) == 0) return hdr;
+  }
+  return {};
+}
+
+std::string new_header_name(const std::string& path) {
+  std::string dir, base;
+  split_path(path, dir, base);
+  return wsn_file(wsn_workspace(dir), "hdr");
+}
+
 bool is_grid(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  // Whatever stands under the header's name makes the directory a grid: one that is no
-  // regular file is refused when the grid is read, not taken for an absent grid.
-  std::string hdr = path + "/" + kHeaderFile;
-  return lstat(hdr.c_str(), &st) == 0;
+  return !header_file(path).empty();
 }
 
 void set_cause(const std::string& text) { mescauseC(text.c_str()); }
@@ -127,7 +142,7 @@ bool header_valid(const GridHeader& h) { return header_problem(h).empty(); }
 
 int32_t read_header(const std::string& path, GridHeader& h) {
   if (!is_grid(path)) return -2;
-  const std::string file = path + "/" + kHeaderFile;
+  const std::string file = header_file(path);
   int fd = open_regular(file);
   if (fd < 0) return -3;
   unsigned char b[kHeaderSize + 1];
