@@ -73,12 +73,15 @@ bool wait_at_stop(const std::string& dir, int n, pid_t shell) {
   return false;
 }
 
-// Lines of the output that say a write or the free space failed.
-int space_messages(const std::string& text) {
+// Lines of the output that say a write or the free space failed (the last into `last`).
+int space_messages(const std::string& text, std::string& last) {
   int n = 0;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);)
-    if (line.find("No space left on device") != std::string::npos || line.find("free space") != std::string::npos) ++n;
+    if (line.find("No space left on device") != std::string::npos || line.find("free space") != std::string::npos) {
+      ++n;
+      last = line;
+    }
   return n;
 }
 
@@ -165,11 +168,11 @@ class Signals : public ::testing::TestWithParam<BigCase> {
   e2e::Outputs good_;
 };
 
-// The command waits at its n-th write or rename (n = 1, 8, 64, ...: moments from its first
+// The command waits at its n-th write or rename (n = 1, 3, 9, ...: moments from its first
 // write to its last); there it gets the signal, and it ends at its next interruption point.
 TEST_P(Signals, AtEachMomentOfItsWritesTheCommandEndsFatalAndLeavesNothing) {
   int moments = 0, late = 0;
-  for (int n = 1; n <= 1 << 21; n *= 8) {
+  for (int n = 1; n <= 1 << 21; n *= 3) {
     SCOPED_TRACE("stop:" + std::to_string(n));
     TempDir dir;
     e2e::prepare_big(b_, dir.path, fixtures_.path);
@@ -474,7 +477,9 @@ TEST_P(FullFileSystem, GivesOneMessageAndLeavesNothing) {
   const std::string word = r.last_line();
   EXPECT_TRUE(word == "ERROR" || word == "FATAL") << rep["out"] << rep["err"];
   EXPECT_EQ(rep["code"], word == "ERROR" ? "1" : "2");
-  EXPECT_EQ(space_messages(rep["out"]), 1) << rep["out"];
+  std::string message;
+  EXPECT_EQ(space_messages(rep["out"], message), 1) << rep["out"];
+  RecordProperty("message", message);
   EXPECT_FALSE(repeated_line(rep["out"])) << rep["out"];
   EXPECT_EQ(rep["left"], "") << rep["left"];
   EXPECT_EQ(rep["outputs"], "none");

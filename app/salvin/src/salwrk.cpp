@@ -1,4 +1,5 @@
 // SALVIN worker: label points and PAT records from the data cells, then the PAT, BND and TIC.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -41,7 +42,10 @@ void check_size(Fstr grid, Fstr cover, int32_t ktype) {
   const double bytes = points * per_point;
   const int64_t free = BASE_FreeBytes(dir);
   if (free >= 0 && bytes > static_cast<double>(free)) {
-    std::string text = size + " (" + BASE_SizeText(bytes) + ") is larger than the free space of " + dir + " (" +
+    char* real = ::realpath(dir.c_str(), nullptr);
+    const std::string shown = real ? real : dir;
+    std::free(real);
+    std::string text = size + " (" + BASE_SizeText(bytes) + ") is larger than the free space of " + shown + " (" +
                        BASE_SizeText(static_cast<double>(free)) + ").";
     meschrC(text.c_str(), 0);
     fatalC("%1%", -1);
