@@ -534,8 +534,9 @@ int32_t nitf_read_mask_table(int32_t index, NitfFile* file, const NitfImageSubhe
     mask->tpxcd.resize((mask->tpxcdlnth + 7u) / 8u);
     ok = r.bytes(mask->tpxcd.data(), static_cast<int64_t>(mask->tpxcd.size()));
   }
-  // A band-sequential image has a table for each band; the other modes one for all bands.
-  const int64_t tables = sub->imode == 'S' ? sub->nbands : 1;
+  // A table for each band, except for images interleaved by pixel, whose blocks hold every
+  // band: one table for all.
+  const int64_t tables = sub->imode == 'P' ? 1 : sub->nbands;
   const int64_t blocks = static_cast<int64_t>(sub->nbpr) * sub->nbpc;
   if (ok && mask->bmrlnth != 0) ok = read_offsets(r, tables, blocks, &mask->block_offsets);
   if (ok && mask->tmrlnth != 0) ok = read_offsets(r, tables, blocks, &mask->pad_offsets);

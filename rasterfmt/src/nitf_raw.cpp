@@ -107,7 +107,7 @@ int32_t nitf_read_raw_row(NitfFile* file, const NitfImageSubheader* sub, const N
     l.origin = data + mask->imdatoff;
     for (uint8_t b : mask->tpxcd) l.pad = l.pad << 8 | b;
     if (mask->tpxcdlnth > 0 && mask->tpxcdlnth < 32) l.pad &= (1u << mask->tpxcdlnth) - 1;
-    const size_t tables = sub->imode == 'S' ? static_cast<size_t>(sub->nbands) : 1;
+    const size_t tables = sub->imode == 'P' ? 1 : static_cast<size_t>(sub->nbands);
     const size_t blocks = static_cast<size_t>(sub->nbpr) * static_cast<size_t>(sub->nbpc);
     if (!mask->block_offsets.empty() && mask->block_offsets.size() != tables) return -1;
     for (const auto& t : mask->block_offsets)
@@ -146,14 +146,10 @@ int32_t nitf_read_raw_row(NitfFile* file, const NitfImageSubheader* sub, const N
     for (int32_t s = 0; s < count; ++s) {
       const int64_t t = bands[s];
       uint8_t* dst = bytes + (s * ncols + column) * sample_bytes;
-      int64_t start;
-      if (sub->imode == 'B') {
-        start = block_bit(l, 0, k, k * nb * block);
-        if (start >= 0) start += t * block * sub->nbpp;
-      } else {
-        const int32_t table = l.mask && l.mask->block_offsets.size() > 1 ? static_cast<int32_t>(t) : 0;
-        start = block_bit(l, table, k, t * sub->nbpr * sub->nbpc * block + k * block);
-      }
+      // A block mask gives each band's data of each block; without one the blocks follow one
+      // another.
+      const int64_t unmasked = sub->imode == 'B' ? (k * nb + t) * block : (t * sub->nbpr * sub->nbpc + k) * block;
+      const int64_t start = block_bit(l, static_cast<int32_t>(t), k, unmasked);
       if (start < 0) {
         fill(l, dst, width, 1);
         continue;

@@ -76,7 +76,7 @@ bool put_user_data(std::FILE* f, int32_t length, int32_t overflow, const std::ve
 }  // namespace
 
 int32_t nitf_write_file_header(NitfFile* file) {
-  if (!file || !file->stream || !seek(file->stream, 0)) return -1;
+  if (!file || !file->stream || file->fl < 0 || file->hl < 0 || !seek(file->stream, 0)) return -1;
   std::FILE* f = file->stream;
   bool ok = put_text(f, 9, file->fhdr) && put(f, 2, "%02d", file->clevel) && put_text(f, 4, file->stype) &&
             put_text(f, 10, file->ostaid) && put_text(f, 14, file->fdt) && put_text(f, 80, file->ftitle) &&

@@ -143,8 +143,8 @@ struct NitfDesSubheader {
 };
 
 // The image data mask table of a masked image. The block and pad offsets are held per band
-// table: NBANDS tables for band-sequential images (IMODE S), one table otherwise, each of
-// NBPR x NBPC offsets from the first block's data.
+// table: NBANDS tables (the offset of each band's data of each block), or one table for images
+// interleaved by pixel (IMODE P), each of NBPR x NBPC offsets from the first block's data.
 struct NitfMaskTable {
   uint32_t imdatoff = 0;
   uint16_t bmrlnth = 0;

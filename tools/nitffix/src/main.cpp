@@ -12,6 +12,9 @@
 //                  [--no-coverage] [--seed n] [--reference <raw>] [--indices <raw>]
 //       a CADRG or CIB frame, and its reference decode (band-sequential bytes) and look-up
 //       values
+//   nitffix pattern <out.pgm|out.ppm> <width> <height> rgb|grey|bits|word11|word12|index
+//       a test image: three bands, one band of 8 bits, of values 0 and 1, of 11 or 12 bits
+//       (a PGM of 16 bits), or of colour indices 0 to 5
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +170,31 @@ void frame(const std::string& kind, const std::string& out, const Options& o) {
   if (o.has("--indices")) save(o.get("--indices"), raw(frame_indices(f)));
 }
 
+void pattern(const std::string& out, int w, int h, const std::string& kind) {
+  const bool rgb = kind == "rgb", wide = kind == "word11" || kind == "word12";
+  std::string s = std::string(rgb ? "P6" : "P5") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
+                  (wide ? "65535" : "255") + "\n";
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      if (rgb) {
+        for (int b = 0; b < 3; ++b) s.push_back(static_cast<char>((3 * c + 7 * r + 50 * b + (c * r) % 13) % 256));
+      } else if (kind == "grey") {
+        s.push_back(static_cast<char>((5 * c + 3 * r + (c * r) % 7) % 256));
+      } else if (kind == "bits") {
+        s.push_back(static_cast<char>((r / 3 + c / 5) % 2));
+      } else if (kind == "index") {
+        s.push_back(static_cast<char>((c / 4 + r / 3) % 6));
+      } else if (wide) {
+        const int v = (37 * c + 101 * r) % (kind == "word11" ? 2048 : 4096);
+        s.push_back(static_cast<char>(v >> 8));
+        s.push_back(static_cast<char>(v));
+      } else {
+        throw Error{"unknown pattern " + kind};
+      }
+    }
+  save(out, s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,10 +206,12 @@ int main(int argc, char** argv) {
       wrap_jpeg(argv[2], argv[3], options(argc, argv, 4));
     } else if (cmd == "blocks" && argc == 4) {
       blocks(argv[2], argv[3]);
+    } else if (cmd == "pattern" && argc == 6) {
+      pattern(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     } else if (cmd == "frame" && argc >= 4) {
       frame(argv[2], argv[3], options(argc, argv, 4));
     } else {
-      std::fprintf(stderr, "usage: nitffix rewrap|jpeg|blocks|frame ... (see the head of tools/nitffix/src/main.cpp)\n");
+      std::fprintf(stderr, "usage: nitffix rewrap|jpeg|blocks|frame|pattern ... (see the head of tools/nitffix/src/main.cpp)\n");
       return 2;
     }
   } catch (const Error& e) {

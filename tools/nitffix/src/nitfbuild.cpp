@@ -417,9 +417,13 @@ void pack_bits(Image& im, int nbpp) {
 void mask_blocks(Image& im, const std::vector<int>& absent, std::optional<int> pad) {
   if (im.ic != "NC") throw Error{"an uncompressed image expected"};
   const size_t blocks = static_cast<size_t>(im.nbpr) * static_cast<size_t>(im.nbpc);
-  const size_t tables = im.imode == 'S' ? im.bands.size() : 1;
+  // A table for each band (the offset of the band's data in each block), one table for images
+  // interleaved by pixel.
+  const size_t tables = im.imode == 'P' ? 1 : im.bands.size();
   const size_t piece = im.data.size() / (blocks * tables);
   if (piece * blocks * tables != im.data.size()) throw Error{"blocks of whole bytes expected"};
+  // Where the piece of band t of block k lies in the unmasked data.
+  auto at = [&](size_t t, size_t k) { return im.imode == 'S' ? (t * blocks + k) * piece : (k * tables + t) * piece; };
   auto be = [](std::string& s, uint32_t v, int n) {
     for (int i = n - 1; i >= 0; --i) s.push_back(static_cast<char>(v >> (8 * i)));
   };
@@ -440,7 +444,7 @@ void mask_blocks(Image& im, const std::vector<int>& absent, std::optional<int> p
         be(table, 0xFFFFFFFFu, 4);
       } else {
         be(table, static_cast<uint32_t>(kept.size()), 4);
-        kept += im.data.substr((t * blocks + k) * piece, piece);
+        kept += im.data.substr(at(t, k), piece);
       }
     }
   im.data = table + kept;

@@ -92,7 +92,7 @@ std::string rpfimg(const Frame& f, const Content& c, uint32_t base, uint32_t spa
     s += std::string(12, ' ');
     parts.push_back({134, s});
   }
-  const uint32_t n = static_cast<uint32_t>(f.colours);
+  const uint32_t n = static_cast<uint32_t>(f.colour_records ? f.colour_records : f.colours);
   {
     std::string s;  // colourmap subsection: offset table, its record, the tables, the histograms
     be(s, 6, 4);
@@ -103,7 +103,7 @@ std::string rpfimg(const Frame& f, const Content& c, uint32_t base, uint32_t spa
     be(s, 4, 2);
     be(s, 6 + 17, 4);
     be(s, 6 + 17 + n * static_cast<uint32_t>(element), 4);
-    for (const auto& col : c.colours) s.append(reinterpret_cast<const char*>(col.data()), static_cast<size_t>(element));
+    for (uint32_t i = 0; i < n; ++i) s.append(reinterpret_cast<const char*>(c.colours[i].data()), static_cast<size_t>(element));
     for (uint32_t i = 0; i < n; ++i) be(s, i * 7 % 1000, 4);
     parts.push_back({135, s});
   }
@@ -153,7 +153,7 @@ std::string rpfimg(const Frame& f, const Content& c, uint32_t base, uint32_t spa
   be(lookup, 14, 2);
   for (int i = 0; i < 4; ++i) {
     be(lookup, static_cast<uint64_t>(i + 1), 2);
-    be(lookup, 4096, 4);
+    be(lookup, static_cast<uint64_t>(f.lookup_records), 4);
     be(lookup, 4, 2);
     be(lookup, 8, 2);
     be(lookup, static_cast<uint64_t>(6 + 4 * 14 + i * 16384), 4);
@@ -276,6 +276,7 @@ std::string frame_file(const Frame& f) {
   im.nbpr = im.nbpc = 6;
   im.nppbh = im.nppbv = kSub;
   im.data = spatial;
+  im.raw = f.image_raw;
   // Two passes: the second knows where the RPFIMG data and the codes lie in the file.
   uint32_t base = 0, spatial_at = 0;
   for (int pass = 0; pass < 2; ++pass) {

@@ -104,6 +104,9 @@ struct Frame {
   // Damage for the refusal tests.
   std::string header_length = "00048";
   char byte_order = 0;
+  int lookup_records = 4096;  // as the look-up offset records state it
+  int colour_records = 0;     // entries written in the colour table (0: `colours`)
+  std::map<std::string, std::string> image_raw;  // as Image::raw
 };
 
 // The frame file, and its reference decode: 1536 rows of 1536 samples of red, green and blue
