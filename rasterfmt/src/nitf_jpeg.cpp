@@ -7,12 +7,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "jpeg_glue.h"
 #include "mobase/fault.h"
@@ -100,6 +102,12 @@ void install_tables(j_decompress_ptr c, const NitfImageSubheader* sub) {
 bool start_block(NitfJpegContext* ctx, const NitfImageSubheader* sub) {
   j_decompress_ptr c = &ctx->cinfo;
   jpeg_read_header(c, TRUE);
+  // Blocks are sequential single-scan streams; a stream of several scans would be buffered
+  // whole by the library.
+  if (c->progressive_mode || jpeg_has_multiple_scans(c)) {
+    jpeg_abort_decompress(c);
+    return false;
+  }
   install_tables(c, sub);
   jpeg_start_decompress(c);
   if (static_cast<int64_t>(c->output_width) != sub->nppbh || static_cast<int64_t>(c->output_height) != sub->nppbv ||
@@ -281,6 +289,9 @@ int32_t nitf_jpeg_to_temp(NitfFile* file, const NitfImageSubheader* sub, const N
   } catch (const jpegglue::JpegFailure& f) {
     if (ctx) jpegglue::report(&ctx->err, f);
     return -1;
+  } catch (const std::bad_alloc&) {
+    raster_message("%s: no memory for a block row of the decoded image\n", ctx ? ctx->what.c_str() : "");
+    return -1;
   }
   return 0;
 }
@@ -316,7 +327,7 @@ const char* temp_directory() {
 
 int nitf_temp_open(NitfTempList* list, const char* path, NitfFile* file, const NitfImageSubheader* sub,
                    const NitfMaskTable* mask) {
-  if (!list || !path || !file || !file->stream) return -1;
+  if (!list || !path || !file || !file->stream || !sub) return -1;
   struct stat st;
   if (::fstat(fileno(file->stream), &st) != 0) return -1;
   char full[PATH_MAX];
@@ -335,6 +346,14 @@ int nitf_temp_open(NitfTempList* list, const char* path, NitfFile* file, const N
       list->entries.push_back(found);
       return found.fd;
     }
+  }
+  // The decoded image must fit in the temporary directory.
+  const int64_t bytes = static_cast<int64_t>(sub->nrows) * sub->nbands * sub->ncols;
+  struct statvfs fs;
+  if (::statvfs(temp_directory(), &fs) == 0 && static_cast<uint64_t>(bytes) > static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize) {
+    raster_message("%s: no room in %s for the decoded image of %lld bytes\n", path, temp_directory(),
+                   static_cast<long long>(bytes));
+    return -1;
   }
   std::string name = std::string(temp_directory()) + "/morvane-nitf-XXXXXX";
   e.fd = ::mkstemp(name.data());
