@@ -4,6 +4,7 @@
 // Input: the JPEG file; its last byte chooses the component and the column range.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ void write_file(const std::string& path, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::start();
+  // The library's memory for an image, as a user sets it: progressive files of huge sizes fail.
+  ::setenv("JPEGMEM", "64M", 0);
   const std::string file = fuzz::scratch() + "/image.jpg";
   fuzz::put(file, std::string_view(reinterpret_cast<const char*>(data), size));
   const uint8_t choice = size > 0 ? data[size - 1] : 0;

@@ -56,6 +56,7 @@ int32_t jfif_read_header(std::FILE* stream, JpegHeader* header) {
     jpegglue::install(&r.err, reinterpret_cast<j_common_ptr>(&r.cinfo), false, kWhat);
     jpeg_create_decompress(&r.cinfo);
     r.created = true;
+    jpegglue::limit_memory(reinterpret_cast<j_common_ptr>(&r.cinfo));
     jpeg_stdio_src(&r.cinfo, stream);
     jpeg_read_header(&r.cinfo, TRUE);
     fill_header(r.cinfo, header);
@@ -74,6 +75,7 @@ int32_t jfif_begin_rows(std::FILE* stream, JpegHeader* header, int32_t component
     jpegglue::install(&r->err, reinterpret_cast<j_common_ptr>(&r->cinfo), false, kWhat);
     jpeg_create_decompress(&r->cinfo);
     r->created = true;
+    jpegglue::limit_memory(reinterpret_cast<j_common_ptr>(&r->cinfo));
     jpeg_stdio_src(&r->cinfo, stream);
     jpeg_read_header(&r->cinfo, TRUE);
     fill_header(r->cinfo, header);
@@ -136,6 +138,7 @@ int32_t jfif_begin_write(std::FILE* stream, const JpegHeader* header) {
     jpegglue::install(&w->err, reinterpret_cast<j_common_ptr>(&w->cinfo), false, kWhat);
     jpeg_create_compress(&w->cinfo);
     w->created = true;
+    jpegglue::limit_memory(reinterpret_cast<j_common_ptr>(&w->cinfo));
     jpeg_stdio_dest(&w->cinfo, stream);
     w->cinfo.image_width = static_cast<JDIMENSION>(header->width);
     w->cinfo.image_height = static_cast<JDIMENSION>(header->height);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "rasterfmt/raster_types.h"
@@ -100,6 +101,11 @@ void install(ErrorManager* m, j_common_ptr object, bool strict, const char* what
   m->strict = strict;
   m->what = what ? what : "";
   object->err = &m->pub;
+}
+
+void limit_memory(j_common_ptr object) {
+  const char* set = std::getenv("JPEGMEM");
+  if (!set || !*set) object->mem->max_memory_to_use = kDefaultJpegMemory;
 }
 
 void report(const ErrorManager* m, const JpegFailure& failure) { raster_message("%s: %s\n", m->what, failure.text); }

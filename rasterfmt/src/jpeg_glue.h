@@ -28,6 +28,12 @@ struct ErrorManager {
 
 // Sets up the manager and hooks it into the object's `err`.
 void install(ErrorManager* m, j_common_ptr object, bool strict, const char* what);
+// The library's memory for one image, unless JPEGMEM names another: an image that needs more
+// (a progressive file is buffered whole) fails with the library's message.
+constexpr long kDefaultJpegMemory = 1L << 30;
+// Applies the default to an object just created.
+void limit_memory(j_common_ptr object);
+
 // Passes the library's message of a failure on as a diagnostic naming the file.
 void report(const ErrorManager* m, const JpegFailure& failure);
 

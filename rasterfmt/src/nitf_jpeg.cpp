@@ -125,6 +125,7 @@ std::unique_ptr<NitfJpegContext> make_context(NitfFile* file, int64_t start, con
   jpegglue::install(&ctx->err, reinterpret_cast<j_common_ptr>(&ctx->cinfo), true, ctx->what.c_str());
   jpeg_create_decompress(&ctx->cinfo);
   ctx->created = true;
+  jpegglue::limit_memory(reinterpret_cast<j_common_ptr>(&ctx->cinfo));
   const int64_t end = nitf_image_data_offset(0, file) + nitf_image_data_length(0, file);
   jpegglue::attach(&ctx->cinfo, &ctx->src, fileno(file->stream), start, end);
   return ctx;

@@ -107,6 +107,34 @@ TEST_F(Jfif, DamagedFilesAreRefusedAfterTheLibrarysMessage) {
   }
 }
 
+TEST_F(Jfif, ImagesNeedingMoreThanTheMemoryLimitAreRefused) {
+  // A progressive file is buffered whole: one that claims 60000 x 60000 pixels would need 21 GB.
+  std::string bytes = oracle::get(fixture("cjpeg-progressive.jpg"));
+  const size_t sof = bytes.find("\xFF\xC2");
+  ASSERT_NE(sof, std::string::npos);
+  for (size_t at : {sof + 5, sof + 7}) {
+    bytes[at] = static_cast<char>(60000 >> 8);
+    bytes[at + 1] = static_cast<char>(60000 & 0xFF);
+  }
+  oracle::put(at("huge.jpg"), bytes);
+  ::unsetenv("JPEGMEM");
+  std::FILE* f = std::fopen(at("huge.jpg").c_str(), "rb");
+  JpegHeader h;
+  ASSERT_EQ(jfif_read_header(f, &h), 0);
+  EXPECT_EQ(h.width, 60000);
+  std::rewind(f);
+  EXPECT_EQ(jfif_begin_rows(f, &h, 0), -1);
+  EXPECT_NE(oracle::last_message().find("JPEG file: "), std::string::npos);
+  // The whole small file decodes.
+  std::fclose(f);
+  Samples ours, theirs;
+  ASSERT_TRUE(rows(fixture("cjpeg-progressive.jpg"), &ours));
+  if (oracle::have("djpeg", "libjpeg-turbo-progs")) {
+    ASSERT_TRUE(djpeg(fixture("cjpeg-progressive.jpg"), &theirs));
+    EXPECT_EQ(nitftest::first_difference(ours, theirs), "");
+  }
+}
+
 TEST_F(Jfif, WrittenFilesDecodeInDjpeg) {
   if (!oracle::have("djpeg", "libjpeg-turbo-progs")) return;
   constexpr int kWidth = 48, kRows = 32;

@@ -125,9 +125,10 @@ done
 "$nitffix" jpeg level2.jpg comrat7-20.ntf --level 7
 "$nitffix" jpeg level2.jpg comrat0-20.ntf --level 0
 
-# JPEG files: cjpeg's (colour and grey) and GDAL's.
+# JPEG files: cjpeg's (colour, grey and progressive) and GDAL's.
 cjpeg -outfile cjpeg-rgb.jpg rgb.ppm
 cjpeg -grayscale -outfile cjpeg-grey.jpg grey.pgm
+cjpeg -progressive -outfile cjpeg-progressive.jpg rgb.ppm
 gdal_translate -q -of JPEG rgb64.ppm gdal.jpg
 rm -f ./*.aux.xml
 
