@@ -40,11 +40,11 @@ bool write_image(const std::string& path, int size) {
   const int64_t data = blocks * 3 * kBlock * kBlock;
   nitffix::File f;
   f.images = {im};
-  char li[16];
+  char li[24];
   std::snprintf(li, sizeof li, "%010lld", static_cast<long long>(data));
   f.raw["LI0"] = li;
   std::string header = nitffix::write20(f);
-  char fl[16];
+  char fl[24];
   std::snprintf(fl, sizeof fl, "%012lld", static_cast<long long>(header.size() + data));
   f.raw["FL"] = fl;
   header = nitffix::write20(f);
