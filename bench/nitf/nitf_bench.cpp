@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   const std::string raw = dir + "/raw.ntf", c3 = dir + "/c3.ntf";
   bool ok = write_image(raw, size);
   const std::string c3_21 = dir + "/c3-21.ntf";
-  ok = ok && bench::timed("gdal_translate -q -of NITF -co IC=C3 -co BLOCKSIZE=1024 '" + raw + "' '" + c3_21 + "'").status == 0;
+  ok = ok && bench::timed("gdal_translate -q -of NITF -co IC=C3 -co BLOCKSIZE=1024 '" + raw + "' '" + c3_21 + "' 2>/dev/null").status == 0;
   ok = ok && bench::timed("'" + bin + "/nitffix' rewrap '" + c3_21 + "' '" + c3 + "'").status == 0;
   ::unlink(c3_21.c_str());
   if (!ok) {

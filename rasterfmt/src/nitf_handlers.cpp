@@ -17,21 +17,23 @@ void format_record_reset(FormatImageRecord* record) {
 
 namespace nitfimpl {
 
-void release_state() {
+int32_t release_state() {
   NitfImageState& st = nitf_image_state;
+  int32_t status = 0;
   nitf_jpeg_end(&st.jpeg);
   st.temp_fd = -1;
   rpf_free_frame(&st.frame);
   nitf_free_mask_table(&st.sub, &st.mask);
   nitf_free_image_subheader(&st.sub);
   nitf_clear_image_subheader(&st.sub);
-  if (st.file.stream) nitf_close_file(&st.file);
+  if (st.file.stream) status = nitf_close_file(&st.file);
   st.choice = NitfBandChoice{};
   st.expand_lut = false;
   st.open = false;
   st.type = 0;
   st.path.clear();
   st.index_row.clear();
+  return status;
 }
 
 bool choose_bands(int32_t band, int32_t red, int32_t green, int32_t blue, const NitfBandChoice& fallback,
@@ -226,9 +228,7 @@ int32_t nitf_open(const char* path, int32_t band, int32_t red, int32_t green, in
 int32_t nitf_close() {
   NitfImageState& st = nitf_image_state;
   if (!st.open || st.type != kImageNitf) return -1;
-  const int32_t status = st.file.stream && std::ferror(st.file.stream) ? -1 : 0;
-  release_state();
-  return status;
+  return release_state();
 }
 
 int32_t nitf_read_rows(int32_t row, void* out, size_t capacity) {

@@ -67,8 +67,9 @@ inline bool ic_is(const NitfImageSubheader* sub, const char* code) {
 }
 
 // ---- What the three format handlers share ---------------------------------------------------
-// Releases everything the open image took and empties the image state.
-void release_state();
+// Releases everything the open image took and empties the image state: the result of closing
+// the file (0 when none was open).
+int32_t release_state();
 // The band choice of an open: a single band (up to `single_limit`), else three non-zero ones
 // (up to `triple_limit`), else the fallback; false for a band past its limit.
 bool choose_bands(int32_t band, int32_t red, int32_t green, int32_t blue, const NitfBandChoice& fallback,

@@ -96,9 +96,7 @@ namespace {
 int32_t close_frame(int32_t type) {
   NitfImageState& st = nitf_image_state;
   if (!st.open || st.type != type) return -1;
-  const int32_t status = st.file.stream && std::ferror(st.file.stream) ? -1 : 0;
-  release_state();
-  return status;
+  return release_state();
 }
 
 }  // namespace
