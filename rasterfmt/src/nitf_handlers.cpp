@@ -24,6 +24,7 @@ int32_t release_state() {
   st.temp_fd = -1;
   rpf_free_frame(&st.frame);
   nitf_free_mask_table(&st.sub, &st.mask);
+  st.windows = NitfRowWindows{};
   nitf_free_image_subheader(&st.sub);
   nitf_clear_image_subheader(&st.sub);
   if (st.file.stream) status = nitf_close_file(&st.file);
@@ -138,7 +139,7 @@ bool jpeg_image(const NitfImageSubheader* s) { return nitfimpl::ic_is(s, "C3") |
 int32_t nitf_read_row(NitfImageState& st, const NitfBandChoice& c, int32_t row, void* out, size_t capacity) {
   const NitfImageSubheader* s = &st.sub;
   if (nitfimpl::ic_is(s, "NC") || nitfimpl::ic_is(s, "NM"))
-    return nitf_read_raw_row(&st.file, s, &st.mask, c.bands, c.count, row, out, capacity);
+    return nitf_read_raw_row(&st.file, s, &st.mask, c.bands, c.count, row, out, capacity, &st.windows);
   if (jpeg_image(s)) {
     if (multi_block(s)) return nitf_temp_read_row(st.temp_fd, s, c.bands, c.count, row, out, capacity);
     return nitf_read_jpeg_row(&st.file, s, &st.mask, &st.jpeg, c.bands, c.count, row, out, capacity);

@@ -34,11 +34,12 @@ struct Opened {
     nitf_free_image_subheader(&sub);
     nitf_close_file(&file);
   }
-  int32_t read(const std::vector<int32_t>& bands, int32_t row, std::vector<uint16_t>* out) {
+  int32_t read(const std::vector<int32_t>& bands, int32_t row, std::vector<uint16_t>* out,
+               NitfRowWindows* windows = nullptr) {
     out->assign(bands.size() * static_cast<size_t>(sub.ncols), 0);
     std::vector<uint8_t> bytes(out->size() * 2);
     const int32_t status = nitf_read_raw_row(&file, &sub, &mask, bands.data(), static_cast<int32_t>(bands.size()), row,
-                                             bytes.data(), bytes.size());
+                                             bytes.data(), bytes.size(), windows);
     for (size_t i = 0; i < out->size(); ++i) {
       uint16_t w;
       std::memcpy(&w, &bytes[2 * i], 2);
@@ -62,14 +63,21 @@ TEST_P(NitfRawRows, EveryRowOfEveryBandChoice) {
   for (int b = 0; b < l.bands; ++b) choices.push_back({b});
   if (l.bands >= 3) choices.push_back({2, 0, 1});
   std::vector<uint16_t> row;
-  for (const auto& choice : choices)
-    for (int r = 0; r < l.rows; ++r) {
-      ASSERT_EQ(o.read(choice, r, &row), 0) << "row " << r;
-      for (size_t s = 0; s < choice.size(); ++s)
-        for (int c = 0; c < l.cols; ++c)
-          ASSERT_EQ(row[s * static_cast<size_t>(l.cols) + static_cast<size_t>(c)], value(l, choice[s], r, c))
-              << "band " << choice[s] << " row " << r << " column " << c;
-    }
+  // Each segment read by itself, then through windows of the rows below: going down, and going
+  // up with a change of bands between rows.
+  for (int pass = 0; pass < 3; ++pass) {
+    NitfRowWindows windows;
+    for (size_t k = 0; k < choices.size(); ++k)
+      for (int i = 0; i < l.rows; ++i) {
+        const int r = pass == 2 ? l.rows - 1 - i : i;
+        const auto& choice = choices[pass == 2 ? (k + static_cast<size_t>(i)) % choices.size() : k];
+        ASSERT_EQ(o.read(choice, r, &row, pass ? &windows : nullptr), 0) << "row " << r;
+        for (size_t s = 0; s < choice.size(); ++s)
+          for (int c = 0; c < l.cols; ++c)
+            ASSERT_EQ(row[s * static_cast<size_t>(l.cols) + static_cast<size_t>(c)], value(l, choice[s], r, c))
+                << "pass " << pass << " band " << choice[s] << " row " << r << " column " << c;
+      }
+  }
 }
 
 const Layout kLayouts[] = {
@@ -126,8 +134,9 @@ TEST_F(NitfRaw, AbsentBlocksReadAsThePadValue) {
       Opened o(at("nm.ntf"));
       ASSERT_TRUE(o.ok);
       std::vector<uint16_t> row;
+      NitfRowWindows windows;
       for (int r = 0; r < l.rows; ++r) {
-        ASSERT_EQ(o.read({1, 2, 0}, r, &row), 0);
+        ASSERT_EQ(o.read({1, 2, 0}, r, &row, r % 2 ? &windows : nullptr), 0);
         for (int s = 0; s < 3; ++s)
           for (int c = 0; c < l.cols; ++c) {
             const int k = r / 4 * 3 + c / 4;

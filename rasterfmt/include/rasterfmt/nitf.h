@@ -204,10 +204,26 @@ int64_t nitf_image_data_offset(int32_t index, const NitfFile* file);
 int64_t nitf_image_data_length(int32_t index, const NitfFile* file);
 
 // ---- Uncompressed rows ("NC", "NM") ---------------------------------------------------------------
+// The rows of a block follow one another in the file (for each band in IMODE B and S, with
+// every band in P): a reader of rows going down the image reads, for each block column and
+// segment, one window of the rows below too (up to kNitfRowWindow bytes, never past the block),
+// so that a row costs a read per window rather than per segment. At most one block row is held.
+constexpr size_t kNitfRowWindow = 256 * 1024;
+struct NitfRowWindows {
+  struct Window {
+    int64_t first = -1;  // file offset of bytes[0]
+    size_t length = 0;   // bytes read into it (followed by three zero bytes)
+    std::vector<uint8_t> bytes;
+  };
+  const NitfImageSubheader* sub = nullptr;  // the image the windows belong to (emptied when it closes)
+  std::vector<Window> windows;              // block column x band (one band in IMODE P)
+};
+
 // Reads image row `row` of image 0 for the chosen bands (0-based band numbers, 1 or 3 of them)
 // into `out`: one row of NCOLS samples per chosen band, bytes for NBPP up to 8, 16-bit words
 // for NBPP 9 to 16. `capacity` is the size of `out` in bytes. A masked image ("NM") needs its
 // mask table: its blocks start at IMDATOFF, and blocks that are not stored read as the pad
-// pixel value. 0, or -1.
+// pixel value. Without windows each segment of the row is read by itself. 0, or -1.
 int32_t nitf_read_raw_row(NitfFile* file, const NitfImageSubheader* sub, const NitfMaskTable* mask,
-                          const int32_t* bands, int32_t count, int32_t row, void* out, size_t capacity);
+                          const int32_t* bands, int32_t count, int32_t row, void* out, size_t capacity,
+                          NitfRowWindows* windows = nullptr);

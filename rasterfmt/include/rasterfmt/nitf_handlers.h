@@ -25,6 +25,7 @@ struct NitfImageState {
   NitfFile file{};
   NitfImageSubheader sub{};
   NitfMaskTable mask;
+  NitfRowWindows windows;  // the rows read ahead of an uncompressed image
   NitfBandChoice choice;
   bool expand_lut = false;  // a one-band RGB/LUT image read as its red, green and blue rows
   NitfJpegDecoder jpeg;     // a single-block JPEG image
