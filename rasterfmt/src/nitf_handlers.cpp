@@ -71,6 +71,19 @@ bool open_first_image(const char* path, NitfFile* file, NitfImageSubheader* sub)
   return true;
 }
 
+bool open_state(const char* path, FormatImageRecord* record) {
+  NitfImageState& st = nitf_image_state;
+  release_state();
+  if (!path || !record) return false;
+  format_record_reset(record);
+  if (!open_first_image(path, &st.file, &st.sub)) {
+    release_state();
+    return false;
+  }
+  st.path = path;
+  return true;
+}
+
 }  // namespace nitfimpl
 
 using nitfimpl::release_state;
@@ -181,15 +194,8 @@ int32_t nitf_identify(const char* path, char* name, size_t capacity) {
 int32_t nitf_open(const char* path, int32_t band, int32_t red, int32_t green, int32_t blue,
                   FormatImageRecord* record) {
   NitfImageState& st = nitf_image_state;
-  release_state();
-  if (!path || !record) return -1;
-  format_record_reset(record);
-  if (!nitfimpl::open_first_image(path, &st.file, &st.sub)) {
-    release_state();
-    return -1;
-  }
+  if (!nitfimpl::open_state(path, record)) return -1;
   const NitfImageSubheader* s = &st.sub;
-  st.path = path;
   // An image whose blocks do not tile it, or whose samples cannot be read, is refused here.
   const bool lut = lut_image(s);
   NitfBandChoice fallback{1, {0, 0, 0}};

@@ -78,5 +78,8 @@ bool choose_bands(int32_t band, int32_t red, int32_t green, int32_t blue, const 
 bool copy_name(const char* path, char* name, size_t capacity);
 // Opens the file and reads image subheader 0; false (nothing left open) when either is refused.
 bool open_first_image(const char* path, NitfFile* file, NitfImageSubheader* sub);
+// The first steps of every open: the image state emptied, the record reset, the file opened
+// into the state with its first image subheader; false (the state empty) when refused.
+bool open_state(const char* path, FormatImageRecord* record);
 
 }  // namespace nitfimpl

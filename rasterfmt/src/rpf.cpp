@@ -62,6 +62,16 @@ class Bytes {
   bool ok_ = true;
 };
 
+// The first eight values of a CIB frame's image description, whatever the frame says.
+void cib_description(RpfImageDescription* d) {
+  d->spectral_groups = 1;
+  d->subframe_tables = 36;
+  d->band_tables = 1;
+  d->band_lines = 1;
+  d->subframes_ew = d->subframes_ns = kRpfSubframes;
+  d->columns = d->rows = kRpfSubframeSide;
+}
+
 bool rpf_read_header(const NitfFile* file, RpfHeader* h) {
   if (file->udhd.size() < 11 + 48) return false;
   Bytes b(file->udhd.data(), file->udhd.size());
@@ -170,14 +180,7 @@ bool rpf_read_image_sections(const NitfImageSubheader& sub, RpfFrame* f) {
   d.subframe_mask_offset = b.u32();
   d.transparency_mask_offset = b.u32();
   if (!b.ok()) return false;
-  if (f->kind == kRpfCib) {
-    d.spectral_groups = 1;
-    d.subframe_tables = 36;
-    d.band_tables = 1;
-    d.band_lines = 1;
-    d.subframes_ew = d.subframes_ns = kRpfSubframes;
-    d.columns = d.rows = kRpfSubframeSide;
-  }
+  if (f->kind == kRpfCib) cib_description(&d);
   return true;
 }
 
@@ -293,15 +296,7 @@ int32_t rpf_open_frame(NitfFile* file, int32_t kind, RpfFrame* frame) {
   if (!file || !file->stream || (kind != kRpfCib && kind != kRpfCadrg)) return -1;
   frame->kind = kind;
   frame->file_size = file->file_size;
-  if (kind == kRpfCib) {
-    RpfImageDescription& d = frame->image;
-    d.spectral_groups = 1;
-    d.subframe_tables = 36;
-    d.band_tables = 1;
-    d.band_lines = 1;
-    d.subframes_ew = d.subframes_ns = kRpfSubframes;
-    d.columns = d.rows = kRpfSubframeSide;
-  }
+  if (kind == kRpfCib) cib_description(&frame->image);
   NitfImageSubheader sub;
   bool ok = rpf_read_header(file, &frame->header) && nitf_read_image_subheader(0, file, &sub) == 0 &&
             rpf_read_image_sections(sub, frame) && rpf_read_compression(file->stream, frame) &&

@@ -25,13 +25,7 @@ int32_t identify_frame(const char* path, char* name, size_t capacity, const char
 // georeference from the coverage section (cells of 1.0 without intervals).
 int32_t open_frame(const char* path, int32_t kind, FormatImageRecord* record) {
   NitfImageState& st = nitf_image_state;
-  release_state();
-  if (!path || !record) return -1;
-  format_record_reset(record);
-  if (!nitfimpl::open_first_image(path, &st.file, &st.sub)) {
-    release_state();
-    return -1;
-  }
+  if (!nitfimpl::open_state(path, record)) return -1;
   // Rows are decoded 1536 samples wide: a frame of any other size is refused.
   if (st.sub.nrows != kRpfFrameSide || st.sub.ncols != kRpfFrameSide || rpf_open_frame(&st.file, kind, &st.frame) != 0) {
     release_state();
@@ -49,7 +43,6 @@ int32_t open_frame(const char* path, int32_t kind, FormatImageRecord* record) {
   record->depth = 8;
   record->rows = st.sub.nrows;
   record->columns = st.sub.ncols;
-  st.path = path;
   return 0;
 }
 

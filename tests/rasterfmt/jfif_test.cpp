@@ -13,16 +13,7 @@ using oracle::fixture;
 
 class Jfif : public oracle::ScratchTest {
  protected:
-  bool djpeg(const std::string& jpeg, Samples* out) {
-    int status = 0;
-    const std::string pnm = at("djpeg.pnm");
-    oracle::run("djpeg -pnm -outfile " + oracle::quoted(pnm) + " " + oracle::quoted(jpeg) + " 2>&1", &status);
-    if (status != 0) {
-      ADD_FAILURE() << "djpeg cannot decode " << jpeg;
-      return false;
-    }
-    return nitftest::read_pnm(pnm, out);
-  }
+  bool djpeg(const std::string& jpeg, Samples* out) { return nitftest::djpeg(jpeg, dir_, out); }
   // Every row of the file through the row reader, all components.
   bool rows(const std::string& path, Samples* out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -110,17 +110,7 @@ class NitfFixtures : public oracle::ScratchTest {
     ::unsetenv("TMPDIR");
     oracle::ScratchTest::TearDown();
   }
-  // djpeg's decode of a file.
-  bool djpeg(const std::string& jpeg, Samples* out) {
-    int status = 0;
-    const std::string pnm = at("djpeg.pnm");
-    oracle::run("djpeg -pnm -outfile " + oracle::quoted(pnm) + " " + oracle::quoted(jpeg) + " 2>&1", &status);
-    if (status != 0) {
-      ADD_FAILURE() << "djpeg cannot decode " << jpeg;
-      return false;
-    }
-    return nitftest::read_pnm(pnm, out);
-  }
+  bool djpeg(const std::string& jpeg, Samples* out) { return nitftest::djpeg(jpeg, dir_, out); }
 };
 
 TEST_F(NitfFixtures, JpegBlocksEqualDjpeg) {

@@ -146,6 +146,17 @@ bool read_pnm(const std::string& path, Samples* out) {
   return true;
 }
 
+bool djpeg(const std::string& jpeg, const std::string& dir, Samples* out) {
+  int status = 0;
+  const std::string pnm = dir + "/djpeg.pnm";
+  oracle::run("djpeg -pnm -outfile " + oracle::quoted(pnm) + " " + oracle::quoted(jpeg) + " 2>&1", &status);
+  if (status != 0) {
+    ADD_FAILURE() << "djpeg cannot decode " << jpeg;
+    return false;
+  }
+  return read_pnm(pnm, out);
+}
+
 std::string first_difference(const Samples& ours, const Samples& theirs) {
   if (ours.bands != theirs.bands || ours.rows != theirs.rows || ours.columns != theirs.columns) {
     std::ostringstream s;

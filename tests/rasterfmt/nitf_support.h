@@ -47,6 +47,8 @@ bool read_all(const Handler& h, const std::string& path, int32_t band, int32_t r
 bool gdal_envi(const std::string& path, const std::string& dir, Samples* out, const std::string& options = "");
 // A PGM or PPM file (8 or 16 bits) as samples.
 bool read_pnm(const std::string& path, Samples* out);
+// djpeg's decode of a JPEG file (through a file in `dir`); false with a failure.
+bool djpeg(const std::string& jpeg, const std::string& dir, Samples* out);
 
 // The first (band, row, column) at which two images differ, as text; "" when they are equal.
 std::string first_difference(const Samples& ours, const Samples& theirs);
