@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,6 +17,7 @@
 
 #include "jpeg_glue.h"
 #include "mobase/fault.h"
+#include "mobase/temps.h"
 #include "nitf_internal.h"
 
 struct NitfJpegContext {
@@ -350,10 +350,10 @@ int nitf_temp_open(NitfTempList* list, const char* path, NitfFile* file, const N
   }
   // The decoded image must fit in the temporary directory.
   const int64_t bytes = static_cast<int64_t>(sub->nrows) * sub->nbands * sub->ncols;
-  struct statvfs fs;
-  if (::statvfs(temp_directory(), &fs) == 0 && static_cast<uint64_t>(bytes) > static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize) {
-    raster_message("%s: no room in %s for the decoded image of %lld bytes\n", path, temp_directory(),
-                   static_cast<long long>(bytes));
+  const int64_t free_bytes = BASE_FreeBytes(temp_directory());
+  if (free_bytes >= 0 && bytes > free_bytes) {
+    raster_message("%s: no room in %s for the decoded image of %s\n", path, temp_directory(),
+                   BASE_SizeText(static_cast<double>(bytes)).c_str());
     return -1;
   }
   std::string name = std::string(temp_directory()) + "/morvane-nitf-XXXXXX";
