@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "blob_impl.h"
 #include "dbgateway/text.h"
 #include "mobase/env.h"
 #include "mobase/lun.h"
@@ -51,6 +52,27 @@ void fold(char* text, int code_page, bool lower) {
 }  // namespace
 
 int tbx_code_page() { return 0; }
+
+bool tbx_identifier(const char* name, bool owner_allowed) {
+  if (!name) return false;
+  const size_t n = strnlen(name, 130);
+  if (n == 0 || n > 128) return false;
+  bool start = true;
+  int dots = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const bool ascii_letter = c < 128 && std::isalpha(c);
+    if (c == '.' && !start && owner_allowed && dots == 0) {
+      ++dots;
+      start = true;
+    } else if (ascii_letter || c == '_' || (!start && ((c < 128 && std::isdigit(c)) || c == '$' || c == '#'))) {
+      start = false;
+    } else {
+      return false;
+    }
+  }
+  return !start;
+}
 
 void tbx_lower_cp(char* text, int code_page) { fold(text, code_page, true); }
 void tbx_upper_cp(char* text, int code_page) { fold(text, code_page, false); }

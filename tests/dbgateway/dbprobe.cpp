@@ -7,7 +7,9 @@
 // "rollback NAME", "commitall", "rollbackall", "verb NAME VERB OPTION", "disconnect NAME",
 // "pid NAME" (the server's process id and its parent's), "whoami" (the probe's process id, ZEM_SESSION and the
 // gateway's session key), "wait FILE" (until the file exists), "say TEXT",
-// "strict" (from then on a failure ends the command with ERROR).
+// "strict" (from then on a failure ends the command with ERROR), and the cursor, statement,
+// copy and relate slots (dbprobe_slots.h: "execute", "select", "keyed", "copy", ...). Cursors
+// are named by the script: "select C1 db ..." keeps the cursor as C1 for later lines.
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "mobase/mes.h"
 #include "mofeat/feat.h"
 #include "os/process.h"
+#include "dbprobe_slots.h"
 
 namespace {
 
@@ -112,6 +115,7 @@ void step(const std::string& line) {
     say(rest(0));
   } else if (verb == "strict") {
     strict = true;
+  } else if (dbprobe::slot_step(verb, w, line)) {
   } else if (!verb.empty()) {
     say("bad script line: " + line);
     std::exit(4);

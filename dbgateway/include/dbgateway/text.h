@@ -27,6 +27,12 @@ void tbx_trim(char* text);
 int32_t tbx_sql_quote(char* text, size_t cap);
 void tbx_sql_quote_F(Fstr text, int32_t& status);
 
+// Whether a name the client puts into a statement is an identifier: a letter or "_" first,
+// then letters, digits, "_", "$" and "#" (at most 128 characters); a table name may be
+// owner.name. Anything else (blanks, quotes, parentheses, ";") could change what the statement
+// does, so such a name is refused where it would be built into one.
+bool tbx_identifier(const char* name, bool owner_allowed = true);
+
 // Date numbers are year x 10000 + month x 100 + day. The text is "DD-MON-YY" with the year less
 // 1900 (2005 gives 105). tbx_date_text: 0, or -1 for a number that is no date (the text is then
 // empty); `text` must hold 16 bytes. tbx_date_number: 0, or -1 with the number 0.
