@@ -724,6 +724,7 @@ void tbx_relate_insert(const int32_t& cursor, const double& number, Fstr text, i
 void tbx_relate_value(double& number, const int32_t& cursor, const int32_t& column, int32_t& status, Fstr text) {
   number = 0;
   status = 0;
+  text.clear();
   if (!in_range(cursor)) {
     text.set(" ");
     status = -1;

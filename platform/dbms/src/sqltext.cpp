@@ -209,6 +209,19 @@ bool rewrite(const std::string& sql, Markers markers, Rewritten& out, std::strin
         out.table = name;
         out.columns = std::move(cols);
         out.one_table = true;
+        // values ( ?A , ?B ) and nothing after it
+        size_t v = k + 1;
+        bool plain = v + 1 < end && is(t[v], "values") && t[v + 1].text == "(" && t[v + 1].kind == Token::kPunct;
+        v += 2;
+        size_t n = 0;
+        while (plain && v < end && t[v].kind == Token::kParameter) {
+          ++n;
+          ++v;
+          if (v < end && t[v].kind == Token::kPunct && t[v].text == ",") ++v;
+          else break;
+        }
+        plain = plain && v + 1 == end && t[v].text == ")" && n == out.columns.size() && n == out.params.size();
+        out.plain_values = plain;
       }
     }
   }

@@ -37,6 +37,8 @@ struct Rewritten {
   bool one_table = false;
   std::string table;
   std::vector<std::string> columns;  // an insert's column list (names as written)
+  // An insert whose values are exactly one parameter for each column, in the column order.
+  bool plain_values = false;
 };
 // Rewrites a text that begins with "select" or "insert" (after blanks): false with the reason
 // when it cannot be read.
