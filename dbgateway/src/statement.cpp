@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -333,9 +334,7 @@ void tbx_list_tables(Fstr database, Fstr table, Fstr text, int32_t& count, int32
     return;
   }
   const int32_t cursor = r.status;
-  const int32_t room = text.len();
-  std::string list;
-  int32_t n = 0;
+  std::vector<std::string> names;
   for (;;) {
     CsaReply f = tbx_fetchC(cursor);
     if (f.status == 100) break;
@@ -349,13 +348,20 @@ void tbx_list_tables(Fstr database, Fstr table, Fstr text, int32_t& count, int32
     const int32_t row = tbx_current_row(cursor);
     std::string name = c && row >= 0 ? tbx_text_at(*c, row) : std::string();
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    // A name after the first goes in only with room left for "..." after it; else "..." ends
-    // the list, which therefore always fits the field.
-    if (n > 0 && static_cast<int32_t>(list.size() + 1 + name.size()) > room - 3) {
+    names.push_back(name);
+  }
+  // A name goes in when it fits, with room for "..." after it unless it is the last; else
+  // "..." ends the list, which therefore always fits the field.
+  const size_t room = static_cast<size_t>(text.len());
+  std::string list;
+  int32_t n = 0;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const size_t after = list.size() + (k ? 1 : 0) + names[k].size();
+    if (after > (k + 1 == names.size() ? room : room - std::min<size_t>(room, 3))) {
       list += "...";
       break;
     }
-    list += (n > 0 ? "," : "") + name;
+    list += (k ? "," : "") + names[k];
     ++n;
   }
   tbx_closeC(cursor);

@@ -12,6 +12,7 @@
 // are named by the script: "select C1 db ..." keeps the cursor as C1 for later lines.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,11 +58,24 @@ void outcome(const std::string& what, int32_t status, const std::string& message
 }
 
 void step(const std::string& line) {
-  std::istringstream in(line);
-  std::string verb;
-  in >> verb;
+  // Words are separated by blanks; a word in double quotes may hold blanks ("t; drop table x").
   std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      const size_t close = line.find('"', i + 1);
+      word = line.substr(i + 1, (close == std::string::npos ? line.size() : close) - i - 1);
+      i = close == std::string::npos ? line.size() : close + 1;
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word.push_back(line[i++]);
+    }
+    w.push_back(word);
+  }
+  if (w.empty()) return;
+  const std::string verb = w.front();
+  w.erase(w.begin());
   auto rest = [&](size_t from) {
     std::string r;
     for (size_t i = from; i < w.size(); ++i) r += (i > from ? " " : "") + w[i];

@@ -110,6 +110,7 @@ class Server {
   bool bad_address_ = false;   // the fault setting asks for it on this request
   int32_t request_ = 0;
   int received_[9] = {};       // requests of each code received
+  int max_rows_ = 32767;       // rows of a row buffer or an insert batch at most (ZEM_DBMS_BATCH)
   int kelvarn_questions_ = 0;
   std::array<TableState, csa::kTableChannels> tables_;
   // Requests 0 to 8.
@@ -145,6 +146,12 @@ bool Server::open() {
   area_.put_i32(csa::channel_record(channel_) + csa::kChannelBase, 0);
   faults_ = read_faults(std::getenv("ZEM_DBMS_FAULT"),
                         csa::read_channel(area_, channel_).request.name);
+  // A smaller batch than the table channel holds, for tests and for tuning; never a larger one.
+  if (const char* b = std::getenv("ZEM_DBMS_BATCH")) {
+    char* end = nullptr;
+    const long v = std::strtol(b, &end, 10);
+    if (*b && *end == '\0' && v >= 1 && v <= 32767) max_rows_ = static_cast<int>(v);
+  }
   return true;
 }
 
@@ -282,7 +289,13 @@ Result Server::statement() {
       break;
     case Statement::kTables: r = list_tables(t, s.text); break;
     case Statement::kKelvarn: r = kelvarn(s.text); break;
-    case Statement::kRequests: r = Result{0, "requests " + std::to_string(requests_)}; break;
+    case Statement::kRequests: {
+      // The test verb: the requests received, and of each code 0 to 8.
+      std::string m = "requests " + std::to_string(requests_) + " by code";
+      for (int n : received_) m += " " + std::to_string(n);
+      r = Result{0, m};
+      break;
+    }
     case Statement::kSql: {
       std::vector<Token> tokens;
       std::string why;
@@ -299,7 +312,8 @@ Result Server::statement() {
       } else if (has_params) {
         // Parameters of a statement that is neither a select nor an insert have no values to take.
         area_.put_i32(tc + csa::kTcKind, 531);
-      } else if (split_storage(s.text, body, storage)) {
+      } else if (first == "create" && tokens.size() > 1 && tokens[1].text == "table") {
+        if (!split_storage(s.text, body, storage)) body = s.text;
         r = backend_->create_table(body, storage);
       } else {
         r = backend_->execute(s.text);
@@ -327,13 +341,13 @@ Result Server::select(int32_t t, const std::string& sql) {
   if (rw.insert) {
     r = backend_->prepare_insert(rw, ts.inserter);
     if (r.status < 0) return r;
-    if (!lay_out(area_, t, {}, ts.inserter->parameters(), true, 32767, ts.layout, why)) return Result::failed(why);
+    if (!lay_out(area_, t, {}, ts.inserter->parameters(), true, max_rows_, ts.layout, why)) return Result::failed(why);
     area_.put_i32(tc + csa::kTcKind, 511);
     return r;
   }
   r = backend_->prepare(rw, ts.cursor);
   if (r.status < 0) return r;
-  if (!lay_out(area_, t, ts.cursor->columns(), ts.cursor->parameters(), false, 32767, ts.layout, why))
+  if (!lay_out(area_, t, ts.cursor->columns(), ts.cursor->parameters(), false, max_rows_, ts.layout, why))
     return Result::failed(why);
   ts.ids.assign(static_cast<size_t>(ts.layout.columns.rows), Cell{});
   ts.has_id.assign(ts.ids.size(), false);
@@ -391,7 +405,7 @@ Result Server::list_tables(int32_t t, const std::string& name) {
   TableState& ts = tables_[static_cast<size_t>(t)];
   ts.cursor = std::make_unique<NameList>(std::move(names));
   std::string why;
-  if (!lay_out(area_, t, ts.cursor->columns(), {}, false, 32767, ts.layout, why)) return Result::failed(why);
+  if (!lay_out(area_, t, ts.cursor->columns(), {}, false, max_rows_, ts.layout, why)) return Result::failed(why);
   ts.ids.assign(static_cast<size_t>(ts.layout.columns.rows), Cell{});
   ts.has_id.assign(ts.ids.size(), false);
   area_.put_i32(csa::table_channel(t) + csa::kTcKind, csa::kKindRows);
