@@ -17,6 +17,9 @@
 #include "gateway.h"
 #include "zemexec_run.h"
 
+// The cases name only the fields they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 using gwtest::TestDb;
@@ -76,7 +79,12 @@ struct Case {
   std::vector<std::string> expected;  // exact lines; "~text" a line that holds the text
   std::map<std::string, std::string> env;
   std::function<void(const TestDb&, const std::string& dir, const std::vector<std::string>& out)> check;
+  int records = 3;  // of the QIRO table parcels in {dir}/ws
+  std::function<void(const std::string& dir)> prepare;  // files the script needs
 };
+
+const char* const kBlobBytes = "\x00\x01\xff binary \r\n\x00 end";
+const size_t kBlobSize = 18;
 
 // A QIRO table of n records (zemfix description): AREA-CODE and the other item types.
 std::string parcels(int n) {
@@ -285,7 +293,8 @@ std::vector<Case> cases() {
         if (db.kind() == TestDb::kSqlite) {
           EXPECT_NE(cols.find("AREA_CODE"), std::string::npos) << cols;
         }
-      }});
+      },
+      1000});
   c.push_back(Case{
       "RelatesKeyedAndCached",
       {"create table t (k double precision, name varchar(10));\ninsert into t values (1e-7, 'tiny');\n"
@@ -334,6 +343,82 @@ std::vector<Case> cases() {
         EXPECT_EQ(db.cli("select count(*) from t"), "0");
         EXPECT_EQ(db.cli("select count(*) from quoted"), "3");
       }});
+  const std::string tab =
+      "create table t (k integer not null, name varchar(10));\ninsert into t values (1, 'one');\n"
+      "insert into t values (2, 'two')";
+  c.push_back(Case{
+      "CopyFailingOnItsThirdBatchKeepsNoRow",
+      {"", ""},
+      "{db}\ncopy db parcels {dir}/ws parcels\n",
+      {"connect db 0", "copy create 0", "copy prepare 0", "Request 5 failed: the fault setting asks for it (3)",
+       "Table copy FAILED: none of its rows were kept", "copy end -1 rows 191 insert failed"},
+      {{"ZEM_DBMS_BATCH", "64"}, {"ZEM_DBMS_FAULT", "fail5:3"}},
+      [](const TestDb& db, const std::string&, const std::vector<std::string>&) {
+        EXPECT_EQ(db.cli("select count(*) from parcels"), "0");
+      },
+      1000});
+  c.push_back(Case{
+      "FailedUpdateIsReportedAndStaysPending",
+      {tab, tab},
+      "{db}\nkeyed r db t k 3 2\ncolindex r name\nseek r n 1\nput r 1 t changed\nupdate r\nupdate r\ncclose r\n"
+      "commit db\n",
+      {"connect db 0", "keyed 0", "colindex 0 1 10 2 -1 10", "seek 0", "put 0", "Update unsuccessful - insert aborted",
+       "Request 4 failed: the fault setting asks for it (1)", "update -1", "update 0", "commit 0"},
+      {{"ZEM_DBMS_FAULT", "fail4:1"}},
+      [](const TestDb& db, const std::string&, const std::vector<std::string>&) {
+        EXPECT_EQ(db.cli("select name from t order by k"), "changed\ntwo");
+      }});
+  c.push_back(Case{
+      "ColumnBlockOutsideTheChannelRefused",
+      {tab, tab},
+      "{db}\nselect s db select * from t\nselect s db select * from t\nfetchall s\nclose s\n",
+      {"connect db 0", "The server's answer is unusable: the column block lies outside table channel 0",
+       "select -3 cols 0", "select 0 cols 2", "row 1|one", "row 2|two", "fetch end 100"},
+      {{"ZEM_DBMS_FAULT", "badaddr:2"}},
+      nullptr});
+  c.push_back(Case{
+      "RowCountBeyondTheArraysRefused",
+      {tab, tab},
+      "{db}\nselect s db select * from t\nfetchall s\nclose s\nselect s db select name from t where k = 2\n"
+      "fetchall s\nclose s\n",
+      {"connect db 0", "select 0 cols 2", "~outside table channel", "fetch end -1", "select 0 cols 1", "row two",
+       "fetch end 100"},
+      {{"ZEM_DBMS_FAULT", "badaddr:3"}},
+      nullptr});
+  c.push_back(Case{
+      "BlobRoundTripThroughFiles",
+      {"create table b (k integer, data byteblob)", "create table b (k integer, data bytea)"},
+      "{db}\nkeyed r db b k 3 2\nseek r n 0\ninsert r n 1\nput r 1 t {dir}/in.bin\ncclose r\ncommit db\n"
+      "select s db select k, data from b\nblobloc s 1 BLOBL {dir}/out/\nfetchall s\nclose s\n",
+      {"connect db 0", "keyed 0", "seek 100", "insert 0", "put 0", "commit 0", "select 0 cols 2", "blobloc 0",
+       "row 1|{dir}/out/data0.byb", "fetch end 100"},
+      {},
+      [](const TestDb& db, const std::string& dir, const std::vector<std::string>&) {
+        EXPECT_EQ(gwtest::slurp(dir + "/out/data0.byb"), std::string(kBlobBytes, kBlobSize));
+        EXPECT_EQ(gwtest::slurp(dir + "/in.bin"), std::string(kBlobBytes, kBlobSize)) << "the file given stays";
+        const std::string hex = db.cli(db.kind() == TestDb::kSqlite ? "select lower(hex(data)) from b"
+                                                                    : "select encode(data, 'hex') from b");
+        EXPECT_EQ(hex, "0001ff2062696e617279200d0a0020656e64");
+      },
+      3,
+      [](const std::string& dir) {
+        std::ofstream(dir + "/in.bin", std::ios::binary) << std::string(kBlobBytes, kBlobSize);
+        ::mkdir((dir + "/out").c_str(), 0700);
+      }});
+  c.push_back(Case{
+      "RegisteredOnlyByTheServersOwnAnswer",
+      {tab, tab},
+      "{db}\nwherecheck db t * RW\nwherecheck db t * RW\n",
+      {"connect db 0", "t is a registered Kelvarn table.", "wherecheck -7", "wherecheck 0"},
+      {{"ZEM_DBMS_FAULT", "kelvarn:1"}},
+      nullptr});
+  c.push_back(Case{
+      "AFailedRegistrationQuestionIsAFailure",
+      {tab, tab},
+      "{db}\nwherecheck db t * RW\n",
+      {"connect db 0", "Request 2 failed: the fault setting asks for it (2)", "wherecheck -1"},
+      {{"ZEM_DBMS_FAULT", "fail2:2"}},
+      nullptr});
   return c;
 }
 
@@ -354,7 +439,8 @@ class GatewayCases : public ::testing::TestWithParam<TestDb::Kind>, protected gw
     for (const std::string& s : split(setup, '\n'))
       if (!rtrim(s).empty()) db.cli(s);
     ASSERT_EQ(::mkdir((dir + "/ws").c_str(), 0700), 0);
-    std::ofstream(dir + "/parcels.fix") << parcels(k.name == std::string("CopyOfAThousandRecordsInBatchesOf64") ? 1000 : 3);
+    std::ofstream(dir + "/parcels.fix") << parcels(k.records);
+    if (k.prepare) k.prepare(dir);
     ASSERT_EQ(gwtest::run_tool({std::string(MORVANE_BIN_DIR) + "/zemfix", "build", dir + "/parcels.fix", dir + "/ws"}), "");
     std::string script = replace_all(replace_all(k.script, "{db}", db.connect("db")), "{dir}", dir);
     start(script, k.env);
