@@ -401,8 +401,9 @@ Result Postgres::prepare(const Rewritten& rw, std::unique_ptr<Cursor>& out) {
     const std::string with = "select ctid as zem_ctid, " + rw.sql.substr(at + 6);
     if (describe(with, d) && PQftable(d.r, 0) != InvalidOid) {
       with_id = true;
+      // Every column must be a column of that table (an expression has no row to go back to).
       for (int i = 1; i < PQnfields(d.r); ++i)
-        if (PQftable(d.r, i) != InvalidOid && PQftable(d.r, i) != PQftable(d.r, 0)) with_id = false;
+        if (PQftable(d.r, i) != PQftable(d.r, 0)) with_id = false;
       if (with_id) sql = with;
     }
   }

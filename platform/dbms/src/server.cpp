@@ -633,9 +633,12 @@ Result Server::close() {
   int32_t t = 0;
   Result failure;
   if (!own_table(t, failure)) return failure;
+  // The rows are no longer read; the statement stays prepared, to be read again from its start.
   TableState& ts = tables_[static_cast<size_t>(t)];
   if (ts.cursor) ts.cursor->close();
-  ts = TableState{};
+  ts.has_ahead = false;
+  ts.ended = true;
+  std::fill(ts.has_id.begin(), ts.has_id.end(), false);
   return Result::ok();
 }
 

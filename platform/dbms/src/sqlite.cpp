@@ -293,9 +293,11 @@ Result Sqlite::prepare(const Rewritten& rw, std::unique_ptr<Cursor>& out) {
     if (prepare_one("select _rowid_, " + rw.sql.substr(at + 6), s).status >= 0) {
       const char* t = sqlite3_column_table_name(s, 0);
       bool one = t != nullptr;
+      // Every column must be a column of that table: an expression (an aggregate above all)
+      // has no row to be written back to.
       for (int i = 1; one && i < sqlite3_column_count(s); ++i) {
         const char* ti = sqlite3_column_table_name(s, i);
-        one = !ti || same_name(ti, t);
+        one = ti && same_name(ti, t);
       }
       if (one) table = t;
       else sqlite3_finalize(s), s = nullptr;
