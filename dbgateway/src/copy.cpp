@@ -266,8 +266,19 @@ void tbx_copy_prepare(int32_t& cursor, Fstr database, int32_t& status) {
   status = 0;
 }
 
-CsaReply Iencode_SQL(int32_t cursor, int32_t column, const int32_t* item, const void* value, const char* text,
-                     int32_t type, const int16_t* indicator) {
+namespace {
+
+// The trailing blanks of a field's first `most` characters dropped (only those can go in).
+std::string_view trimmed(std::string_view field, size_t most) {
+  if (field.size() > most) field = field.substr(0, most);
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\0')) field.remove_suffix(1);
+  return field;
+}
+
+// Encodes one value into the row being collected: the text is a field, read only as far as the
+// column can take it (every value of every record passes here).
+CsaReply encode(int32_t cursor, int32_t column, const int32_t* item, const void* value, std::string_view field,
+                int32_t type, const int16_t* indicator) {
   CopyBlock& b = copy();
   if (!value) return csa_reply(-1, "Invalid sqldata pointer (Iencode_SQL).");
   if (cursor != b.cursor || !tbx_validC(cursor) || column < 1 || column > static_cast<int32_t>(b.block.cols.size()))
@@ -296,7 +307,7 @@ CsaReply Iencode_SQL(int32_t cursor, int32_t column, const int32_t* item, const 
     case 9: case 10: {
       char buf[400];
       if (qiro == 2) {
-        s = text ? text : "";
+        s = trimmed(field, col.element);
       } else if (qiro == 1) {
         char f[8];
         if (mesrdfC(f, sizeof f) == 0 && dtechrC(v, f, 0, buf, sizeof buf) == 0) s = buf;
@@ -315,11 +326,11 @@ CsaReply Iencode_SQL(int32_t cursor, int32_t column, const int32_t* item, const 
     case 14: case 16: {
       char buf[32];
       if (qiro == 1) s = dtechrC(v, "YMD-- ", 10, buf, sizeof buf) == 0 ? buf : "";
-      else s = text ? text : "";
+      else s = trimmed(field, col.element);
       break;
     }
     default:
-      s = text ? text : "";
+      s = trimmed(field, col.element);
   }
   if (s.size() >= col.element) {
     s.resize(col.element - 1);
@@ -329,14 +340,20 @@ CsaReply Iencode_SQL(int32_t cursor, int32_t column, const int32_t* item, const 
   return csa_status(0);
 }
 
+}  // namespace
+
+CsaReply Iencode_SQL(int32_t cursor, int32_t column, const int32_t* item, const void* value, const char* text,
+                     int32_t type, const int16_t* indicator) {
+  return encode(cursor, column, item, value, text ? std::string_view(text) : std::string_view(), type, indicator);
+}
+
 CsaReply Iencode(int32_t cursor, int32_t column, const int32_t* item, const void* value, const char* text) {
   return Iencode_SQL(cursor, column, item, value, text, 0, nullptr);
 }
 
 void tbx_copy_value(const int32_t& cursor, const int32_t& column, const DbmsItem& item, const double& value,
                     Fstr text) {
-  const std::string t(text.trim());
-  CsaReply r = Iencode(cursor, column, item, &value, t.c_str());
+  CsaReply r = encode(cursor, column, item, &value, text.all(), 0, nullptr);
   if (r.status < 0) {
     informC(r.message, -1);
     copy().row_failed = true;

@@ -20,9 +20,12 @@ struct ScanCursor {
   int32_t fetch_status = kFetchNone;
   char database[csa::kNameSize] = {};
   int32_t blob_row = 0;
-  // The channel's column block as last checked; read again after every request.
+  // The channel's column block as last checked, with the row count and current row; read
+  // again after every request.
   csa::ColumnBlock block;
   bool block_ok = false;
+  int32_t count = 0, current = 0;
+  uint8_t* base = nullptr;  // the view the block was checked in
 };
 
 struct ScanBlock {
@@ -46,7 +49,10 @@ size_t tc_of(int32_t t) { return csa::table_channel(t); }
 void sent(int32_t t) { rec(t).block_ok = false; }
 
 int32_t current(int32_t t) { return CsaView().i16(tc_of(t) + csa::kTcCurrentRow); }
-void set_current(int32_t t, int32_t row) { CsaView().put_i16(tc_of(t) + csa::kTcCurrentRow, static_cast<int16_t>(row)); }
+void set_current(int32_t t, int32_t row) {
+  CsaView().put_i16(tc_of(t) + csa::kTcCurrentRow, static_cast<int16_t>(row));
+  rec(t).current = row;
+}
 int32_t row_count(int32_t t) { return CsaView().i16(tc_of(t) + csa::kTcRowCount); }
 
 void say_server(const CsaReply& r) {
@@ -104,14 +110,27 @@ const csa::ColumnBlock* tbx_columns(int32_t t, std::string& why) {
   if (csa::read_column_block(a, t, base, a.u32(tc + csa::kTcColumns), count > 0 ? count : 1, c.block, why) != 0)
     return nullptr;
   c.block_ok = true;
+  c.count = count;
+  c.current = cur;
+  c.base = a.base();
   return &c.block;
 }
 
 int32_t tbx_current_row(int32_t t) {
   std::string why;
   if (!tbx_columns(t, why)) return -1;
-  const int32_t count = row_count(t), cur = current(t);
-  return (cur >= 0 && cur < (count > 0 ? count : 1)) ? cur : -1;
+  const ScanCursor& c = rec(t);
+  return (c.current >= 0 && c.current < (c.count > 0 ? c.count : 1)) ? c.current : -1;
+}
+
+bool tbx_cell(int32_t t, int32_t column, const csa::ColumnInfo*& col, int32_t& row) {
+  std::string why;
+  const csa::ColumnBlock* b = tbx_columns(t, why);
+  if (!b || column < 0 || column >= static_cast<int32_t>(b->cols.size())) return false;
+  const ScanCursor& c = rec(t);
+  col = &b->cols[static_cast<size_t>(column)];
+  row = (c.current >= 0 && c.current < (c.count > 0 ? c.count : 1)) ? c.current : -1;
+  return row >= 0;
 }
 
 bool tbx_is_null(const csa::ColumnInfo& c, int32_t row) {
@@ -127,6 +146,10 @@ int32_t tbx_integer_at(const csa::ColumnInfo& c, int32_t row) {
 }
 std::string tbx_text_at(const csa::ColumnInfo& c, int32_t row) {
   return CsaView().text(c.data + c.element * static_cast<size_t>(row), c.element);
+}
+void tbx_text_into(const csa::ColumnInfo& c, int32_t row, Fstr field) {
+  const char* p = reinterpret_cast<const char*>(CsaView().base() + c.data + c.element * static_cast<size_t>(row));
+  field.set(std::string_view(p, strnlen(p, c.element)));
 }
 void tbx_set_null(const csa::ColumnInfo& c, int32_t row, bool null) {
   if (c.nullable()) CsaView().put_i16(c.nulls + 2 * static_cast<size_t>(row), null ? -1 : 0);
@@ -202,7 +225,7 @@ CsaReply tbx_fetchC(int32_t t) {
       nonftlC("Warning: An Insert must be followed by a modification of data", -1);
     }
   }
-  tbx_discard_blobs(t);
+  if (c.blob_row) tbx_discard_blobs(t);
   c.state = kCursorOnRow;
   c.modified = 0;
   if (c.fetch_status == kFetchEnd) {

@@ -173,9 +173,34 @@ void tbx_fetch(const int32_t& cursor, int32_t& status) {
 }
 
 void tbx_get(const int32_t& cursor, const int32_t& column, const DbmsItem& item, double& number, Fstr text) {
-  std::string t;
-  tbx_column_value(cursor, column, item[2], number, t);
-  text.set(t);
+  // Every value of every row comes through here: texts go straight into the caller's field.
+  int32_t row = -1;
+  const csa::ColumnInfo* c = nullptr;
+  if (tbx_cell(cursor, column, c, row)) {
+    const int t = abs_type(*c);
+    if (tbx_is_null(*c, row)) {
+      number = 0;
+      text.clear();
+      return;
+    }
+    if (t == 9 || t == 10 || t == 12 || t == 13 || t == 15) {
+      number = 0;
+      tbx_text_into(*c, row, text);
+      return;
+    }
+    // A number leaves the text as it was (the caller reads the number of a numeric item).
+    if (t >= 1 && t <= 6) {
+      number = tbx_number_at(*c, row);
+      return;
+    }
+    if (t == 7 || t == 8 || t == 17) {
+      number = tbx_integer_at(*c, row);
+      return;
+    }
+  }
+  std::string s;
+  tbx_column_value(cursor, column, item[2], number, s);
+  text.set(s);
 }
 
 void tbx_close(const int32_t& cursor) { tbx_closeC(cursor); }

@@ -13,6 +13,7 @@
 //   items C                      slot 17 for every column
 //   blobloc C COLUMN OPTION...   slot 18
 //   fetchall C                   slots 19 and 20: "row <number or text>|..." per row
+//   readall C                    the same without a line per row: the row count and a checksum
 //   close C                      slot 21
 //   keyed C DB TABLE KEY KEYTYPE ACCESS [WHERE...]  slot 46
 //   colindex C NAME              slot 47 (the item kept as C.NAME)
@@ -192,6 +193,28 @@ void fetchall(int32_t c) {
   }
 }
 
+void readall(int32_t c) {
+  const std::vector<int32_t>& desc = items["#" + std::to_string(c)];
+  const size_t n = desc.size() / 5;
+  long rows = 0;
+  double sum = 0;
+  char text[320];
+  for (;;) {
+    int32_t status = 0;
+    slot<void(const int32_t&, int32_t&)>(19)(c, status);
+    if (status != 0) break;
+    ++rows;
+    for (size_t j = 0; j < n; ++j) {
+      double number = 0;
+      slot<void(const int32_t&, const int32_t&, const int32_t*, double&, Fstr)>(20)(c, static_cast<int32_t>(j),
+                                                                                      &desc[5 * j], number,
+                                                                                      Fstr(text, sizeof text));
+      sum += desc[5 * j + 2] == 2 ? static_cast<unsigned char>(text[0]) : number;
+    }
+  }
+  say("readall rows " + std::to_string(rows) + " sum " + num(sum));
+}
+
 // A QIRO table copied into the database through slots 22 to 30, as mofeat copies one.
 void copy(const std::vector<std::string>& w) {
   const std::string& db = w[0];
@@ -324,6 +347,8 @@ bool slot_step(const std::string& verb, const std::vector<std::string>& w, const
     say("blobloc " + std::to_string(status));
   } else if (verb == "fetchall" && w.size() == 1) {
     fetchall(cur(w[0]));
+  } else if (verb == "readall" && w.size() == 1) {
+    readall(cur(w[0]));
   } else if (verb == "close" && w.size() == 1) {
     slot<void(I)>(21)(cur(w[0]));
   } else if (verb == "keyed" && w.size() >= 6) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/fstr.h"
 #include "dbgateway/area.h"
 
 // Cursor states.
@@ -49,12 +50,15 @@ std::string tbx_cursor_database(int32_t cursor);
 const csa::ColumnBlock* tbx_columns(int32_t cursor, std::string& why);
 // The current row of a cursor's buffer (checked against the block), -1 when there is none.
 int32_t tbx_current_row(int32_t cursor);
+// Column j of a cursor's result and the current row: false when there is no such column or row.
+bool tbx_cell(int32_t cursor, int32_t column, const csa::ColumnInfo*& col, int32_t& row);
 
 // One element of column j (0-based) in row r of a checked block (r below the rows checked).
 bool tbx_is_null(const csa::ColumnInfo& c, int32_t row);
 double tbx_number_at(const csa::ColumnInfo& c, int32_t row);   // codes 1-6: the 8 bytes
 int32_t tbx_integer_at(const csa::ColumnInfo& c, int32_t row); // codes 7, 8, 17
 std::string tbx_text_at(const csa::ColumnInfo& c, int32_t row); // the text codes, up to the NUL
+void tbx_text_into(const csa::ColumnInfo& c, int32_t row, Fstr field);  // the same into a field
 void tbx_set_null(const csa::ColumnInfo& c, int32_t row, bool null);
 void tbx_put_number(const csa::ColumnInfo& c, int32_t row, double v);
 void tbx_put_integer(const csa::ColumnInfo& c, int32_t row, int32_t v);

@@ -1,7 +1,9 @@
 // The server's layout of a table channel and the values of its arrays.
 #include "rowbuf.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,10 +83,6 @@ int rows_fitting(const std::vector<ColumnType>& cols, size_t room, int max) {
 
 bool fits_int32(double v) { return std::isfinite(v) && v >= -2147483648.0 && v <= 2147483647.0; }
 
-void put_text(const csa::Area& a, size_t at, size_t element, const std::string& s) {
-  a.put_text(at, element, s);
-}
-
 }  // namespace
 
 bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
@@ -151,25 +149,26 @@ bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, con
   return true;
 }
 
-bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell& c, std::string& why) {
+bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why) {
   const ColumnType& col = b.cols[j];
   const size_t at = b.data[j] + b.element[j] * static_cast<size_t>(row);
   const size_t el = b.element[j];
   if (b.nulls[j]) a.put_i16(b.nulls[j] + 2 * static_cast<size_t>(row), c.kind == Cell::kNull ? -1 : 0);
+  auto text = [&] { return std::string(c.p, c.n); };
   auto number = [&](double& v) {
     switch (c.kind) {
       case Cell::kInt: v = static_cast<double>(c.i); return true;
       case Cell::kReal: v = c.d; return true;
       case Cell::kText: {
-        const char* p = c.s.c_str();
+        const std::string s = text();
         char* e = nullptr;
-        v = std::strtod(p, &e);
-        if (e == p) {
+        v = std::strtod(s.c_str(), &e);
+        if (e == s.c_str()) {
           // A truth value, as some back-ends write them.
-          if (c.s == "t" || c.s == "true") return v = 1, true;
-          if (c.s == "f" || c.s == "false") return v = 0, true;
+          if (s == "t" || s == "true") return v = 1, true;
+          if (s == "f" || s == "false") return v = 0, true;
         }
-        return e != p;
+        return e != s.c_str();
       }
       default: v = 0; return c.kind == Cell::kNull;
     }
@@ -178,7 +177,7 @@ bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell&
     case kDate: {
       double v = 0;
       if (c.kind == Cell::kText) {
-        if (!c.s.empty() && !date_number(c.s, v)) v = 0;  // not a date: no date
+        if (c.n && !date_number(text(), v)) v = 0;  // not a date: no date
       } else if (!number(v)) {
         v = 0;
       }
@@ -188,7 +187,7 @@ bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell&
     case kMoney: case kDecimal: case kZoned: case kSmallFloat: case kDouble: {
       double v = 0;
       if (!number(v)) {
-        why = "the value of column " + col.name + " is no number: " + c.s;
+        why = "the value of column " + col.name + " is no number: " + text();
         return false;
       }
       std::memcpy(a.base() + at, &v, 8);
@@ -196,8 +195,16 @@ bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell&
     }
     case kSmallInt: case kInteger: case kTinyInt: {
       double v = 0;
+      if (c.kind == Cell::kInt) {
+        if (c.i < INT32_MIN || c.i > INT32_MAX) {
+          why = "the value " + std::to_string(c.i) + " of column " + col.name + " does not fit a 32-bit integer";
+          return false;
+        }
+        a.put_i32(at, static_cast<int32_t>(c.i));
+        return true;
+      }
       if (!number(v)) {
-        why = "the value of column " + col.name + " is no number: " + c.s;
+        why = "the value of column " + col.name + " is no number: " + text();
         return false;
       }
       if (!fits_int32(std::trunc(v))) {
@@ -206,25 +213,32 @@ bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell&
         why = std::string("the value ") + n + " of column " + col.name + " does not fit a 32-bit integer";
         return false;
       }
-      const int32_t i = static_cast<int32_t>(std::trunc(v));
-      a.put_i32(at, i);
+      a.put_i32(at, static_cast<int32_t>(std::trunc(v)));
       return true;
     }
     default: {
-      std::string s;
-      if (c.kind == Cell::kText || c.kind == Cell::kBytes) s = c.s;
-      else if (c.kind == Cell::kInt) s = std::to_string(c.i);
-      else if (c.kind == Cell::kReal) {
-        char n[64];
-        std::snprintf(n, sizeof n, "%.17g", c.d);
-        s = n;
+      // A text, cut to the element (and at a NUL it may hold).
+      char n[64];
+      const char* p = c.p;
+      size_t len = c.n;
+      if (c.kind == Cell::kInt) len = static_cast<size_t>(std::snprintf(n, sizeof n, "%lld", static_cast<long long>(c.i))), p = n;
+      else if (c.kind == Cell::kReal) len = static_cast<size_t>(std::snprintf(n, sizeof n, "%.17g", c.d)), p = n;
+      else if (c.kind == Cell::kNull) len = 0;
+      if (len) {
+        const void* nul = std::memchr(p, '\0', len);
+        if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - p);
       }
-      const size_t nul = s.find('\0');
-      if (nul != std::string::npos) s.resize(nul);
-      put_text(a, at, el, s);
+      if (len > el - 1) len = el - 1;
+      uint8_t* dst = a.base() + at;
+      if (len) std::memcpy(dst, p, len);
+      std::memset(dst + len, 0, el - len);
       return true;
     }
   }
+}
+
+bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell& c, std::string& why) {
+  return put_value(a, b, j, row, CellRef::of(c), why);
 }
 
 bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, std::string& why) {

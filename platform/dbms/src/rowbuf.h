@@ -36,6 +36,9 @@ struct Layout {
 bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
              bool insert, int max_rows, Layout& out, std::string& why);
 
+// As put_cell, for a value given without a copy.
+bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why);
+
 // Writes a cell into element `row` of column j of a block (converted to the column's type; a
 // text cut to the element). False with the reason for a value the column cannot hold (an
 // integer outside 32 bits, a date that is no date).

@@ -470,46 +470,59 @@ bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result
   return true;
 }
 
-bool Server::put_row(int32_t t, int row, const std::vector<Cell>& cells, Result& failure) {
-  const Layout& l = tables_[static_cast<size_t>(t)].layout;
-  const Block& b = l.columns;
-  for (size_t j = 0; j < b.cols.size() && j < cells.size(); ++j) {
-    std::string why;
+// Writes the values of one row into row `row` of a table channel's row buffer; a blob goes into
+// a new file named by its column's locator, and the row holds the file's path.
+class AreaSink : public RowSink {
+ public:
+  AreaSink(const csa::Area& a, const Layout& l, int row) : a_(a), l_(l), row_(row) {}
+  bool put(size_t j, const CellRef& v) override {
+    const Block& b = l_.columns;
+    if (j >= b.cols.size()) return true;
     const int16_t code = b.cols[j].code;
-    if ((code == kTextBlob || code == kByteBlob) && cells[j].kind != Cell::kNull) {
-      // The blob goes into a new file named by the column's locator; the row holds its path.
-      const std::string locator = blob_locator(area_, l, j);
-      Cell path;
-      path.text("", 0);
+    if ((code == kTextBlob || code == kByteBlob) && v.kind != Cell::kNull) {
+      const std::string locator = blob_locator(a_, l_, j);
+      CellRef path;
+      path.kind = Cell::kText;
+      std::string name_text;
       if (!locator.empty()) {
         int32_t ch = -1, st = 0;
-        char name[csa::kTableSize / 64], message[kBlobMessage];
+        char name[1024], message[kBlobMessage];
         tbx_blob_create(locator.c_str(), 0, 1, ch, name, static_cast<size_t>(b.element[j]), st, message);
         if (st != 0) {
-          failure = Result::failed(std::string(message) + " (column " + b.cols[j].name + ")");
+          why = std::string(message) + " (column " + b.cols[j].name + ")";
           return false;
         }
         int64_t moved = 0;
-        std::string bytes = cells[j].s;
+        std::string bytes(v.p ? v.p : "", v.n);
         blobxfC(ch, 0, 1, bytes.data(), static_cast<int64_t>(bytes.size()), moved, st, message);
         tbx_blob_close(ch);
         if (st != 0) {
-          failure = Result::failed(std::string(message) + ": " + name);
+          why = std::string(message) + ": " + name;
           return false;
         }
-        path.text(name, std::strlen(name));
+        name_text = name;
       }
-      if (!put_cell(area_, b, j, row, path, why)) {
-        failure = Result::failed(why);
-        return false;
-      }
-      continue;
+      path.p = name_text.data();
+      path.n = name_text.size();
+      return put_value(a_, b, j, row_, path, why);
     }
-    if (!put_cell(area_, b, j, row, cells[j], why)) {
-      failure = Result::failed(why);
+    return put_value(a_, b, j, row_, v, why);
+  }
+  void at_row(int row) { row_ = row; }
+
+ private:
+  const csa::Area& a_;
+  const Layout& l_;
+  int row_;
+};
+
+bool Server::put_row(int32_t t, int row, const std::vector<Cell>& cells, Result& failure) {
+  AreaSink sink(area_, tables_[static_cast<size_t>(t)].layout, row);
+  for (size_t j = 0; j < cells.size(); ++j)
+    if (!sink.put(j, CellRef::of(cells[j]))) {
+      failure = Result::failed(sink.why);
       return false;
     }
-  }
   return true;
 }
 
@@ -531,23 +544,24 @@ Result Server::fetch() {
     ts.ended = false;
   }
   int count = 0;
-  std::vector<Cell> row;
+  AreaSink sink(area_, ts.layout, 0);
   while (count < b.rows && !ts.ended) {
     Cell id;
-    bool got = ts.has_ahead;
+    bool got = true;
     if (ts.has_ahead) {
-      row.swap(ts.ahead);
+      // The row read ahead at the end of the last batch comes first.
+      if (!put_row(t, count, ts.ahead, failure)) return failure;
       id = ts.ahead_id;
       ts.has_ahead = false;
     } else {
-      Result r = ts.cursor->next(row, id, got);
+      sink.at_row(count);
+      Result r = ts.cursor->next_into(sink, id, got);
       if (r.status < 0) return r;
     }
     if (!got) {
       ts.ended = true;
       break;
     }
-    if (!put_row(t, count, row, failure)) return failure;
     ts.ids[static_cast<size_t>(count)] = id;
     ts.has_id[static_cast<size_t>(count)] = id.kind != Cell::kNull;
     ++count;

@@ -113,6 +113,7 @@ class SqliteCursor : public Cursor {
   bool writable() const override { return with_id_ && !table_.empty(); }
   Result open(const std::vector<Cell>& params) override;
   Result next(std::vector<Cell>& row, Cell& id, bool& got) override;
+  Result next_into(RowSink& sink, Cell& id, bool& got) override;
   Result update(Cell& id, const std::vector<Cell>& row) override;
   Result remove(const Cell& id) override;
   Result insert(const std::vector<Cell>& row, Cell& id) override;
@@ -153,7 +154,8 @@ class Sqlite : public Backend {
     if (args.empty() || args[0].empty()) return Result::failed("No database file given (line 1 of the connect text)");
     const std::string& file = args[0];
     // The database must exist: a mistyped name is an error, not a new empty database.
-    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    // The server is single-threaded: no mutexes around every call.
+    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       Result r = Result::failed("Cannot open database " + file + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
       sqlite3_close_v2(db_);
@@ -403,6 +405,38 @@ Result SqliteCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
   const int first = with_id_ ? 1 : 0;
   row.resize(cols_.size());
   for (size_t j = 0; j < cols_.size(); ++j) column_cell(stmt_.s, static_cast<int>(j) + first, row[j]);
+  if (with_id_) id.integer(sqlite3_column_int64(stmt_.s, 0));
+  else id.null();
+  return Result::ok();
+}
+
+Result SqliteCursor::next_into(RowSink& sink, Cell& id, bool& got) {
+  got = false;
+  const int rc = sqlite3_step(stmt_.s);
+  if (rc == SQLITE_DONE) return Result::ok();
+  if (rc != SQLITE_ROW) return db_.failure();
+  got = true;
+  const int first = with_id_ ? 1 : 0;
+  for (size_t j = 0; j < cols_.size(); ++j) {
+    const int i = static_cast<int>(j) + first;
+    CellRef v;
+    switch (sqlite3_column_type(stmt_.s, i)) {
+      case SQLITE_INTEGER: v.kind = Cell::kInt, v.i = sqlite3_column_int64(stmt_.s, i); break;
+      case SQLITE_FLOAT: v.kind = Cell::kReal, v.d = sqlite3_column_double(stmt_.s, i); break;
+      case SQLITE_TEXT:
+        v.kind = Cell::kText;
+        v.p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.s, i));
+        v.n = static_cast<size_t>(sqlite3_column_bytes(stmt_.s, i));
+        break;
+      case SQLITE_BLOB:
+        v.kind = Cell::kBytes;
+        v.p = static_cast<const char*>(sqlite3_column_blob(stmt_.s, i));
+        v.n = static_cast<size_t>(sqlite3_column_bytes(stmt_.s, i));
+        break;
+      default: break;
+    }
+    if (!sink.put(j, v)) return Result::failed(sink.why);
+  }
   if (with_id_) id.integer(sqlite3_column_int64(stmt_.s, 0));
   else id.null();
   return Result::ok();

@@ -105,30 +105,59 @@ bool declared_type(const std::string& declared, int16_t& code, int16_t& width) {
   return code = kVarchar, width = kTextWidth, true;
 }
 
+namespace {
+
+// A date's year, month and day when they make one.
+bool valid_date(long y, long m, long d) {
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+  return !(m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
+}
+
+// Digits of a text from `p`: their value, and p after them (every row's date goes through here).
+long digits(const char*& p, int at_most) {
+  long v = 0;
+  int n = 0;
+  while (n < at_most && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0'), ++n;
+  return n ? v : -1;
+}
+
+}  // namespace
+
 bool date_text(double number, std::string& text) {
   if (!std::isfinite(number) || number != std::trunc(number) || number < 10101 || number > 99991231) return false;
   const long v = static_cast<long>(number);
-  const int y = static_cast<int>(v / 10000), m = static_cast<int>(v / 100 % 100), d = static_cast<int>(v % 100);
-  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
-  if (m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return false;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  text = buf;
+  const long y = v / 10000, m = v / 100 % 100, d = v % 100;
+  if (!valid_date(y, m, d)) return false;
+  char buf[11] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                  static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10), '-',
+                  static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
+                  static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), '\0'};
+  text.assign(buf, 10);
   return true;
 }
 
 bool date_number(const std::string& text, double& number) {
   // "YYYY-MM-DD", with anything after the day (a time) ignored; a plain number YYYYMMDD.
-  int y = 0, m = 0, d = 0, used = 0;
-  if (std::sscanf(text.c_str(), "%d-%d-%d%n", &y, &m, &d, &used) == 3 && used >= 8) {
-    number = static_cast<double>(y) * 10000 + m * 100 + d;
-  } else {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0') return false;
-    number = v;
+  const char* p = text.c_str();
+  const long y = digits(p, 4);
+  if (y >= 0 && p - text.c_str() == 4 && *p == '-') {
+    ++p;
+    const long m = digits(p, 2);
+    if (m >= 0 && *p == '-') {
+      ++p;
+      const long d = digits(p, 2);
+      if (d >= 0 && (*p == '\0' || *p == ' ' || *p == 'T')) {
+        number = static_cast<double>(y * 10000 + m * 100 + d);
+        return valid_date(y, m, d);
+      }
+    }
+    return false;
   }
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0') return false;
+  number = v;
   std::string back;
   return date_text(number, back);
 }

@@ -20,6 +20,15 @@ struct Result {
   static Result failed(std::string text) { return {-1, std::move(text)}; }
 };
 
+// Receives the values of one row, column by column in order; false (with the reason) stops
+// the row.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual bool put(size_t column, const CellRef& value) = 0;
+  std::string why;
+};
+
 // A prepared select. Its rows are read from the start by open() and next(); rows of a select
 // of one table (writable()) carry an identity by which they are written back, removed, and by
 // which a row added is known.
@@ -34,6 +43,14 @@ class Cursor {
   virtual Result open(const std::vector<Cell>& params) = 0;
   // The next row and its identity; `got` false at the end.
   virtual Result next(std::vector<Cell>& row, Cell& id, bool& got) = 0;
+  // The same, the values handed to a sink (a back-end that can does it without copies).
+  virtual Result next_into(RowSink& sink, Cell& id, bool& got) {
+    Result r = next(scratch_, id, got);
+    if (r.status < 0 || !got) return r;
+    for (size_t j = 0; j < scratch_.size(); ++j)
+      if (!sink.put(j, CellRef::of(scratch_[j]))) return Result::failed(sink.why);
+    return r;
+  }
   // Writes the values of the row's table columns; the row's identity may change.
   virtual Result update(Cell& id, const std::vector<Cell>& row) = 0;
   virtual Result remove(const Cell& id) = 0;
@@ -41,6 +58,9 @@ class Cursor {
   virtual Result insert(const std::vector<Cell>& row, Cell& id) = 0;
   // Ends the reading of the rows (the select stays prepared).
   virtual void close() = 0;
+
+ private:
+  std::vector<Cell> scratch_;
 };
 
 // A prepared insert with parameters.

@@ -53,6 +53,16 @@ struct Cell {
   void bytes(const char* p, size_t n) { kind = kBytes; s.assign(p, n); }
 };
 
+// A value without a copy of its text or bytes (valid while what it points into lives).
+struct CellRef {
+  Cell::Kind kind = Cell::kNull;
+  int64_t i = 0;
+  double d = 0;
+  const char* p = nullptr;
+  size_t n = 0;
+  static CellRef of(const Cell& c) { return CellRef{c.kind, c.i, c.d, c.s.data(), c.s.size()}; }
+};
+
 // Date numbers (year x 10000 + month x 100 + day) and the ISO text "YYYY-MM-DD" the back-ends
 // keep: false for a number or a text that is no date.
 bool date_text(double number, std::string& text);
