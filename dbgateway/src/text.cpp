@@ -8,7 +8,9 @@
 
 #include "blob_impl.h"
 #include "dbgateway/text.h"
+#include "mobase/dte.h"
 #include "mobase/env.h"
+#include "mobase/mes.h"
 #include "mobase/lun.h"
 #include "mobase/names.h"
 
@@ -163,6 +165,25 @@ int32_t tbx_date_number(const char* text, double& number) {
     return -1;
   number = static_cast<double>(year * 10000 + month * 100 + day + 19000000L);
   return 0;
+}
+
+std::string tbx_date_format(double number) {
+  char format[8], text[130];
+  if (mesrdfC(format, sizeof format) != 0 || dtechrC(number, format, 129, text, sizeof text) != 0) {
+    nonftlC("Date conversion error", -1);
+    return std::string();
+  }
+  return text;
+}
+
+double tbx_date_parse(const char* text) {
+  char format[8];
+  double n = 0;
+  if (mesrdfC(format, sizeof format) != 0 || dtenumC(text ? text : "", format, n) != 0) {
+    nonftlC("Date conversion error", -1);
+    return 0;
+  }
+  return n;
 }
 
 int32_t tbx_user_path(const char* path, char* out, size_t cap) {

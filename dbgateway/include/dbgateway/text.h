@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/fstr.h"
 
@@ -38,6 +39,11 @@ bool tbx_identifier(const char* name, bool owner_allowed = true);
 // empty); `text` must hold 16 bytes. tbx_date_number: 0, or -1 with the number 0.
 int32_t tbx_date_text(double number, char* text);
 int32_t tbx_date_number(const char* text, double& number);
+// Dates in the session's default date format (mobase): the text of a date number (empty after
+// the non-fatal "Date conversion error"), at most 129 characters; the number of a text (0 after
+// that message).
+std::string tbx_date_format(double number);
+double tbx_date_parse(const char* text);
 
 // A path a user gave: environment references substituted, then made a full name. 0, or -1 when
 // the result does not fit `cap` bytes (`out` empty).
