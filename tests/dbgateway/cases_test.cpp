@@ -320,6 +320,26 @@ std::vector<Case> cases() {
         EXPECT_EQ(db.cli("select count(*) from t"), "5");
       }});
   c.push_back(Case{
+      "RelateChainThroughAKeyTable",
+      {"create table parcel (pid integer, owner integer);\ninsert into parcel values (1, 10);\n"
+       "insert into parcel values (2, 30);\ninsert into parcel values (3, 10);\n"
+       "create table person (oid integer, name varchar(8));\ninsert into person values (5, 'five');\n"
+       "insert into person values (10, 'ten');\ninsert into person values (20, 'twenty');\n"
+       "insert into person values (30, 'thirty');\ninsert into person values (40, 'forty')",
+       "create table parcel (pid integer, owner integer);\ninsert into parcel values (1, 10);\n"
+       "insert into parcel values (2, 30);\ninsert into parcel values (3, 10);\n"
+       "create table person (oid integer, name varchar(8));\ninsert into person values (5, 'five');\n"
+       "insert into person values (10, 'ten');\ninsert into person values (20, 'twenty');\n"
+       "insert into person values (30, 'thirty');\ninsert into person values (40, 'forty')"},
+      "{db}\nkeyed p db parcel pid 3 1\ncolindex p owner\nplan p 0 10 3\nrange p 4 n 3 1 owner\n"
+      "keyed o db person oid 3 1\ncolindex o name\nplan o 0 10 3\nrange o 1 n 0 0\nstmt o\n"
+      "seek o n 10\nvalue o 1\nseek o n 30\nvalue o 1\nseek o n 20\nseek o n 5\nrclose o\nrclose p\n",
+      {"connect db 0", "keyed 0", "colindex 0 1 4 5 -1 10", "plan 0", "range 0", "keyed 0",
+       "colindex 0 1 8 2 -1 8", "plan 0", "range 0", "stmt select oid,name from person where oid > 9 and oid < 31",
+       "seek 0", "value 0 0 ten", "seek 0", "value 0 0 thirty", "seek -1", "seek -1"},
+      {},
+      nullptr});
+  c.push_back(Case{
       "UnsafeNamesRefusedDatabaseUnchanged",
       {"create table t (a integer);\ncreate table x (b integer);\ninsert into x values (42)",
        "create table t (a integer);\ncreate table x (b integer);\ninsert into x values (42)"},

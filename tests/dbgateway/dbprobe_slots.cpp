@@ -20,7 +20,8 @@
 //   option C N                   slot 48
 //   plan C BYTES COUNT MODE      slot 49
 //   lookup C COLUMN ACTION n|t KEY...               slot 50
-//   range C ACTION n HIGH LOW | range C ACTION t HIGH LOW   slot 51 (the key item: C's key)
+//   range C ACTION n|t HIGH LOW [COLUMN]            slot 51 (the key item: C's key, or the
+//                                item of a column named through colindex before)
 //   seek C n NUMBER | seek C t TEXT...              slot 52
 //   next C                       slot 53
 //   update C / delete C          slots 54 / 55
@@ -388,12 +389,12 @@ bool slot_step(const std::string& verb, const std::vector<std::string>& w, const
     slot<void(I, double&, Fstr, const int32_t*, I, int32_t&)>(50)(cur(w[0]), number, Fstr(text, sizeof text), it, action,
                                                                  status);
     say("lookup " + std::to_string(status) + " " + num(number) + " " + trim(text, sizeof text));
-  } else if (verb == "range" && w.size() == 5) {
+  } else if (verb == "range" && (w.size() == 5 || w.size() == 6)) {
     int32_t c = cur(w[0]), status = 0;
     const int32_t action = std::atoi(w[1].c_str()), selection = 0;
     const bool text = w[2] == "t";
     const double high = text ? 0 : number_arg(w, 3), low = text ? 0 : number_arg(w, 4);
-    const std::vector<int32_t>& key = items[w[0] + ".key"];
+    const std::vector<int32_t>& key = items[w[0] + (w.size() == 6 ? "." + w[5] : std::string(".key"))];
     int32_t it[5] = {};
     for (size_t i = 0; i < 5 && i < key.size(); ++i) it[i] = key[i];
     slot<void(int32_t&, const double&, const double&, Fstr, Fstr, I, I, const int32_t*, int32_t&)>(51)(
