@@ -14,10 +14,34 @@ fixtures="$root/tests/data/zemfix"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp; do
+for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
+
+# ---- Lines for the function evaluator ----------------------------------------------------------
+# evaluator: control byte bits 0-1 the code-page class (0, 12, 11, 13), bit 2 delimiters from
+# the input, bits 3-4 the capacity (1024, the line's, +8, 64), bit 5 quoted strings hidden.
+# Every line of the evaluator's case table with quoted strings hidden; a few of them with the
+# "(+" "+)" delimiters, unhidden, in a double-byte code page and in a small capacity.
+n=0
+while IFS=$'\t' read -r line _; do
+  case "$line" in '#'*|'') continue ;; esac
+  n=$((n + 1))
+  { printf '\040'; printf '%s' "$line"; } > "$corpus/evaluator/seed-case-$n"
+  if [ $((n % 7)) -eq 1 ]; then
+    paren="$(printf '%s' "$line" | sed -e 's/\[/(+/g' -e 's/\]/+)/g')"
+    { printf '\044\002(+\002+)'; printf '%s' "$paren"; } > "$corpus/evaluator/seed-paren-$n"
+    { printf '\000'; printf '%s' "$line"; } > "$corpus/evaluator/seed-unhidden-$n"
+    { printf '\041'; printf '%s' "$line"; } > "$corpus/evaluator/seed-dbcs-$n"
+    { printf '\070'; printf '%s' "$line"; } > "$corpus/evaluator/seed-small-$n"
+  fi
+done < "$root/tests/qex/funsys/cases.tsv"
+printf '\040[VALUE 25] [LENGTH abc]' > "$corpus/evaluator/seed-deep"
+printf "\\040[VARIABLE '[LENGTH [QUOTE a b]]'] x" > "$corpus/evaluator/seed-nested"
+# (The NUL at the end, where the line's scan stops anyway, keeps git from taking it for text.)
+printf '\041[LENGTH \210\240\210\241] [SUBSTR \201[ 1] [INDEX a\302\313\301\301b b]\000' > "$corpus/evaluator/seed-dbcs"
+printf '\044\003<<<\002>>a<<<LENGTH x<<<QUOTE y>>>>' > "$corpus/evaluator/seed-long-delimiters"
 
 # A seed: the control byte (octal escape for printf) followed by a file.
 seed() {  # seed <target> <name> <control byte or ""> <file>

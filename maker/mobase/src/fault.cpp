@@ -11,17 +11,19 @@
 
 namespace {
 
-// The three kinds of FaultKind, and "kill": the process kills itself (SIGKILL) at its n-th
-// write or rename, as a crash or a power cut would stop it there.
-constexpr int kKinds = 4;
+// The three kinds of FaultKind, "kill": the process kills itself (SIGKILL) at its n-th write
+// or rename, as a crash or a power cut would stop it there, and "interrupt": the process
+// raises SIGINT at its n-th rename, as a user pressing the interrupt key there would.
+constexpr int kKinds = 5;
 constexpr int kKill = 3;
-const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill"};
+constexpr int kInterrupt = 4;
+const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill", "interrupt"};
 
 // The settings, read once, and the operations counted so far (writers may run in threads).
 struct FaultBlock {
   std::once_flag read;
-  int64_t fail_at[kKinds] = {0, 0, 0, 0};  // 0: never
-  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0};
+  int64_t fail_at[kKinds] = {0, 0, 0, 0, 0};  // 0: never
+  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0};
   std::string program;
 };
 
@@ -81,6 +83,13 @@ bool FaultInject(FaultKind kind) {
     std::fprintf(stderr, "ZEM_FAULT: kill %lld in %s\n", static_cast<long long>(b.fail_at[kKill]), b.program.c_str());
     std::fflush(stderr);
     ::raise(SIGKILL);
+  }
+  if (k == static_cast<int>(FaultKind::kRename) && b.fail_at[kInterrupt] != 0 &&
+      ++b.count[kInterrupt] == b.fail_at[kInterrupt]) {
+    std::fprintf(stderr, "ZEM_FAULT: interrupt %lld in %s\n", static_cast<long long>(b.fail_at[kInterrupt]),
+                 b.program.c_str());
+    std::fflush(stderr);
+    ::raise(SIGINT);
   }
   if (b.fail_at[k] == 0) return false;
   const int64_t n = ++b.count[k];

@@ -21,6 +21,7 @@ struct MessageBlock {
   std::string last;          // text of the last message issued
   int32_t severity = 0;      // highest level since MESSET(0)
   bool off = false;          // output switched off
+  int32_t off_setting = 1;   // the output setting while off: 1 MESOFF, 2 a text being formatted
   bool holding = false;
   std::string held;          // messages kept while holding
   int32_t decimals = -1;     // default decimals of MESDBL when it passes a negative count

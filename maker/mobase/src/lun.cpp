@@ -18,6 +18,7 @@
 #include "mobase/fault.h"
 #include "names_impl.h"
 #include "units.h"
+#include "wsnames_impl.h"
 
 namespace mobase_impl {
 
@@ -243,14 +244,9 @@ void ANAME(Fstr name, Fstr full, const int32_t& kind) {
     full.set(static_cast<int32_t>(idx.size()) <= full.len() ? std::string_view(idx) : std::string_view());
     return;
   }
-  if (kind == 18) {
-    // The PAT data file inside the coverage's directory.
-    std::string c = name_of(name);
-    while (c.size() > 1 && c.back() == '/') c.pop_back();
-    size_t slash = c.rfind('/');
-    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < c.size(); ++i)
-      c[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[i])));
-    std::string p = c.empty() ? c : c + "/pat.adf";
+  // Full names of kind 0 and the files named by the workspace naming service.
+  if (std::string p; kind == mobase_impl::kNameFull || mobase_impl::workspace_name(name_of(name), kind, p)) {
+    if (kind == mobase_impl::kNameFull) p = mobase_impl::full_path(name_of(name));
     full.set(static_cast<int32_t>(p.size()) <= full.len() ? std::string_view(p) : std::string_view());
     return;
   }

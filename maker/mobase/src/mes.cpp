@@ -196,7 +196,10 @@ void MESSTR(Fstr text, const int32_t&) {
 
 int32_t MESSEV() { return messages().severity; }
 void MESSET(const int32_t& level) { messages().severity = level; }
-void MESOFF(const int32_t&) { messages().off = true; }
+void MESOFF(const int32_t&) {
+  messages().off = true;
+  messages().off_setting = 1;
+}
 void MESON() { messages().off = false; }
 void MESLST(Fstr text, int32_t& length) {
   text.set(messages().last);

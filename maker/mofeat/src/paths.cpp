@@ -14,6 +14,7 @@
 #include "mobase/fault.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
+#include "mobase/wsnames.h"
 #include "mofeat/cover.h"
 #include "store.h"
 
@@ -123,12 +124,11 @@ std::string random_text(int n) {
   return s;
 }
 
-Conv workspace_conv(const std::string& workspace) {
-  std::string q = join(workspace.empty() ? "." : workspace, "qiro");
-  if (is_file(join(q, "zem.dir"))) return Conv::New;
-  if (is_file(join(q, "zemdr9"))) return Conv::Pre;
-  return Conv::New;
-}
+Conv conv_of(int32_t names) { return names == kNamesPre ? Conv::Pre : Conv::New; }
+
+int32_t names_of(Conv conv) { return conv == Conv::Pre ? kNamesPre : kNamesNew; }
+
+Conv workspace_conv(const std::string& workspace) { return conv_of(wsn_workspace(workspace)); }
 
 namespace {
 bool good_subclass(const std::string& s) {
@@ -137,35 +137,39 @@ bool good_subclass(const std::string& s) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
   return true;
 }
-}  // namespace
 
-std::string member_file(Conv conv, int32_t precision, int32_t member, const std::string& sub) {
-  const bool nw = conv == Conv::New;
+// A member's PRE-7.0 name; the naming service gives its name in either convention.
+std::string member_stem(int32_t precision, int32_t member, const std::string& sub) {
   switch (member) {
     case mofeat::kMemArc:
-      return nw ? "arc.adf" : "arc";
+      return "arc";
     case mofeat::kMemArcTmp:
-      return nw ? "arc.tmp" : "arctmp";
+      return "arctmp";
     case mofeat::kMemLab:
-      return nw ? "lab.adf" : "lab";
+      return "lab";
     case mofeat::kMemPal:
-      return nw ? "pal.adf" : "pal";
+      return "pal";
     case mofeat::kMemTic:
-      if (precision == 2) return nw ? "dbltic.adf" : "dbltic";
-      return nw ? "tic.adf" : "tic";
+      return precision == 2 ? "dbltic" : "tic";
     case mofeat::kMemBnd:
-      return nw ? "bnd.adf" : "bnd";
+      return "bnd";
     case mofeat::kMemTol:
-      return nw ? "tol.adf" : "tol";
+      return "tol";
     case mofeat::kMemSubPal:
       if (!good_subclass(sub) || sub == "pal") return {};
-      return nw ? sub + ".pal" : sub + "pal";
+      return sub + "pal";
     case mofeat::kMemRxp:
       if (!good_subclass(sub)) return {};
-      return nw ? sub + ".rxp" : sub + "rxp";
+      return sub + "rxp";
     default:
       return {};
   }
+}
+}  // namespace
+
+std::string member_file(Conv conv, int32_t precision, int32_t member, const std::string& sub) {
+  std::string stem = member_stem(precision, member, sub);
+  return stem.empty() ? stem : wsn_file(names_of(conv), stem);
 }
 
 void report(const char* what, const std::string& path) {
@@ -308,19 +312,6 @@ void give_unit(int32_t unit) {
   if (unit > 0) LUNGIV(unit);
 }
 
-namespace {
-// The convention of an existing coverage directory from the names of its files.
-Conv dir_conv(const std::string& dir) {
-  static const char* const kNew[] = {"tic.adf", "dbltic.adf", "arc.adf", "lab.adf", "pal.adf", "bnd.adf"};
-  static const char* const kPre[] = {"tic", "dbltic", "arc", "lab", "pal", "bnd"};
-  for (const char* n : kNew)
-    if (exists(join(dir, n))) return Conv::New;
-  for (const char* n : kPre)
-    if (exists(join(dir, n))) return Conv::Pre;
-  return workspace_conv(dir_of(dir));
-}
-}  // namespace
-
 bool cover_ref(const std::string& name_in, CoverRef& ref) {
   ref = CoverRef{};
   std::string name = name_in;
@@ -344,7 +335,7 @@ bool cover_ref(const std::string& name_in, CoverRef& ref) {
     ref.conv = workspace_conv(dir_of(ref.final));
     return true;
   }
-  ref.conv = dir_conv(ref.final);
+  ref.conv = conv_of(wsn_dataset(ref.final));
   if (is_file(join(ref.final, member_file(ref.conv, 2, mofeat::kMemTic, {}))))
     ref.precision = 2;
   else if (is_file(join(ref.final, member_file(ref.conv, 1, mofeat::kMemTic, {}))))

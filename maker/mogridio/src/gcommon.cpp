@@ -16,6 +16,7 @@
 #include <geotiff/xtiffio.h>
 
 #include "internal.h"
+#include "mobase/wsnames.h"
 #include "mobase/fault.h"
 #include "mogridio/grid.h"
 
@@ -51,11 +52,25 @@ void split_path(const std::string& path, std::string& dir, std::string& base) {
   }
 }
 
+std::string header_file(const std::string& path) {
+  struct stat st;
+  for (int32_t names : {kNamesNew, kNamesPre}) {
+    std::string hdr = path + "/" + wsn_file(names, "hdr");
+    if (stat(hdr.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return hdr;
+  }
+  return {};
+}
+
+std::string new_header_name(const std::string& path) {
+  std::string dir, base;
+  split_path(path, dir, base);
+  return wsn_file(wsn_workspace(dir), "hdr");
+}
+
 bool is_grid(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  std::string hdr = path + "/" + kHeaderFile;
-  return stat(hdr.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !header_file(path).empty();
 }
 
 bool remove_tree(const std::string& path) {
@@ -101,7 +116,7 @@ bool header_valid(const GridHeader& h) {
 
 int32_t read_header(const std::string& path, GridHeader& h) {
   if (!is_grid(path)) return -2;
-  std::ifstream in(path + "/" + kHeaderFile, std::ios::binary);
+  std::ifstream in(header_file(path), std::ios::binary);
   if (!in) return -3;
   unsigned char b[kHeaderSize + 1];
   in.read(reinterpret_cast<char*>(b), sizeof b);

@@ -7,7 +7,8 @@
 
 namespace mogridio_impl {
 
-constexpr const char* kHeaderFile = "hdr.adf";
+// The cells file keeps its name in both file-name conventions; the header is "hdr.adf" (NEW)
+// or "hdr" (PRE-7.0), named by the base library's naming service.
 constexpr const char* kCellsFile = "cells.tif";
 constexpr int32_t kMaxNameLength = 1023;       // a grid name in all
 constexpr int32_t kMaxComponentLength = 128;   // its last component
@@ -17,6 +18,10 @@ constexpr int32_t kMaxComponentLength = 128;   // its last component
 bool grid_path(const char* name, std::string& path);
 // Directory and last component of a resolved path ("." when there is no directory).
 void split_path(const std::string& path, std::string& dir, std::string& base);
+// The header file of the grid directory: the one it holds, "hdr.adf" or "hdr" ("" for none).
+std::string header_file(const std::string& path);
+// The header's name for a new grid at the path: in the convention of its workspace.
+std::string new_header_name(const std::string& path);
 // A grid is a directory holding the header file.
 bool is_grid(const std::string& path);
 // Removes a directory and what it holds; true when nothing is left.

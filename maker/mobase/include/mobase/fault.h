@@ -16,7 +16,8 @@
 // directory moved into place) or "alloc" (a big buffer); n counts the operations of that kind
 // in the process from 1; with "@<program>" only the process of that program name (the base
 // name of its executable) is affected. Kind "kill" counts writes and renames together and
-// kills the process (SIGKILL) at the n-th, as a crash would stop it there. Without the setting
+// kills the process (SIGKILL) at the n-th, as a crash would stop it there; kind "interrupt"
+// raises SIGINT at the n-th rename, as the interrupt key would. Without the setting
 // nothing ever fails. What is injected is reported on standard error first ("ZEM_FAULT: write 3
 // failed in tovran", "ZEM_FAULT: kill 5 in tovran").
 enum class FaultKind : int32_t { kWrite = 0, kRename = 1, kAlloc = 2 };
