@@ -72,6 +72,20 @@ CsaReply write_pending(int32_t t, bool insert) {
   return r;
 }
 
+// Writes the pending change of the current row or of the inserted row (close and rewind): its
+// failure, after the messages, or status 0.
+CsaReply write_pending_change(int32_t t) {
+  const ScanCursor& c = rec(t);
+  const bool insert = c.state == kCursorInsert;
+  if (!c.modified || (!insert && c.state != kCursorOnRow)) return csa_status(0);
+  CsaReply r = write_pending(t, insert);
+  if (r.status < 0) {
+    nonftlC(insert ? "Pending Insert unsuccessful" : "Pending Update unsuccessful", -1);
+    say_server(r);
+  }
+  return r.status < 0 ? r : csa_status(0);
+}
+
 // Whether a blob file may be removed: this client created it for this channel's column in
 // this run, and it lies inside the directory of the column's locator.
 bool own_blob_file(int32_t t, int32_t column, const std::string& path, const std::string& locator) {
@@ -365,26 +379,9 @@ CsaReply tbx_blank_row(int32_t t) {
 CsaReply tbx_closeC(int32_t t) {
   if (!tbx_validC(t)) return csa_status(0);
   ScanCursor& c = rec(t);
-  CsaReply failed = csa_status(0);
-  if (c.state == kCursorOnRow && c.modified) {
-    CsaReply r = write_pending(t, false);
-    if (r.status < 0) {
-      nonftlC("Pending Update unsuccessful", -1);
-      say_server(r);
-      failed = r;
-    }
-  } else if (c.state == kCursorInsert) {
-    if (c.modified) {
-      CsaReply r = write_pending(t, true);
-      if (r.status < 0) {
-        nonftlC("Pending Insert unsuccessful", -1);
-        say_server(r);
-        failed = r;
-      }
-    } else {
-      nonftlC("Warning: An Insert must be followed by a modification of data", -1);
-    }
-  }
+  if (c.state == kCursorInsert && !c.modified)
+    nonftlC("Warning: An Insert must be followed by a modification of data", -1);
+  CsaReply failed = write_pending_change(t);
   if (tbx_fetched(t)) tbx_srv_close(t);
   tbx_discard_blobs(t);
   tbx_release_channel(t);
@@ -397,22 +394,8 @@ CsaReply tbx_rewindC(int32_t t) {
   if (!tbx_validC(t)) return invalid();
   ScanCursor& c = rec(t);
   if (c.state == kCursorOpen) return csa_status(0);
-  CsaReply failed = csa_status(0);
-  if (c.state == kCursorOnRow && c.modified) {
-    CsaReply r = write_pending(t, false);
-    if (r.status < 0) {
-      nonftlC("Pending Update unsuccessful", -1);
-      say_server(r);
-      return r;  // the change stays pending on its row
-    }
-  } else if (c.state == kCursorInsert && c.modified) {
-    CsaReply r = write_pending(t, true);
-    if (r.status < 0) {
-      nonftlC("Pending Insert unsuccessful", -1);
-      say_server(r);
-      return r;
-    }
-  }
+  CsaReply failed = write_pending_change(t);
+  if (failed.status < 0) return failed;  // the change stays pending on its row
   if (tbx_fetched(t)) {
     tbx_srv_close(t);
     sent(t);

@@ -20,6 +20,7 @@
 #include "dbgateway/csa.h"
 #include "dbgateway/tbx.h"
 #include "gateway.h"
+#include "inprocess.h"
 #include "mobase/base.h"
 #include "mobase/mes.h"
 #include "mobase/qexports.h"
@@ -31,17 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Ended {
-  int32_t kind;
-};
-void exit_routine(const int32_t& kind) { throw Ended{kind}; }
-
-std::string last_message() {
-  char text[1024];
-  int32_t n = 0;
-  MESLST(Fstr(text, sizeof text), n);
-  return std::string(Fstr(text, sizeof text).trim());
-}
+using gwtest::Ended;
+using gwtest::exit_routine;
+using gwtest::last_message;
 
 class CsaSession : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include "dbgateway/tbx.h"
 #include "dbgateway/text.h"
 #include "gateway.h"
+#include "inprocess.h"
 #include "mobase/base.h"
 #include "mobase/mes.h"
 #include "mobase/qexports.h"
@@ -25,17 +26,9 @@
 
 namespace {
 
-struct Ended {
-  int32_t kind;
-};
-void exit_routine(const int32_t& kind) { throw Ended{kind}; }
-
-std::string last_message() {
-  char text[1024];
-  int32_t n = 0;
-  MESLST(Fstr(text, sizeof text), n);
-  return std::string(Fstr(text, sizeof text).trim());
-}
+using gwtest::Ended;
+using gwtest::exit_routine;
+using gwtest::last_message;
 
 bool exists(const std::string& p) {
   struct stat st {};

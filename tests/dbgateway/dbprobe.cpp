@@ -34,21 +34,8 @@
 
 namespace {
 
-void say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-template <typename F>
-F* slot(int n) {
-  SlotRoutine r = FEAT_Slot(n);
-  if (!r) {
-    say("no routine in feature slot " + std::to_string(n));
-    std::exit(4);
-  }
-  return slot_as<F>(r);
-}
+using dbprobe::say;
+using dbprobe::slot;
 
 bool strict = false;
 

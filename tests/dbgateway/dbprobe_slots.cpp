@@ -57,22 +57,6 @@ namespace {
 std::map<std::string, int32_t> cursors;
 std::map<std::string, std::vector<int32_t>> items;
 
-void say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-template <typename F>
-F* slot(int n) {
-  SlotRoutine r = FEAT_Slot(n);
-  if (!r) {
-    say("no routine in feature slot " + std::to_string(n));
-    std::exit(4);
-  }
-  return slot_as<F>(r);
-}
-
 std::string num(double v) {
   char b[64];
   std::snprintf(b, sizeof b, "%.17g", v);

@@ -87,22 +87,6 @@ void bind(sqlite3_stmt* s, int i, const Cell& c) {
   }
 }
 
-void column_cell(sqlite3_stmt* s, int i, Cell& c) {
-  switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER: c.integer(sqlite3_column_int64(s, i)); break;
-    case SQLITE_FLOAT: c.real(sqlite3_column_double(s, i)); break;
-    case SQLITE_TEXT:
-      c.text(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), static_cast<size_t>(sqlite3_column_bytes(s, i)));
-      break;
-    case SQLITE_BLOB: {
-      const void* p = sqlite3_column_blob(s, i);
-      c.bytes(static_cast<const char*>(p), p ? static_cast<size_t>(sqlite3_column_bytes(s, i)) : 0);
-      break;
-    }
-    default: c.null();
-  }
-}
-
 class Sqlite;
 
 class SqliteCursor : public Cursor {
@@ -397,17 +381,21 @@ Result SqliteCursor::open(const std::vector<Cell>& params) {
 }
 
 Result SqliteCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
-  got = false;
-  const int rc = sqlite3_step(stmt_.s);
-  if (rc == SQLITE_DONE) return Result::ok();
-  if (rc != SQLITE_ROW) return db_.failure();
-  got = true;
-  const int first = with_id_ ? 1 : 0;
+  // The values copied into cells.
+  struct Cells : RowSink {
+    std::vector<Cell>& row;
+    explicit Cells(std::vector<Cell>& r) : row(r) {}
+    bool put(size_t j, const CellRef& v) override {
+      Cell& c = row[j];
+      c.kind = v.kind;
+      c.i = v.i;
+      c.d = v.d;
+      c.s.assign(v.p ? v.p : "", v.n);
+      return true;
+    }
+  } cells(row);
   row.resize(cols_.size());
-  for (size_t j = 0; j < cols_.size(); ++j) column_cell(stmt_.s, static_cast<int>(j) + first, row[j]);
-  if (with_id_) id.integer(sqlite3_column_int64(stmt_.s, 0));
-  else id.null();
-  return Result::ok();
+  return next_into(cells, id, got);
 }
 
 Result SqliteCursor::next_into(RowSink& sink, Cell& id, bool& got) {
