@@ -246,8 +246,11 @@ CsaReply tbx_fetchC(int32_t t) {
     nonftlC("End of Selected set reached", -1);
     return csa_reply(100, "End of Selected set reached");
   }
-  set_current(t, current(t) + 1);
-  if (current(t) >= row_count(t) || c.fetch_status == kFetchNone) {
+  // The common case, the next row of the batch, without reading the area again.
+  const csa::Area a = CsaView();
+  const int32_t next = a.i16(tc_of(t) + csa::kTcCurrentRow) + 1;
+  set_current(t, next);
+  if (next >= a.i16(tc_of(t) + csa::kTcRowCount) || c.fetch_status == kFetchNone) {
     if (c.fetch_status == kFetchLast) {
       set_current(t, current(t) - 1);
       c.fetch_status = kFetchEnd;

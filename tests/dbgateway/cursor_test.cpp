@@ -128,6 +128,21 @@ TEST_F(ScanCursors, EndOfTheSetAndBatches) {
   tbx_closeC(e);
 }
 
+// A value that does not fit its column fails the fetch of its row, also when the server read
+// its batch ahead of the request.
+TEST_F(ScanCursors, ValueOutsideItsColumnFailsTheFetchOfItsRow) {
+  ::setenv("ZEM_DBMS_BATCH", "2", 1);
+  gwtest::sqlite(file_, "update t set k = 3000000000 where k = 4");
+  connect();
+  const int32_t t = open("select k from t order by name");
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(tbx_fetchC(t).status, 0) << i;
+  CsaReply r = tbx_fetchC(t);
+  EXPECT_LT(r.status, 0);
+  EXPECT_NE(std::string(r.message).find("3000000000 of column k does not fit a 32-bit integer"), std::string::npos)
+      << r.message;
+  tbx_closeC(t);
+}
+
 TEST_F(ScanCursors, ReadOnlyCursorRefusedWithoutARequest) {
   connect();
   const int32_t t = open("select count(*) from t");

@@ -114,6 +114,7 @@ bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, con
       return false;
     }
     next = write_block(a, next, cols, rows, out.columns);
+    out.columns_end = next;
     room = end - next - blob_room - param_room;
   }
   if (!params.empty()) {
@@ -177,7 +178,7 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
     case kDate: {
       double v = 0;
       if (c.kind == Cell::kText) {
-        if (c.n && !date_number(text(), v)) v = 0;  // not a date: no date
+        if (c.n && !date_number(c.p, c.n, v)) v = 0;  // not a date: no date
       } else if (!number(v)) {
         v = 0;
       }

@@ -26,6 +26,7 @@ struct Layout {
   Block insert;   // the parameters of an insert, rows = the batch capacity
   size_t blobs = 0;  // the blob table; 0 when there is none
   size_t nblobs = 0; // its entries
+  size_t columns_end = 0;  // the end of the column block's arrays
 };
 
 // Lays out table channel t after its statement text: the column block of `cols` (as many rows

@@ -53,6 +53,12 @@ struct TableState {
   Cell ahead_id;
   bool has_ahead = false;
   bool ended = false;           // the select's last row has been read
+  // The next batch, read while the client works on this one (in the server's private copy of
+  // the area): its row count and the identities of its rows.
+  bool prefetched = false;
+  int prefetched_count = 0;
+  std::vector<Cell> prefetched_ids;
+  Result pending_failure;       // a row that failed after others of its batch: the next fetch's answer
 };
 
 class Server {
@@ -91,7 +97,11 @@ class Server {
   bool rows_of(const Block& b, size_t first_at, size_t count_at, int& first, int& count, Result& failure) const;
   // One row of a block as cells (blobs read from their files).
   bool row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure) const;
-  bool put_row(int32_t t, int row, const std::vector<Cell>& cells, Result& failure);
+  // Reads the next batch of table channel t into `target` (the area or the private copy):
+  // its row count, the rows' identities in `ids`.
+  Result fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids);
+  // After the reply to a fetch that left more rows: the next batch read ahead.
+  void read_ahead();
   void reply(const Result& r, uint32_t serial, bool twice);
   bool session_gone() const;
   void release();
@@ -112,6 +122,8 @@ class Server {
   int received_[9] = {};       // requests of each code received
   int max_rows_ = 32767;       // rows of a row buffer or an insert batch at most (ZEM_DBMS_BATCH)
   int kelvarn_questions_ = 0;
+  int32_t fetched_table_ = -1;           // the table channel of the last fetch, to read ahead
+  std::vector<uint8_t> shadow_;          // the private copy of the area batches are read ahead into
   std::array<TableState, csa::kTableChannels> tables_;
   // Requests 0 to 8.
   std::array<Handler, 9> handlers_{&Server::connect, &Server::disconnect, &Server::statement,
@@ -208,6 +220,7 @@ int Server::run() {
       r = (this->*handlers_[static_cast<size_t>(request_)])();
     }
     reply(r, serial, requests_ == faults_.post2_at);
+    if (request_ == 3 && r.status == 101) read_ahead();
     if ((request_ == 1 && r.status >= 0) || (request_ == 0 && r.status < 0)) {
       // After a disconnect, or a connect that failed, the client stops the process: it marks
       // the channel free first, so the server ends only once its reply has been taken.
@@ -516,14 +529,48 @@ class AreaSink : public RowSink {
   int row_;
 };
 
-bool Server::put_row(int32_t t, int row, const std::vector<Cell>& cells, Result& failure) {
-  AreaSink sink(area_, tables_[static_cast<size_t>(t)].layout, row);
-  for (size_t j = 0; j < cells.size(); ++j)
-    if (!sink.put(j, CellRef::of(cells[j]))) {
-      failure = Result::failed(sink.why);
-      return false;
+Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids) {
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  const Block& b = ts.layout.columns;
+  count = 0;
+  AreaSink sink(target, ts.layout, 0);
+  // A row that cannot be read ends its batch: the rows before it come now, its failure with the
+  // next fetch.
+  auto failed = [&](Result r) {
+    if (count == 0) return r;
+    ts.pending_failure = r;
+    return Result::ok();
+  };
+  while (count < b.rows && !ts.ended) {
+    Cell id;
+    bool got = true;
+    sink.at_row(count);
+    if (ts.has_ahead) {
+      // The row read ahead at the end of the last batch comes first.
+      ts.has_ahead = false;
+      for (size_t j = 0; j < ts.ahead.size(); ++j)
+        if (!sink.put(j, CellRef::of(ts.ahead[j]))) return failed(Result::failed(sink.why));
+      id = ts.ahead_id;
+    } else {
+      Result r = ts.cursor->next_into(sink, id, got);
+      if (r.status < 0) return failed(r);
     }
-  return true;
+    if (!got) {
+      ts.ended = true;
+      break;
+    }
+    ids[static_cast<size_t>(count)] = id;
+    ++count;
+  }
+  if (!ts.ended) {
+    // One row ahead tells whether this batch is the last.
+    bool got = false;
+    Result r = ts.cursor->next(ts.ahead, ts.ahead_id, got);
+    if (r.status < 0) return failed(r);
+    ts.has_ahead = got;
+    ts.ended = !got;
+  }
+  return Result::ok();
 }
 
 Result Server::fetch() {
@@ -534,6 +581,7 @@ Result Server::fetch() {
   if (!ts.cursor) return Result::failed("Table channel " + std::to_string(t) + " holds no select");
   const size_t tc = csa::table_channel(t);
   const Block& b = ts.layout.columns;
+  int count = 0;
   if (area_.i32(tc + csa::kTcFetch) == -1) {
     // From the start: the parameters' values from the parameter block.
     std::vector<Cell> params;
@@ -542,42 +590,54 @@ Result Server::fetch() {
     if (r.status < 0) return r;
     ts.has_ahead = false;
     ts.ended = false;
+    ts.prefetched = false;
+    ts.pending_failure = Result::ok();
   }
-  int count = 0;
-  AreaSink sink(area_, ts.layout, 0);
-  while (count < b.rows && !ts.ended) {
-    Cell id;
-    bool got = true;
-    if (ts.has_ahead) {
-      // The row read ahead at the end of the last batch comes first.
-      if (!put_row(t, count, ts.ahead, failure)) return failure;
-      id = ts.ahead_id;
-      ts.has_ahead = false;
-    } else {
-      sink.at_row(count);
-      Result r = ts.cursor->next_into(sink, id, got);
-      if (r.status < 0) return r;
-    }
-    if (!got) {
-      ts.ended = true;
-      break;
-    }
-    ts.ids[static_cast<size_t>(count)] = id;
-    ts.has_id[static_cast<size_t>(count)] = id.kind != Cell::kNull;
-    ++count;
+  if (!ts.prefetched && ts.pending_failure.status < 0) {
+    Result r = ts.pending_failure;
+    ts.pending_failure = Result::ok();
+    return r;
   }
-  if (!ts.ended) {
-    // One row ahead tells whether this batch is the last.
-    bool got = false;
-    Result r = ts.cursor->next(ts.ahead, ts.ahead_id, got);
+  if (ts.prefetched) {
+    // The batch read ahead: its arrays into the area (the blocks before them are the same).
+    std::memcpy(area_.base() + b.at, shadow_.data() + b.at, ts.layout.columns_end - b.at);
+    count = ts.prefetched_count;
+    ts.ids.swap(ts.prefetched_ids);
+    ts.prefetched = false;
+  } else {
+    Result r = fill_batch(t, area_, count, ts.ids);
     if (r.status < 0) return r;
-    ts.has_ahead = got;
-    ts.ended = !got;
   }
-  for (int k = count; k < b.rows; ++k) ts.has_id[static_cast<size_t>(k)] = false;
+  for (int k = 0; k < b.rows; ++k) ts.has_id[static_cast<size_t>(k)] = k < count && ts.ids[static_cast<size_t>(k)].kind != Cell::kNull;
   area_.put_i16(tc + csa::kTcRowCount, static_cast<int16_t>(bad_address_ ? 32767 : count));
   area_.put_i16(tc + csa::kTcCurrentRow, 0);
-  return Result{ts.ended ? 100 : 101, ts.ended ? "End of Selected set reached" : ""};
+  fetched_table_ = t;
+  const bool last = ts.ended && !ts.prefetched && ts.pending_failure.status >= 0;
+  return Result{last ? 100 : 101, last ? "End of Selected set reached" : ""};
+}
+
+void Server::read_ahead() {
+  const int32_t t = fetched_table_;
+  if (t < 0 || t >= csa::kTableChannels) return;
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  // Blob columns make files as their rows are read: those rows are read only when asked for.
+  if (!ts.cursor || ts.ended || ts.prefetched || ts.pending_failure.status < 0 || ts.layout.nblobs > 0 || bad_address_)
+    return;
+  if (shadow_.empty()) shadow_.assign(csa::kAreaSize, 0);
+  const csa::Area shadow(shadow_.data(), shadow_.size());
+  // The blocks as the area holds them, then the next batch's values over them.
+  const Block& b = ts.layout.columns;
+  std::memcpy(shadow_.data() + b.at, area_.base() + b.at, ts.layout.columns_end - b.at);
+  ts.prefetched_ids.assign(ts.ids.size(), Cell{});
+  int count = 0;
+  Result r = fill_batch(t, shadow, count, ts.prefetched_ids);
+  if (r.status < 0) {
+    // The answer to the next fetch, when the rows are asked for.
+    ts.pending_failure = r;
+    return;
+  }
+  ts.prefetched_count = count;
+  ts.prefetched = true;
 }
 
 Result Server::update() {
@@ -652,6 +712,8 @@ Result Server::close() {
   if (ts.cursor) ts.cursor->close();
   ts.has_ahead = false;
   ts.ended = true;
+  ts.prefetched = false;
+  ts.pending_failure = Result::ok();
   std::fill(ts.has_id.begin(), ts.has_id.end(), false);
   return Result::ok();
 }

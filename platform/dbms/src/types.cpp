@@ -114,14 +114,6 @@ bool valid_date(long y, long m, long d) {
   return !(m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
 }
 
-// Digits of a text from `p`: their value, and p after them (every row's date goes through here).
-long digits(const char*& p, int at_most) {
-  long v = 0;
-  int n = 0;
-  while (n < at_most && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0'), ++n;
-  return n ? v : -1;
-}
-
 }  // namespace
 
 bool date_text(double number, std::string& text) {
@@ -137,26 +129,36 @@ bool date_text(double number, std::string& text) {
   return true;
 }
 
-bool date_number(const std::string& text, double& number) {
+bool date_number(const std::string& text, double& number) { return date_number(text.data(), text.size(), number); }
+
+bool date_number(const char* text, size_t n, double& number) {
   // "YYYY-MM-DD", with anything after the day (a time) ignored; a plain number YYYYMMDD.
-  const char* p = text.c_str();
-  const long y = digits(p, 4);
-  if (y >= 0 && p - text.c_str() == 4 && *p == '-') {
+  const char* p = text;
+  const char* e = text + n;
+  auto digits_to = [&](int at_most) {
+    long v = 0;
+    int k = 0;
+    while (k < at_most && p < e && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0'), ++k;
+    return k ? v : -1L;
+  };
+  const long y = digits_to(4);
+  if (y >= 0 && p - text == 4 && p < e && *p == '-') {
     ++p;
-    const long m = digits(p, 2);
-    if (m >= 0 && *p == '-') {
+    const long m = digits_to(2);
+    if (m >= 0 && p < e && *p == '-') {
       ++p;
-      const long d = digits(p, 2);
-      if (d >= 0 && (*p == '\0' || *p == ' ' || *p == 'T')) {
+      const long d = digits_to(2);
+      if (d >= 0 && (p == e || *p == ' ' || *p == 'T')) {
         number = static_cast<double>(y * 10000 + m * 100 + d);
         return valid_date(y, m, d);
       }
     }
     return false;
   }
+  const std::string s(text, n);
   char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return false;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str() || *end != '\0') return false;
   number = v;
   std::string back;
   return date_text(number, back);

@@ -67,5 +67,6 @@ struct CellRef {
 // keep: false for a number or a text that is no date.
 bool date_text(double number, std::string& text);
 bool date_number(const std::string& text, double& number);
+bool date_number(const char* text, size_t n, double& number);
 
 }  // namespace dbms
