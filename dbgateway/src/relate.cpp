@@ -220,7 +220,16 @@ void tbx_keyed_open(int32_t& cursor, Fstr database, Fstr table, Fstr key_column,
   if (access == 2) {
     std::string names;
     const csa::ColumnBlock* b = block_of(t);
-    for (size_t j = 0; b && j < b->cols.size(); ++j) names += (j ? "," : "") + b->cols[j].name;
+    for (size_t j = 0; b && j < b->cols.size(); ++j) {
+      // The names come from the server: they go into the statement only as names.
+      if (!tbx_identifier(b->cols[j].name.c_str(), false)) {
+        nonftlC(("Relate refused: the column " + b->cols[j].name + " of " + tab + " is not a name").c_str(), -1);
+        tbx_closeC(t);
+        status = -8;
+        return;
+      }
+      names += (j ? "," : "") + b->cols[j].name;
+    }
     tbx_closeC(t);
     r = tbx_openC(db.c_str(), (select + " for update of " + names).c_str());
     if (r.status < 0) {
@@ -407,7 +416,14 @@ void tbx_range_open(int32_t& cursor, const double& high, const double& low, Fstr
   std::string sql;
   if (rc.cache_mode > 2) {
     sql = "select ";
-    for (size_t i = 0; i < rc.columns.size(); ++i) sql += (i ? "," : "") + ob->cols[static_cast<size_t>(rc.columns[i])].name;
+    for (size_t i = 0; i < rc.columns.size(); ++i) {
+      const std::string& n = ob->cols[static_cast<size_t>(rc.columns[i])].name;
+      if (!tbx_identifier(n.c_str(), false)) {
+        nonftlC(("Range refused: the column " + n + " of " + rc.table + " is not a name").c_str(), -1);
+        return;
+      }
+      sql += (i ? "," : "") + n;
+    }
     sql += " from " + rc.table;
   } else {
     sql = "select * from " + rc.table;
