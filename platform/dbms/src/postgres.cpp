@@ -153,6 +153,7 @@ class PgInserter : public Inserter {
  private:
   Postgres& db_;
   Rewritten rw_;
+  std::map<size_t, std::string> prepared_;  // the statement of a batch of each size
 };
 
 class Postgres : public Backend {
@@ -621,22 +622,31 @@ Result PgInserter::insert(const std::vector<std::vector<Cell>>& rows) {
   Result b = db_.begin();
   if (b.status < 0) return b;
   Params p;
-  std::string sql;
   if (rw_.plain_values) {
-    // One statement for the batch: its rows go in together or not at all.
-    std::string cols;
-    for (size_t i = 0; i < rw_.columns.size(); ++i) cols += (i ? "," : "") + rw_.columns[i];
-    sql = "insert into " + rw_.table + " (" + cols + ") values ";
-    int n = 0;
-    for (size_t k = 0; k < rows.size(); ++k) {
-      sql += k ? ",(" : "(";
-      for (size_t i = 0; i < params_.size(); ++i) {
-        sql += (i ? ",$" : "$") + std::to_string(++n);
-        p.add(i < rows[k].size() ? rows[k][i] : Cell{});
+    // One statement for the batch, its rows going in together or not at all; prepared once for
+    // each batch size, so the server plans it once.
+    auto it = prepared_.find(rows.size());
+    if (it == prepared_.end()) {
+      std::string cols;
+      for (size_t i = 0; i < rw_.columns.size(); ++i) cols += (i ? "," : "") + rw_.columns[i];
+      std::string sql = "insert into " + rw_.table + " (" + cols + ") values ";
+      int n = 0;
+      for (size_t k = 0; k < rows.size(); ++k) {
+        sql += k ? ",(" : "(";
+        for (size_t i = 0; i < params_.size(); ++i) sql += (i ? ",$" : "$") + std::to_string(++n);
+        sql += ")";
       }
-      sql += ")";
+      const std::string name = db_.next_name("zem_i");
+      Res prep(PQprepare(db_.conn_, name.c_str(), sql.c_str(), 0, nullptr));
+      if (!prep.ok()) return db_.failure(prep);
+      it = prepared_.emplace(rows.size(), name).first;
     }
-    Res r = db_.guarded(sql, &p);
+    for (const std::vector<Cell>& row : rows)
+      for (size_t i = 0; i < params_.size(); ++i) p.add(i < row.size() ? row[i] : Cell{});
+    PQclear(PQexec(db_.conn_, "savepoint zem_b"));
+    Res r(PQexecPrepared(db_.conn_, it->second.c_str(), static_cast<int>(p.text.size()), p.finish(), nullptr, nullptr, 0));
+    PQclear(PQexec(db_.conn_, r.ok() ? "release savepoint zem_b" : "rollback to savepoint zem_b"));
+    if (!r.ok()) PQclear(PQexec(db_.conn_, "release savepoint zem_b"));
     return r.ok() ? Result::ok() : db_.failure(r);
   }
   // Row by row inside one savepoint.
