@@ -18,13 +18,7 @@ namespace {
 
 using namespace qex;
 using menutest::captured;
-
-int32_t strings_in_use() {
-  const StringPool& p = core().pool;
-  int32_t n = 0;
-  for (int32_t i = 1; i < static_cast<int32_t>(p.entries.size()); ++i) n += p.in_use(i) ? 1 : 0;
-  return n;
-}
+using menutest::strings_in_use;
 
 class Matrix : public ::testing::Test {
  protected:

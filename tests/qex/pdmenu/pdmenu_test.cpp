@@ -18,6 +18,7 @@ namespace {
 
 using namespace qex;
 using menutest::captured;
+using menutest::strings_in_use;
 
 constexpr char kBlockMenu[] =
     "8\n"
@@ -31,13 +32,6 @@ constexpr char kBlockMenu[] =
     "  &MENUITEM \"Quit\" &REF %QUITITEM &RETURN\n"
     "&END_BLOCK\n"
     "&END_MENU\n";
-
-int32_t strings_in_use() {
-  const StringPool& p = core().pool;
-  int32_t n = 0;
-  for (int32_t i = 1; i < static_cast<int32_t>(p.entries.size()); ++i) n += p.in_use(i) ? 1 : 0;
-  return n;
-}
 
 class Pulldown : public ::testing::Test {
  protected:
