@@ -18,6 +18,7 @@ constexpr int32_t kBadPicksMax = 4;  // the fifth bad pick in a row gives contro
 // The cell of a point: its column or row from 1, 0 when it lies outside the grid. The whole
 // part is taken toward zero; values far outside never reach an integer conversion.
 int32_t cell_index(float v, float lo, float hi, int32_t cells) {
+  if (hi == lo) return 0;
   const double at = static_cast<double>(v - lo) / static_cast<double>(hi - lo) * cells + 1.0;
   if (!(at >= 1.0 && at < cells + 1.0)) return 0;
   return static_cast<int32_t>(at);

@@ -318,4 +318,18 @@ TEST_F(Tablet, AMenuNotPlacedReadsNoPoint) {
   EXPECT_EQ(script.next, 0u);
 }
 
+// A menu placed flat in one direction has no cells: its points are read, and every one is a bad
+// pick, even one on the flat side's edge.
+TEST_F(Tablet, AFlatMenuHasNoCells) {
+  ASSERT_EQ(read(kDigMenu).first, 0);
+  for (const auto& corners : {std::array<float, 4>{0, 0, 10, 0}, std::array<float, 4>{3, 0, 3, 20}}) {
+    MENUIN(corners[0], corners[1], corners[2], corners[3]);
+    const std::array<double, 2> edge = {corners[0], corners[1]};
+    const Picked p = pick({edge, cell(1, 1), edge, cell(2, 1), edge});
+    EXPECT_EQ(p.line, "&RETURN");
+    EXPECT_EQ(p.shown, "\a\a\a\a\aControl of this program is now being returned...\n");
+  }
+  EXPECT_FALSE(script.ran_out);
+}
+
 }  // namespace
