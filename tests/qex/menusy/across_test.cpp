@@ -15,6 +15,7 @@
 #include "../mnmenu/menu_fixture.h"
 #include "../qex/stream_util.h"
 #include "harness.h"
+#include "shell_run.h"
 #include "mobase/stream.h"
 #include "qex/core.h"
 #include "qex/envfile.h"
@@ -31,32 +32,10 @@ namespace {
 using tovtest::TempDir;
 using Words = std::vector<int32_t>;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The menu files of the tests are dated an hour back, so that their dates come from their time
-// stamps alone.
-void menu_file(const TempDir& dir, const std::string& name, const std::string& text) {
-  tovtest::spit(dir / name, text);
-  menutest::TempDir::date(dir / name, -3600);
-}
-
-struct Shell {
-  tovtest::Result r;
-  std::string shown;
-};
-
-// zemexec on m.qex, the keys (and lines) as standard input, the start-up macros in
-// $ZEMHOME/qex/startup.
-Shell zemexec(const TempDir& dir, const std::string& macro, const std::string& keys) {
-  tovtest::spit(dir / "m.qex", macro);
-  tovtest::spit(dir / "keys.txt", keys);
-  ::mkdir((dir / "tmp").c_str(), 0700);
-  Shell s;
-  s.r = tovtest::run({tovtest::kBin + "/zemexec", "m.qex"}, dir.path, dir / "keys.txt",
-                     {"ZEMBIN=" + tovtest::kBin, "ZEMHOME=" + (dir / "home"), "TMPDIR=" + (dir / "tmp")});
-  s.shown = s.r.out + s.r.err;
-  return s;
-}
+using menushell::has;
+using menushell::menu_file;
+using menushell::Shell;
+using menushell::zemexec;
 
 void startup_macro(const TempDir& dir, const std::string& command, const std::string& text) {
   for (const char* d : {"home", "home/qex", "home/qex/startup"}) ::mkdir((dir / d).c_str(), 0700);
