@@ -141,7 +141,8 @@ void release(int32_t h) {
   if (h > 0) strrel(h);
 }
 
-int32_t copied(int32_t h) { return h > 0 ? new_handle(strview(h)) : h; }
+// The text is taken out of the pool first: making the new string may move the pool's entries.
+int32_t copied(int32_t h) { return h > 0 ? new_handle(std::string(strview(h))) : h; }
 
 bool within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
