@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../qex/mnmenu/menu_fixture.h"
@@ -69,23 +70,28 @@ std::string block_items(int n) {
   return text + "&END_BLOCK\n&END_MENU\n";
 }
 
+// menudump on the files, in the samples' directory; its exit status and what it wrote, in a
+// directory of the test's own.
+std::pair<int, std::string> run_menudump(const std::string& files) {
+  const menutest::TempDir out_dir("menudump");
+  const std::string out = (out_dir.path / "menudump.out").string();
+  const std::string cmd =
+      "cd '" + kData + "' && '" + std::string(MORVANE_BIN_DIR) + "/menudump' " + files + " > '" + out + "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, menutest::slurp(out)};
+}
+
 TEST(MenuDumpTool, SamplesEqualTheirGoldenDumps) {
   for (const char* name : {"main", "pd1", "pd2", "pd8", "pd8cases", "keys", "dig", "tab"}) {
-    const std::string cmd = "cd '" + kData + "' && '" + std::string(MORVANE_BIN_DIR) + "/menudump' " + name +
-                            ".menu > '" + ::testing::TempDir() + "/menudump.out' 2>&1";
-    const int rc = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << name;
-    EXPECT_EQ(menutest::slurp(::testing::TempDir() + "/menudump.out"), menutest::slurp(kData + "/" + name + ".golden"))
-        << name;
+    const auto [rc, out] = run_menudump(std::string(name) + ".menu");
+    EXPECT_EQ(rc, 0) << name;
+    EXPECT_EQ(out, menutest::slurp(kData + "/" + name + ".golden")) << name;
   }
 }
 
 TEST(MenuDumpTool, ARefusedFileEndsWithItsStatus) {
-  const std::string cmd = "cd '" + kData + "' && '" + std::string(MORVANE_BIN_DIR) +
-                          "/menudump' main.menu nosuch.menu > '" + ::testing::TempDir() + "/menudump.out' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1);
-  const std::string out = menutest::slurp(::testing::TempDir() + "/menudump.out");
+  const auto [rc, out] = run_menudump("main.menu nosuch.menu");
+  EXPECT_EQ(rc, 1);
   EXPECT_EQ(out.rfind("== main.menu\nmatrix menu\n", 0), 0u) << out;
   EXPECT_TRUE(menutest::has(out, "== nosuch.menu\nCannot open menu file nosuch.menu\nstatus -1\n")) << out;
 }
