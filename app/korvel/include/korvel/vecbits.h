@@ -142,3 +142,42 @@ class CellBits {
   int32_t words_ = 0;
   std::vector<uint64_t> bits_;
 };
+
+// Rows of bits as plain word arrays: bit c of word c / 64 is column c.
+namespace vbits {
+
+inline int32_t words_for(int32_t columns) { return (columns + 63) / 64; }
+inline bool test(const uint64_t* w, int32_t c) { return (w[c >> 6] >> (c & 63)) & 1; }
+inline void set(uint64_t* w, int32_t c) { w[c >> 6] |= uint64_t{1} << (c & 63); }
+inline void clear(uint64_t* w, int32_t c) { w[c >> 6] &= ~(uint64_t{1} << (c & 63)); }
+// Bits c - 1, c and c + 1 as bits 0 to 2 (c >= 1, and bit c + 1 within the words).
+inline uint32_t three(const uint64_t* w, int32_t c) {
+  const int32_t lo = c - 1, i = lo >> 6, b = lo & 63;
+  uint64_t x = w[i] >> b;
+  if (b > 61) x |= w[i + 1] << (64 - b);
+  return static_cast<uint32_t>(x & 7);
+}
+inline bool any(const uint64_t* w, int32_t words) {
+  for (int32_t i = 0; i < words; ++i)
+    if (w[i]) return true;
+  return false;
+}
+// Calls f(c) for the set bits, lowest column first (each word as it was when the visit reached
+// it), or highest first.
+template <typename F>
+void forward(const uint64_t* w, int32_t words, F&& f) {
+  for (int32_t i = 0; i < words; ++i)
+    for (uint64_t x = w[i]; x; x &= x - 1) f(i * 64 + std::countr_zero(x));
+}
+template <typename F>
+void backward(const uint64_t* w, int32_t words, F&& f) {
+  for (int32_t i = words - 1; i >= 0; --i)
+    for (uint64_t x = w[i]; x;) {
+      const int32_t b = 63 - std::countl_zero(x);
+      x &= ~(uint64_t{1} << b);
+      f(i * 64 + b);
+    }
+}
+
+}  // namespace vbits
+
