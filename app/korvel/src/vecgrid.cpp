@@ -249,6 +249,24 @@ int64_t vec_band_budget() {
   return b;
 }
 
+bool vec_grid_extent(const char* name, double box[4], double cell[2]) {
+  GridIOInit();
+  double window[4] = {0, 0, 0, 0};
+  double settings_cell = 0;
+  getwinC(window);
+  getcszC(&settings_cell);
+  char layer[1024], spec[64];
+  if (ParseEvalueExp(name, layer, sizeof layer, spec, sizeof spec) != 0 || CellLyrExists(layer) < 0) return false;
+  int32_t type = 0;
+  double own[4] = {0, 0, 0, 0};
+  const int32_t h = CellLyrOpen(layer, "VALUE", 1, 1, &type, own, cell);
+  if (h < 0) return false;
+  CellLyrClose(h);
+  if (ValidWindow(window) < 0 && BndCellRead(layer, window) < 0) return false;
+  if (settings_cell > 0) cell[0] = cell[1] = settings_cell;
+  return WindowSet(window, cell, box) >= 0;
+}
+
 int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int32_t thin, int32_t filter,
                       int32_t thin_variant, int32_t itemflag, double thickness, double* cellsize,
                       int32_t* valuetype) {

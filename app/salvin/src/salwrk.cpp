@@ -1,27 +1,39 @@
-// SALVIN worker: label points and PAT records from the data cells, then the PAT, BND and TIC.
+// SALVIN worker: the coverage's precision from the grid, label points and PAT records from the
+// data cells, then the PAT, BND and TIC.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mofeat/cover.h"
+#include "mofeat/precision.h"
 #include "salvin/gpt.h"
 #include "salvin/pat.h"
 #include "salvin/salvin.h"
 
 void SALWRK(Fstr grid, Fstr cover, Fstr item, int32_t& status) {
   int32_t st = 0;
-  COVCRE(cover, mofeat::kCovNew, st);
-  if (st != 0) {
-    MESCHR(cover, LENCHR(cover), -1);
-    FATAL("Unable to create %1% output coverage file.", -1);
-  }
-
+  // The grid first: its window and cells decide the coverage's precision. Its points lie a
+  // cell apart; where single precision cannot keep them apart the coverage is double.
   // "NULL" and "#" name no item, like a blank argument.
   const int32_t want = pat_item_wanted(item) ? 1 : 0;
   int32_t type = 0;
   GPTOPN(grid, want, type, st);
   const int32_t ktype = want == 0 ? kPatPlain : (type == 1 ? kPatInteger : kPatFloat);
+  const GptBlock& g = gptcmn;
+  const double magnitude =
+      std::max({std::fabs(g.x0 - g.width / 2), std::fabs(g.x0 + (g.cols - 0.5) * g.width), std::fabs(g.y0 + g.height / 2),
+                std::fabs(g.y0 - (g.rows - 0.5) * g.height)});
+  int32_t precision = 0;
+  CPRCHO(cover, magnitude, std::min(g.width, g.height), precision);
+
+  COVCRE(cover, mofeat::kCovNew, st);
+  if (st != 0) {
+    MESCHR(cover, LENCHR(cover), -1);
+    FATAL("Unable to create %1% output coverage file.", -1);
+  }
 
   int32_t unit = 0;
   PATCRE(unit, cover, ktype, item, st);

@@ -122,6 +122,32 @@ TEST(KorvelRun, WorkedExample) {
   EXPECT_EQ(par.size(), 46u);  // one line of 45 characters
 }
 
+// A grid far from the origin with small cells: single precision would round the points of a
+// cell's width to one, and the arcs of a short line to length 0; the coverage is double, says
+// so, and its arcs keep their points.
+TEST(KorvelRun, FarOriginKeepsArcsApart) {
+  Workspace w;
+  w.build("grid far int\norigin 4000000 6000000\ncell 0.25\nrows\n0 0 0 0\n0 3 0 0\n0 0 3 0\n0 0 0 0\n"
+          "0 7 7 0\n0 0 0 0\nend\n");
+  Result r = w.shell("KORVEL far lines lines.par POSITIVE NOTHIN NOFILTER 0 V");
+  EXPECT_EQ(last_line(r.out), "AOK") << r.out << r.err;
+  EXPECT_NE(r.out.find("Coverage lines is kept in double precision: in single precision its coordinates near "
+                       "6000001.5 would not stay 0.125 apart.\n"),
+            std::string::npos)
+      << r.out;
+  const std::string d = w.dump("lines");
+  EXPECT_NE(d.find("coverage lines double\n"
+                   "  arc 1 id 3 from 1 to 2 left 0 right 0\n"
+                   "    4000000.375 6000001.125\n"
+                   "    4000000.625 6000000.875\n"
+                   "  arc 2 id 7 from 3 to 4 left 0 right 0\n"
+                   "    4000000.375 6000000.375\n"
+                   "    4000000.625 6000000.375\n"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("      1  2  0  0  0.35355339059"), std::string::npos) << d;
+}
+
 // ---------------------------------------------------------------------------------------
 // The parameter file and the AAT under the command's options.
 

@@ -71,6 +71,10 @@ extern VecBlock vecblk;
 int64_t vec_band_budget();
 
 // NUL-terminated side.
+// The box and the cell size (width, height) of the window the grid is read in: the grid
+// settings' window and cell size, or the grid's own. False when the grid cannot be opened
+// (opening it for the segments then reports why).
+bool vec_grid_extent(const char* name, double box[4], double cell[2]);
 // Opens the grid and sizes the band: as many rows as the budget holds (the whole grid when it
 // fits), fewer while a trial allocation of one and a half times the band fails; gives the
 // layer handle, the cell width as the grid settings or the layer give it (before its
