@@ -149,10 +149,7 @@ class Pipe {
     s_.load(g, cells, s_.itemflag ? v(g) : nullptr, s_.thin ? raw(g) : nullptr, s_.join ? line(g) : nullptr);
     cells[0] = cells[s_.C + 1] = 0;
     std::memset(k(g), 0, static_cast<size_t>(s_.C + 2));
-    uint64_t* b = bits(g);
-    std::memset(b, 0, 8 * static_cast<size_t>(W_));
-    for (int32_t c = 1; c <= s_.C; ++c)
-      if (cells[c]) vbits::set(b, c);
+    vbits::from_bytes(bits(g), W_, cells, s_.C + 2);
   }
 
   // Joining of skeleton pieces (vec_join_end), at every skeleton cell of row g.

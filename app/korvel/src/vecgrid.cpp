@@ -75,9 +75,11 @@ void thin_row(int32_t g, uint64_t* bits, int32_t* values) {
   VecBlock& v = vecblk;
   int32_t* buf = values ? values : v.rowbuf.data();
   read_row(g, buf);
-  std::memset(bits, 0, 8 * static_cast<size_t>(vbits::words_for(v.C + 2)));
-  for (int32_t c = 1; c <= v.C; ++c)
-    if (line_cell(buf[c])) vbits::set(bits, c);
+  // The border columns hold NODATA, which is no line cell.
+  if (v.all_cells)
+    vbits::from_values(bits, vbits::words_for(v.C + 2), buf, v.C + 2, [](int32_t x) { return x != kVecNodata; });
+  else
+    vbits::from_values(bits, vbits::words_for(v.C + 2), buf, v.C + 2, [](int32_t x) { return x > 0; });
 }
 
 void bytes_of(const uint64_t* bits, uint8_t* out, int32_t C) {
@@ -107,7 +109,7 @@ void load_row(int32_t g, uint8_t* cells, int32_t* values, uint8_t* raw, uint8_t*
     bytes_of(bits, line, v.C);
   }
   if (values) {
-    read_row(g, values);
+    t.values.read(g, values);
     // The values that the filling gave its cells.
     while (!v.fill.empty() && static_cast<int32_t>(v.fill[0]) <= g) {
       if (static_cast<int32_t>(v.fill[0]) == g && v.fill[1] >= 1 && static_cast<int32_t>(v.fill[1]) <= v.C)
@@ -144,6 +146,7 @@ void start() {
     t.distmap = v.distmap;
     t.thin_variant = v.variant;
     t.item = v.itemflag;
+    t.all_cells = v.all_cells;
     t.memory = v.oneband != 0;
     t.read_row = thin_row;
     vec_thin_grid(t);

@@ -344,6 +344,7 @@ class Sweeps {
     if (t_.filter) t_.filt.open(R_, W_, t_.memory);
     t_.skel.open(R_, W_, t_.memory);
     t_.fills.open(t_.memory);
+    if (t_.item) t_.values.open(R_, N_, kVecNodata, t_.memory);
     if (t_.distmap) fwd_.open(t_.memory);
     if (t_.filter) informC("Filtering...", -1);
     informC("Thinning...", -1);
@@ -366,8 +367,9 @@ class Sweeps {
     const int32_t j0 = t_.distmap ? 1 : 2;
     const uint8_t* table = peel_;
     bool final_pass = false;
+    std::vector<uint8_t> changed;  // the rows the pass before changed, with the same table
     for (int32_t j = j0 + 1;; ++j) {
-      const int32_t cleared = pass(((j - j0) & 1) == 0, table);
+      const int32_t cleared = pass(((j - j0) & 1) == 0, table, j > j0 + 1 && !final_pass, changed);
       ++t_.passes;
       if (final_pass) break;
       if (j >= 3 && cleared == 0) {
@@ -417,10 +419,13 @@ class Sweeps {
         d->line.assign(static_cast<size_t>(W_), 0);
       }
     }
+    std::vector<int32_t> values;
+    if (t_.item) values.assign(static_cast<size_t>(N_), kVecNodata);
     for (int32_t g = 0; g <= R_ + 3; ++g) {
       if (g < R_) {
-        t_.read_row(g, m0.at(g), nullptr);
+        t_.read_row(g, m0.at(g), t_.item ? values.data() : nullptr);
         t_.raw.write(g, m0.at(g));
+        if (t_.item) t_.values.write(g, values.data());
       }
       if (!t_.filter) {
         if (g < R_) filtered(g, m0.at(g));
@@ -550,8 +555,9 @@ class Sweeps {
   }
 
   // Filling, bottom up and right to left: a cell that is not set and whose code is in the fill
-  // table is set; with an item it takes the first value that is not NODATA around it, column
-  // by column from the left and, in each column, from the row below.
+  // table is set; with an item it takes the first value of a line cell around it (a filled one
+  // too), column by column from the left and, in each column, from the row below. A background
+  // value is passed over: a cell that the filling joins to a line belongs to the line.
   void fill_row(int32_t g, const uint64_t* up, uint64_t* row, const uint64_t* down) {
     uint64_t* near = tmp_.data();
     dilate(near, up, row, down);
@@ -579,9 +585,10 @@ class Sweeps {
         if (!t_.item) continue;
         int32_t* rows[3] = {vd, vr, vu};
         bool found = false;
+        const bool all = t_.all_cells != 0;
         for (int32_t cc = c - 1; cc <= c + 1 && !found; ++cc)
           for (int32_t k = 0; k < 3 && !found; ++k)
-            if (rows[k][cc] != kVecNodata) {
+            if (const int32_t x = rows[k][cc]; all ? x != kVecNodata : x > 0) {
               vr[c] = rows[k][cc];
               found = true;
             }
@@ -610,37 +617,46 @@ class Sweeps {
     return cleared;
   }
 
-  // One peeling pass over the skeleton's rows, in place.
-  int32_t pass(bool bottom_up, const uint8_t* table) {
-    std::vector<uint64_t> before(static_cast<size_t>(W_)), cur(static_cast<size_t>(W_)), next(static_cast<size_t>(W_)),
-        prev(static_cast<size_t>(W_), 0);
-    int32_t cleared = 0;
-    const int32_t first = bottom_up ? R_ - 1 : 0, step = bottom_up ? -1 : 1;
-    if (R_ > 0) t_.skel.read(first, cur.data());
-    for (int32_t i = 0, g = first; i < R_; ++i, g += step) {
-      const int32_t n = g + step;
-      if (n >= 0 && n < R_)
-        t_.skel.read(n, next.data());
+  // One peeling pass over the skeleton's rows, in place. With `follow`, `changed` holds the
+  // rows in which the pass before, with the same table, cleared cells, and only rows next to
+  // them are visited: a cell whose 3 x 3 block is as it was at its last visit, which cleared
+  // nothing in its row, stays. On return `changed` holds this pass's rows.
+  int32_t pass(bool bottom_up, const uint8_t* table, bool follow, std::vector<uint8_t>& changed) {
+    std::vector<uint64_t> up(static_cast<size_t>(W_)), cur(static_cast<size_t>(W_)), down(static_cast<size_t>(W_));
+    std::vector<uint8_t> now(static_cast<size_t>(R_), 0);
+    auto was = [&](int32_t g) { return g >= 0 && g < R_ && changed[static_cast<size_t>(g)] != 0; };
+    auto row = [&](int32_t g, std::vector<uint64_t>& w) {
+      if (g >= 0 && g < R_)
+        t_.skel.read(g, w.data());
       else
-        std::fill(next.begin(), next.end(), 0);
-      if (vbits::any(cur.data(), W_)) {
-        std::copy(cur.begin(), cur.end(), before.begin());
-        const uint64_t* up = bottom_up ? next.data() : prev.data();
-        const uint64_t* down = bottom_up ? prev.data() : next.data();
-        const int32_t k = peel_row(up, cur.data(), down, bottom_up, table);
-        if (k > 0) {
-          cleared += k;
-          t_.skel.write(g, cur.data());
-        }
+        std::fill(w.begin(), w.end(), 0);
+    };
+    int32_t cleared = 0;
+    bool last_changed = false;  // the row visited just before, next to this one, changed
+    const int32_t first = bottom_up ? R_ - 1 : 0, step = bottom_up ? -1 : 1;
+    for (int32_t i = 0, g = first; i < R_; ++i, g += step) {
+      const bool visit = !follow || last_changed || was(g - 1) || was(g) || was(g + 1);
+      last_changed = false;
+      if (!visit) continue;
+      row(g, cur);
+      if (!vbits::any(cur.data(), W_)) continue;
+      row(g - 1, up);
+      row(g + 1, down);
+      const int32_t k = peel_row(up.data(), cur.data(), down.data(), bottom_up, table);
+      if (k > 0) {
+        cleared += k;
+        t_.skel.write(g, cur.data());
+        now[static_cast<size_t>(g)] = 1;
+        last_changed = true;
       }
-      std::swap(prev, cur);
-      std::swap(cur, next);
     }
+    changed.swap(now);
     return cleared;
   }
 
-  // Value rows of the filling, read as the sweep comes to them (bottom up), with the values of
-  // the cells filled so far.
+  // Value rows of the filling, taken as the sweep comes to them (bottom up), with the values
+  // of the cells filled so far: the sweep needs rows g - 1 .. g + 1 at row g, so a row once
+  // taken stays until the sweep has left it.
   struct Values {
     void init(int32_t n) {
       n_ = n;
@@ -650,20 +666,19 @@ class Sweeps {
       } catch (const std::bad_alloc&) {
         out_of_memory();
       }
-      lowest_ = INT32_MAX;
+      std::fill(std::begin(held_), std::end(held_), -1);
     }
     int32_t* row(int32_t g, ThinGrid& t) {
       if (g < 0 || g >= t.R) return none_.data();
-      std::vector<uint64_t> bits(static_cast<size_t>(vbits::words_for(n_)));
-      // The sweep goes down one row at a time: every row from the bottom up to g, once.
-      for (int32_t k = std::min(lowest_ - 1, t.R - 1); k >= g; --k) {
-        t.read_row(k, bits.data(), slot(k));
-        lowest_ = k;
+      int32_t* s = rows_.data() + static_cast<size_t>(g & 3) * static_cast<size_t>(n_);
+      if (held_[g & 3] != g) {
+        t.values.read(g, s);
+        held_[g & 3] = g;
       }
-      return slot(g);
+      return s;
     }
-    int32_t* slot(int32_t g) { return rows_.data() + static_cast<size_t>(g & 3) * static_cast<size_t>(n_); }
-    int32_t n_ = 0, lowest_ = INT32_MAX;
+    int32_t n_ = 0;
+    int32_t held_[4] = {-1, -1, -1, -1};
     std::vector<int32_t> rows_, none_;
   };
 

@@ -51,39 +51,52 @@ struct Kind {
   uint32_t seed;
 };
 
-TEST(KorvelBands, SameArcsInOneBandAndInMany) {
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
+
+class KorvelBands : public testing::TestWithParam<Kind> {};
+
+TEST_P(KorvelBands, SameArcsInOneBandAndInMany) {
   const int32_t rows = 240, cols = 200;
-  const Kind kinds[] = {{"thin lines", kvt::kStrokesThin, 11}, {"wide lines", kvt::kStrokesWide, 12},
-                        {"lines with holes", kvt::kStrokesHoles, 13}, {"noise", kvt::kNoise, 14},
-                        {"staircases", kvt::kStaircases, 15}};
   struct Options {
     const char* text;
     int32_t per_cell;  // bytes a cell takes in the band
   };
   const Options options[] = {{"THIN NOFILTER 0", 7}, {"THIN NOFILTER 0 V", 11}, {"NOTHIN NOFILTER 0", 2},
                              {"NOTHIN NOFILTER 0 V", 6}, {"THIN FILTER 1 V", 11}};
-  for (const Kind& k : kinds) {
-    const std::vector<int32_t> cells = kvt::generated(k.seed, rows, cols, k.kind);
-    for (const Options& o : options) {
-      const char* opt = o.text;
-      SCOPED_TRACE(testing::Message() << k.name << ", " << opt);
-      std::string out;
-      const std::string one = run(cells, rows, cols, opt, "", out);
+  const Kind& k = GetParam();
+  const std::vector<int32_t> cells = kvt::generated(k.seed, rows, cols, k.kind);
+  for (const Options& o : options) {
+    const char* opt = o.text;
+    SCOPED_TRACE(testing::Message() << k.name << ", " << opt);
+    std::string out;
+    const std::string one = run(cells, rows, cols, opt, "", out);
+    ASSERT_EQ(last_line(out), "AOK") << out;
+    EXPECT_EQ(out.find("--- Band"), std::string::npos) << out;
+    ASSERT_GT(count_of(one, "\n  arc "), 10) << one.substr(0, 2000);
+    // Budgets for bands of 20 and of 90 rows (a band holds at least the rows its steps look
+    // at, some 50 with THIN).
+    for (const int32_t band : {20, 90}) {
+      const std::string budget = std::to_string(o.per_cell * (cols + 2) * band);
+      SCOPED_TRACE(testing::Message() << "budget " << budget);
+      const std::string many = run(cells, rows, cols, opt, budget, out);
       ASSERT_EQ(last_line(out), "AOK") << out;
-      EXPECT_EQ(out.find("--- Band"), std::string::npos) << out;
-      ASSERT_GT(count_of(one, "\n  arc "), 10) << one.substr(0, 2000);
-      // Budgets for bands of 20 and of 90 rows (a band holds at least the rows its steps look
-      // at, some 50 with THIN).
-      for (const int32_t band : {20, 90}) {
-        const std::string budget = std::to_string(o.per_cell * (cols + 2) * band);
-        SCOPED_TRACE(testing::Message() << "budget " << budget);
-        const std::string many = run(cells, rows, cols, opt, budget, out);
-        ASSERT_EQ(last_line(out), "AOK") << out;
-        EXPECT_GT(count_of(out, "--- Band"), 2) << out;
-        EXPECT_EQ(many, one);
-      }
+      EXPECT_GT(count_of(out, "--- Band"), 2) << out;
+      EXPECT_EQ(many, one);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KorvelBands,
+                         testing::Values(Kind{"thin lines", kvt::kStrokesThin, 11},
+                                         Kind{"wide lines", kvt::kStrokesWide, 12},
+                                         Kind{"lines with holes", kvt::kStrokesHoles, 13},
+                                         Kind{"noise", kvt::kNoise, 14},
+                                         Kind{"staircases", kvt::kStaircases, 15}),
+                         [](const testing::TestParamInfo<Kind>& i) {
+                           std::string n = i.param.name;
+                           for (char& c : n)
+                             if (c == ' ') c = '_';
+                           return n;
+                         });
 
 }  // namespace

@@ -88,6 +88,10 @@ const std::string kDiagonal = "1.5 3.5 2.5 2.5 0 0\n2.5 2.5 3.5 1.5 0 1\n";
 const std::string kAntiDiagonal = "3.5 3.5 2.5 2.5 0 0\n2.5 2.5 1.5 1.5 0 1\n";
 // The corner cell (3.5, 3.5) drops out: the line turns diagonally.
 const std::string kCorner = "1.5 3.5 2.5 3.5 0 0\n2.5 3.5 3.5 2.5 0 1\n3.5 2.5 3.5 1.5 0 2\n";
+// A staircase of two-cell steps: the inner corner cells drop out, the line runs diagonally from
+// its first cell to its last.
+const std::string kStaircase =
+    "1.5 5.5 2.5 4.5 0 0\n2.5 4.5 3.5 3.5 0 1\n3.5 3.5 4.5 2.5 0 2\n4.5 2.5 5.5 1.5 0 3\n5.5 1.5 6.5 1.5 0 4\n";
 // Four segments meet at the block's centre, a cell corner.
 const std::string kBlock = "1.5 2.5 2 2 0 0\n2.5 2.5 2 2 0 1\n2 2 2.5 1.5 0 2\n2 2 1.5 1.5 0 3\n";
 // A two-by-two junction with four arms: each arm ends at a block cell, the block's cells meet
@@ -101,6 +105,8 @@ const std::vector<std::string> kVerticalRows = {".....", "..#..", "..#..", "..#.
 const std::vector<std::string> kDiagonalRows = {".....", ".#...", "..#..", "...#.", "....."};
 const std::vector<std::string> kAntiDiagonalRows = {".....", "...#.", "..#..", ".#...", "....."};
 const std::vector<std::string> kCornerRows = {".....", ".###.", "...#.", "...#.", "....."};
+const std::vector<std::string> kStaircaseRows = {"........", ".##.....", "..##....", "...##...",
+                                                  "....##..", ".....##.", "........"};
 const std::vector<std::string> kBlockRows = {"....", ".##.", ".##.", "...."};
 const std::vector<std::string> kJunctionRows = {"......", ".#..#.", "..##..", "..##..", ".#..#.", "......"};
 
@@ -127,6 +133,8 @@ std::vector<StreamCase> stream_cases() {
       {"corner", kCornerRows, {}, ok(kNothin, kCorner, 3)},
       // With THIN the final pass already takes the corner cell off.
       {"corner_thin", kCornerRows, {"--thin"}, ok(kThin, kCorner, 3)},
+      // Ten cells, each step four-connected: one line from end to end.
+      {"staircase", kStaircaseRows, {}, ok(kNothin, kStaircase, 5)},
       {"block", kBlockRows, {}, ok(kNothin, kBlock, 4)},
       // THIN peels a lone block down to one diagonal.
       {"block_thin", kBlockRows, {"--thin"}, ok(kThin, "2.5 2.5 1.5 1.5 0 0\n", 1)},

@@ -86,20 +86,21 @@ TEST(KorvelVecThinMatch, GridAsPlainSweeps) {
   for (int32_t i = 0; i < 500; ++i) {
     const auto [n, C] = size_of(g, i);
     const int32_t kind = g() % 6, distmap = g() % 3 != 0, variant = g() % 2, filtered = g() % 3 == 0;
-    const bool item = g() % 2, memory = g() % 2;
+    const bool item = g() % 2, memory = g() % 2, all_cells = g() % 2;
     SCOPED_TRACE(testing::Message() << "case " << i << ": kind " << kind << ", " << n << " x " << C << ", distmap "
                                     << distmap << ", variant " << variant << ", filter " << filtered << ", item "
-                                    << item << ", memory " << memory);
+                                    << item << ", all cells " << all_cells << ", memory " << memory);
     Band b = picture(g, kind, n, C);
     for (int32_t c = 0; c <= C + 1; ++c) b.at(0, c) = b.at(n + 1, c) = 0;
     std::vector<std::vector<int32_t>> values(static_cast<size_t>(n + 2), std::vector<int32_t>(static_cast<size_t>(C + 2)));
     for (int32_t r = 0; r <= n + 1; ++r)
       for (int32_t c = 0; c <= C + 1; ++c) {
         const bool border = r == 0 || r == n + 1 || c == 0 || c == C + 1;
-        values[r][c] = border || g() % 5 == 0 ? kVecNodata : static_cast<int32_t>(g() % 1000);
+        values[r][c] = border || g() % 5 == 0 ? kVecNodata : static_cast<int32_t>(g() % 1000) - 200;
       }
     ThinGrid t;
     t.R = n, t.C = C, t.filter = filtered, t.distmap = distmap, t.thin_variant = variant, t.item = item;
+    t.all_cells = all_cells;
     t.memory = memory;
     t.read_row = [&](int32_t r, uint64_t* bits, int32_t* v) {
       std::memset(bits, 0, 8 * static_cast<size_t>(vbits::words_for(C + 2)));
@@ -117,7 +118,7 @@ TEST(KorvelVecThinMatch, GridAsPlainSweeps) {
         vplain.row<int32_t>(r)[c] = values[r][c];
       }
     const int32_t passes = kvt::ref::thin_grid(mask.rows<uint8_t>(), item ? vplain.rows<int32_t>() : nullptr, n, C,
-                                               filtered, distmap, variant);
+                                               filtered, distmap, variant, all_cells);
     EXPECT_EQ(t.passes, passes);
     std::vector<uint64_t> bits(static_cast<size_t>(vbits::words_for(C + 2)));
     for (int32_t r = 1; r <= n; ++r) {

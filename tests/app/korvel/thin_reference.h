@@ -149,7 +149,7 @@ inline void add_weights(uint16_t* const* code, int32_t r, int32_t c, int32_t sig
 }
 
 inline int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const* code2,
-                         int32_t* const* values, int32_t distmap, int32_t thin_variant) {
+                         int32_t* const* values, int32_t distmap, int32_t thin_variant, int32_t all_cells) {
   static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
   static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
   for (int32_t c = 0; c <= C + 1; ++c) code1[0][c] = code1[n + 1][c] = 0;
@@ -199,11 +199,13 @@ inline int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t
             v = static_cast<uint16_t>(v + kThinSet);
             add_weights(code2, r, c, +1);
             if (values) {
-              // The first value that is not NODATA around the cell, column by column.
+              // The first value of a line cell around the cell, column by column.
               bool found = false;
               for (int32_t cc = c - 1; cc <= c + 1 && !found; ++cc)
-                for (int32_t rr = r + 1; rr >= r - 1 && !found; --rr)
-                  if (values[rr][cc] != kVecNodata) values[r][c] = values[rr][cc], found = true;
+                for (int32_t rr = r + 1; rr >= r - 1 && !found; --rr) {
+                  const int32_t x = values[rr][cc];
+                  if (all_cells ? x != kVecNodata : x > 0) values[r][c] = x, found = true;
+                }
             }
           }
         } else if (v >= kThinSet && table[v & 0xff]) {
@@ -262,9 +264,10 @@ inline void filter(uint8_t* const* mask, int32_t n, int32_t C) {
 // The thinning of a whole grid of n x C cells as plain sweeps: the filter, the distance map,
 // the medial axis, table thinning. mask (rows 0 .. n + 1, columns 0 .. C + 1, the outer ones
 // 0) is the line cells in and the skeleton out; values (or null) the values, those of the
-// filled cells changed. Returns the passes.
+// filled cells changed (line values: every one but NODATA with all_cells, else those above 0).
+// Returns the passes.
 inline int32_t thin_grid(uint8_t* const* mask, int32_t* const* values, int32_t n, int32_t C, int32_t filtered,
-                         int32_t distmap, int32_t variant) {
+                         int32_t distmap, int32_t variant, int32_t all_cells) {
   if (filtered) filter(mask, n, C);
   std::vector<std::vector<uint16_t>> P(static_cast<size_t>(n + 2), std::vector<uint16_t>(static_cast<size_t>(C + 2))),
       Q = P, code1 = P, code2 = P;
@@ -280,7 +283,7 @@ inline int32_t thin_grid(uint8_t* const* mask, int32_t* const* values, int32_t n
   }
   for (int32_t r = 1; r <= n; ++r)
     for (int32_t c = 1; c <= C; ++c) c1[r][c] = (distmap ? ap[r][c] : mask[r][c]) ? 1 : 0;
-  const int32_t passes = thin_table(n, C, c1.data(), c2.data(), values, distmap, variant);
+  const int32_t passes = thin_table(n, C, c1.data(), c2.data(), values, distmap, variant, all_cells);
   for (int32_t r = 1; r <= n; ++r)
     for (int32_t c = 1; c <= C; ++c) mask[r][c] = static_cast<uint8_t>(c2[r][c] & 0xff);
   return passes;

@@ -148,12 +148,16 @@ TEST(KorvelVecThinning, SixteenBitVectorsGiveTheAxisOfWideOnes) {
 // left and, in each column, from the row below; with none, it keeps its own. The axis tables
 // live only while the sweeps make the axis.
 TEST(KorvelVecThinning, FilledCellTakesANeighbourValue) {
-  for (bool any : {true, false}) {
+  // around: 0 no other value, 1 values around, 2 the background 0 everywhere else.
+  for (int around : {0, 1, 2}) {
     // A vertical line with a gap in row 2, column 3 (rows from 0, columns from 1).
     const std::vector<std::string> rows = {"..#..", "..#..", ".....", "..#..", "..#.."};
-    std::vector<std::vector<int32_t>> values(5, std::vector<int32_t>(7, kVecNodata));
-    values[2][3] = 42;
-    if (any) {
+    std::vector<std::vector<int32_t>> values(5, std::vector<int32_t>(7, around == 2 ? 0 : kVecNodata));
+    for (auto& v : values) v[0] = v[6] = kVecNodata;
+    if (around == 2)
+      for (int32_t g : {0, 1, 3, 4}) values[g][3] = 6;
+    values[2][3] = around == 2 ? 0 : 42;
+    if (around == 1) {
       values[1][2] = 7;  // column 2, row above
       values[3][2] = 8;  // column 2, row below: first
       values[2][4] = 9;
@@ -174,10 +178,11 @@ TEST(KorvelVecThinning, FilledCellTakesANeighbourValue) {
         t.skel.read(g, &bits);
         EXPECT_EQ(bits, uint64_t{1} << 3) << g;
       }
-      // Without another value around, the first one found is the cell's own.
+      // Without another value around, the first one found is the cell's own; the background's
+      // 0 is passed over for the line's value below.
       std::vector<uint32_t> fill;
       ASSERT_TRUE(t.fills.previous(fill));
-      EXPECT_EQ(fill, (std::vector<uint32_t>{2, 3, any ? 8u : 42u}));
+      EXPECT_EQ(fill, (std::vector<uint32_t>{2, 3, around == 1 ? 8u : around == 2 ? 6u : 42u}));
       EXPECT_FALSE(t.fills.previous(fill));
     }
   }

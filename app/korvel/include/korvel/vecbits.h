@@ -157,6 +157,43 @@ inline uint32_t three(const uint64_t* w, int32_t c) {
   if (b > 61) x |= w[i + 1] << (64 - b);
   return static_cast<uint32_t>(x & 7);
 }
+// Bits 0 .. n - 1 of w (words words, the rest clear) from the n bytes of p: a bit for each byte
+// that is not 0, eight bytes at a time.
+inline void from_bytes(uint64_t* w, int32_t words, const uint8_t* p, int32_t n) {
+  std::memset(w, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + c, 8);
+    if (!x) continue;
+    constexpr uint64_t low = 0x7f7f7f7f7f7f7f7full, high = 0x8080808080808080ull;
+    const uint64_t top = (((x & low) + low) | x) & high;
+    w[c >> 6] |= (((top >> 7) * 0x0102040810204080ull) >> 56) << (c & 63);
+  }
+  for (; c < n; ++c)
+    if (p[c]) w[c >> 6] |= uint64_t{1} << (c & 63);
+}
+// Bits 0 .. n - 1 of w (words words, the rest clear): a bit for each of the n values of p that
+// `keep` takes. The flags of 64 values go into bytes first, which gather eight at a time.
+template <typename K>
+void from_values(uint64_t* w, int32_t words, const int32_t* p, int32_t n, K&& keep) {
+  for (int32_t i = 0; i < words; ++i) {
+    const int32_t c0 = 64 * i;
+    uint8_t f[64];
+    if (c0 + 64 <= n) {
+      for (int32_t b = 0; b < 64; ++b) f[b] = keep(p[c0 + b]) ? 1 : 0;
+    } else {
+      for (int32_t b = 0; b < 64; ++b) f[b] = c0 + b < n && keep(p[c0 + b]) ? 1 : 0;
+    }
+    uint64_t x = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+      uint64_t y;
+      std::memcpy(&y, f + 8 * j, 8);
+      x |= ((y * 0x0102040810204080ull) >> 56) << (8 * j);
+    }
+    w[i] = x;
+  }
+}
 inline bool any(const uint64_t* w, int32_t words) {
   for (int32_t i = 0; i < words; ++i)
     if (w[i]) return true;

@@ -27,6 +27,8 @@ class ScratchFile {
 };
 
 // Rows of cell bits: `rows` rows of `words` 64-bit words each; a row never written reads as 0.
+// In a file the rows go through a block of consecutive rows held in memory, so that rows
+// taken one after the other cost one transfer a block.
 class BitRows {
  public:
   void open(int32_t rows, int32_t words, bool memory);
@@ -36,9 +38,36 @@ class BitRows {
   int32_t words() const { return words_; }
 
  private:
+  uint64_t* row_in_block(int32_t r);
+  void write_back();
   int32_t rows_ = 0, words_ = 0;
   bool memory_ = true;
+  std::vector<uint64_t> bits_;  // every row, or the block
+  int32_t block_rows_ = 1, block_ = -1;
+  bool dirty_ = false;
+  ScratchFile file_;
+};
+
+// The values of a grid's rows, n values a row: the cells of value 0 as bits, the other cells
+// that are not `nodata` as bits and their values one after the other; every other cell reads
+// back as `nodata`. Rows are written once each, top row first; they read back in any order.
+class ValueRows {
+ public:
+  void open(int32_t rows, int32_t n, int32_t nodata, bool memory);
+  void close();
+  void write(int32_t r, const int32_t* values);
+  void read(int32_t r, int32_t* values);
+
+ private:
+  void flush();
+  int32_t n_ = 0, words_ = 0, nodata_ = 0;
+  bool memory_ = true;
+  BitRows zero_, valued_;
+  std::vector<int64_t> at_;       // where the values of each row start, one more for the end
+  std::vector<int32_t> pending_;  // in memory, or the values not yet in the file
+  int64_t filed_ = 0;             // values in the file
   std::vector<uint64_t> bits_;
+  std::vector<int32_t> spill_;  // a row's values read from the file
   ScratchFile file_;
 };
 
@@ -60,5 +89,7 @@ class BackRecords {
   std::vector<uint32_t> words_;   // in memory, or the words not yet in the file
   int64_t filed_ = 0;             // words in the file
   int64_t read_at_ = 0;           // the word after the next record to read back
+  std::vector<uint32_t> back_;    // file words back_at_ .. back_at_ + size - 1, read back
+  int64_t back_at_ = 0;
   ScratchFile file_;
 };

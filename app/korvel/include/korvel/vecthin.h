@@ -69,6 +69,9 @@ void vec_axis_row(const AxisTables& t, const uint16_t* pu, const uint16_t* qu, c
 struct ThinGrid {
   int32_t R = 0, C = 0;  // rows and columns of the grid
   int32_t filter = 0, distmap = 0, thin_variant = 0, item = 0;
+  // The values a line cell holds, which a filled cell may take: with 1 every value but NODATA,
+  // with 0 the values above 0 (0 and below are the background's).
+  int32_t all_cells = 0;
   bool memory = true;  // the rows below stay in memory, else in scratch files
   // Gives the line-cell bits of grid row g (0 at the top; columns 1 .. C, the border columns
   // 0 and C + 1 clear, (C + 2 + 63) / 64 words) and, when `values` is not null, its C + 2
@@ -77,6 +80,7 @@ struct ThinGrid {
   BitRows raw;        // out: the line cells as read
   BitRows filt;       // out: the line cells after the filter (only with the filter)
   BitRows skel;       // out: the skeleton
+  ValueRows values;   // out (item): the values of the grid's rows, columns 0 .. C + 1
   BackRecords fills;  // out (item): each filled cell's row, column and the value it took,
                       // bottom row first, so that they read back top row first
   int32_t passes = 0;  // out: passes over the cells (filling and peeling)
