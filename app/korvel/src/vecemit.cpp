@@ -3,6 +3,7 @@
 #include "korvel/vecemit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -14,6 +15,15 @@
 #include "mobase/mes.h"
 
 namespace {
+
+// The set bits of each byte (std::popcount would be a library call on a processor that is
+// not assumed to count them itself).
+constexpr auto kBitsSet = [] {
+  std::array<uint8_t, 256> t{};
+  for (int32_t b = 1; b < 256; ++b) t[static_cast<size_t>(b)] = static_cast<uint8_t>((b & 1) + t[static_cast<size_t>(b >> 1)]);
+  return t;
+}();
+
 
 // The 3 x 3 block around a cell without the cell itself, in scan order (row above, own row,
 // row below, each left to right), as directions.
@@ -44,6 +54,7 @@ class Pipe {
     close();
     s_ = s;
     B_ = rows;
+    inverse_ = rows > 0 ? ~uint64_t{0} / static_cast<uint64_t>(rows) + 1 : 0;
     W_ = vbits::words_for(s.C + 2);
     join_rows_.R = s.R, join_rows_.C = s.C, join_rows_.T = s.T;
     const size_t n = static_cast<size_t>(s.C + 2), b = static_cast<size_t>(rows);
@@ -94,7 +105,12 @@ class Pipe {
   void prepare(int32_t g) { run(static_cast<int32_t>(steps_.size()) - 1, g + 3); }
 
   bool inside(int32_t g) const { return g >= 0 && g < s_.R; }
-  size_t slot(int32_t g) const { return static_cast<size_t>(g % B_); }
+  // g mod B_ (g >= 0) by a multiplication with the precomputed inverse instead of a division:
+  // every access to a ring row takes its slot.
+  size_t slot(int32_t g) const {
+    const uint64_t low = inverse_ * static_cast<uint64_t>(g);
+    return static_cast<size_t>((static_cast<unsigned __int128>(low) * static_cast<uint64_t>(B_)) >> 64);
+  }
   uint8_t* a(int32_t g) { return inside(g) ? a_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
   uint8_t* k(int32_t g) { return inside(g) ? k_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
   uint8_t* raw(int32_t g) { return inside(g) ? raw_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
@@ -126,11 +142,8 @@ class Pipe {
     }
   }
 
-  uint8_t& at(uint8_t* (Pipe::*row)(int32_t), int32_t g, int32_t c, int32_t d) {
-    return (this->*row)(g + kDirRow[d & 7])[c + kDirCol[d & 7]];
-  }
-  uint8_t& K(int32_t g, int32_t c, int32_t d) { return at(&Pipe::k, g, c, d); }
-  uint8_t& A(int32_t g, int32_t c, int32_t d) { return at(&Pipe::a, g, c, d); }
+  uint8_t& K(int32_t g, int32_t c, int32_t d) { return k(g + kDirRow[d & 7])[c + kDirCol[d & 7]]; }
+  uint8_t& A(int32_t g, int32_t c, int32_t d) { return a(g + kDirRow[d & 7])[c + kDirCol[d & 7]]; }
 
   // The first `max` neighbours whose count is set, as directions; returns how many.
   int32_t set_neighbours(int32_t g, int32_t c, int32_t* dirs, int32_t max) {
@@ -223,7 +236,7 @@ class Pipe {
   // away leaves the line connected, one cell shorter, running diagonally past it.
   bool corner(int32_t g, int32_t c) {
     const uint32_t m = around(g, c);
-    const int32_t count = std::popcount(m);
+    const int32_t count = kBitsSet[m & 0xff];
     if (count < 2 || count > 4 || k(g)[c] != count) return false;
     const bool w = m >> kW & 1, e = m >> kE & 1, n = m >> kN & 1, s = m >> kS & 1;
     if (w == e || n == s) return false;
@@ -354,10 +367,9 @@ class Pipe {
 
   void shape_row(int32_t g) {
     uint64_t* b = bits(g);
-    std::memset(b, 0, 8 * static_cast<size_t>(W_));
-    const uint8_t* row = a(g);
-    for (int32_t c = 1; c <= s_.C; ++c)
-      if (row[c]) vbits::set(b, c);
+    vbits::from_bytes(b, W_, a(g), s_.C + 2);
+    vbits::clear(b, 0);
+    vbits::clear(b, s_.C + 1);
     vbits::forward(b, W_, [&](int32_t c) { shape(g, c); });
   }
 
@@ -440,6 +452,7 @@ class Pipe {
 
   EmitSource s_;
   int32_t B_ = 0, W_ = 0;
+  uint64_t inverse_ = 0;  // 2^64 / B_ rounded up
   std::vector<uint8_t> a_, k_, raw_, line_, zero8_;
   std::vector<int32_t> v_, none_;
   RingJoin join_rows_{*this};

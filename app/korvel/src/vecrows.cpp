@@ -178,6 +178,12 @@ void ValueRows::write(int32_t r, const int32_t* values) {
   for (int32_t w = 0; w < words_; ++w) {
     const int32_t c0 = 64 * w, k = std::min(64, n_ - c0);
     uint8_t f[64];
+    if (k == 64 && vbits::same64(values + c0)) {
+      const int32_t x = values[c0];
+      zero[w] = x == 0 ? ~uint64_t{0} : 0;
+      valued[w] = x != 0 && x != nodata ? ~uint64_t{0} : 0;
+      continue;
+    }
     if (k == 64) {
       for (int32_t i = 0; i < 64; ++i) {
         const int32_t x = values[c0 + i];

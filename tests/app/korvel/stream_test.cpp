@@ -471,6 +471,52 @@ TEST(KorvelVecStream, BudgetTooSmallForOneBandGivesNarrowBands) {
   }
 }
 
+// When a trial block for the band cannot be had, the band gets narrower (and the rows it
+// emits fewer); the segments stay those of one band.
+TEST(KorvelVecStream, FailedTrialAllocationGivesNarrowerBands) {
+  kvt::ScratchDir dir;
+  const std::string grid = dir / "g";
+  std::vector<std::string> rows;
+  for (int32_t k = 0; k < 4; ++k) rows.insert(rows.end(), kBandRows.begin(), kBandRows.end());
+  kvt::write_grid(grid, rows);
+  for (const char* thin : {"--thin", "--item"}) {
+    SCOPED_TRACE(thin);
+    const kvt::Run one = kvt::vecdump({thin, grid});
+    ASSERT_EQ(one.exit_value, 0) << one.out;
+    EXPECT_EQ(one.out.find("--- Band"), std::string::npos) << one.out;
+    ::setenv("ZEM_FAULT", "alloc:1@vecdump", 1);
+    const kvt::Run run = kvt::vecdump({thin, grid});
+    ::unsetenv("ZEM_FAULT");
+    ASSERT_EQ(run.exit_value, 0) << run.out;
+    EXPECT_NE(run.out.find("--- Band 2: rows from "), std::string::npos) << run.out;
+    EXPECT_EQ(kvt::without_sequence(run.out), kvt::without_sequence(one.out));
+  }
+}
+
+// A grid of 100,001 columns: the rows its steps look at exceed the budget, and the band holds
+// them all the same; the grid runs in narrow bands.
+TEST(KorvelVecStream, WideGridRunsInNarrowBands) {
+  kvt::ScratchDir dir;
+  const std::string grid = dir / "g";
+  const int32_t rows = 120, cols = 100001;
+  std::vector<int32_t> cells(static_cast<size_t>(rows) * cols, 0);
+  for (int32_t r = 5; r < rows - 5; ++r) {
+    cells[static_cast<size_t>(r) * cols + 50000] = 3;     // a vertical line
+    cells[static_cast<size_t>(r) * cols + 2 * r] = 4;      // a steep line
+    cells[static_cast<size_t>(r) * cols + cols - 10] = 5;  // a line near the right edge
+  }
+  for (int32_t c = 100; c < 20000; ++c) cells[static_cast<size_t>(60) * cols + c] = 6;  // a long horizontal line
+  kvt::write_grid(grid, rows, cols, cells);
+  for (const char* thin : {"--thin", "--filter"}) {
+    SCOPED_TRACE(thin);
+    const kvt::Run run = kvt::vecdump({thin, "--item", grid});
+    ASSERT_EQ(run.exit_value, 0) << run.out.substr(0, 2000);
+    EXPECT_EQ(run.out.find("Unable to allocate"), std::string::npos);
+    EXPECT_NE(run.out.find("--- Band 2: rows from "), std::string::npos) << run.out.substr(0, 2000);
+    EXPECT_GT(kvt::segments_of(run.out).size(), 20000u);
+  }
+}
+
 TEST(KorvelVecFailures, BudgetSettingThatIsNoNumberKeepsTheDefault) {
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";

@@ -173,6 +173,12 @@ inline void from_bytes(uint64_t* w, int32_t words, const uint8_t* p, int32_t n) 
   for (; c < n; ++c)
     if (p[c]) w[c >> 6] |= uint64_t{1} << (c & 63);
 }
+// Whether the 64 values from p are all the same.
+inline bool same64(const int32_t* p) {
+  uint32_t d = 0;
+  for (int32_t b = 0; b < 64; ++b) d |= static_cast<uint32_t>(p[b] ^ p[0]);
+  return d == 0;
+}
 // Bits 0 .. n - 1 of w (words words, the rest clear): a bit for each of the n values of p that
 // `keep` takes. The flags of 64 values go into bytes first, which gather eight at a time.
 template <typename K>
@@ -181,6 +187,11 @@ void from_values(uint64_t* w, int32_t words, const int32_t* p, int32_t n, K&& ke
     const int32_t c0 = 64 * i;
     uint8_t f[64];
     if (c0 + 64 <= n) {
+      // Mostly the 64 values are one value (the background): then one look decides.
+      if (same64(p + c0)) {
+        w[i] = keep(p[c0]) ? ~uint64_t{0} : 0;
+        continue;
+      }
       for (int32_t b = 0; b < 64; ++b) f[b] = keep(p[c0 + b]) ? 1 : 0;
     } else {
       for (int32_t b = 0; b < 64; ++b) f[b] = c0 + b < n && keep(p[c0 + b]) ? 1 : 0;
