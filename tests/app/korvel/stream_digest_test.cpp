@@ -1,7 +1,7 @@
 // The whole segment stream of larger generated grids, thick lines and crossing ones, in one
-// band and in many, under the thinning options: pinned by the stream's digest (taken from the
-// vectoriser that swept every cell of a band), so that no change to the vectoriser's speed
-// can change a single segment.
+// band and in many, under the thinning options: pinned by the digest of the whole output (the
+// band messages with it), so that no change to the vectoriser's speed can change a single
+// segment unnoticed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
