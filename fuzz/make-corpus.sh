@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the seed inputs of the fuzz targets from the test fixtures:
 #   fuzz/make-corpus.sh [<build directory>]      (default: build/default)
-# The build directory must hold zemfix and zemexec (bin/) of a default or asan build. Seeds are
-# written as corpus/<target>/seed-*; inputs kept from faults (crash-*) and others are left alone.
+# The build directory must hold zemfix, zemexec and rasterfix (bin/) of a default or asan build;
+# the raster seeds also need gdal-bin. Seeds are written as corpus/<target>/seed-*; inputs kept
+# from faults (crash-*) and others are left alone.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,10 +14,34 @@ fixtures="$root/tests/data/zemfix"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for t in argstream lintrp cover qiro grid etak vfile shell; do
+for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
+
+# ---- Lines for the function evaluator ----------------------------------------------------------
+# evaluator: control byte bits 0-1 the code-page class (0, 12, 11, 13), bit 2 delimiters from
+# the input, bits 3-4 the capacity (1024, the line's, +8, 64), bit 5 quoted strings hidden.
+# Every line of the evaluator's case table with quoted strings hidden; a few of them with the
+# "(+" "+)" delimiters, unhidden, in a double-byte code page and in a small capacity.
+n=0
+while IFS=$'\t' read -r line _; do
+  case "$line" in '#'*|'') continue ;; esac
+  n=$((n + 1))
+  { printf '\040'; printf '%s' "$line"; } > "$corpus/evaluator/seed-case-$n"
+  if [ $((n % 7)) -eq 1 ]; then
+    paren="$(printf '%s' "$line" | sed -e 's/\[/(+/g' -e 's/\]/+)/g')"
+    { printf '\044\002(+\002+)'; printf '%s' "$paren"; } > "$corpus/evaluator/seed-paren-$n"
+    { printf '\000'; printf '%s' "$line"; } > "$corpus/evaluator/seed-unhidden-$n"
+    { printf '\041'; printf '%s' "$line"; } > "$corpus/evaluator/seed-dbcs-$n"
+    { printf '\070'; printf '%s' "$line"; } > "$corpus/evaluator/seed-small-$n"
+  fi
+done < "$root/tests/qex/funsys/cases.tsv"
+printf '\040[VALUE 25] [LENGTH abc]' > "$corpus/evaluator/seed-deep"
+printf "\\040[VARIABLE '[LENGTH [QUOTE a b]]'] x" > "$corpus/evaluator/seed-nested"
+# (The NUL at the end, where the line's scan stops anyway, keeps git from taking it for text.)
+printf '\041[LENGTH \210\240\210\241] [SUBSTR \201[ 1] [INDEX a\302\313\301\301b b]\000' > "$corpus/evaluator/seed-dbcs"
+printf '\044\003<<<\002>>a<<<LENGTH x<<<QUOTE y>>>>' > "$corpus/evaluator/seed-long-delimiters"
 
 # A seed: the control byte (octal escape for printf) followed by a file.
 seed() {  # seed <target> <name> <control byte or ""> <file>
@@ -179,5 +204,23 @@ printf "brenik 'map file.etk' \"ws/out\" ''\nKORVEL g o o.par all thin filter 2 
 # The arbitrary reader sequence: 12 reader codes, then a TOVRAN stream.
 first="$(ls "$work"/streams/tovran.* | head -1)"
 seed argstream any '\005\014\000\001\002\003\004\005\006\007\010\011\012\013' "$first"
+
+# ---- Raster files: the fixtures of the rasterfmt tests -----------------------------------------
+# tiff: a TIFF file; bmp: a BMP file; bilhdr: header, colour and statistics files joined by
+# "\n--\n".
+raster="$work/raster"
+"$root/tools/rasterfix/make-fixtures.sh" "$bin/rasterfix" "$raster"
+for f in "$raster"/*.tif; do cp "$f" "$corpus/tiff/seed-$(basename "$f" .tif)"; done
+for f in "$raster"/*.bmp; do cp "$f" "$corpus/bmp/seed-$(basename "$f" .bmp)"; done
+for h in "$raster"/*.hdr; do
+  b="${h%.hdr}"
+  {
+    cat "$h"
+    printf '\n--\n'
+    if [ -f "$b.clr" ]; then cat "$b.clr"; fi
+    printf '\n--\n'
+    if [ -f "$b.stx" ]; then cat "$b.stx"; fi
+  } > "$corpus/bilhdr/seed-$(basename "$b")"
+done
 
 echo "make-corpus: seeds written under $corpus"

@@ -1,4 +1,4 @@
-// The database client entries, while no database server is reachable.
+// The database client entries that do not reach a database server yet.
 #include "dbgateway/client.h"
 
 namespace {
@@ -9,19 +9,6 @@ void no_item(DbmsItem& item) {
 }
 }  // namespace
 
-void CsaCheckForCallback() {}
-
-void CsaOpen() {}
-void CsaAttach(Fstr) {}
-void CsaClose() {}
-void tbx_connect(Fstr, const int32_t&, int32_t& status) { status = kFailed; }
-void tbx_disconnect(Fstr) {}
-void tbx_commit_all() {}
-void tbx_rollback_all() {}
-void tbx_rollback(Fstr, int32_t& status) { status = kFailed; }
-void tbx_commit(Fstr, int32_t& status) { status = kFailed; }
-void tbx_idbsca(Fstr, Fstr, int32_t& status) { status = kFailed; }
-void tbx_idbsct(Fstr, Fstr, Fstr, int32_t& status) { status = kFailed; }
 void tbx_select(int32_t& cursor, Fstr, Fstr, int32_t& ncols, int32_t& status) {
   cursor = kNoCursor;
   ncols = 0;
@@ -92,7 +79,6 @@ void tbx_list_tables(Fstr, Fstr, Fstr text, int32_t& count, int32_t& status) {
   count = 0;
   status = kFailed;
 }
-void tbx_drop_table(Fstr, Fstr, int32_t& status) { status = kFailed; }
 void tbx_keyed_open(int32_t& cursor, Fstr, Fstr, Fstr, const int32_t&, const int32_t&, Fstr,
                     int32_t& status) {
   cursor = kNoCursor;

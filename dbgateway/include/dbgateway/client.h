@@ -1,6 +1,7 @@
 // The database client entries behind feature slots 5-62 and the shared-area poll of base
-// slot 78. No database server is reachable yet: every entry does nothing and reports failure
-// where it has a status (-1), with its out-arguments neutral (cursor -1, counts 0, text blank).
+// slot 78. Slots 5 to 15 and 45 reach the database servers (csa.h, tbx.h); the cursor,
+// statement, listing, copy and relate entries do nothing yet and report failure where they
+// have a status (-1), with their out-arguments neutral (cursor -1, counts 0, text blank).
 #pragma once
 #include <cstdint>
 #include "base/fstr.h"
@@ -20,8 +21,9 @@ void tbx_commit_all();                                                          
 void tbx_rollback_all();                                                         // 11
 void tbx_rollback(Fstr database, int32_t& status);                               // 12
 void tbx_commit(Fstr database, int32_t& status);                                 // 13
-void tbx_idbsca(Fstr verb, Fstr option, int32_t& status);                        // 14
-void tbx_idbsct(Fstr database, Fstr verb, Fstr option, int32_t& status);         // 15
+void tbx_idbsca(const int32_t& verb, const int32_t& option, int32_t& status);    // 14
+void tbx_idbsct(Fstr database, const int32_t& verb, const int32_t& option,
+                int32_t& status);                                                // 15
 void tbx_select(int32_t& cursor, Fstr database, Fstr statement, int32_t& ncols,
                 int32_t& status);                                                // 16
 void tbx_describe(const int32_t& cursor, const int32_t& column, Fstr name,

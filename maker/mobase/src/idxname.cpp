@@ -5,20 +5,14 @@
 // "tbx.adf", "rbx.adf").
 #include "idxname.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 
 #include "mobase/lun.h"
+#include "mobase/wsnames.h"
 
 namespace mobase_impl {
 
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -36,12 +30,8 @@ bool index_name(const std::string& cover, const std::string& word, int32_t kind,
   if (c.empty()) return true;
   size_t slash = c.rfind('/');
   c = c.substr(0, slash == std::string::npos ? 0 : slash + 1) + lower(c.substr(slash == std::string::npos ? 0 : slash + 1));
-  const bool old = (exists(c + "/tic") || exists(c + "/dbltic")) && !exists(c + "/tic.adf") && !exists(c + "/dbltic.adf");
   const std::string w = (kind == 49 || kind == 93) ? lower(word) : std::string();
-  if (old)
-    full = c + "/" + w + stem;
-  else
-    full = c + "/" + (w.empty() ? std::string(stem) + ".adf" : w + "." + stem);
+  full = wsn_dataset_file(c, w + stem);
   return true;
 }
 

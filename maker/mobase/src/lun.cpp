@@ -2,6 +2,8 @@
 // full names and the table of open files.
 #include "mobase/lun.h"
 
+#include "mobase/mes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "mobase/fault.h"
 #include "names_impl.h"
 #include "units.h"
+#include "wsnames_impl.h"
 
 namespace mobase_impl {
 
@@ -144,7 +147,7 @@ void MOPEN(const int32_t& unit, Fstr name, const int32_t& mode, int32_t& status)
     default: return;
   }
   close_text(unit);
-  int fd = ::open(n.c_str(), flags | O_CLOEXEC, 0644);
+  int fd = ::open(n.c_str(), flags | O_CLOEXEC, 0666);  // the umask decides
   if (fd < 0) return;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -243,14 +246,9 @@ void ANAME(Fstr name, Fstr full, const int32_t& kind) {
     full.set(static_cast<int32_t>(idx.size()) <= full.len() ? std::string_view(idx) : std::string_view());
     return;
   }
-  if (kind == 18) {
-    // The PAT data file inside the coverage's directory.
-    std::string c = name_of(name);
-    while (c.size() > 1 && c.back() == '/') c.pop_back();
-    size_t slash = c.rfind('/');
-    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < c.size(); ++i)
-      c[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[i])));
-    std::string p = c.empty() ? c : c + "/pat.adf";
+  // Full names of kind 0 and the files named by the workspace naming service.
+  if (std::string p; kind == mobase_impl::kNameFull || mobase_impl::workspace_name(name_of(name), kind, p)) {
+    if (kind == mobase_impl::kNameFull) p = mobase_impl::full_path(name_of(name));
     full.set(static_cast<int32_t>(p.size()) <= full.len() ? std::string_view(p) : std::string_view());
     return;
   }

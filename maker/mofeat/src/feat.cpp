@@ -1,6 +1,7 @@
 // The feature library's life, its slot table and its session state blocks.
 #include "mofeat/feat.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -44,6 +45,15 @@ using namespace mofeat_impl;
 
 void FEATINIT(int32_t& status) {
   session().initialised = true;
+  // A command started by the session attaches to the session's database area: slot 6 gets
+  // the session's process id from the setting ZEM_SESSION.
+  const char* session_id = std::getenv("ZEM_SESSION");
+  if (SlotRoutine attach = FEAT_Slot(6); attach && session_id && *session_id) {
+    char text[32];
+    Fstr field(text, static_cast<int32_t>(sizeof text));
+    field.set(session_id);
+    slot_as<void(Fstr)>(attach)(field);
+  }
   status = 0;
 }
 

@@ -14,8 +14,11 @@
 #include "mobase/fault.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
+#include "mobase/temps.h"
+#include "mobase/wsnames.h"
 #include "mofeat/cover.h"
 #include "store.h"
+#include "trust.h"
 
 namespace mofeat_impl {
 
@@ -123,12 +126,11 @@ std::string random_text(int n) {
   return s;
 }
 
-Conv workspace_conv(const std::string& workspace) {
-  std::string q = join(workspace.empty() ? "." : workspace, "qiro");
-  if (is_file(join(q, "zem.dir"))) return Conv::New;
-  if (is_file(join(q, "zemdr9"))) return Conv::Pre;
-  return Conv::New;
-}
+Conv conv_of(int32_t names) { return names == kNamesPre ? Conv::Pre : Conv::New; }
+
+int32_t names_of(Conv conv) { return conv == Conv::Pre ? kNamesPre : kNamesNew; }
+
+Conv workspace_conv(const std::string& workspace) { return conv_of(wsn_workspace(workspace)); }
 
 namespace {
 bool good_subclass(const std::string& s) {
@@ -137,35 +139,39 @@ bool good_subclass(const std::string& s) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
   return true;
 }
-}  // namespace
 
-std::string member_file(Conv conv, int32_t precision, int32_t member, const std::string& sub) {
-  const bool nw = conv == Conv::New;
+// A member's PRE-7.0 name; the naming service gives its name in either convention.
+std::string member_stem(int32_t precision, int32_t member, const std::string& sub) {
   switch (member) {
     case mofeat::kMemArc:
-      return nw ? "arc.adf" : "arc";
+      return "arc";
     case mofeat::kMemArcTmp:
-      return nw ? "arc.tmp" : "arctmp";
+      return "arctmp";
     case mofeat::kMemLab:
-      return nw ? "lab.adf" : "lab";
+      return "lab";
     case mofeat::kMemPal:
-      return nw ? "pal.adf" : "pal";
+      return "pal";
     case mofeat::kMemTic:
-      if (precision == 2) return nw ? "dbltic.adf" : "dbltic";
-      return nw ? "tic.adf" : "tic";
+      return precision == 2 ? "dbltic" : "tic";
     case mofeat::kMemBnd:
-      return nw ? "bnd.adf" : "bnd";
+      return "bnd";
     case mofeat::kMemTol:
-      return nw ? "tol.adf" : "tol";
+      return "tol";
     case mofeat::kMemSubPal:
       if (!good_subclass(sub) || sub == "pal") return {};
-      return nw ? sub + ".pal" : sub + "pal";
+      return sub + "pal";
     case mofeat::kMemRxp:
       if (!good_subclass(sub)) return {};
-      return nw ? sub + ".rxp" : sub + "rxp";
+      return sub + "rxp";
     default:
       return {};
   }
+}
+}  // namespace
+
+std::string member_file(Conv conv, int32_t precision, int32_t member, const std::string& sub) {
+  std::string stem = member_stem(precision, member, sub);
+  return stem.empty() ? stem : wsn_file(names_of(conv), stem);
 }
 
 void report(const char* what, const std::string& path) {
@@ -177,10 +183,11 @@ void report(const char* what, const std::string& path) {
 
 int32_t read_file(const std::string& path, std::string& out) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular(path);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kCorrupt;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    last_open_problem().err = errno;
     ::close(fd);
     return kCorrupt;
   }
@@ -189,7 +196,12 @@ int32_t read_file(const std::string& path, std::string& out) {
   while (got < out.size()) {
     ssize_t k = ::read(fd, out.data() + got, out.size() - got);
     if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
+    if (k < 0) {
+      last_open_problem().err = errno;
+      ::close(fd);
+      return kCorrupt;
+    }
+    if (k == 0) break;
     got += static_cast<size_t>(k);
   }
   ::close(fd);
@@ -198,25 +210,34 @@ int32_t read_file(const std::string& path, std::string& out) {
 }
 
 namespace {
-bool write_all(int fd, const std::string& bytes) {
+bool write_all(int fd, const std::string& bytes, const std::string& path) {
   size_t put = 0;
   while (put < bytes.size()) {
     ssize_t k = fault_write(fd, bytes.data() + put, bytes.size() - put);
     if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
+    if (k <= 0) {
+      note_write_failure(path, k < 0 ? errno : ENOSPC);
+      return false;
+    }
     put += static_cast<size_t>(k);
   }
-  return fault_fsync(fd) == 0;
+  if (fault_fsync(fd) == 0) return true;
+  note_write_failure(path, errno);
+  return false;
 }
 
 }  // namespace
 
 int create_hidden(const std::string& dir, const std::string& stem, std::string& name) {
   for (int tries = 0; tries < 16; ++tries) {
-    name = join(dir, "." + stem + "." + random_text(8));
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // The name records its owner, so that a later process can remove it once the owner ended.
+    name = BASE_TempName(dir, stem, "tmp");
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) {
+      note_write_failure(join(dir, stem), errno);
+      return -1;
+    }
   }
   return -1;
 }
@@ -226,7 +247,7 @@ bool write_temp(const std::string& dir, const std::string& stem, const std::stri
   int fd = create_hidden(dir.empty() ? "." : dir, stem, temp);
   if (fd < 0) return false;
   transient_add(temp);
-  bool ok = write_all(fd, bytes);
+  bool ok = write_all(fd, bytes, temp);
   ok = (::close(fd) == 0) && ok;
   if (!ok) {
     ::unlink(temp.c_str());
@@ -236,7 +257,9 @@ bool write_temp(const std::string& dir, const std::string& stem, const std::stri
 }
 
 bool commit_file(const std::string& temp, const std::string& path) {
+  keep_mode(temp, path);
   if (fault_rename(temp.c_str(), path.c_str()) != 0) {
+    note_write_failure(path, errno);
     ::unlink(temp.c_str());
     transient_forget(temp);
     return false;
@@ -308,19 +331,6 @@ void give_unit(int32_t unit) {
   if (unit > 0) LUNGIV(unit);
 }
 
-namespace {
-// The convention of an existing coverage directory from the names of its files.
-Conv dir_conv(const std::string& dir) {
-  static const char* const kNew[] = {"tic.adf", "dbltic.adf", "arc.adf", "lab.adf", "pal.adf", "bnd.adf"};
-  static const char* const kPre[] = {"tic", "dbltic", "arc", "lab", "pal", "bnd"};
-  for (const char* n : kNew)
-    if (exists(join(dir, n))) return Conv::New;
-  for (const char* n : kPre)
-    if (exists(join(dir, n))) return Conv::Pre;
-  return workspace_conv(dir_of(dir));
-}
-}  // namespace
-
 bool cover_ref(const std::string& name_in, CoverRef& ref) {
   ref = CoverRef{};
   std::string name = name_in;
@@ -329,7 +339,9 @@ bool cover_ref(const std::string& name_in, CoverRef& ref) {
   std::string a = absolute(name);
   std::string b = base_of(a);
   if (b.empty() || b == "/") return false;
+  ref.given = name;
   ref.final = join(dir_of(a), lower(b));
+  sweep_workspace(dir_of(ref.final));
   if (Pending* p = find_pending(ref.final)) {
     ref.pending = p;
     ref.dir = p->temp;
@@ -344,7 +356,7 @@ bool cover_ref(const std::string& name_in, CoverRef& ref) {
     ref.conv = workspace_conv(dir_of(ref.final));
     return true;
   }
-  ref.conv = dir_conv(ref.final);
+  ref.conv = conv_of(wsn_dataset(ref.final));
   if (is_file(join(ref.final, member_file(ref.conv, 2, mofeat::kMemTic, {}))))
     ref.precision = 2;
   else if (is_file(join(ref.final, member_file(ref.conv, 1, mofeat::kMemTic, {}))))

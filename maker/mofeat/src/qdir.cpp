@@ -10,7 +10,9 @@
 #include <set>
 #include <string>
 
+#include "mobase/wsnames.h"
 #include "qtab.h"
+#include "trust.h"
 
 namespace mofeat_impl {
 
@@ -34,29 +36,6 @@ std::string field(const char* p, size_t n) {
   return s;
 }
 
-// Holds an exclusive lock on a QIRO directory while its directory file is read and rewritten.
-struct DirLock {
-  int fd = -1;
-  explicit DirLock(const std::string& dir) {
-    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) ::flock(fd, LOCK_EX);
-  }
-  ~DirLock() {
-    if (fd >= 0) ::close(fd);
-  }
-  DirLock(const DirLock&) = delete;
-  DirLock& operator=(const DirLock&) = delete;
-};
-
-bool save_qdir(const QDir& d) {
-  Writer w;
-  w.i32(kMagicDir);
-  w.i32(kDirVersion);
-  w.i32(380);
-  w.i32(static_cast<int32_t>(d.recs.size()));
-  for (auto& r : d.recs) w.bytes(r.data(), r.size());
-  return write_atomic(dir_file(d.dir, d.conv), w.b);
-}
 
 int max_number(Conv c) { return c == Conv::New ? 9999 : 999; }
 
@@ -193,9 +172,18 @@ bool finish_table_file(Table& t, std::string& temp) {
 
 // ---- Directories -------------------------------------------------------------------------
 
-std::string dir_file(const std::string& dir, Conv conv) {
-  return join(dir, conv == Conv::New ? "zem.dir" : "zemdr9");
+bool save_qdir(const QDir& d) {
+  Writer w;
+  w.i32(kMagicDir);
+  w.i32(kDirVersion);
+  w.i32(380);
+  w.i32(static_cast<int32_t>(d.recs.size()));
+  for (auto& r : d.recs) w.bytes(r.data(), r.size());
+  return write_atomic(dir_file(d.dir, d.conv), w.b);
 }
+
+
+std::string dir_file(const std::string& dir, Conv conv) { return join(dir, wsn_qiro_file(names_of(conv))); }
 
 std::string rec_table(const DirRec& r) { return lower(field(r.data(), 32)); }
 std::string rec_word(const DirRec& r) { return upper(field(r.data() + 40, 8)); }
@@ -216,26 +204,19 @@ int rec_number(const QDir& d, const DirRec& r) {
 }
 
 std::string table_path(const QDir& d, int number) {
-  char name[32];
-  if (d.conv == Conv::New)
-    std::snprintf(name, sizeof name, "zem%04d.dat", number);
-  else
-    std::snprintf(name, sizeof name, "zem%03ddat", number);
-  return join(d.dir, name);
+  return join(d.dir, wsn_table_file(names_of(d.conv), number, "dat"));
 }
 
 int32_t load_qdir(const std::string& dir_abs, QDir& d) {
   d = QDir{};
   d.dir = dir_abs;
-  std::string path = dir_file(dir_abs, Conv::New);
-  if (!is_file(path) && is_file(dir_file(dir_abs, Conv::Pre))) {
-    d.conv = Conv::Pre;
-    path = dir_file(dir_abs, Conv::Pre);
-  }
+  // The directory file of its convention; a QIRO directory without one takes the session's.
+  d.conv = conv_of(wsn_qiro(dir_abs));
+  std::string path = dir_file(dir_abs, d.conv);
   std::string bytes;
   int32_t st = read_file(path, bytes);
   if (st == kMissing) return kOk;
-  if (st != kOk) return corrupt("Cannot read file", path);
+  if (st != kOk) return corrupt(unreadable_text().c_str(), path);
   Reader r(bytes);
   int32_t magic = r.i32(), version = r.i32(), size = r.i32(), count = r.i32();
   if (r.bad) return corrupt("Truncated file", path);

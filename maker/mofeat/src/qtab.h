@@ -1,12 +1,17 @@
 // mofeat internals: QIRO tables (their items, and their records on disk), their files, and
 // the QIRO directory.
 #pragma once
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fstore.h"
+#include "mobase/intr.h"
 #include "store.h"
 
 namespace mofeat_impl {
@@ -51,6 +56,23 @@ bool new_table_file(const Table& t, const std::string& dir, FileStore& out);
 // Completes the table's hidden file (its record count) and gives its name.
 bool finish_table_file(Table& t, std::string& temp);
 
+// Holds an exclusive lock on a QIRO directory while its directory file is read and rewritten.
+// A command is not ended by an interrupt meanwhile (its end would wait for this lock).
+struct DirLock {
+  int fd = -1;
+  explicit DirLock(const std::string& dir) {
+    BASE_DeferInterrupts(1);
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+  }
+  ~DirLock() {
+    if (fd >= 0) ::close(fd);
+    BASE_DeferInterrupts(-1);
+  }
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+};
+
 // One 380-byte record of a QIRO directory.
 using DirRec = std::array<char, 380>;
 
@@ -61,8 +83,10 @@ struct QDir {
 };
 // The directory file of a QIRO directory in its convention.
 std::string dir_file(const std::string& dir, Conv conv);
-// Reads a QIRO directory (none yet: empty, NEW). kOk or kCorrupt.
+// Reads a QIRO directory (none yet: empty, in the session's convention). kOk or kCorrupt.
 int32_t load_qdir(const std::string& dir_abs, QDir& d);
+// Writes a QIRO directory's directory file in its convention (in one step).
+bool save_qdir(const QDir& d);
 // The live record of (word, table), or -1.
 int find_rec(const QDir& d, const std::string& word, const std::string& table);
 // The file number of a record, or -1.

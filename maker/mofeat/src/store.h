@@ -39,9 +39,12 @@ bool remove_tree(const std::string& path);
 // Random lower-case letters and digits.
 std::string random_text(int n);
 
-// File-name conventions of a workspace.
+// File-name conventions of a workspace, as the naming service of the base library gives them
+// (mobase/wsnames.h).
 enum class Conv { New, Pre };
-// The convention of the workspace directory (its "qiro" holds "zemdr9": PRE-7.0).
+Conv conv_of(int32_t names);
+int32_t names_of(Conv conv);
+// The convention of the workspace directory (its QIRO directory's, else the session's).
 Conv workspace_conv(const std::string& workspace);
 // The file name of a coverage member in a convention ("" for a bad member or subclass).
 std::string member_file(Conv conv, int32_t precision, int32_t member, const std::string& sub);
@@ -148,10 +151,15 @@ struct Pending {
   int32_t open_files = 0;
   int pid = 0;
   std::vector<DeferredTable> tables;
+  // What was under the final name when the coverage was started (with its output locked): a
+  // move into place never replaces anything else.
+  bool had = false;
+  uint64_t had_dev = 0, had_ino = 0;
 };
 
 // A coverage name resolved.
 struct CoverRef {
+  std::string given;  // the name as given
   std::string final;  // absolute, name lower-cased
   std::string dir;    // where its files are now
   Pending* pending = nullptr;

@@ -552,9 +552,14 @@ void QEXRLS(const int32_t& close_watch) {
   SRCSTP();
   SRCQIT();
   LSTCLR();
+  // The menu stores go with the interpreter; the menus of the levels were ended above.
+  c.hooks.menus.close_stores();
   SYMFRE();
   strfre();
+  forget_symbols();
   STKQIT();
+  // Nothing received is held any more.
+  for (auto* seen : {&c.env.seen_qex, &c.env.seen_user, &c.env.seen_source}) seen->clear();
   if (close_watch && c.line.watching) {
     int32_t st = 0, closing = 1;
     MESWAT(closing, Fstr(""), st);

@@ -162,4 +162,20 @@ TEST_F(AfileUnits, OpenFilesAreReported) {
   ACLOSE(u2);
 }
 
+// Integer fields right-justified in their widths ("*" for a value too wide), then the text.
+TEST_F(AfileUnits, FormattedLineOfIntegerFieldsAndText) {
+  int32_t unit = 0, st = 1;
+  ACREAT(unit, path("log"), st);
+  ASSERT_EQ(st, 0);
+  const int32_t widths[5] = {8, 4, 4, 6, 6};
+  const int32_t line1[5] = {20240131, 905, 0, 0, 0};
+  AWRINT(unit, 5, widths, line1, Fstr("externalall   "), 11, st);
+  EXPECT_EQ(st, 0);
+  const int32_t line2[5] = {123456789, -1, 12345, 0, 7};
+  AWRINT(unit, 5, widths, line2, Fstr("x"), 0, st);
+  EXPECT_EQ(st, 0);
+  ACLOSE(unit);
+  EXPECT_EQ(read(path("log")), "20240131 905   0     0     0externalall\n********  -1****     0     7\n");
+}
+
 }  // namespace

@@ -232,9 +232,26 @@ TEST_F(MobaseLunTest, FullNamesOfKindMinus17) {
   Ftext<16> small("junk");
   ANAME(Fstr("/a/very/long/path/name"), small, -17);
   EXPECT_EQ(small.str(), "");
-  // Other kinds give the name back as it is.
+  // Kind 0 is the same full name after environment references are substituted; kinds that
+  // have no meaning yet give the name back as it is.
+  ::setenv("MOBASE_LUN_TEST_DIR", "/a/b", 1);
+  ::unsetenv("MOBASE_LUN_TEST_UNSET");
+  struct K {
+    std::string in, out;
+  } zero[] = {
+      {"$MOBASE_LUN_TEST_DIR/c/../D", "/a/b/D"},
+      {"${MOBASE_LUN_TEST_DIR}x/y", "/a/bx/y"},
+      {"/p/$MOBASE_LUN_TEST_UNSET/q", "/p/$MOBASE_LUN_TEST_UNSET/q"},
+      {"Rel/Ws", here + "/Rel/Ws"},
+      {"", ""},
+  };
+  for (const auto& c : zero) {
+    Ftext<128> full("junk");
+    ANAME(Fstr(c.in), full, 0);
+    EXPECT_EQ(full.str(), c.out) << c.in;
+  }
   Ftext<32> other;
-  ANAME(Fstr("Some.Name"), other, 0);
+  ANAME(Fstr("Some.Name"), other, 5);
   EXPECT_EQ(other.str(), "Some.Name");
 }
 

@@ -120,7 +120,7 @@ std::string expand(std::string s, const std::string& dir) {
 
 TEST_F(Ossys, RecognisedLinesStartTheirProgramWithAnArgumentVector) {
   const LineCase cases[] = {
-      {"zem qiro", "", "PRGEXE mode=1 cwd=@/%SUBQIRO% stdin=- stdout=- argv=[%QIRO%]\n"},
+      {"zem qiro", "", "PRGEXE mode=1 cwd=%SUBQIRO% stdin=- stdout=- argv=[%QIRO%]\n"},
       {"QIRO mydir > Out.TXT", "", "PRGEXE mode=1 cwd=@/mydir stdin=- stdout=@/Out.TXT argv=[%QIRO%]\n"},
       {"  Qiro   mydir", "in.txt", "PRGEXE mode=1 cwd=@/mydir stdin=@/in.txt stdout=- argv=[%QIRO%]\n"},
       {"ZEM $ZEMHOME/BIN/QIRO mydir", "", "PRGEXE mode=1 cwd=@/mydir stdin=- stdout=- argv=[%QIRO%]\n"},

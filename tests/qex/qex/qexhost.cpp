@@ -51,6 +51,9 @@
 //   usage CODE                  QEXUSG
 //   show N TEXT                 QEXSHO into a field of N characters: "show <status> [<result>]"
 //   thread NAME                 THRCRE: a new thread, made current
+//   functions                   the function evaluator plugged in (as QEXCAL does)
+//   body CODE TEXT              a stand-in body for a function code: its result is TEXT
+//   chars CODE [A [B]]          QEXENV: special characters of a code (3 function delimiters)
 //
 // As a command ("command" starts it like one: the interpreter's routines in their base slots,
 // its name, the interpreter, its start-up macro NAME.QEX from the start-up directories; the
@@ -109,6 +112,7 @@
 #include "lintrp/prs.h"
 #include "qex/aenter.h"
 #include "qex/entry.h"
+#include "qex/evl.h"
 
 namespace {
 
@@ -182,6 +186,16 @@ void read_lines(int32_t max) {
     std::fflush(stdout);
     if (s.filtyp == qex::kSrcTerminal && s.tty_ends > 0) return;
   }
+}
+
+// Results of the stand-in bodies by function code.
+std::string standin[101];
+
+void standin_body(const int32_t& code, qex::ArgVector&, char* result, int32_t& length, int32_t& status) {
+  const std::string& text = standin[code];
+  length = std::min(static_cast<int32_t>(text.size()), length);
+  std::memcpy(result, text.data(), static_cast<size_t>(length));
+  status = 0;
 }
 
 void write_file(const std::string& name) {
@@ -534,6 +548,16 @@ void run(const std::string& line) {
     int32_t status = 0;
     qex::THRCRE(name, status);
     std::printf("thread %s status %d\n", arg(1).c_str(), status);
+  } else if (c == "functions") {
+    qex::evl_register();
+  } else if (c == "body") {
+    int32_t code = num(w, 1, line);
+    if (code < 1 || code > 100) usage(line);
+    standin[code] = rest(line, 2);
+    qex::set_function_body(code, standin_body);
+  } else if (c == "chars") {
+    std::string a = w.size() > 2 ? w[2] : std::string(), b = w.size() > 3 ? w[3] : std::string();
+    qex::QEXENV(num(w, 1, line), Fstr(a), static_cast<int32_t>(a.size()), Fstr(b), static_cast<int32_t>(b.size()));
   } else if (c == "path") {
     std::string list = rest(line, 2);
     int32_t status = 0;

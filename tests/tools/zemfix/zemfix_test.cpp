@@ -107,7 +107,16 @@ TEST(ZemfixDescription, FaultsNameTheLine) {
       {"coverage a double\n  label 1 at 1 1e999\nend\n", "d.zfx:2: y must be a number"},
       {"coverage a\n  arc 1\n", "d.zfx:2: coverage \"a\" has no \"end\""},
       {"coverage ../x\nend\n", "d.zfx:1: bad coverage name \"../x\""},
-      {"wombat\n", "d.zfx:1: expected \"coverage\", \"table\" or \"grid\""},
+      {"wombat\n", "d.zfx:1: expected \"coverage\", \"table\", \"grid\", \"workspace\", \"tin\", \"mapcomp\", \"image\" or \"erase\""},
+      {"table t\n  item A 4 5 B\nend\nworkspace pre70\n", "d.zfx:4: \"workspace\" comes before every dataset"},
+      {"workspace old\n", "d.zfx:1: the file-name convention is \"new\" or \"pre70\""},
+      {"tin t 5.0\n", "d.zfx:1: expected \"tin NAME [6.0]\""},
+      {"image photo.png\n", "d.zfx:1: an image name ends in \".tif\" or \".bmp\""},
+      {"image a.tif world 1 2 3\n", "d.zfx:1: expected \"image NAME [world A D B E C F]\""},
+      {"table t\n  item A 4 5 B\n  files dat\nend\n", "d.zfx:3: \"dat\" is not the extension of a table file"},
+      {"table t\n  item A 4 5 B\n  parts 0\nend\n", "d.zfx:3: index part count must be 1 to 999"},
+      {"coverage c\n  table pat\n    item A 4 5 B\n    parts 1\n  end\nend\n", "d.zfx:4: expected \"item\", \"rows\" or \"end\""},
+      {"mapcomp m\ntin m\n", "d.zfx:2: a second dataset named \"m\""},
       {"table t\n  item A 4 5 Q\nend\n", "d.zfx:2: item type must be one of D C I N B F"},
       {"table t\n  item A 3 5 B\nend\n", "d.zfx:2: item A: storage width must be 1, 2 or 4"},
       {"table t\n  item A 4 5 B\n  rows\n    1 2\nend\n", "d.zfx:4: a row of table t has 2 values for 1 items"},
@@ -334,6 +343,52 @@ TEST_F(ZemfixWorkspace, CommandLine) {
   EXPECT_NE(out.find("bad.geojson:2:15: bad JSON"), std::string::npos) << out;
   EXPECT_EQ(run("frobnicate", out), 1);
   EXPECT_NE(out.find("usage:"), std::string::npos);
+}
+
+// The parts of a workspace: its convention, TINs, map compositions, images with world files,
+// erased tables and a table's further files, named in the workspace's convention.
+TEST_F(ZemfixWorkspace, WorkspacePartsInBothConventions) {
+  const std::string text =
+      "workspace pre70\n"
+      "table t\n  item A 4 5 B\n  files nit idx\n  parts 2\n  rows\n    1\nend\n"
+      "table gone\n  item A 4 5 B\n  rows\n    1\nend\n"
+      "table far\n  item A 4 5 B\n  external \"elsewhere/data\"\n  rows\n    1\nend\n"
+      "erase gone\ntin s\ntin o 6.0\nmapcomp m\nimage p.tif world 1 0 0 -1 5 6\nimage b.bmp\n";
+  zemfix::Description d = zemfix::parse(text, "w.zfx");
+  EXPECT_EQ(zemfix::print(zemfix::parse(zemfix::print(d), "again")), zemfix::print(d));
+  zemfix::build(d, ws("pre"));
+  auto has = [&](const std::string& rel) { return fs::exists(ws(rel)); };
+  for (const char* f : {"pre/qiro/zemdr9", "pre/qiro/zem001dat", "pre/qiro/zem001nit", "pre/qiro/zem001idx",
+                        "pre/qiro/zem0010002", "pre/qiro/zem0010002h", "pre/s/tdenv", "pre/s/tnid", "pre/o/denv.",
+                        "pre/o/mskx", "pre/m/env", "pre/p.tif", "pre/p.tifw", "pre/b.bmp"})
+    EXPECT_TRUE(has(f)) << f;
+  EXPECT_FALSE(has("pre/qiro/zem002dat")) << "the erased table's file";
+  EXPECT_FALSE(has("pre/b.bmpw")) << "an image without a world file";
+  EXPECT_EQ(fs::file_size(ws("pre/qiro/zem001nit")), 288u);
+  EXPECT_EQ(slurp(ws("pre/qiro/zem003dat")).substr(0, 15), "elsewhere/data ");
+  EXPECT_EQ(slurp(ws("pre/p.tifw")), "                   1.00000000000000 \n                   0.00000000000000 \n"
+                                      "                   0.00000000000000 \n                  -1.00000000000000 \n"
+                                      "                   5.00000000000000 \n                   6.00000000000000 \n");
+  const std::string dir = slurp(ws("pre/qiro/zemdr9"));
+  ASSERT_EQ(dir.size(), 16u + 3 * 380);
+  EXPECT_EQ(dir[16 + 380 + 63], 1) << "the erased table's record is marked deleted";
+  EXPECT_EQ(dir.substr(16 + 2 * 380 + 78, 2), "XX") << "the external table's record";
+
+  zemfix::build(zemfix::parse("workspace new\ntin s\nmapcomp m\nimage p.tif world 1 0 0 -1 5 6\n", "n.zfx"), ws("new"));
+  for (const char* f : {"new/qiro/zem.dir", "new/s/tdenv.adf", "new/s/tmsx.adf", "new/s/tnid", "new/m/env.dat", "new/p.tfw"})
+    EXPECT_TRUE(has(f)) << f;
+  try {
+    zemfix::build(zemfix::parse("workspace pre70\n", "x.zfx"), ws("new"));
+    ADD_FAILURE() << "no error";
+  } catch (const zemfix::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("holds the other file-name convention"), std::string::npos) << e.what();
+  }
+  try {
+    zemfix::build(zemfix::parse("tin o 6.0\n", "x.zfx"), ws("new"));
+    ADD_FAILURE() << "no error";
+  } catch (const zemfix::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("6.0 names exist in PRE-7.0 workspaces only"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -13,15 +13,6 @@
 #include "stubs/misc.h"
 #include "stubs/prsdm.h"
 
-// The workspace library's converter, recorded here (the bridge is its only caller).
-static int converted_direction = 0;
-static std::string converted_path;
-int convert_workspace(const int32_t* direction, const char* path) {
-  converted_direction = *direction;
-  converted_path = path;
-  return -4;
-}
-
 namespace {
 
 struct Fixed {
@@ -114,13 +105,15 @@ TEST(StubsBridges, DirectoryAndWorkspaceConverter) {
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(Fstr(area, 128).str(), cwd);
 
-  // A path field longer than 128 characters is cut, never overrun.
+  // A path field longer than 128 characters is cut, never overrun: the converter is asked
+  // about the first 128 characters and answers for them (no such directory: -1).
   std::string longpath = "/data/" + std::string(200, 'w');
   int32_t st = 0;
+  ::testing::internal::CaptureStdout();
   wrkcnvC(2, Fstr(longpath), st);
-  EXPECT_EQ(st, -4);
-  EXPECT_EQ(converted_direction, 2);
-  EXPECT_EQ(converted_path, longpath.substr(0, 128));
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(st, -1);
+  EXPECT_EQ(said, "ERROR: Directory \"" + longpath.substr(0, 128) + "\" does not exist.\n");
 }
 
 }  // namespace

@@ -22,4 +22,9 @@ std::string check_item_def(const std::array<int32_t, 11>& def);
 // The value text of an item as the model keeps it; `error` says what is wrong with it.
 std::string canonical_value(const Item& it, const std::string& text, bool quoted, std::string& error);
 
+// The further parts of a workspace (wsfix.cpp): a part of the description, and the further
+// files of a table just written.
+void build_part(const WorkspacePart& p, const std::string& workspace);
+void build_table_files(const Table& t, const std::string& workspace);
+
 }  // namespace zemfix

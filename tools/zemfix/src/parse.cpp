@@ -36,6 +36,7 @@ class Parser {
   std::string name_at(size_t i, const char* what, size_t max) const;
 
   void coverage();
+  void part();
   void table(Table& t, bool in_cover);
   void grid();
   void item(Table& t);
@@ -291,11 +292,18 @@ Description Parser::run() {
       out_.push_back(std::move(d));
     } else if (is(0, "grid")) {
       grid();
+    } else if (is(0, "workspace") || is(0, "tin") || is(0, "mapcomp") || is(0, "image") || is(0, "erase")) {
+      part();
     } else {
-      fail("expected \"coverage\", \"table\" or \"grid\", not \"" + word(0) + "\"");
+      fail("expected \"coverage\", \"table\", \"grid\", \"workspace\", \"tin\", \"mapcomp\", \"image\" or "
+           "\"erase\", not \"" + word(0) + "\"");
     }
+    const Dataset& last = out_.back();
+    if (last.kind == Dataset::kPart && (last.part.what == WorkspacePart::kConvention || last.part.what == WorkspacePart::kErase))
+      continue;
     for (size_t i = 0; i + 1 < out_.size(); ++i)
-      if (out_[i].name() == out_.back().name()) fail("a second dataset named \"" + out_.back().name() + "\"");
+      if (out_[i].name() == last.name() && !(out_[i].kind == Dataset::kPart && out_[i].part.what == WorkspacePart::kErase))
+        fail("a second dataset named \"" + last.name() + "\"");
   }
   return std::move(out_);
 }
@@ -539,12 +547,74 @@ void Parser::table(Table& t, bool in_cover) {
       need(1, "rows");
       if (t.items.empty()) fail("table " + t.name + " has no items");
       rows = true;
+    } else if (!in_cover && is(0, "files")) {
+      if (toks_.size() < 2) fail("expected \"files EXT ...\"");
+      static const char* const kExts[] = {"nit", "his", "sav", "acc", "src", "obj", "scr",
+                                          "idx", "set", "lim", "syr", "szc", "ndx"};
+      for (size_t i = 1; i < toks_.size(); ++i) {
+        std::string e = lower(word(i));
+        if (std::find_if(std::begin(kExts), std::end(kExts), [&e](const char* k) { return e == k; }) == std::end(kExts))
+          fail("\"" + word(i) + "\" is not the extension of a table file (nit his sav acc src obj scr idx set lim syr szc ndx)");
+        t.files.push_back(e);
+      }
+    } else if (!in_cover && is(0, "parts")) {
+      if (toks_.size() != 2 && !(toks_.size() == 3 && is(2, "long"))) fail("expected \"parts K [long]\"");
+      t.parts = int_at(1, "index part count");
+      if (t.parts < 1 || t.parts > 999) fail("index part count must be 1 to 999");
+      t.long_parts = toks_.size() == 3;
+    } else if (!in_cover && is(0, "external")) {
+      need(2, "external PATH");
+      t.external = word(1);
+      if (t.external.empty() || t.external.size() > 128) fail("an external data path of 1 to 128 characters");
     } else {
-      fail(std::string("expected \"item\", \"rows\" or \"end\" in a ") + (in_cover ? "coverage's " : "") +
-           "table, not \"" + word(0) + "\"");
+      fail(std::string("expected \"item\", \"rows\"") + (in_cover ? "" : ", \"files\", \"parts\", \"external\"") +
+           " or \"end\" in a " + (in_cover ? "coverage's " : "") + "table, not \"" + word(0) + "\"");
     }
   }
   if (t.items.empty()) throw Error(where(file_, t.line) + "table " + t.name + " has no items");
+}
+
+void Parser::part() {
+  Dataset d;
+  d.kind = Dataset::kPart;
+  WorkspacePart& p = d.part;
+  p.line = line_;
+  if (is(0, "workspace")) {
+    need(2, "workspace new|pre70");
+    if (is(1, "pre70"))
+      p.pre70 = true;
+    else if (!is(1, "new"))
+      fail("the file-name convention is \"new\" or \"pre70\"");
+    if (!out_.empty()) fail("\"workspace\" comes before every dataset");
+  } else if (is(0, "tin")) {
+    p.what = WorkspacePart::kTin;
+    p.name = name_at(1, "tin", 128);
+    if (toks_.size() == 3 && word(2) == "6.0")
+      p.tin60 = true;
+    else
+      need(2, "tin NAME [6.0]");
+  } else if (is(0, "mapcomp")) {
+    p.what = WorkspacePart::kMapComp;
+    need(2, "mapcomp NAME");
+    p.name = name_at(1, "map composition", 128);
+  } else if (is(0, "image")) {
+    p.what = WorkspacePart::kImage;
+    if (toks_.size() != 2 && !(toks_.size() == 9 && is(2, "world"))) fail("expected \"image NAME [world A D B E C F]\"");
+    p.name = name_at(1, "image", 128);
+    const std::string n = lower(p.name);
+    if (n.size() < 5 || (n.compare(n.size() - 4, 4, ".tif") != 0 && n.compare(n.size() - 4, 4, ".bmp") != 0))
+      fail("an image name ends in \".tif\" or \".bmp\"");
+    if (toks_.size() == 9) {
+      std::array<double, 6> w{};
+      for (size_t i = 0; i < 6; ++i) w[i] = real_at(3 + i, "world file number", 2);
+      p.world = w;
+    }
+  } else {
+    p.what = WorkspacePart::kErase;
+    need(2, "erase TABLE");
+    p.name = name_at(1, "table", 32);
+  }
+  out_.push_back(std::move(d));
 }
 
 void Parser::grid() {

@@ -57,6 +57,13 @@ void print_table(std::ostringstream& o, const Table& t, const std::string& inden
     items.push_back(std::move(r));
   }
   aligned(o, indent + "  ", items, {true, true, false, false, true, false});
+  if (!t.files.empty()) {
+    o << indent << "  files";
+    for (auto& f : t.files) o << " " << f;
+    o << "\n";
+  }
+  if (t.parts > 0) o << indent << "  parts " << t.parts << (t.long_parts ? " long" : "") << "\n";
+  if (!t.external.empty()) o << indent << "  external " << quote(t.external) << "\n";
   o << indent << "  rows\n";
   std::vector<std::vector<std::string>> rows;
   std::vector<bool> left;
@@ -141,6 +148,31 @@ void print_grid(std::ostringstream& o, const Grid& g) {
   o << "end\n";
 }
 
+void print_part(std::ostringstream& o, const WorkspacePart& p) {
+  switch (p.what) {
+    case WorkspacePart::kConvention:
+      o << "workspace " << (p.pre70 ? "pre70" : "new") << "\n";
+      break;
+    case WorkspacePart::kTin:
+      o << "tin " << p.name << (p.tin60 ? " 6.0" : "") << "\n";
+      break;
+    case WorkspacePart::kMapComp:
+      o << "mapcomp " << p.name << "\n";
+      break;
+    case WorkspacePart::kImage:
+      o << "image " << p.name;
+      if (p.world) {
+        o << " world";
+        for (double v : *p.world) o << " " << num(v);
+      }
+      o << "\n";
+      break;
+    case WorkspacePart::kErase:
+      o << "erase " << p.name << "\n";
+      break;
+  }
+}
+
 }  // namespace
 
 std::string print(const Description& d) {
@@ -151,8 +183,10 @@ std::string print(const Description& d) {
       print_coverage(o, d[i].cover);
     else if (d[i].kind == Dataset::kTable)
       print_table(o, d[i].table, "");
-    else
+    else if (d[i].kind == Dataset::kGrid)
       print_grid(o, d[i].grid);
+    else
+      print_part(o, d[i].part);
   }
   return o.str();
 }

@@ -306,14 +306,21 @@ void build(const Description& d, const std::string& workspace) {
   FEATINIT(st);
   for (auto& ds : d) {
     const std::string path = workspace + "/" + ds.name();
-    if (ds.kind != Dataset::kTable && std::filesystem::exists(std::filesystem::symlink_status(path)))
+    const bool named = !(ds.kind == Dataset::kTable ||
+                         (ds.kind == Dataset::kPart && (ds.part.what == WorkspacePart::kConvention ||
+                                                        ds.part.what == WorkspacePart::kErase)));
+    if (named && std::filesystem::exists(std::filesystem::symlink_status(path)))
       throw Error(ds.name() + " exists already in " + workspace);
-    if (ds.kind == Dataset::kCoverage)
+    if (ds.kind == Dataset::kCoverage) {
       write_coverage(ds.cover, workspace);
-    else if (ds.kind == Dataset::kTable)
+    } else if (ds.kind == Dataset::kTable) {
       write_table(ds.table, workspace);
-    else
+      build_table_files(ds.table, workspace);
+    } else if (ds.kind == Dataset::kGrid) {
       write_grid(ds.grid, workspace);
+    } else {
+      build_part(ds.part, workspace);
+    }
   }
 }
 

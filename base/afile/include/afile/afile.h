@@ -16,3 +16,10 @@ void ACREAT(int32_t& unit, Fstr name, int32_t& status);
 void AAPPEN(int32_t& unit, Fstr name, int32_t& status);
 // Closes the file on the unit (it stays on disk) and gives the unit back.
 void ACLOSE(const int32_t& unit);
+
+// Writes one formatted line on a unit open for writing: `n` integer fields, value i right-
+// justified in widths[i] columns (a field too narrow for its value is filled with "*"), then
+// the first `length` characters of the text (none for a length below 1). Status 0, or -1
+// when the line cannot be written.
+void AWRINT(const int32_t& unit, const int32_t& n, const int32_t* widths, const int32_t* values, Fstr text,
+            const int32_t& length, int32_t& status);

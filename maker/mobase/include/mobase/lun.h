@@ -35,13 +35,17 @@ MO_EXPORT void ADELET(Fstr name, int32_t& status);
 // Access settings of a newly created regular file: the read and write bits it was created with
 // (0644 less the umask) are kept, execute and set-id bits dropped. Status 0 or -1.
 MO_EXPORT void SETACL(Fstr name, int32_t& status);
-// Full names of the given kind (128 characters). Kind -17: the file's absolute, normalised
-// path (the name's case kept; blank when it does not fit the field). Kinds -7, -13, -16, -22,
-// -32 and -33: the installation directories (mobase/names.h). Kind 18: the PAT data file of
-// the coverage the name gives, "<cover>/pat.adf" (its last component lower-cased, as
-// coverage names are; blank for a blank name or when it does not fit). Kinds 46, 47, 48: the
-// spatial index file of the coverage's points, arcs, polygons (FNAME gives those of its
-// sub-classes). Other kinds give the name unchanged until the Parts that use them come.
+// Full names of the given kind (128 characters; blank when the name does not fit the field).
+// Kind -17: the file's absolute, normalised path (the name's case kept). Kind 0: a name as a
+// user gives it: environment references ($NAME, ${NAME}) substituted, then as kind -17.
+// Kinds -7, -13, -16, -22, -32 and -33: the installation directories (mobase/names.h). The
+// files of a dataset, named by the workspace naming service (mobase/wsnames.h) in the
+// dataset's convention, inside the dataset the name gives (its last component lower-cased, as
+// dataset names are): kind 18 the PAT data file of a coverage ("pat.adf" / "pat"), kind 31
+// the log file of a dataset ("log", its path made full as kind 0), kinds 46, 47, 48 the
+// spatial index files of a coverage's points, arcs, polygons (FNAME gives those of its
+// sub-classes), and the TIN name codes 51 .. 55, 74, 75 (NEW or 6.1 names) and 81 .. 85, 87,
+// 88 (6.0 names). Other kinds give the name unchanged until the Parts that use them come.
 MO_EXPORT void ANAME(Fstr name, Fstr full, const int32_t& kind);
 // The spatial index file of a coverage's sub-class, by its word: kind 49 annotation, 93
 // regions (blank when it does not fit). Other kinds give the name unchanged.

@@ -31,6 +31,14 @@ MO_EXPORT void errorC(const char* text, int32_t code);
 [[noreturn]] MO_EXPORT void fatalC(const char* text, int32_t code);
 MO_EXPORT void meschrC(const char* text, int32_t code);
 
+// The cause of a failure that the next error-level message (NONFTL, ERROR, FATAL) reports:
+// which file and why ("ws/dem/cells.tif: No such file or directory"). That message shows it on
+// a line of its own after its own text. A message of any level takes the cause away; an empty
+// text removes it. Set by the libraries where an open, a read or a write fails.
+MO_EXPORT void mescauseC(const char* text);
+// The cause waiting for the next error-level message ("" when none).
+MO_EXPORT std::string mescauseGet();
+
 // The program's message name ("TOVRAN", ...); blank until set. MESWHO gives it back with its length.
 MO_EXPORT void MESIAM(Fstr name);
 MO_EXPORT void MESWHO(Fstr name, int32_t& length);
@@ -49,6 +57,21 @@ MO_EXPORT void MESOFF(const int32_t& flag);
 MO_EXPORT void MESON();
 // Text of the last message issued.
 MO_EXPORT void MESLST(Fstr text, int32_t& length);
+// Message settings by item: 3 1 when messages are shown in a window (never here, 0); 4 the
+// message output setting: 0 shown, 1 off (MESOFF), 2 off while a macro-language text is
+// being formatted (mesoffC(2)). Other items 0. mesoffC(0) switches the output on, any other
+// setting off.
+MO_EXPORT int32_t VALMES(const int32_t& item);
+MO_EXPORT int32_t valmesC(int32_t item);
+MO_EXPORT void mesoffC(int32_t setting);
+// Queue a whole number, or a double in the messages' real format (&FORMAT decimals).
+MO_EXPORT void mesintC(int32_t value);
+MO_EXPORT void mesdblC(double value);
+// The macro-language formatter: the format with "%1%" to "%10%" (also "%n,w%", w > 0
+// right-justified and w < 0 left-justified in |w| columns) filled from the queued values,
+// which it consumes; any other text, "%" included, as written. At most `capacity` characters
+// and a NUL go into the result (it holds capacity + 1 bytes). Returns the length.
+MO_EXPORT int32_t mesqexC(const char* format, char* result, int32_t capacity);
 
 // Message hold: while held, issued messages are kept instead of shown; MESHLD(1) starts
 // holding (clearing what was held), MESHLD(0) stops; MESHGT/MESHPT save and restore the held

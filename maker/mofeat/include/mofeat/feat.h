@@ -6,7 +6,8 @@
 
 constexpr int32_t kFeatSlots = 65;  // feature slots 1 .. 64
 
-// Starts the library (idempotent); status 0.
+// Starts the library (idempotent); status 0. In a command that the session started (the
+// setting ZEM_SESSION holds the session's process id) it runs feature slot 6 with that id.
 MO_EXPORT void FEATINIT(int32_t& status);
 // Closes the library at the end of a command; status 0.
 MO_EXPORT void FEATEND(int32_t& status);

@@ -2,6 +2,7 @@
 // a command, in its fixed order of parts, and the work done around the hand-over.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/fstr.h"
 
@@ -13,8 +14,9 @@ constexpr int32_t kUserTableWords = 60, kUserNameWords = 640, kTimerWords = 19;
 constexpr int32_t kSourceWords = 177, kSourceTextWords = 352;
 // The description blocks of the RPT part: coverage, grid and TIN, each words and two texts.
 constexpr int32_t kRptCoverWords = 37 + 64, kRptGridWords = 25 + 64, kRptTinWords = 13 + 64;
-// Record lengths of the pulldown, matrix, key and form menu stores.
-constexpr int32_t kStoreLengths[4] = {2228, 1003, 677, 8651};
+// Record lengths of the pulldown, matrix, key and form menu stores: each kind's menu data,
+// then 32 words of the menu's display title.
+constexpr int32_t kStoreLengths[4] = {2228 + 32, 1003 + 32, 677 + 32, 8651 + 32};
 
 // The words of the hand-over kept outside every part. Flags are 0 or 1.
 struct HandOver {
@@ -28,6 +30,10 @@ struct HandOver {
   // the SOURCE part is written; 0 outside a send.
   int32_t carry_line = 0, carry_cancel = 0;
   int32_t source_received = 0;  // the last SOURCE part received held its blocks
+  // The QEX, USER-FILE and SOURCE parts as this program received them, word for word: a part
+  // travels back whenever it differs, whatever changed it, so that both ends hold the same
+  // state (the string pool and the stack pool, which its words point into, always travel).
+  std::vector<int32_t> seen_qex, seen_user, seen_source;
 };
 
 // The screen-menu block (display class and terminal name) is qex/screen.h's ScreenBlock,

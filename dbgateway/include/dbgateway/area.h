@@ -1,0 +1,165 @@
+// The Csa shared area of a session: its layout, read and written through explicit offsets in
+// little-endian order, and the checked readers of what a server leaves in it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The answer of every gateway operation: a status (0 or positive success, negative failure)
+// and a message.
+struct CsaReply {
+  int32_t status = 0;
+  char message[1024] = {};
+};
+
+// A reply with an empty message, and one with a formatted message (cut to the message's room).
+CsaReply csa_status(int32_t status);
+CsaReply csa_reply(int32_t status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+namespace csa {
+
+constexpr size_t kAreaSize = 336896;
+constexpr int32_t kInUse = 100, kFree = 101;
+constexpr int kServerChannels = 5, kTableChannels = 10, kSemaphores = 7;
+constexpr int kReplySemaphore = 5, kCallbackSemaphore = 6;
+constexpr int kEvents = 21;
+
+// The head of the area.
+constexpr size_t kRequestCode = 0;      // request 0-8, or call-back event 0-20
+constexpr size_t kTableIndex = 4;       // table channel of the request
+constexpr size_t kReply = 8;            // CsaReply: status, then the message
+constexpr size_t kReplyMessage = 12;
+constexpr size_t kMessageSize = 1024;
+// Reserved bytes that our clients and servers use: the serial of the request written (client)
+// and the serial of the request a reply answers (server, or the session for a call-back), so
+// that a late reply never passes for the answer to the next request.
+constexpr size_t kReplySerial = 1036;
+constexpr size_t kCallbackState = 1040;  // kFree, or kInUse while a command's call-back is pending
+constexpr size_t kRequestSerial = 1044;
+constexpr size_t kCallbackRequest = 1056;
+
+// A connect request: server (database) name, server program, connect text.
+constexpr size_t kRequestName = 0, kNameSize = 32;
+constexpr size_t kRequestPath = 32, kPathSize = 128;
+constexpr size_t kRequestText = 160, kTextSize = 1024;
+constexpr size_t kConnectRequestSize = 1184;
+
+// Server channel records.
+constexpr size_t kChannels = 2240, kChannelSize = 1196;
+constexpr size_t kChannelPid = 0, kChannelState = 4, kChannelBase = 8, kChannelRequest = 12;
+constexpr size_t channel_record(int c) { return kChannels + kChannelSize * static_cast<size_t>(c); }
+
+// Table channels.
+constexpr size_t kTables = 9216, kTableSize = 32768;
+constexpr size_t table_channel(int t) { return kTables + kTableSize * static_cast<size_t>(t); }
+constexpr size_t kTcKind = 0, kTcUpdatable = 8, kTcState = 12, kTcServer = 16, kTcFetch = 20, kTcParams = 32,
+                 kTcCurrentRow = 38, kTcRowCount = 42, kTcColumns = 44, kTcUpdateFirst = 50,
+                 kTcUpdateCount = 54, kTcDeleteFirst = 62, kTcDeleteCount = 66, kTcInsertFirst = 74,
+                 kTcInsertCapacity = 76, kTcInsertCount = 78, kTcInsertParams = 80, kTcBlobs = 84,
+                 kTcText = 88;
+// The statement text and its NUL.
+constexpr size_t kStatementRoom = kTableSize - kTcText;
+
+// Statement kinds after request 2.
+constexpr int32_t kKindRows = 500;
+bool kind_has_parameters(int32_t kind);  // 501, 511, 521, 531
+
+// Little-endian access to an area (or a copy of one). Offsets are the caller's to keep inside
+// the area; the checked readers below are for what a peer wrote.
+class Area {
+ public:
+  Area() = default;
+  Area(uint8_t* base, size_t size) : base_(base), size_(size) {}
+  bool valid() const { return base_ != nullptr; }
+  uint8_t* base() const { return base_; }
+  size_t size() const { return size_; }
+
+  int32_t i32(size_t off) const;
+  uint32_t u32(size_t off) const { return static_cast<uint32_t>(i32(off)); }
+  int16_t i16(size_t off) const;
+  void put_i32(size_t off, int32_t v) const;
+  void put_i16(size_t off, int16_t v) const;
+  // Text of a field of `room` bytes: up to its NUL, or the whole field when it has none.
+  std::string text(size_t off, size_t room) const;
+  // Writes text into a field of `room` bytes: cut to room - 1, NUL-terminated, the rest zeroed.
+  void put_text(size_t off, size_t room, std::string_view s) const;
+  void copy(size_t to, size_t from, size_t n) const;
+
+ private:
+  uint8_t* base_ = nullptr;
+  size_t size_ = 0;
+};
+
+struct ConnectRequest {
+  std::string name;  // at most 31 characters
+  std::string path;  // at most 127
+  std::string text;  // at most 1023: the connect arguments, each followed by a newline
+};
+void write_connect_request(const Area& a, size_t off, const ConnectRequest& r);
+ConnectRequest read_connect_request(const Area& a, size_t off);
+
+CsaReply read_reply(const Area& a);
+void write_reply(const Area& a, const CsaReply& r);
+
+// A server channel record as a client reads it.
+struct ChannelRecord {
+  int32_t pid = 0;
+  int32_t state = 0;
+  uint32_t base = 0;
+  ConnectRequest request;
+};
+ChannelRecord read_channel(const Area& a, int c);
+
+// The connect text with the value of every "password=" argument masked, for descriptions.
+std::string mask_passwords(std::string_view text);
+
+// The size of one element of a column of the type code (its sign ignored) and width in a row
+// buffer; 0 for a type without elements (11) or a width that cannot be one.
+size_t element_size(int type, int width);
+
+// One column (or parameter) with its arrays as area offsets checked against its table channel.
+struct ColumnInfo {
+  std::string name;
+  int16_t type = 0;   // negative: accepts NULL
+  int16_t width = 0;
+  size_t element = 0; // bytes of one element (0: none)
+  size_t data = 0;    // area offset of the data array
+  size_t nulls = 0;   // area offset of the null indicators (nullable columns only)
+  bool nullable() const { return type < 0; }
+};
+struct ColumnBlock {
+  int16_t entries = 0;
+  int16_t columns = 0;
+  std::vector<ColumnInfo> cols;
+};
+
+// Turns an address a server left in table channel t into an area offset: the address less the
+// server's base must lie in the channel together with the `n` bytes from it. False when not.
+bool translate(uint32_t address, uint32_t server_base, int t, size_t n, size_t& off);
+
+// Reads the column block (or a parameter block) at `address` of table channel t: the block, its
+// descriptors, and the data and null arrays of `rows` rows of every column must lie inside the
+// channel, and every type and width must make an element. 0, or -1 with the reason in `why`.
+int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t address, int rows, ColumnBlock& out,
+                      std::string& why);
+
+// The blob table of a select: its entries must lie inside the channel.
+struct BlobEntry {
+  int16_t column = 0;
+  int16_t flag = 0;
+  std::string locator;
+};
+struct BlobTable {
+  int16_t has_blobs = 0;
+  int16_t empty_row = 0;
+  std::vector<BlobEntry> entries;
+};
+int read_blob_table(const Area& a, int t, uint32_t server_base, uint32_t address, BlobTable& out, std::string& why);
+
+// The row count and current row a fetch left in table channel t, checked: 0 <= count, and
+// 0 <= current <= count. 0, or -1 with the reason.
+int read_rows(const Area& a, int t, int& count, int& current, std::string& why);
+
+}  // namespace csa

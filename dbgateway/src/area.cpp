@@ -1,0 +1,265 @@
+// The Csa shared area: layout access and the checked readers of what servers leave in it.
+#include "dbgateway/area.h"
+
+#include <cassert>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+CsaReply csa_status(int32_t status) {
+  CsaReply r;
+  r.status = status;
+  return r;
+}
+
+CsaReply csa_reply(int32_t status, const char* format, ...) {
+  CsaReply r;
+  r.status = status;
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(r.message, sizeof r.message, format, ap);
+  va_end(ap);
+  return r;
+}
+
+namespace csa {
+
+bool kind_has_parameters(int32_t kind) { return kind == 501 || kind == 511 || kind == 521 || kind == 531; }
+
+int32_t Area::i32(size_t off) const {
+  assert(off + 4 <= size_);
+  const uint8_t* p = base_ + off;
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+int16_t Area::i16(size_t off) const {
+  assert(off + 2 <= size_);
+  const uint8_t* p = base_ + off;
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+}
+
+void Area::put_i32(size_t off, int32_t v) const {
+  assert(off + 4 <= size_);
+  const uint32_t u = static_cast<uint32_t>(v);
+  uint8_t* p = base_ + off;
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16);
+  p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+void Area::put_i16(size_t off, int16_t v) const {
+  assert(off + 2 <= size_);
+  const uint16_t u = static_cast<uint16_t>(v);
+  base_[off] = static_cast<uint8_t>(u);
+  base_[off + 1] = static_cast<uint8_t>(u >> 8);
+}
+
+std::string Area::text(size_t off, size_t room) const {
+  assert(off + room <= size_);
+  const char* p = reinterpret_cast<const char*>(base_ + off);
+  const void* nul = std::memchr(p, '\0', room);
+  return std::string(p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : room);
+}
+
+void Area::put_text(size_t off, size_t room, std::string_view s) const {
+  assert(off + room <= size_ && room > 0);
+  const size_t n = s.size() < room - 1 ? s.size() : room - 1;
+  if (n) std::memcpy(base_ + off, s.data(), n);
+  std::memset(base_ + off + n, 0, room - n);
+}
+
+void Area::copy(size_t to, size_t from, size_t n) const {
+  assert(to + n <= size_ && from + n <= size_);
+  std::memmove(base_ + to, base_ + from, n);
+}
+
+void write_connect_request(const Area& a, size_t off, const ConnectRequest& r) {
+  a.put_text(off + kRequestName, kNameSize, r.name);
+  a.put_text(off + kRequestPath, kPathSize, r.path);
+  a.put_text(off + kRequestText, kTextSize, r.text);
+}
+
+ConnectRequest read_connect_request(const Area& a, size_t off) {
+  ConnectRequest r;
+  // Each field is read within its own room, whether or not its NUL is there.
+  r.name = a.text(off + kRequestName, kNameSize - 1);
+  r.path = a.text(off + kRequestPath, kPathSize - 1);
+  r.text = a.text(off + kRequestText, kTextSize - 1);
+  return r;
+}
+
+CsaReply read_reply(const Area& a) {
+  CsaReply r;
+  r.status = a.i32(kReply);
+  const std::string m = a.text(kReplyMessage, kMessageSize - 1);
+  std::memcpy(r.message, m.data(), m.size());
+  r.message[m.size()] = '\0';
+  return r;
+}
+
+void write_reply(const Area& a, const CsaReply& r) {
+  a.put_i32(kReply, r.status);
+  a.put_text(kReplyMessage, kMessageSize, std::string_view(r.message, strnlen(r.message, kMessageSize - 1)));
+}
+
+ChannelRecord read_channel(const Area& a, int c) {
+  const size_t off = channel_record(c);
+  ChannelRecord r;
+  r.pid = a.i32(off + kChannelPid);
+  r.state = a.i32(off + kChannelState);
+  r.base = a.u32(off + kChannelBase);
+  r.request = read_connect_request(a, off + kChannelRequest);
+  return r;
+}
+
+std::string mask_passwords(std::string_view text) {
+  static const char kKey[] = "password=";
+  const size_t klen = sizeof kKey - 1;
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    // A key starts an argument: at the start of the text, a line or a word.
+    const bool starts = i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1]));
+    bool match = starts && text.size() - i >= klen;
+    for (size_t k = 0; match && k < klen; ++k)
+      match = std::tolower(static_cast<unsigned char>(text[i + k])) == kKey[k];
+    if (!match) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    out.append(text.substr(i, klen));
+    i += klen;
+    // The value: a quoted one to its closing quote, else up to the next blank or line end.
+    if (i < text.size() && text[i] == '\'') {
+      ++i;
+      while (i < text.size() && text[i] != '\'') i += (text[i] == '\\' && i + 1 < text.size()) ? 2 : 1;
+      if (i < text.size()) ++i;
+    } else {
+      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    }
+    out.append("********");
+  }
+  return out;
+}
+
+size_t element_size(int type, int width) {
+  const int t = type < 0 ? -type : type;
+  switch (t) {
+    case 2: case 3: case 4: case 5: case 6: return 8;
+    case 7: case 8: case 17: return 4;
+    case 1: return width == 8 ? 8 : 0;  // a date number is a double
+    case 9: case 10: case 12: case 13: case 14: case 15: case 16: return width > 0 ? static_cast<size_t>(width) : 0;
+    default: return 0;
+  }
+}
+
+bool translate(uint32_t address, uint32_t server_base, int t, size_t n, size_t& off) {
+  if (t < 0 || t >= kTableChannels) return false;
+  // Unsigned arithmetic: an address below the base wraps far outside the area.
+  const uint64_t rel = static_cast<uint32_t>(address - server_base);
+  const uint64_t lo = table_channel(t), hi = lo + kTableSize;
+  if (rel < lo || rel > hi || n > hi - rel) return false;
+  off = static_cast<size_t>(rel);
+  return true;
+}
+
+namespace {
+
+constexpr size_t kBlockHead = 8, kDescriptorSize = 52;
+constexpr size_t kBlobHead = 6, kBlobEntrySize = 136, kLocatorSize = 132;
+
+// "<what> lies outside table channel <t>" (`what` ends in its verb).
+std::string outside(const std::string& what, int t) { return what + " outside table channel " + std::to_string(t); }
+
+}  // namespace
+
+int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t address, int rows, ColumnBlock& out,
+                      std::string& why) {
+  out = ColumnBlock{};
+  size_t head = 0;
+  if (!translate(address, server_base, t, kBlockHead, head)) {
+    why = outside("the column block lies", t);
+    return -1;
+  }
+  out.entries = a.i16(head);
+  out.columns = a.i16(head + 2);
+  if (out.entries < 0 || out.columns < 0 || out.columns > out.entries) {
+    why = "the column block of table channel " + std::to_string(t) + " counts " + std::to_string(out.entries) +
+          " descriptors for " + std::to_string(out.columns) + " columns";
+    return -1;
+  }
+  size_t all = 0;
+  if (!translate(address, server_base, t, kBlockHead + kDescriptorSize * static_cast<size_t>(out.entries), all)) {
+    why = outside("the column descriptors lie", t);
+    return -1;
+  }
+  if (rows < 0) rows = 0;
+  for (int j = 0; j < out.entries; ++j) {
+    const size_t d = head + kBlockHead + kDescriptorSize * static_cast<size_t>(j);
+    ColumnInfo c;
+    c.name = a.text(d, 31);
+    c.type = a.i16(d + 32);
+    c.width = a.i16(d + 34);
+    const int abs_type = c.type < 0 ? -c.type : c.type;
+    if (abs_type < 1 || abs_type > 17) {
+      why = "column " + std::to_string(j + 1) + " of table channel " + std::to_string(t) + " has the type code " +
+            std::to_string(c.type);
+      return -1;
+    }
+    c.element = element_size(c.type, c.width);
+    if (c.element == 0 && abs_type != 11) {
+      why = "column " + std::to_string(j + 1) + " of table channel " + std::to_string(t) + " has the width " +
+            std::to_string(c.width) + " for type " + std::to_string(c.type);
+      return -1;
+    }
+    if (c.element > 0 && !translate(a.u32(d + 36), server_base, t, c.element * static_cast<size_t>(rows), c.data)) {
+      why = outside("the data of column " + std::to_string(j + 1) + " lies", t);
+      return -1;
+    }
+    if (c.nullable() && !translate(a.u32(d + 40), server_base, t, 2 * static_cast<size_t>(rows), c.nulls)) {
+      why = outside("the null indicators of column " + std::to_string(j + 1) + " lie", t);
+      return -1;
+    }
+    out.cols.push_back(std::move(c));
+  }
+  return 0;
+}
+
+int read_blob_table(const Area& a, int t, uint32_t server_base, uint32_t address, BlobTable& out, std::string& why) {
+  out = BlobTable{};
+  size_t head = 0;
+  if (!translate(address, server_base, t, kBlobHead, head)) {
+    why = outside("the blob table lies", t);
+    return -1;
+  }
+  const int16_t n = a.i16(head);
+  out.has_blobs = a.i16(head + 2);
+  out.empty_row = a.i16(head + 4);
+  size_t all = 0;
+  if (n < 0 || !translate(address, server_base, t, kBlobHead + kBlobEntrySize * static_cast<size_t>(n), all)) {
+    why = outside("the blob table's entries lie", t);
+    return -1;
+  }
+  for (int k = 0; k < n; ++k) {
+    const size_t e = head + kBlobHead + kBlobEntrySize * static_cast<size_t>(k);
+    out.entries.push_back(BlobEntry{a.i16(e), a.i16(e + 2), a.text(e + 4, kLocatorSize - 1)});
+  }
+  return 0;
+}
+
+int read_rows(const Area& a, int t, int& count, int& current, std::string& why) {
+  const size_t tc = table_channel(t);
+  count = a.i16(tc + kTcRowCount);
+  current = a.i16(tc + kTcCurrentRow);
+  if (count < 0 || current < 0 || current > count) {
+    why = "table channel " + std::to_string(t) + " holds " + std::to_string(count) + " rows with row " +
+          std::to_string(current) + " current";
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace csa

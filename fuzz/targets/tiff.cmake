@@ -1,0 +1,1 @@
+morvane_fuzz_target(tiff SHORT 1500 DEPS rasterfmt)

@@ -1,0 +1,17 @@
+// Companion text files: lines read with a length limit, and files written whole.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace rasterimpl {
+
+// The next line of a text file without its line end; a line of more than `most` characters is
+// dropped whole. False at the end of the file.
+bool read_line(std::FILE* f, std::string& line, size_t most);
+
+// Writes a file whole: the bytes go to a temporary file beside it, which then replaces it, so a
+// failed write leaves the old file as it was. True when the file now holds the bytes.
+bool write_whole_file(const char* path, std::string_view bytes);
+
+}  // namespace rasterimpl

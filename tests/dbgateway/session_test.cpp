@@ -1,0 +1,345 @@
+// The gateway end to end: zemexec is the session, the probe command (standing in as BRENIK)
+// attaches, connects databases through the session's call-back, runs statements, commits and
+// rolls back; servers and the session are killed on the way.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gateway.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::string kBin = MORVANE_BIN_DIR;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void touch(const std::string& path) { std::ofstream(path) << ""; }
+
+// The servers of a session key still running: processes of dbsqlite whose last argument is it.
+std::vector<pid_t> servers_of(pid_t key) {
+  std::vector<pid_t> found;
+  DIR* d = ::opendir("/proc");
+  if (!d) return found;
+  while (struct dirent* e = ::readdir(d)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    const std::string cmd = slurp("/proc/" + std::string(e->d_name) + "/cmdline");
+    const std::string state = slurp("/proc/" + std::string(e->d_name) + "/stat");
+    if (cmd.rfind(gwtest::kServer + '\0', 0) != 0) continue;
+    if (state.find(") Z") != std::string::npos) continue;  // ended, not yet reaped
+    std::vector<std::string> args;
+    std::stringstream ss(cmd);
+    for (std::string a; std::getline(ss, a, '\0');) args.push_back(a);
+    if (args.size() == 3 && args[2] == std::to_string(key)) found.push_back(pid);
+  }
+  ::closedir(d);
+  return found;
+}
+
+// Reaps every ended child (this process takes over the orphans of the sessions it kills).
+void reap_all() {
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+class GatewaySession : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  void SetUp() override {
+    for (const char* d : {"/bin", "/tmp", "/work"}) ASSERT_EQ(::mkdir((root_ / d).c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((kBin + "/dbprobe").c_str(), (root_ / "bin/brenik").c_str()), 0);
+  }
+  void TearDown() override {
+    reap_all();
+    // A session killed by a test cannot remove its objects; they go with the test.
+    for (pid_t key : killed_)
+      for (const std::string& o : gwtest::objects_of(key)) ::unlink(("/dev/shm/" + o).c_str());
+  }
+
+  std::string db(const std::string& name) {
+    const std::string f = root_ / ("work/" + name + ".db");
+    gwtest::sqlite(f, "create table if not exists t (a integer)");
+    return f;
+  }
+  std::string connect_line(const std::string& name) { return "connect " + name + " " + gwtest::kServer + " " + db(name); }
+
+  // Starts zemexec on "BRENIK x y z" with the probe's script; with `hold`, it waits until
+  // release() before it runs.
+  void start(const std::string& script, const std::map<std::string, std::string>& env = {}, bool hold = false) {
+    std::ofstream(root_ / "script") << script;
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+      const std::string kv = *e, k = kv.substr(0, kv.find('='));
+      if (k == "ZEMBIN" || k == "TMPDIR" || k == "ZEM_SESSION" || k == "ZEM_DBMS_FAULT" || k == "DBPROBE_SCRIPT") continue;
+      envs.push_back(kv);
+    }
+    envs.push_back("ZEMBIN=" + (root_ / "bin"));
+    envs.push_back("TMPDIR=" + (root_ / "tmp"));
+    envs.push_back("DBPROBE_SCRIPT=" + (root_ / "script"));
+    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    out_ = root_ / "stdout";
+    ::unlink(out_.c_str());  // nothing of an earlier run is read as this run's output
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(gate[1]);
+      char c;
+      if (hold && ::read(gate[0], &c, 1) != 1) ::_exit(126);
+      const std::string zemexec = kBin + "/zemexec";
+      std::vector<char*> argv{const_cast<char*>(zemexec.c_str()), const_cast<char*>("-c"),
+                              const_cast<char*>("BRENIK x y z"), nullptr};
+      std::vector<char*> ev;
+      for (auto& e : envs) ev.push_back(e.data());
+      ev.push_back(nullptr);
+      int i = ::open("/dev/null", O_RDONLY), o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+          r = ::open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(i, 0);
+      ::dup2(o, 1);
+      ::dup2(r, 2);
+      if (::chdir((root_ / "work").c_str()) != 0) ::_exit(126);
+      ::execve(argv[0], argv.data(), ev.data());
+      ::_exit(127);
+    }
+    ::close(gate[0]);
+    gate_ = gate[1];
+  }
+  void release() {
+    ASSERT_EQ(::write(gate_, "x", 1), 1);
+    ::close(gate_);
+  }
+  // Waits for zemexec to end; its exit value, or -1 when it has not ended in time.
+  int wait(int seconds = 120) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int ws = 0;
+      if (::waitpid(pid_, &ws, WNOHANG) == pid_) return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  // Waits for a line of the output that begins with the text; the line, or empty.
+  std::string line(const std::string& begins, int seconds = 60) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      std::istringstream in(slurp(out_));
+      for (std::string l; std::getline(in, l);)
+        if (l.rfind(begins, 0) == 0) return l;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+  }
+  std::vector<std::string> lines() {
+    std::vector<std::string> all;
+    std::istringstream in(slurp(out_));
+    for (std::string l; std::getline(in, l);) all.push_back(l);
+    return all;
+  }
+
+  gwtest::TempDir root_;
+  std::string out_;
+  pid_t pid_ = -1;
+  int gate_ = -1;
+  std::vector<pid_t> killed_;  // sessions this test killed
+};
+
+TEST_F(GatewaySession, CommandConnectsTwoDatabasesThroughTheSession) {
+  std::string script = "whoami\n" + connect_line("alpha") + "\n" + connect_line("beta") +
+                       "\nlist\npid alpha\npid beta\n" + "connect Alpha " + gwtest::kServer + " " + db("alpha") + "\n";
+  for (const char* n : {"gamma", "delta", "epsilon", "zeta"}) script += connect_line(n) + "\n";
+  script += "list\n";
+  start(script);
+  ASSERT_EQ(wait(), 0) << slurp(out_) << slurp(root_ / "stderr");
+  const std::vector<std::string> expected = {
+      "whoami",
+      "connect alpha 0",
+      "connect beta 0",
+      "list 2 alpha,beta",
+      "pid alpha",
+      "pid beta",
+      "Server identifier already in use.",
+      "connect Alpha -5",
+      "connect gamma 0",
+      "connect delta 0",
+      "connect epsilon 0",
+      "No free server channels.",
+      "connect zeta -9",
+      "list 5 alpha,beta,gamma,delta,epsilon",
+      "AOK",
+  };
+  const std::vector<std::string> got = lines();
+  ASSERT_EQ(got.size(), expected.size()) << slurp(out_);
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].rfind(expected[i], 0), 0u) << got[i];
+  // The command knows its session: ZEM_SESSION and the gateway's key are zemexec's process id.
+  EXPECT_EQ(got[0].substr(got[0].find(' ', 7) + 1), std::to_string(pid_) + " " + std::to_string(pid_));
+  // The servers were the session's children, and the session's end stopped them all and left
+  // no object of its key.
+  const pid_t alpha = std::atoi(got[4].substr(11).c_str());
+  EXPECT_GT(alpha, 0);
+  EXPECT_NE(got[4].find(" parent " + std::to_string(pid_)), std::string::npos) << got[4];
+  EXPECT_NE(got[5].find(" parent " + std::to_string(pid_)), std::string::npos) << got[5];
+  EXPECT_TRUE(servers_of(pid_).empty());
+  EXPECT_FALSE(gwtest::server_running(alpha, pid_));
+  EXPECT_TRUE(gwtest::objects_of(pid_).empty());
+}
+
+TEST_F(GatewaySession, TransactionsAsTheSqliteToolSeesThem) {
+  const std::string sales = db("sales");
+  const std::string before = slurp(sales);
+  start(connect_line("sales") +
+        "\nexec sales insert into t values (1)\nrollback sales\nsay rolled back\nwait " + (root_ / "go1") +
+        "\nexec sales insert into t values (2)\ncommit sales\nsay committed\nwait " + (root_ / "go2") +
+        "\nexec sales [#autocommit on]\nexec sales insert into t values (3)\nsay autocommit\nwait " +
+        (root_ / "go3") +
+        "\nexec sales [#autocommit off]\nverb sales 1 0\nexec sales insert into t values (4)\ndisconnect sales\n" +
+        connect_line("sales") + "\nverb sales 1 1\nexec sales insert into t values (5)\ndisconnect sales\n" +
+        connect_line("region_north_a") + "\n" + connect_line("region_north_b") +
+        "\nexec region_north_a insert into t values (1)\nexec region_north_b insert into t values (1)\n"
+        "commit region_north_b\nrollback region_north_a\nverb region_north_a 2 0\nverb region_north_a 7 0\n");
+  ASSERT_FALSE(line("rolled back").empty()) << slurp(out_);
+  EXPECT_EQ(gwtest::sqlite(sales, "select count(*) from t"), "0");
+  EXPECT_TRUE(slurp(sales) == before) << "a rolled-back insert leaves the file as it was";
+  touch(root_ / "go1");
+  ASSERT_FALSE(line("committed").empty()) << slurp(out_);
+  EXPECT_EQ(gwtest::sqlite(sales, "select group_concat(a) from t"), "2");
+  touch(root_ / "go2");
+  ASSERT_FALSE(line("autocommit").empty()) << slurp(out_);
+  EXPECT_EQ(gwtest::sqlite(sales, "select group_concat(a) from t"), "2,3");
+  touch(root_ / "go3");
+  ASSERT_EQ(wait(), 0) << slurp(out_) << slurp(root_ / "stderr");
+  EXPECT_EQ(gwtest::sqlite(sales, "select group_concat(a) from t"), "2,3,4")
+      << "4 committed by the disconnect action, 5 rolled back";
+  EXPECT_EQ(gwtest::sqlite(db("region_north_b"), "select count(*) from t"), "1");
+  EXPECT_EQ(gwtest::sqlite(db("region_north_a"), "select count(*) from t"), "0");
+  const std::string out = slurp(out_);
+  EXPECT_NE(out.find("verb 0\nInvalid control verb (tbx_idbsctC).\nverb -1\n"), std::string::npos) << out;
+  EXPECT_TRUE(gwtest::objects_of(pid_).empty());
+}
+
+// A server killed during a slow statement: the command's call ends with -3 within 6 seconds,
+// the channel is free, and the next call gets its own reply.
+TEST_F(GatewaySession, ServerKilledDuringASlowStatement) {
+  start(connect_line("slow") + "\n" + connect_line("calm") + "\npid slow\nsay ready\n" +
+        "exec slow create table big as with recursive c(x) as (select 1 union all select x + 1 from c "
+        "where x < 1000000000) select count(*) from c\n"
+        "exec calm insert into nowhere values (1)\nlist\nexec calm insert into t values (9)\ncommit calm\n");
+  const std::string pid_line = line("pid slow");
+  ASSERT_FALSE(line("ready").empty()) << slurp(out_);
+  const pid_t server = std::atoi(pid_line.substr(9).c_str());
+  ASSERT_GT(server, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(::kill(server, SIGKILL), 0);
+  const auto killed = Clock::now();
+  const std::string r = line("exec -3", 30);
+  const double seconds = std::chrono::duration<double>(Clock::now() - killed).count();
+  EXPECT_FALSE(r.empty()) << slurp(out_);
+  EXPECT_NE(r.find("terminated abnormally"), std::string::npos) << r;
+  EXPECT_LT(seconds, 6.0);
+  ASSERT_EQ(wait(), 0) << slurp(out_);
+  const std::string out = slurp(out_);
+  EXPECT_NE(out.find("exec -1 no such table: nowhere\nlist 1 calm\nexec 0\ncommit 0\nAOK\n"), std::string::npos) << out;
+  EXPECT_EQ(gwtest::sqlite(db("calm"), "select a from t"), "9");
+  EXPECT_TRUE(gwtest::objects_of(pid_).empty());
+}
+
+// The session killed while a command connects: before the session started the server, and
+// while the server answers the connect. The command ends "ERROR" in bounded time and no server
+// is left.
+TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
+  for (bool server_started : {false, true}) {
+    SCOPED_TRACE(server_started ? "server started" : "no server yet");
+    ::unlink((root_ / "go").c_str());
+    std::map<std::string, std::string> env;
+    if (server_started) env["ZEM_DBMS_FAULT"] = "sleep:1";  // the connect is answered after 6 s
+    start("whoami\nsay ready\nwait " + (root_ / "go") + "\nstrict\n" + connect_line("late") + "\nsay connected\n",
+          env);
+    const std::string who = line("whoami");
+    ASSERT_FALSE(line("ready").empty()) << slurp(out_);
+    const pid_t probe = std::atoi(who.substr(7).c_str());
+    ASSERT_GT(probe, 0);
+    if (!server_started) {
+      ASSERT_EQ(::kill(pid_, SIGSTOP), 0);  // the session no longer answers
+    }
+    touch(root_ / "go");
+    pid_t server = -1;
+    for (int i = 0; i < 500 && server_started && server < 0; ++i) {
+      const std::vector<pid_t> s = servers_of(pid_);
+      if (!s.empty()) server = s[0];
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (server_started) {
+      ASSERT_GT(server, 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    killed_.push_back(pid_);
+    ASSERT_EQ(::kill(pid_, SIGKILL), 0);
+    int ws = 0;
+    ASSERT_EQ(::waitpid(pid_, &ws, 0), pid_);
+    const auto killed = Clock::now();
+    // The probe, orphaned, is this process's child now.
+    bool ended = false;
+    while (!ended && Clock::now() - killed < std::chrono::seconds(20)) {
+      ended = ::waitpid(probe, &ws, WNOHANG) == probe;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended) << "the command waits for ever: " << slurp(out_);
+    EXPECT_EQ(line("connected", 0), "");
+    // Its status file says ERROR.
+    std::string word;
+    if (DIR* d = ::opendir((root_ / "tmp").c_str())) {
+      while (struct dirent* e = ::readdir(d))
+        if (std::strncmp(e->d_name, "zemexec.", 8) == 0) word = slurp(root_ / ("tmp/" + std::string(e->d_name) + "/zem1.sts"));
+      ::closedir(d);
+    }
+    EXPECT_EQ(word.substr(0, 5), "ERROR") << slurp(out_);
+    reap_all();
+    EXPECT_TRUE(servers_of(pid_).empty());
+    std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec.*").c_str());
+  }
+}
+
+// Objects left under the session's key by an earlier process of the same number are removed
+// when the session starts; at its end the session leaves none.
+TEST_F(GatewaySession, StaleObjectsRemovedAndNoneLeftAtTheEnd) {
+  start(connect_line("one") + "\n" + connect_line("two") + "\nlist\n", {}, true);
+  char shm[32];
+  std::snprintf(shm, sizeof shm, "/SHM_%x", static_cast<unsigned>(pid_));
+  int fd = ::shm_open(shm, O_CREAT | O_RDWR, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 4096), 0);
+  ::close(fd);
+  char sem[40];
+  std::snprintf(sem, sizeof sem, "/SEM_%x_5", static_cast<unsigned>(pid_));
+  sem_t* s = ::sem_open(sem, O_CREAT, 0600, 1);
+  ASSERT_NE(s, SEM_FAILED);
+  ::sem_close(s);
+  ASSERT_EQ(gwtest::objects_of(pid_).size(), 2u);
+  release();
+  ASSERT_EQ(wait(), 0) << slurp(out_) << slurp(root_ / "stderr");
+  EXPECT_NE(slurp(out_).find("connect one 0\nconnect two 0\nlist 2 one,two\nAOK\n"), std::string::npos) << slurp(out_);
+  EXPECT_TRUE(gwtest::objects_of(pid_).empty());
+  EXPECT_TRUE(servers_of(pid_).empty());
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Test helpers for the programs the evaluator's tests run: a private directory, whole files.
+#pragma once
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace evltest {
+
+namespace fs = std::filesystem;
+
+inline std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A directory of its own under TMPDIR, removed with everything in it.
+struct TempDir {
+  fs::path path;
+  explicit TempDir(const char* prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "_XXXXXX";
+    std::vector<char> t(tmpl.begin(), tmpl.end());
+    t.push_back('\0');
+    path = fs::canonical(::mkdtemp(t.data()));
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace evltest

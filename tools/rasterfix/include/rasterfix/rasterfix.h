@@ -1,0 +1,78 @@
+// rasterfix: byte builders of TIFF and BMP files and the fixture set that GDAL cannot write.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rasterfix {
+
+// ---- TIFF ------------------------------------------------------------------------------------
+// One directory entry. Values are given as numbers and laid out in the file's byte order: in
+// the value field when they fit in 4 bytes, else after the directory. `field` replaces the
+// value field as written (4 bytes in file order, an offset or inline bytes) to build damaged
+// entries.
+struct TiffField {
+  uint16_t tag = 0;
+  uint16_t type = 0;
+  uint32_t count = 0;
+  std::vector<uint8_t> data;  // the values in little-endian order, `size of type` bytes each
+  std::optional<uint32_t> field;
+};
+
+struct TiffIfd {
+  std::vector<TiffField> fields;
+  std::optional<uint32_t> next;  // replaces the link to the following directory
+};
+
+struct TiffSpec {
+  bool big_endian = false;
+  uint16_t version = 42;
+  std::optional<uint32_t> first;  // replaces the first-directory offset
+  std::vector<uint8_t> image;     // placed at offset 8, before the directories
+  std::vector<TiffIfd> ifds;
+};
+
+TiffField tiff_bytes(uint16_t tag, uint16_t type, const std::vector<uint8_t>& values);
+TiffField tiff_ascii(uint16_t tag, const std::string& text);  // a NUL is added
+TiffField tiff_shorts(uint16_t tag, const std::vector<uint16_t>& values);
+TiffField tiff_longs(uint16_t tag, const std::vector<uint32_t>& values);
+TiffField tiff_rationals(uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>>& values);
+TiffField tiff_doubles(uint16_t tag, const std::vector<double>& values);
+TiffField tiff_floats(uint16_t tag, const std::vector<float>& values);
+
+// The file's bytes: header, image, then each directory followed by its values.
+std::string tiff_file(const TiffSpec& spec);
+// A strip image of width x rows bytes (one band of 8 bits, the values of `pixel`) with the
+// baseline tags, to which further fields are added.
+TiffSpec tiff_strip_image(int32_t width, int32_t rows, bool big_endian = false);
+
+// ---- BMP -------------------------------------------------------------------------------------
+struct BmpSpec {
+  int32_t width = 0;
+  int32_t height = 0;  // negative: the top row first
+  uint16_t bits = 8;
+  uint16_t planes = 1;
+  uint32_t info_size = 40;  // 12: the header of 16-bit fields, palette entries of 3 bytes
+  uint32_t compression = 0;
+  uint32_t colours_used = 0;
+  std::vector<std::array<uint8_t, 3>> palette;  // red, green, blue
+  std::vector<uint8_t> pixels;                  // the pixel data as stored
+};
+
+std::string bmp_file(const BmpSpec& spec);
+// Rows of a width x rows 8-bit image (each padded to 4 bytes), bottom row first.
+std::vector<uint8_t> bmp_rows(int32_t width, int32_t rows, bool top_first = false);
+// The rows of bmp_rows (unpadded values) as RLE8 runs: a run a repeated value, end-of-line
+// markers and an end-of-bitmap marker.
+std::vector<uint8_t> bmp_rle8(int32_t width, int32_t rows);
+// The value of pixel (row, column) of the fixture images, rows counted from the top.
+inline uint8_t pixel(int32_t row, int32_t column) { return static_cast<uint8_t>((3 * column + 7 * row) / 4 % 16); }
+
+// ---- The fixture set -------------------------------------------------------------------------
+// Writes the hand-made fixtures and the gdal_translate sources into a directory; false with
+// a message on standard error when a file cannot be written.
+bool write_fixtures(const std::string& dir);
+
+}  // namespace rasterfix
