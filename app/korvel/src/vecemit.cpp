@@ -167,7 +167,7 @@ class Pipe {
 
   // Joining of skeleton pieces (vec_join_end), at every skeleton cell of row g.
   void join(int32_t g) {
-    vbits_forward_live(g, [&](int32_t c) { vec_join_end(join_rows_, g, c); });
+    vbits::forward_live(bits(g), W_, [&](int32_t c) { vec_join_end(join_rows_, g, c); });
   }
 
   void count(int32_t g) {
@@ -186,7 +186,7 @@ class Pipe {
   // End extension: from a line end, a walk back along the line as read, as far as the line
   // went before it was thinned (at most T cells); it links up with line cells it touches.
   void extend_row(int32_t g) {
-    vbits_forward_live(g, [&](int32_t c) {
+    vbits::forward_live(bits(g), W_, [&](int32_t c) {
       if (k(g)[c] == 1) extend(g, c);
     });
   }
@@ -433,22 +433,6 @@ class Pipe {
     }
   }
 
-  // Calls f(c) for the cells of row g, lowest column first, reading the bits again after each
-  // cell: cells that f sets further on in the row are visited too.
-  template <typename F>
-  void vbits_forward_live(int32_t g, F&& f) {
-    const uint64_t* w = bits(g);
-    for (int32_t i = 0; i < W_; ++i) {
-      uint64_t seen = 0;
-      for (;;) {
-        const uint64_t x = w[i] & ~seen;
-        if (!x) break;
-        const int32_t b = std::countr_zero(x);
-        seen = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
-        f(i * 64 + b);
-      }
-    }
-  }
 
   EmitSource s_;
   int32_t B_ = 0, W_ = 0;

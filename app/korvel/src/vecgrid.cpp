@@ -119,10 +119,16 @@ void load_row(int32_t g, uint8_t* cells, int32_t* values, uint8_t* raw, uint8_t*
   }
 }
 
-// The first call for a segment: the thinning of the whole grid (THIN), then the band.
-void start() {
-  VecBlock& v = vecblk;
-  v.started = 1;
+// The session's window and cell size (0 when it sets none), the grid library started.
+void session_window(double window[4], double& cell) {
+  GridIOInit();
+  getwinC(window);
+  getcszC(&cell);
+}
+
+// What the ring of class rows works from, as the grid was opened.
+EmitSource emit_source() {
+  const VecBlock& v = vecblk;
   EmitSource s;
   s.R = v.R;
   s.C = v.C;
@@ -131,6 +137,14 @@ void start() {
   s.thin_variant = v.variant;
   s.itemflag = v.itemflag;
   s.T = std::min(v.T, kVecReach);
+  return s;
+}
+
+// The first call for a segment: the thinning of the whole grid (THIN), then the band.
+void start() {
+  VecBlock& v = vecblk;
+  v.started = 1;
+  EmitSource s = emit_source();
   s.load = load_row;
   if (v.thin) {
     try {
@@ -253,11 +267,9 @@ int64_t vec_band_budget() {
 }
 
 bool vec_grid_extent(const char* name, double box[4], double cell[2]) {
-  GridIOInit();
   double window[4] = {0, 0, 0, 0};
   double settings_cell = 0;
-  getwinC(window);
-  getcszC(&settings_cell);
+  session_window(window, settings_cell);
   char layer[1024], spec[64];
   if (ParseEvalueExp(name, layer, sizeof layer, spec, sizeof spec) != 0 || CellLyrExists(layer) < 0) return false;
   int32_t type = 0;
@@ -275,11 +287,9 @@ int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int3
                       int32_t* valuetype) {
   vec_close();
   VecBlock& v = vecblk;
-  GridIOInit();
   double window[4] = {0, 0, 0, 0};
   double settings_cell = 0;
-  getwinC(window);
-  getcszC(&settings_cell);
+  session_window(window, settings_cell);
 
   char layer[1024], spec[64];
   if (ParseEvalueExp(name, layer, sizeof layer, spec, sizeof spec) != 0 || CellLyrExists(layer) < 0)
@@ -346,13 +356,7 @@ int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int3
   if (v.T > 60) informC("WARNING: The programs may not run well with max_thickness>60 cells", -1);
   v.distmap = th >= 3 * v.cell[0] ? 1 : 0;
 
-  EmitSource s;
-  s.R = v.R;
-  s.C = v.C;
-  s.thin = v.thin;
-  s.join = v.thin && v.distmap;
-  s.itemflag = v.itemflag;
-  s.T = std::min(v.T, kVecReach);
+  const EmitSource s = emit_source();
   const int64_t least = static_cast<int64_t>(vec_emit_rows(s));
   if (least > 2147483646) out_of_memory();
   v.budget = vec_band_budget();

@@ -24,13 +24,7 @@ namespace {
 const std::string kBin = MORVANE_BIN_DIR;
 const std::string kZemhome = std::string(MORVANE_BIN_DIR) + "/../zemhome";
 
-std::string last_line(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty()) last = line;
-  return last;
-}
+using testchild::last_line;
 
 bool exists(const std::string& path) {
   struct stat st {};

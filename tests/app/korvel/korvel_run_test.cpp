@@ -24,13 +24,7 @@ namespace {
 
 const std::string kBin = MORVANE_BIN_DIR;
 
-std::string last_line(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty()) last = line;
-  return last;
-}
+using testchild::last_line;
 
 bool has_line(const std::string& text, const std::string& line) {
   std::istringstream in(text);

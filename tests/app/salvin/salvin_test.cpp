@@ -35,13 +35,7 @@ struct Libraries : ::testing::Environment {
 const auto* const libraries = ::testing::AddGlobalTestEnvironment(new Libraries);
 
 // The last non-empty line of a text.
-std::string last_line(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty()) last = line;
-  return last;
-}
+using testchild::last_line;
 
 bool exists(const std::string& path) {
   struct stat st {};

@@ -96,19 +96,7 @@ class CellBits {
   // Lowest column first, reading the bits again after each cell: cells that f sets further on
   // in the row are visited too.
   template <typename F>
-  void forward_live(int32_t r, F&& f) {
-    const uint64_t* w = row(r);
-    for (int32_t i = 0; i < words_; ++i) {
-      uint64_t seen = 0;  // this word's bits up to the cell visited last
-      for (;;) {
-        const uint64_t x = w[i] & ~seen;
-        if (!x) break;
-        const int32_t b = std::countr_zero(x);
-        seen = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
-        f(i * 64 + b);
-      }
-    }
-  }
+  void forward_live(int32_t r, F&& f);
 
  private:
   // Bits c - 1, c and c + 1 of a row as bits 0 to 2.
@@ -217,6 +205,21 @@ void forward(const uint64_t* w, int32_t words, F&& f) {
   for (int32_t i = 0; i < words; ++i)
     for (uint64_t x = w[i]; x; x &= x - 1) f(i * 64 + std::countr_zero(x));
 }
+// Lowest column first, reading the bits again after each cell: cells that f sets further on
+// in the row are visited too.
+template <typename F>
+void forward_live(const uint64_t* w, int32_t words, F&& f) {
+  for (int32_t i = 0; i < words; ++i) {
+    uint64_t seen = 0;  // this word's bits up to the cell visited last
+    for (;;) {
+      const uint64_t x = w[i] & ~seen;
+      if (!x) break;
+      const int32_t b = std::countr_zero(x);
+      seen = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
+      f(i * 64 + b);
+    }
+  }
+}
 template <typename F>
 void backward(const uint64_t* w, int32_t words, F&& f) {
   for (int32_t i = words - 1; i >= 0; --i)
@@ -229,3 +232,7 @@ void backward(const uint64_t* w, int32_t words, F&& f) {
 
 }  // namespace vbits
 
+template <typename F>
+void CellBits::forward_live(int32_t r, F&& f) {
+  vbits::forward_live(row(r), words_, f);
+}
