@@ -812,7 +812,10 @@ void vec_join_end(JoinRows& rows, int32_t g, int32_t c) {
 }
 
 void vec_join_all(JoinRows& rows) {
-  for (int32_t g = 0; g < rows.R; ++g)
-    for (int32_t c = 1; c <= rows.C; ++c) vec_join_end(rows, g, c);
+  for (int32_t g = 0; g < rows.R; ++g) {
+    const uint8_t* row = rows.skeleton(g);
+    for (int32_t c = 1; c <= rows.C; ++c)
+      if (row[c] == 1) vec_join_end(rows, g, c);
+  }
 }
 

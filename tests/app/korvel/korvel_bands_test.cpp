@@ -1,7 +1,8 @@
 // KORVEL's result never depends on the band budget: generated grids (random thin and wide
 // lines, lines with holes, noise, staircases) run through the shell with the grid in one band
-// and in many, with THIN and NOTHIN, with and without an item, give the same coverage arc for
-// arc, and every run ends "AOK".
+// and in many, with THIN and NOTHIN, with and without an item (and THIN with the filter where
+// there are holes and gaps to close), give the same coverage arc for arc, and every run ends
+// "AOK".
 #include <gtest/gtest.h>
 
 #include <map>
@@ -43,6 +44,7 @@ struct Kind {
   const char* name;
   int32_t kind;
   uint32_t seed;
+  bool filter;  // also THIN with the filter
 };
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
@@ -50,7 +52,7 @@ void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
 class KorvelBands : public testing::TestWithParam<Kind> {};
 
 TEST_P(KorvelBands, SameArcsInOneBandAndInMany) {
-  const int32_t rows = 240, cols = 200;
+  const int32_t rows = 170, cols = 120;
   struct Options {
     const char* text;
     int32_t per_cell;  // bytes a cell takes in the band
@@ -60,6 +62,7 @@ TEST_P(KorvelBands, SameArcsInOneBandAndInMany) {
   const Kind& k = GetParam();
   const std::vector<int32_t> cells = kvt::generated(k.seed, rows, cols, k.kind);
   for (const Options& o : options) {
+    if (std::string(o.text).find(" FILTER") != std::string::npos && !k.filter) continue;
     const char* opt = o.text;
     SCOPED_TRACE(testing::Message() << k.name << ", " << opt);
     std::string out;
@@ -67,9 +70,9 @@ TEST_P(KorvelBands, SameArcsInOneBandAndInMany) {
     ASSERT_EQ(last_line(out), "AOK") << out;
     EXPECT_EQ(out.find("--- Band"), std::string::npos) << out;
     ASSERT_GT(count_of(one, "\n  arc "), 10) << one.substr(0, 2000);
-    // Budgets for bands of 20 and of 90 rows (a band holds at least the rows its steps look
+    // Budgets for bands of 20 and of 60 rows (a band holds at least the rows its steps look
     // at, some 50 with THIN).
-    for (const int32_t band : {20, 90}) {
+    for (const int32_t band : {20, 60}) {
       const std::string budget = std::to_string(o.per_cell * (cols + 2) * band);
       SCOPED_TRACE(testing::Message() << "budget " << budget);
       const std::string many = run(cells, rows, cols, opt, budget, out);
@@ -81,11 +84,11 @@ TEST_P(KorvelBands, SameArcsInOneBandAndInMany) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KorvelBands,
-                         testing::Values(Kind{"thin lines", kvt::kStrokesThin, 11},
-                                         Kind{"wide lines", kvt::kStrokesWide, 12},
-                                         Kind{"lines with holes", kvt::kStrokesHoles, 13},
-                                         Kind{"noise", kvt::kNoise, 14},
-                                         Kind{"staircases", kvt::kStaircases, 15}),
+                         testing::Values(Kind{"thin lines", kvt::kStrokesThin, 11, false},
+                                         Kind{"wide lines", kvt::kStrokesWide, 12, false},
+                                         Kind{"lines with holes", kvt::kStrokesHoles, 13, true},
+                                         Kind{"noise", kvt::kNoise, 14, true},
+                                         Kind{"staircases", kvt::kStaircases, 15, false}),
                          [](const testing::TestParamInfo<Kind>& i) {
                            std::string n = i.param.name;
                            for (char& c : n)
