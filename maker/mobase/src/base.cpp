@@ -97,6 +97,7 @@ void TTREAD(Fstr line, int32_t& length, int32_t& status) {
     line.clear();
     length = 0;
     status = std::ferror(stdin) ? 1 : -1;
+    if (status == -1) ++terminal().ends;
     return;
   }
   line.set(text);

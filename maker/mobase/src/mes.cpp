@@ -121,7 +121,7 @@ void issue(Fstr tmpl, int level) {
   MessageBlock& m = messages();
   std::string text = fill(tmpl.trim());
   if (level > m.severity) m.severity = level;
-  emit(text);
+  if (!(level == 0 && m.inform_off) && !(level == 1 && m.warn_off)) emit(text);
   m.routine.clear();
 }
 

@@ -1,0 +1,139 @@
+// Terminal input of the prompting functions: one keystroke, a silent line, their prompt.
+#include "mobase/tty.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "internal.h"
+#include "mobase/text.h"
+
+using namespace mobase_impl;
+
+namespace mobase_impl {
+
+bool read_stdin_byte(char& byte) {
+  const int c = std::getchar();
+  if (c == EOF) return false;
+  byte = static_cast<char>(c);
+  return true;
+}
+
+}  // namespace mobase_impl
+
+namespace {
+
+// Terminal settings changed for one read and put back on every way out.
+class TerminalMode {
+ public:
+  // Echo off; with `raw` also no line editing: every key is delivered at once.
+  TerminalMode(bool raw) {
+    if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    struct termios t = saved_;
+    t.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    if (raw) {
+      t.c_lflag &= static_cast<tcflag_t>(~ICANON);
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
+    }
+    active_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+  }
+  ~TerminalMode() {
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  TerminalMode(const TerminalMode&) = delete;
+  TerminalMode& operator=(const TerminalMode&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  struct termios saved_ {};
+  bool active_ = false;
+};
+
+void show_prompt() {
+  const std::string& p = terminal().prompt;
+  if (::isatty(STDIN_FILENO) && !p.empty()) std::fputs(p.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void PRMQEX(Fstr prompt) {
+  terminal().prompt = std::string(prompt.all());
+  while (!terminal().prompt.empty() && terminal().prompt.back() == ' ' && terminal().prompt.size() > 1 &&
+         terminal().prompt[terminal().prompt.size() - 2] == ' ')
+    terminal().prompt.pop_back();
+}
+
+void TT1IN(Fstr key, int32_t& length, int32_t& status) {
+  key.clear();
+  length = 0;
+  show_prompt();
+  char first = 0;
+  bool got;
+  bool eot = false;
+  {
+    TerminalMode mode(true);
+    got = read_stdin_byte(first);
+    eot = got && mode.active() && first == 4;
+    if (got && !eot) {
+      char bytes[4] = {first, 0, 0, 0};
+      int32_t n = 1;
+      const int32_t cls = ceucchk();
+      const unsigned char u = static_cast<unsigned char>(first);
+      int32_t want = 1;
+      if (cls > 0 && u >= 128) {
+        // A lead byte: the rest of the character follows.
+        char probe[4] = {first, static_cast<char>(0x80), static_cast<char>(0x80), static_cast<char>(0x80)};
+        want = cls == 11 || cls == 12 ? 4 : 2;
+        if (want == 4) {
+          char second = 0;
+          if (read_stdin_byte(second)) {
+            bytes[n++] = second;
+            probe[1] = second;
+            want = chrmbl(probe, 4, cls);
+          }
+        }
+      }
+      while (n < want && n < 4 && read_stdin_byte(bytes[n])) ++n;
+      key.set(std::string_view(bytes, static_cast<size_t>(n)));
+      length = n < key.len() ? n : key.len();
+    }
+  }
+  if (!got || eot) {
+    ++terminal().ends;
+    status = -1;
+    return;
+  }
+  status = 0;
+}
+
+void TTRSIL(Fstr line, int32_t& length, int32_t& status) {
+  show_prompt();
+  std::string text;
+  bool got;
+  bool silent;
+  {
+    TerminalMode mode(false);
+    silent = mode.active();
+    got = read_stdin_line(text);
+  }
+  if (silent) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  if (!got) {
+    line.clear();
+    length = 0;
+    status = std::ferror(stdin) ? 1 : -1;
+    if (status == -1) ++terminal().ends;
+    return;
+  }
+  line.set(text);
+  length = static_cast<int32_t>(text.size() < static_cast<size_t>(line.len()) ? text.size() : line.len());
+  status = 0;
+}
+
+int32_t TTENDS() { return terminal().ends; }
