@@ -101,7 +101,7 @@ class Faults : public ::testing::TestWithParam<Case> {
       ++injected;
       const std::string word = o.r.last_line();
       EXPECT_TRUE(word == "ERROR" || word == "FATAL") << o.r.out << o.r.err;
-      EXPECT_EQ(o.r.code(), 1);
+      EXPECT_EQ(o.r.code(), word == "ERROR" ? 1 : 2);
       EXPECT_TRUE(has_message(o.r)) << o.r.out << o.r.err;
       // A run that failed only after an output was complete (another output, the status or
       // the return stream) may leave it whole; an output that is not whole is never left, and

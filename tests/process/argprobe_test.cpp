@@ -324,26 +324,32 @@ TEST(ArgsysProbe, ErrorAndFatalMessagesEndTheCommand) {
   }
 }
 
-// A fatal error before the stream is open: the base name is known, so "FATAL" is written.
-TEST(ArgsysProbe, MissingStreamEndsFatal) {
-  for (const char* name : {"tovran", "korvel"}) {
-    SCOPED_TRACE(name);
+// A program started by hand, with no argument stream beside the name it was given (an option
+// such as --help, a name without its stream, no name at all), says how it is started, writes
+// nothing where it runs, and ends non-zero; the next program started so finds nothing either.
+TEST(ArgsysProbe, StartedByHandSaysHowAndWritesNothing) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"tovran", {"--help"}, "Cannot open argument file (ARGRCV)"},
+      {"tovran", {"gone"}, "Cannot open argument file (ARGRCV)"},
+      {"korvel", {"-h"}, "Cannot open argument file (ARGRCV)"},
+      {"salvin", {}, "No command line argument (ARGRCV)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + (c.args.empty() ? "" : c.args[0]));
     TempDir dir;
-    Result r = run(dir, name, {"gone"});
-    EXPECT_EQ(r.code(), 0);
-    EXPECT_NE(r.out.find("Cannot open argument file (ARGRCV)"), std::string::npos) << r.out;
-    EXPECT_EQ(file(dir, "gone.sts"), kFatal);
+    for (int run_no = 0; run_no < 2; ++run_no) {
+      Result r = run(dir, c.program, c.args);
+      EXPECT_EQ(r.code(), 2);
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find("zemexec -c"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("zemexec --help"), std::string::npos) << r.err;
+      EXPECT_TRUE(leftovers(dir).empty());
+    }
   }
-}
-
-// Without a base name nothing is written anywhere; the reason goes to standard error.
-TEST(ArgsysProbe, NoCommandLineWritesNothing) {
-  TempDir dir;
-  Result r = run(dir, "salvin", {});
-  EXPECT_EQ(r.code(), 0);
-  EXPECT_NE(r.out.find("No command line argument (ARGRCV)"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("No IPC base name"), std::string::npos) << r.err;
-  EXPECT_TRUE(leftovers(dir).empty());
 }
 
 // A base name whose file names would not fit their 128-character fields is refused whole,

@@ -1,10 +1,13 @@
 // Library life, version information, terminal lines and prompts.
 #include "mobase/base.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "internal.h"
@@ -27,14 +30,37 @@ TerminalBlock& terminal() {
   return block;
 }
 
+bool stdin_failed = false;
+
+// A line of standard input, read so that nothing after its end is taken from the descriptor:
+// the shell and each command it starts read one input in turn, so a line that one of them
+// has not asked for must still be there for the other. A pipe or a terminal is read a byte
+// at a time; a file is read a block at a time and the offset set back to the line's end.
 bool read_stdin_line(std::string& line) {
   line.clear();
-  int c;
+  stdin_failed = false;
+  struct stat st {};
+  const bool file = ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
   bool any = false;
-  while ((c = std::getchar()) != EOF) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buffer, file ? sizeof buffer : 1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      stdin_failed = true;
+      break;
+    }
+    if (n == 0) break;
     any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    const char* end = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<size_t>(n)));
+    if (end == nullptr) {
+      line.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    line.append(buffer, static_cast<size_t>(end - buffer));
+    const off_t after = static_cast<off_t>(n - (end - buffer) - 1);
+    if (after > 0) ::lseek(STDIN_FILENO, -after, SEEK_CUR);
+    break;
   }
   if (!any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -96,7 +122,7 @@ void TTREAD(Fstr line, int32_t& length, int32_t& status) {
   if (!read_stdin_line(text)) {
     line.clear();
     length = 0;
-    status = std::ferror(stdin) ? 1 : -1;
+    status = stdin_failed ? 1 : -1;
     if (status == -1) ++terminal().ends;
     return;
   }

@@ -47,6 +47,8 @@ struct TerminalBlock {
 TerminalBlock& terminal();
 // Reads one line of standard input (without newline and trailing CR); false at end of input.
 bool read_stdin_line(std::string& line);
+// Set when the last read of standard input failed (rather than met its end).
+extern bool stdin_failed;
 // Reads one byte of standard input, from the same stream as read_stdin_line; false at end of
 // input (or on a read error).
 bool read_stdin_byte(char& byte);

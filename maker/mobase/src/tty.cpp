@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -15,10 +16,14 @@ using namespace mobase_impl;
 namespace mobase_impl {
 
 bool read_stdin_byte(char& byte) {
-  const int c = std::getchar();
-  if (c == EOF) return false;
-  byte = static_cast<char>(c);
-  return true;
+  stdin_failed = false;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    stdin_failed = n < 0;
+    return false;
+  }
 }
 
 }  // namespace mobase_impl
@@ -127,7 +132,7 @@ void TTRSIL(Fstr line, int32_t& length, int32_t& status) {
   if (!got) {
     line.clear();
     length = 0;
-    status = std::ferror(stdin) ? 1 : -1;
+    status = stdin_failed ? 1 : -1;
     if (status == -1) ++terminal().ends;
     return;
   }

@@ -1,4 +1,5 @@
-// zemexec, the command shell: runs command lines from -c, a file or standard input.
+// zemexec, the command shell: runs command lines from -c, a script, a QEX macro or standard
+// input.
 #include <unistd.h>
 
 #include <cstdio>
@@ -6,7 +7,10 @@
 #include <strings.h>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "aexit/startup.h"
 #include "mobase/exit.h"
 #include "zemexec/shell.h"
 #include "zemexec/table.h"
@@ -14,46 +18,70 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "Usage: zemexec [-c \"LINE\" | FILE | MACRO.qex | --help]\n");
-  return 1;
+  std::fprintf(stderr,
+               "Usage: zemexec [-c \"LINE\" | [-k] FILE | MACRO.qex | --help [COMMAND] | --version]\n");
+  return zemexec::kExitUsage;
 }
 
 // A file whose name ends in ".qex" (any case) is a QEX macro.
-bool is_macro(const char* name) {
-  size_t n = std::strlen(name);
-  return n > 4 && strcasecmp(name + n - 4, ".qex") == 0;
+bool is_macro(const std::string& name) {
+  return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".qex") == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(zemexec::help_text().c_str(), stdout);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    if (args.size() == 1) {
+      std::fputs(zemexec::help_text().c_str(), stdout);
+      return 0;
+    }
+    const zemexec::CommandSpec* c = args.size() == 2 ? zemexec::find_command(args[1]) : nullptr;
+    if (c == nullptr) {
+      std::fprintf(stderr, "zemexec: no command %s (the commands: %s)\n", args.back().c_str(),
+                   zemexec::command_names().c_str());
+      return zemexec::kExitUsage;
+    }
+    std::fputs(zemexec::command_help(*c).c_str(), stdout);
     return 0;
   }
-  if (argc > 3 || (argc == 3 && std::strcmp(argv[1], "-c") != 0) ||
-      (argc == 2 && (std::strcmp(argv[1], "-c") == 0 || argv[1][0] == '-')))
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("zemexec (Morvane) %s\n", kOwnVersion);
+    return 0;
+  }
+  bool keep_going = false;
+  if (!args.empty() && args[0] == "-k") {
+    keep_going = true;
+    args.erase(args.begin());
+  }
+  const bool line = args.size() == 2 && args[0] == "-c";
+  if (args.size() > 2 || (args.size() == 2 && !line) || (args.size() == 1 && (args[0] == "-c" || args[0][0] == '-')) ||
+      (keep_going && (line || args.empty())))
     return usage();
 
-  const bool macro = (argc == 2 && is_macro(argv[1])) || argc == 1;
+  const bool macro = (args.size() == 1 && is_macro(args[0])) || args.empty();
+  std::ifstream script;
+  if (args.size() == 1 && !macro) {
+    script.open(args[0]);
+    if (!script) {
+      std::fprintf(stderr, "zemexec: cannot open %s\n", args[0].c_str());
+      return zemexec::kExitUsage;
+    }
+  }
   zemexec::start_session(macro);
   zemexec::Shell shell(zemexec::run_settings_from_environment());
-  if (macro && argc == 2) {
-    shell.run_macro(argv[1]);
-  } else if (argc == 3) {
-    shell.run_line(argv[2]);
-  } else if (argc == 2) {
-    std::ifstream in(argv[1]);
-    if (!in) {
-      std::fprintf(stderr, "zemexec: cannot open %s\n", argv[1]);
-      return 1;
-    }
-    shell.run_lines(in, false);
+  if (macro && args.size() == 1) {
+    shell.run_macro(args[0]);
+  } else if (line) {
+    shell.run_line(args[1]);
+  } else if (args.size() == 1) {
+    shell.run_lines(script, false, keep_going);
   } else {
-    // Typed lines go through the macro interpreter as the lines of a macro do.
+    // Typed, piped or redirected lines go through the macro interpreter as a macro's lines do.
     shell.run_macro("");
   }
-  int32_t value = shell.all_ok() ? 0 : 1;
+  int32_t value = shell.exit_value();
   zemexec::end_session();
   EXIT(value);
 }

@@ -173,6 +173,10 @@ void receive_return_stream(const CommandSpec& c) {
   CPGRCV();
 }
 
+volatile sig_atomic_t interrupt_seen = 0;
+
+void note_interrupt(int) { interrupt_seen = 1; }
+
 // Waits for the program; its exit value carries nothing (the status file does), but it
 // tells how a program that left no status file ended. While it runs, the session answers the
 // command's call-back requests (base slot 78) about every 50 ms.
@@ -184,20 +188,24 @@ std::string wait_for(pid_t pid) {
     if (r == os::kEnded) break;
     if (r == os::kUnknown) return "cannot wait for it";
   }
-  if (ending.signalled) return "killed by signal " + std::to_string(ending.value);
+  if (ending.signalled) {
+    if (ending.value == SIGINT) interrupt_seen = 1;
+    return "killed by signal " + std::to_string(ending.value);
+  }
   return "exit value " + std::to_string(ending.value);
 }
 
 // Starts the program with the base name as its only argument and waits. Standard input is
-// /dev/null (a command in run mode 3 asks nothing), or the shell's own terminal for a command
-// that asks its questions there. The shell ignores
+// /dev/null (a command in run mode 3 asks nothing), or the shell's own input for a command
+// that asks its questions: typed, piped or redirected, its lines answer them as they come
+// (neither side reads beyond the line it takes). The shell ignores
 // interrupts while a command runs; the command gets the default handling.
-bool start_and_wait(const std::string& program, const std::string& base, bool terminal, std::string& how,
+bool start_and_wait(const std::string& program, const std::string& base, bool asks, std::string& how,
                     std::string& error) {
   posix_spawn_file_actions_t fa;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&fa);
-  if (!terminal) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (!asks) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -206,10 +214,13 @@ bool start_and_wait(const std::string& program, const std::string& base, bool te
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  // The shell lives on through an interrupt that stops the command, and remembers it.
+  struct sigaction note {}, ignore {}, old_int {}, old_quit {};
+  note.sa_handler = note_interrupt;
+  sigemptyset(&note.sa_mask);
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGINT, &note, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
 
   std::string prog = program, arg = base;
@@ -338,7 +349,15 @@ bool check_return_stream(const std::string& stream_file, const std::vector<std::
   return true;
 }
 
+bool interrupted() { return interrupt_seen != 0; }
+
+void forget_interrupt() { interrupt_seen = 0; }
+
 bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence, int32_t mode) {
+  return run_command_outcome(inv, settings, sequence, mode) == Outcome::aok;
+}
+
+Outcome run_command_outcome(const Invocation& inv, const RunSettings& settings, int32_t sequence, int32_t mode) {
   const CommandSpec& c = *inv.command;
   const bool hands_over = c.gridding && mode != 3;
   // Until the state comes back, the shell's interpreter goes on from where it sent it.
@@ -355,7 +374,7 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
   if (!dir.make(settings.tmp_dir, sequence, error)) {
     say(std::string(c.name) + ": " + error);
     std::printf("FATAL\n");
-    return false;
+    return Outcome::fatal;
   }
   Ftext<kNameField> stream_name, status_name;
   GENSFN(stream_name, status_name, Fstr(dir.base()));
@@ -365,13 +384,13 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
   if (!write_argument_stream(inv, stream_file, mode)) {
     say(std::string(c.name) + ": cannot write the argument stream " + stream_file);
     std::printf("FATAL\n");
-    return false;
+    return Outcome::fatal;
   }
 
-  bool ok = false;
+  Outcome outcome = Outcome::fatal;
   std::string how;
   const std::string program = settings.bin_dir + "/" + lower(c.name);
-  if (!start_and_wait(program, dir.base(), hands_over && ::isatty(STDIN_FILENO) != 0, how, error)) {
+  if (!start_and_wait(program, dir.base(), hands_over, how, error)) {
     say(std::string(c.name) + ": " + error);
     std::printf("FATAL\n");
   } else {
@@ -385,7 +404,7 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
       std::printf("FATAL\n");
     } else {
       std::printf("%s\n", word.c_str());
-      ok = word == "AOK";
+      outcome = word == "AOK" ? Outcome::aok : word == "ERROR" ? Outcome::error : Outcome::fatal;
       if (hands_over && carries_interpreter_state(stream_file)) {
         // The state sent back opens with the interpreter's own parts; it is read whole by
         // the same code that wrote it.
@@ -400,7 +419,7 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
           SCLOSE();
         } else {
           say(std::string(c.name) + ": cannot open the state sent back");
-          ok = false;
+          outcome = Outcome::fatal;
         }
       } else if (check_return_stream(stream_file, return_tags(c), error)) {
         int32_t st = 0;
@@ -411,11 +430,11 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
           SCLOSE();
         } else {
           say(std::string(c.name) + ": cannot open the state sent back");
-          ok = false;
+          outcome = Outcome::fatal;
         }
       } else {
         say(std::string(c.name) + ": " + error + "; the session state stays as it was");
-        ok = false;
+        outcome = Outcome::fatal;
       }
     }
   }
@@ -425,7 +444,7 @@ bool run_command(const Invocation& inv, const RunSettings& settings, int32_t seq
     std::fflush(stdout);
     dir.keep();
   }
-  return ok;
+  return outcome;
 }
 
 }  // namespace zemexec

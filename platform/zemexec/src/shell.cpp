@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +12,12 @@
 #include "aexit/startup.h"
 #include "base/fstr.h"
 #include "mobase/base.h"
+#include "mobase/exit.h"
 #include "mobase/mes.h"
 #include "mofeat/feat.h"
 #include "mogridio/grdset.h"
 #include "mobase/qexports.h"
+#include "mobase/slots.h"
 #include "qex/aenter.h"
 #include "qex/core.h"
 
@@ -43,6 +46,23 @@ const SettingSpec* find_setting(const std::string& name) {
   return nullptr;
 }
 
+// The shell's own end on an error or fatal message of the libraries it runs (a state taken
+// back that cannot be used, ...): its exit value tells it, as a command's completion word
+// would. A normal end returns.
+void shell_exit(const int32_t& kind) {
+  if (kind == 1) return;
+  static bool said = false;
+  std::fflush(stdout);
+  if (!said) {
+    said = true;
+    std::fprintf(stderr, "zemexec: the session ends on %s\n", kind == 2 ? "an error" : "a fatal error");
+    // The session's database servers end with it (slot 7), as at a normal end.
+    run_feature_slot(7);
+  }
+  int32_t value = kind == 2 ? kExitError : kExitFatal;
+  EXIT(value);
+}
+
 }  // namespace
 
 void start_session(bool interpreter) {
@@ -51,11 +71,13 @@ void start_session(bool interpreter) {
   if (interpreter) {
     // The start-up of a command with a macro interpreter, then the interpreter itself.
     AENTER();
+    CALL_SetCall(BASE_Call(65, slot_routine(&shell_exit)));
     MESIAM(Fstr("ZEM"));
     QEXINI();
   } else {
     int32_t status = 0;
     BASEINIT(status);
+    CALL_SetCall(BASE_Call(65, slot_routine(&shell_exit)));
     MIXINT();
     FEATCB();
     FEATINIT(status);
@@ -114,42 +136,83 @@ bool Shell::run_setting(const std::string& name, const std::vector<Word>& words)
   return status == 0 ? true : usage("the setting was refused");
 }
 
+void Shell::note(int32_t value) {
+  if (value != kExitAllOk) all_ok_ = false;
+  value_ = std::max(value_, value);
+}
+
+int32_t Shell::exit_value() const {
+  int32_t value = value_;
+  // A macro stopped on an error here, or in a command that ran the shell's macro lines (the
+  // count travels back with the interpreter's state).
+  if (qex::core().ent.initialised && qex::core().eng.stops > 0) value = std::max<int32_t>(value, kExitStopped);
+  if (interrupted()) value = std::max<int32_t>(value, kExitInterrupted);
+  return value;
+}
+
 bool Shell::run_line(const std::string& line) {
   std::vector<Word> words;
   std::string error;
-  bool ok = true;
+  int32_t value = kExitAllOk;
   if (!split_words(line, words, error)) {
     complain(error);
-    ok = false;
+    value = kExitError;
   } else if (words.empty()) {
     return true;
   } else {
     const std::string name = upper(words[0].text);
-    if (find_setting(name)) {
-      ok = run_setting(name, words);
+    if (name == "HELP" && !words[0].quoted) {
+      if (words.size() == 1) {
+        std::fputs(help_text().c_str(), stdout);
+      } else if (const CommandSpec* c = words.size() == 2 ? find_command(words[1].text) : nullptr) {
+        std::fputs(command_help(*c).c_str(), stdout);
+      } else {
+        complain("Usage: help [command] (the commands: " + command_names() + ")");
+        value = kExitError;
+      }
+      std::fflush(stdout);
+    } else if (find_setting(name)) {
+      if (!run_setting(name, words)) value = kExitError;
     } else if (const CommandSpec* c = find_command(name)) {
+      // In a macro or typed lines, a gridding command without its cell size asks for it
+      // (run mode 1, width and height); SQUARE in its place asks for one size (mode 2).
+      int32_t mode = 3;
+      size_t cell = 0;
+      while (cell < c->args.size() && std::string(c->args[cell].name) != "cell_size") ++cell;
+      const bool sized = c->gridding && cell < c->args.size();
+      const size_t given = words.size() - 1;
+      if (sized && given > cell && !words[cell + 1].quoted && upper(words[cell + 1].text) == "SQUARE") {
+        if (!macro_) {
+          complain(std::string(c->name) + ": SQUARE asks for the cell size, which only a QEX macro or typed lines "
+                   "can answer; give the cell size");
+          complain("Usage: " + usage_line(*c));
+          note(kExitError);
+          return false;
+        }
+        words[cell + 1] = Word{"#", false};
+        mode = 2;
+      } else if (macro_ && sized && given <= cell) {
+        mode = 1;
+      }
       Invocation inv;
       if (!check_arguments(*c, words, inv, error)) {
         complain(error);
         complain("Usage: " + usage_line(*c));
-        ok = false;
+        value = kExitError;
       } else {
-        // In a macro, a gridding command without its cell size asks for it (run mode 1).
-        int32_t mode = 3;
-        if (macro_ && c->gridding) {
-          size_t given = words.size() - 1, cell = 0;
-          while (cell < c->args.size() && std::string(c->args[cell].name) != "cell_size") ++cell;
-          if (given <= cell) mode = 1;
+        switch (run_command_outcome(inv, settings_, ++sequence_, mode)) {
+          case Outcome::aok: break;
+          case Outcome::error: value = kExitError; break;
+          case Outcome::fatal: value = kExitFatal; break;
         }
-        ok = run_command(inv, settings_, ++sequence_, mode);
       }
     } else {
       complain("Unknown command: " + words[0].text + " (zemexec --help lists the commands)");
-      ok = false;
+      value = kExitError;
     }
   }
-  if (!ok) all_ok_ = false;
-  return ok;
+  note(value);
+  return value == kExitAllOk;
 }
 
 bool Shell::run_macro(const std::string& file) {
@@ -158,11 +221,13 @@ bool Shell::run_macro(const std::string& file) {
     QEXFIL(Fstr(file), Fstr(""), status);
     if (status != 0) {
       complain("cannot run the macro " + file);
-      all_ok_ = false;
+      note(kExitUsage);
       return false;
     }
   }
   macro_ = true;
+  // Typed at a terminal, an interrupt stops the running command only.
+  const bool typing = file.empty() && ::isatty(STDIN_FILENO) != 0;
   PRMSTR(Fstr("ZEM"), -1);
   Ftext<1024> line;
   for (;;) {
@@ -170,12 +235,19 @@ bool Shell::run_macro(const std::string& file) {
     RDLINE(line, end);
     if (end != 0) break;
     run_line(std::string(line.trim()));
+    if (interrupted()) {
+      if (!typing) {
+        complain("interrupted: the macro stops");
+        break;
+      }
+      forget_interrupt();
+    }
   }
   macro_ = false;
   return true;
 }
 
-void Shell::run_lines(std::istream& in, bool prompt) {
+void Shell::run_lines(std::istream& in, bool prompt, bool keep_going) {
   std::string line;
   for (;;) {
     if (prompt) {
@@ -184,7 +256,17 @@ void Shell::run_lines(std::istream& in, bool prompt) {
     }
     if (!std::getline(in, line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    run_line(line);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line.compare(first, 2, "/*") == 0) continue;
+    const bool ok = run_line(line);
+    if (interrupted()) {
+      complain("interrupted: the script stops");
+      break;
+    }
+    if (!ok && !keep_going) {
+      complain("the script stops at the line that failed: " + line + " (-k keeps going)");
+      break;
+    }
   }
   if (prompt) std::fputc('\n', stdout);
 }

@@ -248,19 +248,23 @@ bool parse_int(const std::string& text, int32_t& value) {
 
 std::string help_text() {
   std::string h;
-  h += "Usage: zemexec -c \"LINE\"   run one command line\n";
-  h += "       zemexec FILE        run the lines of a file\n";
-  h += "       zemexec MACRO.qex   run a QEX macro through the macro interpreter\n";
-  h += "       zemexec             read command lines from standard input\n";
-  h += "       zemexec --help      show this text\n";
+  h += "Usage: zemexec -c \"LINE\"         run one command line\n";
+  h += "       zemexec [-k] FILE         run the lines of a script; it stops at the first line that\n";
+  h += "                                 fails unless -k is given; lines beginning /* are comments\n";
+  h += "       zemexec MACRO.qex         run a QEX macro through the macro interpreter\n";
+  h += "       zemexec                   read command lines (typed, piped or redirected) through the\n";
+  h += "                                 macro interpreter; they also answer the commands' questions\n";
+  h += "       zemexec --help [COMMAND]  show this text, or a command's arguments and an example\n";
+  h += "       zemexec --version         show the version\n";
   h += "\n";
   h += "A line is split into words at blanks; single or double quotes group a word (\"\" is an\n";
   h += "empty word). Command names and keywords may be typed in any case. The word # takes an\n";
   h += "argument's default; omitted trailing arguments take their defaults. Arguments in <> are\n";
   h += "required, arguments in [] optional. Every command runs without prompts; the session grid\n";
-  h += "settings go with each command that reads them. In a QEX macro, TOVRAN, MESKIL and PUNDRA\n";
-  h += "without a cell size receive the interpreter's state and ask for the cell size, extent and\n";
-  h += "background; the macro's following lines answer, and the state comes back afterwards.\n";
+  h += "settings go with each command that reads them. In a QEX macro or typed lines, TOVRAN,\n";
+  h += "MESKIL and PUNDRA without a cell size receive the interpreter's state and ask for the cell\n";
+  h += "size (SQUARE in its place: one size, a square cell), extent and background; the following\n";
+  h += "lines answer, and the state comes back afterwards.\n";
   h += "\nCommands:\n";
   for (const auto& c : command_table()) {
     h += "\n  " + usage_line(c) + "\n";
@@ -280,8 +284,10 @@ std::string help_text() {
   h += "  ZEMBIN          directory of the command programs (default: the directory of zemexec)\n";
   h += "  TMPDIR          where each command's private directory is made (default /tmp)\n";
   h += "  ZEMEXEC_KEEP=1  keep each command's argument stream and status file and print their paths\n";
-  h += "\nEach command prints its completion word (AOK, ERROR or FATAL). The exit value is 0 when\n";
-  h += "every command ended AOK, 1 otherwise.\n";
+  h += "\nEach command prints its completion word (AOK, ERROR or FATAL). Typed, help COMMAND shows\n";
+  h += "a command's arguments. An interrupt (Ctrl-C) stops the running command, and a script or\n";
+  h += "macro with it.\n\n";
+  h += exit_values_text();
   return h;
 }
 

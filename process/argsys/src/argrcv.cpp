@@ -1,11 +1,18 @@
 // Opening the argument stream: the IPC base name, the derived names, the stale status file.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "afile/afile.h"
 #include "argsys/argsys.h"
 #include "mobase/base.h"
+#include "mobase/exit.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mobase/stream.h"
@@ -36,6 +43,32 @@ using NameField = Ftext<sizeof(ArgBlock::base) + 1>;
 
 [[noreturn]] void invalid_name() { arg_fatal("ARGRCV", "Invalid IPC base name (ARGRCV)"); }
 
+// A program started by hand (no argument stream beside the name it was given, or an option
+// for a name) says how it is started, writes nothing and ends non-zero: a status file or a
+// return stream written under such a name would be read by the next program started so.
+[[noreturn]] void not_started_by_shell(const char* message) {
+  int32_t code = -1;
+  NONFTL(Fstr(message), code);
+  std::string name = program_invocation_short_name;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "%s is a Morvane command: the command shell zemexec starts it and hands it its arguments in an\n"
+               "argument stream. Run it as\n"
+               "    zemexec -c \"%s ...\"\n"
+               "(zemexec --help %s lists its arguments and gives an example).\n",
+               name.c_str(), name.c_str(), name.c_str());
+  int32_t value = 2;
+  EXIT(value);
+}
+
+// The stream file of a name given on the command line exists as a regular file.
+bool stream_exists(Fstr stream) {
+  struct stat st {};
+  std::string path(stream.trim());
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The first line of the marker file becomes the base name; the marker is consumed. A name
 // that could lead out of the working directory is refused.
 void read_marker(NameField& base) {
@@ -58,11 +91,13 @@ void ARGRCV() {
   NameField base;
   int32_t status = -1;
   if (debugging()) AEXIST(kArgMarker, status);
-  if (status == 0) {
+  const bool marker = status == 0;
+  if (marker) {
     read_marker(base);
   } else {
     OSLINE(base, status);
-    if (status != 0 || base.f().blank()) arg_fatal("ARGRCV", "No command line argument (ARGRCV)");
+    if (status != 0 || base.f().blank()) not_started_by_shell("No command line argument (ARGRCV)");
+    if (base.c[0] == '-') not_started_by_shell("Cannot open argument file (ARGRCV)");
   }
   if (base.f().lenchr() > static_cast<int32_t>(sizeof argcmn.base)) invalid_name();
   std::memcpy(argcmn.base, base.c, sizeof argcmn.base);
@@ -81,6 +116,10 @@ void ARGRCV() {
   if (full.f().blank()) {
     Fstr(argcmn.base).clear();
     invalid_name();
+  }
+  if (!marker && !stream_exists(stream.f().sub(0, room))) {
+    Fstr(argcmn.base).clear();
+    not_started_by_shell("Cannot open argument file (ARGRCV)");
   }
   std::memcpy(argcmn.status_file, status_file.c, sizeof argcmn.status_file);
 

@@ -258,6 +258,35 @@ void restore(std::string& text, int32_t release) {
   text = st == 0 ? std::string(f.c, static_cast<size_t>(length)) : std::string();
 }
 
+// One read of the line engine in progress: the symbols it makes belong to its lines.
+struct ReadLevel {
+  ReadLevel() { ++core().quoted.level; }
+  ~ReadLevel() { --core().quoted.level; }
+  ReadLevel(const ReadLevel&) = delete;
+  ReadLevel& operator=(const ReadLevel&) = delete;
+};
+
+// A line is done: the quoted strings its quoting parked are released, whatever its handler
+// did with them, except those that texts still to be read hold: the pieces of the split line
+// still to come, the line when it is read again, and a pending command repetition.
+void line_done() {
+  SourceBlock& s = S();
+  EngineBlock& e = E();
+  LineBlock& l = L();
+  std::vector<std::string_view> keep;
+  if (STKSIZ(s.blstk) > 0) {
+    int32_t start = 1;
+    STKTOP(s.blstk, start);
+    if (start >= 1 && start <= s.leninp) keep.push_back(head(s.inplin, s.leninp).substr(static_cast<size_t>(start - 1)));
+  }
+  if (s.reread) keep.push_back(head(l.line, l.length));
+  if (e.rep_insert != 0) {
+    keep.push_back(head(e.work, e.work_length));
+    keep.push_back(head(e.rep, e.rep_length));
+  }
+  sweep_symbols(keep);
+}
+
 }  // namespace
 
 bool encoded_source() { return S().filtyp == kSrcFile && S().enc != 0; }
@@ -293,6 +322,7 @@ void engine_reset() {
 }
 
 void QEXRDX(Fstr line, int32_t& status) {
+  ReadLevel level;
   EngineBlock& e = E();
   FaultBlock& f = e.fault;
   LineBlock& l = L();
@@ -340,7 +370,7 @@ void QEXRDX(Fstr line, int32_t& status) {
         e.work.f().set(head(l.line, l.length));
         e.work_length = l.length;
         int32_t st = 0;
-        QEXCRV(e.work, e.work_length, 1, st);
+        hide_plain(e.work, e.work_length, st);
         if (!expand_inline() || !find_repetition()) {
           release_symbols(e.work, e.work_length);
           e.rep_insert = 0;
@@ -377,12 +407,14 @@ void QEXRDX(Fstr line, int32_t& status) {
       std::string record = result.empty() ? "|><|" : "|> " + result + " <|";
       ECHLIN(Fstr(record), static_cast<int32_t>(record.size()));
     }
+    line_done();
     line.set(result);
     return;
   }
 }
 
 void QEXRDL() {
+  ReadLevel level;
   Core& c = core();
   EngineBlock& e = c.eng;
   FaultBlock& f = e.fault;
@@ -423,6 +455,7 @@ void QEXRDL() {
         directive = true;
       } else if (l.length == 0) {
         flush();
+        line_done();
         return;
       } else {
         std::string raw(head(l.line, l.length));
@@ -448,6 +481,7 @@ void QEXRDL() {
           }
           l.suppress = 1;
           flush();
+          line_done();
           return;
         }
         QEXCRV(l.line, l.length, 1, st);
@@ -472,6 +506,9 @@ void QEXRDL() {
       if (st != 0) {
         status = -1;
       } else {
+        // A line whose [functions] were expanded holds its quoted strings as text again: any
+        // "$$$" text in it now (a function's result) is text, whatever number it shows.
+        settle_symbols(head(l.line, l.length));
         int32_t position = 1;
         evl_GetToken(l.line, l.length, position, l.token, l.token_length, l.token_class);
         l.position = position;
@@ -514,10 +551,12 @@ void QEXRDL() {
     } else if (!directive) {
       trace(Trace::gen, "Resultant line: %1%", head(l.line, l.length));
       flush();
+      line_done();
       return;
     } else if (tracing(Trace::gen)) {
       QEXECX();
     }
+    line_done();
     QEXSEV();
   }
 }
@@ -530,7 +569,10 @@ void QEXSEV() {
   trace(Trace::gen, "Current severity %1%, Warning(1) action is %2%, Error(2) action is %3%", severity, s.wrnact,
         s.erract);
   if (severity == 0) return;
-  const int32_t action = severity == 1 ? s.wrnact : s.erract;
+  int32_t action = severity == 1 ? s.wrnact : s.erract;
+  // A condition raised while the &SEVERITY routine runs would enter the routine again, for
+  // ever: inside it the default actions hold (an error stops the file, a warning is ignored).
+  if (action > 0 && s.qhndlr) action = severity == 1 ? 0 : -1;
   const std::string_view condition = severity == 1 ? "WARNING" : "ERROR";
   e.err_line = s.fillin;
   e.err_file = s.filnam;
@@ -544,6 +586,8 @@ void QEXSEV() {
     MESSET(zero);
     QEXCLR();
     if (s.filtyp == kSrcFile || s.filtyp == kSrcWatch) {
+      ++e.stops;
+      e.settings_changed = 1;
       queue_value(condition);
       QEXMSG(0, Fstr(s.filtyp == kSrcFile ? "Stopping execution of QEX file due to %1% condition"
                                           : "Stopping execution of QEX watch file due to %1% condition"));
@@ -566,6 +610,8 @@ void QEXSEV() {
       queue_value(condition);
       QEXMSG(2, Fstr("Cannot find routine %1% when executing &SEVERITY handler for condition %2%"));
       MESSET(zero);
+      ++e.stops;
+      e.settings_changed = 1;
       SRCRTN();
     } else {
       trace(Trace::gen, "Transferring control to routine %1% due to %2% condition", name.trim(), condition);
@@ -619,11 +665,11 @@ void QEXECX() {
     QEXECO(Fstr(" "));
     return;
   }
-  const int32_t before = l.length;
-  int32_t st = 0;
-  QEXRRV(l.line, l.length, 1, st);
-  QEXECO(Fstr(std::string(head(l.line, l.length))));
-  if (l.length != before) QEXCRV(l.line, l.length, 1, st);
+  // The echo shows the line with its quoted strings; the line itself keeps its symbols, which
+  // its handler and the text set aside from it still read (they are released when it is done).
+  std::string shown(head(l.line, l.length));
+  restore(shown, 0);
+  QEXECO(Fstr(shown));
 }
 
 void QEXTST(Fstr text) {

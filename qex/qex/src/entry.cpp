@@ -554,7 +554,10 @@ void QEXRLS(const int32_t& close_watch) {
   LSTCLR();
   SYMFRE();
   strfre();
+  forget_symbols();
   STKQIT();
+  // Nothing received is held any more.
+  for (auto* seen : {&c.env.seen_qex, &c.env.seen_user, &c.env.seen_source}) seen->clear();
   if (close_watch && c.line.watching) {
     int32_t st = 0, closing = 1;
     MESWAT(closing, Fstr(""), st);

@@ -117,6 +117,7 @@ void settings(Block& b) {
   for (SpecialSetting* s : {&ch.suppression, &ch.continuation, &ch.separator, &ch.substitution}) b.word(s->length[0]);
   b.flag(ch.brackets);
   for (int32_t* w : {&e.rep_length, &e.rep_insert, &e.rep_scan, &e.aside_length}) b.word(*w);
+  b.word(e.stops);
   for (int32_t* w : {&k.dirtyp, &k.rtnpos, &k.dotype, &k.idxlen}) b.word(*w);
   for (double* d : {&k.beg, &k.end, &k.inc}) b.dbl(*d);
   for (int32_t* w : {&k.qwhile, &k.quntil, &k.exp1ln, &k.exp2ln, &k.lstpos, &k.qifnew, &k.qelnew, &k.qifskp, &k.qthend,
@@ -187,7 +188,7 @@ bool settings_valid() {
             within(n.saved_length, 0, kPromptMax) && within(e.rep_length, 0, kLineMax) &&
             within(e.rep_insert, 0, kLineMax) && within(e.rep_scan, 0, kLineMax + 1) &&
             within(e.aside_length, 0, kLineMax) && within(k.idxlen, 0, 32) && within(k.exp1ln, 0, kLineMax) &&
-            within(k.exp2ln, 0, kLineMax) && within(k.lstpos, 0, kLineMax + 1);
+            within(k.exp2ln, 0, kLineMax) && within(k.lstpos, 0, kLineMax + 1) && e.stops >= 0;
   const SpecialChars& ch = c.chars;
   for (const SpecialSetting* s : {&ch.functions, &ch.expansion, &ch.repetition, &ch.suppression, &ch.continuation,
                                   &ch.separator, &ch.substitution})
@@ -244,18 +245,51 @@ bool source_valid() {
 
 }  // namespace
 
-bool source_stacks_valid() {
+void drop_held_stacks() {
+  Core& c = core();
+  SourceBlock& s = c.src;
+  for (int32_t* w : {&s.menstk, &s.elstk, &s.blstk, &s.lclstk, &s.dirstk, &s.srcstk, &s.sevstk, &s.splstk,
+                     &s.dstkstk, &c.thr.resume, &c.eng.fault.stack})
+    STKCLR(*w);
+  for (size_t i = 0; i < kThreads; ++i) {
+    STKCLR(c.thr.saved[i]);
+    c.thr.thrmod[i] = -1;
+  }
+}
+
+std::vector<int32_t> held_stacks() {
+  const Core& c = core();
+  const SourceBlock& s = c.src;
+  std::vector<int32_t> stacks = {s.menstk, s.elstk, s.blstk, s.lclstk, s.dirstk,
+                                 s.srcstk, s.sevstk, s.splstk, s.dstkstk, c.thr.resume, c.eng.fault.stack};
+  for (size_t i = 0; i < kThreads; ++i) {
+    if (c.thr.in_use[i] == 0) continue;
+    stacks.push_back(c.thr.saved[i]);
+    if (c.thr.thrmod[i] >= 0) stacks.push_back(c.thr.thrmod[i]);
+  }
+  return stacks;
+}
+
+// The pieces of the current level's split line still to come, as plain text: the pieces
+// already read are blanked and the quoted strings put back (the symbols stay the sender's).
+// Hidden again, every quoted string takes the eight characters of its symbol once more, so
+// the positions of the pieces hold on both sides.
+std::string pending_text() {
   const SourceBlock& s = core().src;
-  for (int32_t w : {s.menstk, s.elstk, s.blstk, s.lclstk, s.dirstk, s.srcstk, s.sevstk, s.splstk, s.dstkstk})
-    if (!stk_word_ok(w)) return false;
-  return true;
+  if (!s.qbrkup || s.leninp <= 0 || STKSIZ(s.blstk) == 0) return std::string();
+  int32_t start = 1;
+  STKTOP(s.blstk, start);
+  std::string text(s.inplin.c, static_cast<size_t>(std::min(s.leninp, kLineMax)));
+  for (int32_t i = 0; i < start - 1 && i < static_cast<int32_t>(text.size()); ++i) text[static_cast<size_t>(i)] = ' ';
+  return restored_text(text, 0);
 }
 
 // The texts of the current level that do not fit the source block travel as strings.
 void carry_texts() {
   Core& c = core();
   SourceBlock& s = c.src;
-  if (s.qbrkup && s.leninp > 0) c.env.carry_line = strmak(s.inplin, s.leninp);
+  std::string pending = pending_text();
+  if (!pending.empty()) c.env.carry_line = strmak(Fstr(pending), static_cast<int32_t>(pending.size()));
   if (s.qalpha && !s.pinact.f().blank()) {
     std::string_view t = s.pinact.trim();
     c.env.carry_cancel = strmak(Fstr(t), static_cast<int32_t>(t.size()));
@@ -275,8 +309,19 @@ namespace {
 void take_carried() {
   Core& c = core();
   SourceBlock& s = c.src;
+  // The symbols of the line this program held are gone with it (a pending repetition keeps
+  // its own).
+  std::vector<std::string_view> keep;
+  if (c.eng.rep_insert != 0) {
+    keep.emplace_back(c.eng.work.c, static_cast<size_t>(std::clamp(c.eng.work_length, 0, kLineMax)));
+    keep.emplace_back(c.eng.rep.c, static_cast<size_t>(std::clamp(c.eng.rep_length, 0, kLineMax)));
+  }
+  sweep_symbols(keep);
   if (c.env.carry_line != 0) {
-    s.inplin.f().set(strview(c.env.carry_line));
+    // Hidden again, the line is as long as the sender's.
+    int32_t length = 0;
+    if (!hide_into(strview(c.env.carry_line), s.inplin, length) || length != s.leninp)
+      EnvReader("End of SFILE (SRCRCV)").fail();
   } else {
     s.inplin.f().clear();
   }
@@ -365,27 +410,90 @@ void skip_words(EnvReader& in, int64_t n) {
 
 // ---- parts with a modified word ------------------------------------------------------------------
 
+namespace {
+
+// The blocks of the QEX part, in their order.
+std::vector<int32_t> qex_words() {
+  std::vector<int32_t> all(kSettingsWords + kTextWords + kPointWords + kFaultWords, 0);
+  int32_t* at = all.data();
+  Block s(at, kSettingsWords, false);
+  settings(s);
+  Block tb(at += kSettingsWords, kTextWords, false);
+  texts(tb);
+  Block pb(at += kTextWords, kPointWords, false);
+  last_point(pb);
+  Block fb(at += kPointWords, kFaultWords, false);
+  fault_area(fb);
+  return all;
+}
+
+// The blocks of the USER-FILE part, in their order.
+std::vector<int32_t> user_words() {
+  UserFiles& u = core().uf;
+  std::vector<int32_t> all;
+  for (const auto* a : {&u.access, &u.channel, &u.records}) all.insert(all.end(), a->begin(), a->end());
+  std::vector<int32_t> names(kUserNameWords, 0);
+  for (size_t i = 0; i < kUserUnits; ++i) std::memcpy(names.data() + i * 32, u.name[i].c, 128);
+  all.insert(all.end(), names.begin(), names.end());
+  return all;
+}
+
+// The source block and its texts.
+void source_words(std::vector<int32_t>& w, std::vector<int32_t>& t) {
+  w.assign(kSourceWords, 0);
+  Block b(w.data(), kSourceWords, false);
+  source_block(b);
+  t.assign(kSourceTextWords, 0);
+  std::memset(t.data(), ' ', static_cast<size_t>(kSourceTextWords) * 4);
+  Block tb(t.data(), kSourceTextWords, false);
+  source_texts(tb);
+}
+
+// The SOURCE part as a receiver keeps it: the blocks, the THREAD part, and the carried texts
+// in place of the handles that carry them (handles differ from one send to the next).
+std::vector<int32_t> source_image(std::string_view line, std::string_view cancel) {
+  HandOver& h = core().env;
+  const int32_t carried[2] = {h.carry_line, h.carry_cancel};
+  h.carry_line = h.carry_cancel = 0;
+  std::vector<int32_t> w, t;
+  source_words(w, t);
+  h.carry_line = carried[0];
+  h.carry_cancel = carried[1];
+  std::vector<int32_t> image = w;
+  image.insert(image.end(), t.begin(), t.end());
+  std::vector<int32_t> thread = thread_words();
+  image.insert(image.end(), thread.begin(), thread.end());
+  for (std::string_view text : {line, cancel}) {
+    image.push_back(static_cast<int32_t>(text.size()));
+    std::vector<int32_t> bytes(text.size() / 4 + 1, 0);
+    if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
+    image.insert(image.end(), bytes.begin(), bytes.end());
+  }
+  return image;
+}
+
+std::vector<int32_t> source_image_now() {
+  const HandOver& h = core().env;
+  return source_image(h.carry_line ? strview(h.carry_line) : std::string_view(),
+                      h.carry_cancel ? strview(h.carry_cancel) : std::string_view());
+}
+
+// The modified word of a part: 1 when it is forced, marked changed, or differs from what was
+// received (an interpreter that received nothing goes by its marks alone).
+int32_t modified_word(const int32_t& force, int32_t flag, const std::vector<int32_t>& now,
+                      const std::vector<int32_t>& seen) {
+  return force || flag || (!seen.empty() && now != seen) ? 1 : 0;
+}
+
+}  // namespace
+
 void QEXSN1(const int32_t& force) {
-  int32_t modified = force || core().eng.settings_changed ? 1 : 0;
+  std::vector<int32_t> words = qex_words();
+  int32_t modified = modified_word(force, core().eng.settings_changed, words, core().env.seen_qex);
   env_write(modified);
   trace(Trace::gen, modified ? "Writing QEX environment" : "NOT writing QEX environment");
   if (!modified) return;
-  int32_t w[kSettingsWords] = {};
-  Block s(w, kSettingsWords, false);
-  settings(s);
-  env_write(w, kSettingsWords);
-  std::vector<int32_t> t(kTextWords, 0);
-  Block tb(t.data(), kTextWords, false);
-  texts(tb);
-  env_write(t.data(), kTextWords);
-  int32_t p[kPointWords] = {};
-  Block pb(p, kPointWords, false);
-  last_point(pb);
-  env_write(p, kPointWords);
-  int32_t f[kFaultWords] = {};
-  Block fb(f, kFaultWords, false);
-  fault_area(fb);
-  env_write(f, kFaultWords);
+  env_write(words.data(), static_cast<int32_t>(words.size()));
 }
 
 void QEXRC1() {
@@ -410,20 +518,16 @@ void QEXRC1() {
   if (!settings_valid()) in.fail();
   // The base library's message switch follows the interpreter's.
   if (core().line.messages_off) MESOFF(0);
+  core().env.seen_qex = qex_words();
 }
 
 void QEXSN2(const int32_t& force) {
-  int32_t modified = force || core().eng.settings_changed ? 1 : 0;
+  std::vector<int32_t> words = user_words();
+  int32_t modified = modified_word(force, core().eng.settings_changed, words, core().env.seen_user);
   env_write(modified);
   trace(Trace::gen, modified ? "Writing USER-FILE environment" : "NOT writing USER-FILE environment");
   if (!modified) return;
-  UserFiles& u = core().uf;
-  env_write(u.access.data(), kUserUnits);
-  env_write(u.channel.data(), kUserUnits);
-  env_write(u.records.data(), kUserUnits);
-  std::vector<int32_t> names(kUserNameWords, 0);
-  for (size_t i = 0; i < kUserUnits; ++i) std::memcpy(names.data() + i * 32, u.name[i].c, 128);
-  env_write(names.data(), kUserNameWords);
+  env_write(words.data(), static_cast<int32_t>(words.size()));
 }
 
 void QEXRC2() {
@@ -445,21 +549,17 @@ void QEXRC2() {
     u.records[i] = records;
     std::memcpy(u.name[i].c, names.data() + i * 32, 128);
   }
+  core().env.seen_user = user_words();
 }
 
 void SRCSND(const int32_t& force) {
-  int32_t modified = force || core().src.changed ? 1 : 0;
+  int32_t modified = modified_word(force, core().src.changed, source_image_now(), core().env.seen_source);
   env_write(modified);
   trace(Trace::gen, modified ? "Writing SOURCE environment" : "NOT writing SOURCE environment");
   if (!modified) return;
-  int32_t w[kSourceWords] = {};
-  Block b(w, kSourceWords, false);
-  source_block(b);
-  env_write(w, kSourceWords);
-  std::vector<int32_t> t(kSourceTextWords, 0);
-  std::memset(t.data(), ' ', static_cast<size_t>(kSourceTextWords) * 4);
-  Block tb(t.data(), kSourceTextWords, false);
-  source_texts(tb);
+  std::vector<int32_t> w, t;
+  source_words(w, t);
+  env_write(w.data(), kSourceWords);
   env_write(t.data(), kSourceTextWords);
   THRSND();
 }
@@ -479,12 +579,16 @@ void SRCRCV() {
   Block tb(t.data(), kSourceTextWords, true);
   source_texts(tb);
   if (!source_valid()) in.fail();
+  HandOver& h = core().env;
+  const std::string line(h.carry_line ? strview(h.carry_line) : std::string_view());
+  const std::string cancel(h.carry_cancel ? strview(h.carry_cancel) : std::string_view());
   take_carried();
   THRRCV();
   ThreadTable& thr = core().thr;
   if (thr.curthr > 0) THRCTX(thr.curthr);
   core().src.changed = 0;
-  core().env.source_received = 1;
+  h.source_received = 1;
+  h.seen_source = source_image(line, cancel);
 }
 
 // ---- parts without one ---------------------------------------------------------------------------

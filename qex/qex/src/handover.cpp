@@ -8,6 +8,7 @@
 #include "qex/envpart.h"
 #include "qex/iac.h"
 #include "qex/qexmsg.h"
+#include "qex/quote.h"
 #include "qex/srcsys.h"
 #include "qex/stkpool.h"
 #include "qex/strpool.h"
@@ -81,7 +82,10 @@ void QEXSND(const int32_t& force) {
     }
   }
   env_write(pop);
-  if (force || s.changed) carry_texts();
+  carry_texts();
+  // The symbols this program made go with its interpreter, which is released after the send;
+  // a pending line travels as text (a shell keeps its own).
+  if (!force) sweep_symbols({}, true);
   QEXSN1(force);
   QEXSN2(force);
   QEXSN3();
@@ -126,7 +130,13 @@ void QEXRCV() {
   SRCRCV();
   trace(Trace::gen, "Receiving STK, RPT & RPP");
   STKRCV();
-  if (c.env.source_received && !source_stacks_valid()) EnvReader("End of SFILE (SRCRCV)").fail();
+  // Every stack word this program holds, received or kept, must name cells in use of the
+  // pool just received: a stale one would read freed cells as pieces of a line.
+  if (!stk_chains_live(held_stacks())) {
+    // The command ends on it; its end must not walk those stacks.
+    drop_held_stacks();
+    EnvReader(c.env.source_received ? "End of SFILE (SRCRCV)" : "End of SFILE (STKRCV)").fail();
+  }
   c.hooks.rpt_receive();
   RPPRCV();
   trace(Trace::gen, "Receiving SMGSYS");

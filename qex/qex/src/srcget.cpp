@@ -107,9 +107,15 @@ void lose(int32_t kind, int32_t code) {
     QEXMSG(2, Fstr(kind == 1 ? "Cannot read file, KREAD status code %1%" : "Cannot read file, FORTRAN status code %1%"));
   }
   QEXMSG(2, Fstr("Input source lost, executing &STOP directive"));
+  ++core().eng.stops;
+  core().eng.settings_changed = 1;
   SRCSTP();
   MESSET(0);
 }
+
+// The quoted strings of the last physical line read could not all be hidden (the failure has
+// been reported): its command is refused.
+bool hide_failed = false;
 
 enum class Read { line, end, lost };
 
@@ -270,7 +276,8 @@ void SRCRDL(Fstr line, int32_t& length, int32_t& end) {
   }
   if (end == 0 && (menu || type == kSrcTerminal)) watch_record(menu, head(line, length));
   int32_t st = 0;
-  QEXCRV(line, length, 1, st);
+  hide_plain(line, length, st);
+  hide_failed = st != 0;
 }
 
 bool SRCHIS(Fstr line, int32_t& length) {
@@ -438,6 +445,7 @@ void SRCGET(int32_t& status) {
     s.qbrkup = 0;
     s.fillin += s.filcnu;
     s.filcnu = 0;
+    core().quoted.told = false;
     for (;;) {
       int32_t end = 0;
       SRCRDL(s.inplin, s.leninp, end);
@@ -461,9 +469,13 @@ void SRCGET(int32_t& status) {
     std::string_view supp = sc.suppression.first();
     bool suppressed = !supp.empty() && head(l.token, l.token_length).substr(0, supp.size()) == supp;
     std::string_view cont = sc.continuation.first();
+    bool refused = hide_failed;
     if (!suppressed && ends_with(head(s.inplin, s.leninp), cont)) {
       s.leninp -= static_cast<int32_t>(cont.size());
-      bool warned = false;
+      // Once the joined text is cut (it cannot hold more) or a piece could not be hidden, the
+      // rest of the continuation is read and dropped up to its last line, so that no tail of
+      // it runs as a command of its own.
+      bool dropping = refused;
       for (;;) {
         Ftext<kLineMax> next;
         int32_t n = 0, end = 0;
@@ -475,20 +487,44 @@ void SRCGET(int32_t& status) {
         }
         ++s.filcnu;
         if (n == 0) break;
-        int32_t room = kLineMax - s.leninp;
-        if (n > room) {
-          if (!warned) QEXMSG(1, Fstr("Line truncated, too many characters"));
-          warned = true;
-          n = room;
+        bool more = false;
+        if (dropping) {
+          SRCUNC(next, n);
+          more = ends_with(head(next, n), cont);
+        } else if (hide_failed) {
+          dropping = refused = true;
+          SRCUNC(next, n);
+          more = ends_with(head(next, n), cont);
+        } else {
+          int32_t room = kLineMax - s.leninp;
+          if (n > room) {
+            QEXMSG(1, Fstr("Line truncated, too many characters"));
+            // Whether the continuation goes on is told by the line that was cut.
+            Ftext<kLineMax> whole(head(next, n));
+            int32_t wn = n;
+            SRCUNC(whole, wn);
+            more = ends_with(head(whole, wn), cont);
+            dropping = true;
+            n = room;
+          }
+          std::copy(next.c, next.c + n, s.inplin.c + s.leninp);
+          s.leninp += n;
+          int32_t st = 0;
+          QEXCRV(s.inplin, s.leninp, 1, st);
+          if (st != 0) dropping = refused = true;
+          SRCUNC(s.inplin, s.leninp);
+          if (!dropping) {
+            more = ends_with(head(s.inplin, s.leninp), cont);
+            if (more) s.leninp -= static_cast<int32_t>(cont.size());
+          }
         }
-        std::copy(next.c, next.c + n, s.inplin.c + s.leninp);
-        s.leninp += n;
-        int32_t st = 0;
-        QEXCRV(s.inplin, s.leninp, 1, st);
-        SRCUNC(s.inplin, s.leninp);
-        if (!ends_with(head(s.inplin, s.leninp), cont)) break;
-        s.leninp -= static_cast<int32_t>(cont.size());
+        if (!more) break;
       }
+    }
+    if (refused) {
+      status = -1;
+      set_current("");
+      return;
     }
     if (!suppressed && l.abbreviations) {
       int32_t st = 0;
@@ -522,6 +558,7 @@ void SRCGET(int32_t& status) {
           STKPSH(s.blstk, it->first);
           STKPSH(s.elstk, it->second);
         }
+        s.changed = 1;
         s.numlin = static_cast<int32_t>(pieces.size());
       }
     }
@@ -532,6 +569,8 @@ void SRCGET(int32_t& status) {
   } else {
     STKPOP(s.blstk, start);
     STKPOP(s.elstk, end);
+    // The stacks live in the pool, which always travels: their words must travel with it.
+    s.changed = 1;
     if (!s.qbrkup) s.brkfil = s.filnam;
     s.qbrkup = 1;
   }

@@ -60,6 +60,8 @@ void reopen_failed(const char* tmpl, const SourceBlock& s) {
   queue_value(std::string_view(s.filtyp == kSrcFile ? "QEX" : "watch"));
   QEXMSG(2, Fstr(tmpl));
   QEXMSG(1, Fstr("Resetting QEX input source to &TTY"));
+  ++core().eng.stops;
+  core().eng.settings_changed = 1;
   SRCSTP();
 }
 
@@ -145,9 +147,7 @@ void SRCSPS() {
     int32_t start = 1;
     STKTOP(s.blstk, start);
     for (int32_t i = 0; i < start - 1 && i < s.leninp; ++i) s.inplin.c[i] = ' ';
-    int32_t st = 0;
-    QEXRRV(s.inplin, s.leninp, 1, st);
-    push(s.splstk, handle_of(std::string_view(s.inplin.c, static_cast<size_t>(s.leninp))));
+    push(s.splstk, handle_of(restored_text(std::string_view(s.inplin.c, static_cast<size_t>(s.leninp)), 1)));
   }
   push(s.splstk, s.qbrkup);
   push(s.splstk, s.blstk);
@@ -210,10 +210,13 @@ void SRCSPP() {
     s.blstk = blstk;
     s.qbrkup = qbrkup;
     if (qbrkup) {
-      s.inplin.f().set(raw);
-      s.leninp = std::min(static_cast<int32_t>(raw.size()), kLineMax);
-      int32_t st = 0;
-      QEXCRV(s.inplin, s.leninp, 1, st);
+      if (!hide_into(raw, s.inplin, s.leninp)) {
+        // The pieces cannot be hidden as they were (the failure is reported): they are dropped.
+        STKREL(s.blstk);
+        STKREL(s.elstk);
+        s.qbrkup = 0;
+        s.numlin = 0;
+      }
       s.brkfil.f().set(brkfil);
     }
   } else {

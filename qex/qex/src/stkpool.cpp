@@ -167,7 +167,9 @@ void STKNUL(const int32_t& stack, int32_t& empty) { empty = stack == 0 ? 1 : 0; 
 
 void STKREL(int32_t& stack) {
   int32_t value = 0;
-  while (stack != 0) STKPOP(stack, value);
+  // A chain longer than the pool runs round: it is broken, and left.
+  for (int32_t n = cells_in_use_limit(); stack != 0 && n > 0; --n) STKPOP(stack, value);
+  stack = 0;
 }
 
 void STKCLR(int32_t& stack) { stack = 0; }
@@ -212,6 +214,40 @@ void STKQIT() {
 }
 
 bool stk_word_ok(int32_t stack) { return stack >= 0 && stack <= cells_in_use_limit(); }
+
+bool stk_chains_live(const std::vector<int32_t>& stacks) {
+  StackPool& p = pool();
+  const int32_t limit = cells_in_use_limit();
+  // The link of a cell, without the fatal ends of get(): false for a cell the pool lacks.
+  auto link = [&](int32_t cell, int32_t& next) {
+    if (cell < 1 || cell > limit) return false;
+    if (cell <= kStackCells) {
+      next = p.area[2 * static_cast<size_t>(cell - 1)];
+      return true;
+    }
+    int32_t w[2] = {0, 0}, status = 0, rec = cell - kStackCells;
+    MEMGET(p.channel, rec, w, status);
+    next = w[0];
+    return status == 0;
+  };
+  enum : uint8_t { kNone, kFree, kHeld };
+  std::vector<uint8_t> mark(static_cast<size_t>(limit) + 1, kNone);
+  for (int32_t cell = p.free_head; cell != 0;) {
+    int32_t next = 0;
+    if (!link(cell, next) || mark[static_cast<size_t>(cell)] != kNone) return false;
+    mark[static_cast<size_t>(cell)] = kFree;
+    cell = next;
+  }
+  for (int32_t top : stacks) {
+    for (int32_t cell = top; cell != 0;) {
+      int32_t next = 0;
+      if (!link(cell, next) || mark[static_cast<size_t>(cell)] != kNone) return false;
+      mark[static_cast<size_t>(cell)] = kHeld;
+      cell = next;
+    }
+  }
+  return true;
+}
 
 void STKSND() {
   trace(Trace::gen, "Writing STACK environment");

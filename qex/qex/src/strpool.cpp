@@ -8,6 +8,7 @@
 #include "qex/core.h"
 #include "qex/envio.h"
 #include "qex/qexmsg.h"
+#include "qex/quote.h"
 
 namespace qex {
 
@@ -53,6 +54,8 @@ std::string_view head_of(Fstr text, int32_t length) {
 }  // namespace
 
 void strini() {
+  // A new pool: no symbol of the old one is recorded any more.
+  forget_symbols();
   StringPool& p = pool();
   p.entries.assign(1, StringPool::Entry{});
   p.size = kPoolInitial;

@@ -144,6 +144,13 @@ void QEXABB(Fstr line, int32_t& length, int32_t& status) {
   if (!found && name[0] != '.') SYMVAL(Fstr("." + name), value, value_length, found);
   if (!found || Fstr(value.c, value_length).blank()) return;
   int32_t start = position - word_length, st = 0;
+  // The value's quoted strings are hidden before it enters the line, so that nothing in it
+  // can be taken for one of the line's symbols.
+  hide_plain(value, value_length, st);
+  if (st != 0) {
+    status = -1;
+    return;
+  }
   RPLSTR(line, length, start, position - 1, value, value_length, st);
   if (st != 0) {
     status = -1;
@@ -189,9 +196,7 @@ void QEXVAR(int32_t& status) {
     Ftext<kLineMax> value;
     int32_t value_length = 0, found = 0;
     SYMVAL(Fstr(wanted), value, value_length, found);
-    if (found) {
-      QEXCRV(value, value_length, 1, st);
-    } else {
+    if (!found) {
       const char* env = std::getenv(std::string(wanted).c_str());
       if (env == nullptr || Fstr(env).blank()) {
         queue_value(wanted);
@@ -200,6 +205,13 @@ void QEXVAR(int32_t& status) {
       }
       value.f().set(env);
       value_length = std::min(static_cast<int32_t>(std::string_view(env).size()), kLineMax);
+    }
+    // The value enters the line with its quoted strings hidden: nothing in it can be taken
+    // for one of the line's symbols.
+    hide_plain(value, value_length, st);
+    if (st != 0) {
+      status = -1;
+      return;
     }
     int32_t from = static_cast<int32_t>(at) + 1, to = static_cast<int32_t>(close + dl);
     RPLSTR(l.line, l.length, from, to, value, value_length, st);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mobase/stream.h"
 #include "qex/cache.h"
@@ -460,10 +461,9 @@ void THRMEN(const int32_t& menu_id) {
   trace(Trace::thr, "thrmen - can't find thread for id %1%", menu_id);
 }
 
-void THRSND() {
-  trace(Trace::gen, "Writing THREAD environment");
+std::vector<int32_t> thread_words() {
   ThreadTable& t = T();
-  int32_t w[185];
+  std::vector<int32_t> w(185 + 160, 0);
   w[0] = t.curthr;
   w[1] = t.count;
   w[2] = t.resume;
@@ -473,14 +473,20 @@ void THRSND() {
                                                     &t.focus, &t.uid,   &t.generated, &t.thrmod};
   for (size_t a = 0; a < 9; ++a)
     for (size_t i = 0; i < kThreads; ++i) w[5 + a * kThreads + i] = (*arrays[a])[i];
-  env_write(w, 185);
   // The 20 names as one text of 640 characters, 4 to a word (CHRSTR zeroes one word more).
   Ftext<kThreads * kThreadName> text;
   for (size_t i = 0; i < kThreads; ++i)
     std::copy(t.name[i].c, t.name[i].c + kThreadName, text.c + i * kThreadName);
   int32_t names[161] = {}, bytes = 0;
   CHRSTR(text, kThreads * kThreadName, names, bytes);
-  env_write(names, 160);
+  std::copy(names, names + 160, w.begin() + 185);
+  return w;
+}
+
+void THRSND() {
+  trace(Trace::gen, "Writing THREAD environment");
+  std::vector<int32_t> w = thread_words();
+  env_write(w.data(), static_cast<int32_t>(w.size()));
 }
 
 void THRRCV() {

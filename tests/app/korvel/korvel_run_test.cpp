@@ -197,7 +197,7 @@ TEST(KorvelRun, Failures) {
     Result r = w.shell(c.line);
     EXPECT_TRUE(has_line(r.out, c.message)) << r.out;
     EXPECT_EQ(last_line(r.out), "FATAL") << r.out;
-    EXPECT_EQ(r.code(), 1);
+    EXPECT_EQ(r.code(), 2);  // a command that ended FATAL
     EXPECT_FALSE(w.exists(c.cover));
     EXPECT_TRUE(w.no_tables_of(c.cover));
   }

@@ -134,7 +134,7 @@ TEST_F(ZemexecProbe, EachCommandsRecordsArriveInOrder) {
 TEST_F(ZemexecProbe, ErrorAndFatalEnds) {
   for (const auto& [how, word] : {std::pair<const char*, const char*>{"error", "ERROR"}, {"fatal", "FATAL"}}) {
     Outcome r = run({"-c", "SALVIN elev pts"}, {{"ARGPROBE_EXIT", how}});
-    EXPECT_EQ(r.exit_value, 1) << how;
+    EXPECT_EQ(r.exit_value, std::string(word) == "ERROR" ? 1 : 2) << how;
     EXPECT_NE(r.out.find("Probe failure (ARGPROBE)"), std::string::npos) << r.out;
     const std::string last = std::string("\n") + word + "\n";
     ASSERT_GE(r.out.size(), last.size());

@@ -193,9 +193,10 @@ TEST_F(ZemexecProgram, HelpListsCommandsAndSettings) {
 
 TEST_F(ZemexecProgram, BadInvocationsOfTheShell) {
   for (const std::vector<std::string>& a :
-       {std::vector<std::string>{"-c"}, {"-x"}, {"a", "b"}, {"-c", "x", "y"}, {root_ + "/no-such-file"}}) {
+       {std::vector<std::string>{"-c"}, {"-x"}, {"a", "b"}, {"-c", "x", "y"}, {root_ + "/no-such-file"}, {"-k"},
+        {"-k", "-c", "x"}, {"--help", "NOSUCH"}}) {
     Outcome r = run(a);
-    EXPECT_EQ(r.exit_value, 1) << a[0];
+    EXPECT_EQ(r.exit_value, 4) << a[0];
     EXPECT_FALSE(r.err.empty()) << a[0];
   }
   EXPECT_FALSE(started());
@@ -307,7 +308,8 @@ TEST_F(ZemexecProgram, CompletionWordsAndDeadPrograms) {
   };
   for (const auto& c : cases) {
     Outcome r = run({"-c", "BRENIK e.dat c"}, c.env);
-    EXPECT_EQ(r.exit_value, 1) << c.out;
+    // ERROR is 1; FATAL, no completion word, a state that cannot be taken back are 2.
+    EXPECT_EQ(r.exit_value, c.out.find("ERROR") != std::string::npos ? 1 : 2) << c.out;
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_TRUE(entries(root_ + "/tmp").empty()) << c.out;
@@ -317,12 +319,17 @@ TEST_F(ZemexecProgram, CompletionWordsAndDeadPrograms) {
 TEST_F(ZemexecProgram, LinesOfAFileAndOfStandardInput) {
   const std::string script = root_ + "/script.zem";
   std::ofstream(script) << "SALVIN g c\n\n  \nFOO\r\nBRENIK e.dat c\n";
-  Outcome r = run({script});
-  EXPECT_EQ(r.exit_value, 1);  // FOO failed, the other lines ran
+  Outcome r = run({"-k", script});
+  EXPECT_EQ(r.exit_value, 1);  // FOO failed, with -k the other lines ran
   EXPECT_EQ(r.out, "salvin ran\nAOK\nbrenik ran\nAOK\n");
   EXPECT_NE(r.err.find("Unknown command: FOO"), std::string::npos);
   EXPECT_FALSE(captured("salvin.zem1.arg").empty());
   EXPECT_FALSE(captured("brenik.zem2.arg").empty());
+  // Without -k the script stops at the line that failed.
+  r = run({script});
+  EXPECT_EQ(r.exit_value, 1);
+  EXPECT_EQ(r.out, "salvin ran\nAOK\n");
+  EXPECT_NE(r.err.find("the script stops at the line that failed: FOO"), std::string::npos) << r.err;
 
   // Standard input that is not a terminal: no prompt. Typed lines go through the macro
   // interpreter (pieces split at ";", comments dropped); its end-of-input line ends the input.
@@ -355,8 +362,8 @@ TEST_F(ZemexecProgram, DamagedStateSentBackIsNotTaken) {
   write_words(root_ + "/ret_cut.arg", cut);
   const std::string script = root_ + "/script.zem";
   std::ofstream(script) << "SALVIN g c\nSALVIN g c\n";
-  Outcome r = run({script}, {{"FAKE_RETURN", root_ + "/ret_cut.arg"}});
-  EXPECT_EQ(r.exit_value, 1);
+  Outcome r = run({"-k", script}, {{"FAKE_RETURN", root_ + "/ret_cut.arg"}});
+  EXPECT_EQ(r.exit_value, 2);
   EXPECT_NE(r.err.find("CPG1 of the state sent back is cut short"), std::string::npos) << r.err;
   EXPECT_EQ(block_body(captured("salvin.zem2.arg"), "WRK1"), text_words("", 128));
 }
@@ -389,7 +396,7 @@ TEST_F(ZemexecProgram, MacroHandsTheStateToACommandThatAsks) {
   std::ofstream(macro) << "TOVRAN c # # # # g\nNEXT\nTOVRAN c # # # # g2 10\n";
   // The stand-in dies before it reads the state: only the closing blocks come back.
   Outcome r = run({macro}, {{"FAKE_WORD", "FATAL"}, {"FAKE_RETURN", root_ + "/ret_plain.arg"}});
-  EXPECT_EQ(r.exit_value, 1);
+  EXPECT_EQ(r.exit_value, 2);
   // After the macro the typed input (none) ends with the end-of-input line.
   EXPECT_EQ(r.out, "tovran ran\nFATAL\ntovran ran\nFATAL\nQUIT\n") << r.err;
   EXPECT_NE(r.err.find("lacks the block REL1"), std::string::npos) << r.err;

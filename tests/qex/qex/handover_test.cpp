@@ -2,7 +2,11 @@
 // word for word, the modified words, the terminal push, streams cut inside each part, and the
 // macro file and user files continued where they stopped.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,6 +89,14 @@ class HandOverTest : public EntryTest {
     qex::QEXUOP(Fstr(full("data.txt")), 1, r, n, st);
     ASSERT_EQ(st, 0);
     for (int32_t i = 0; i < read; ++i) ASSERT_EQ(user_read().substr(0, 7), "record ");
+  }
+  // A macro of the given lines becomes the current level; its first line is read.
+  void macro_read_once(const std::string& text, const std::string& first) {
+    write("shell.qex", text);
+    int32_t st = 0;
+    qex::QEXFIL(Fstr(full("shell.qex")), Fstr(""), st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(next_line().line, first);
   }
   std::string user_read() {
     Ftext<64> r;
@@ -227,6 +239,93 @@ TEST_F(HandOverTest, StreamCutInsideEachPart) {
   // The whole stream is received.
   receive(w);
   EXPECT_EQ(next_line().line, "line 2");
+}
+
+// Where the STACK part begins in a stream written with force, and the SOURCE part before it.
+struct Places {
+  size_t source = 0, stack = 0;
+};
+Places places(const Words& w) {
+  const size_t stack_end = w.size() - kEndPush - kEndSmg - kEndRpp - kEndRpt;
+  size_t records = 0;
+  while (!(w[stack_end - 2 * records - 1] == 2 && w[stack_end - 2 * records - 2] == static_cast<int32_t>(records)))
+    ++records;
+  Places p;
+  p.stack = stack_end - 2 * records - 2 - 65536 - 1;
+  Words thr = sent("thr", [] { qex::THRSND(); });
+  p.source = p.stack - thr.size() - qex::kSourceTextWords - qex::kSourceWords - 1;
+  return p;
+}
+
+int32_t strings_holding(std::string_view text) {
+  int32_t n = 0;
+  for (int32_t h = 1; h < static_cast<int32_t>(qex::core().pool.entries.size()); ++h)
+    n += qex::core().pool.in_use(h) && qex::strview(h) == text ? 1 : 0;
+  return n;
+}
+
+// A program that takes the next pieces of the sender's ";"-separated line (as a command takes
+// its answers from the rest of the shell's line) sends the SOURCE part back, although it read
+// no line of a file; the sender then reads on at the piece after them. A quoted string of a
+// piece reaches each side with its quotes, and none is left over in the pool.
+TEST_F(HandOverTest, PiecesTakenByTheReceiverTravelBack) {
+  macro_read_once("cmd 'one';a 'two';b 'it''s';c\nafter\n", "cmd 'one'");
+  Words shell = send(1);
+
+  // The receiver: another process, which takes two pieces and sends its state back.
+  const std::string back_file = qextest::temp_name("back");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    qex::QEXRLS(0);
+    qex::QEXINI();
+    receive(shell);
+    const bool ok = next_line().line == "a 'two'" && next_line().line == "b 'it''s'";
+    qextest::write_words(back_file, sent("back", [] { qex::QEXSND(0); }));
+    std::_Exit(ok ? 0 : 1);
+  }
+  int ws = 0;
+  ASSERT_EQ(::waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "the receiver read the pieces with their quotes";
+  const Words back = qextest::read_words(back_file);
+  std::remove(back_file.c_str());
+  // Without it, the SOURCE part would be the single word 0 just before the STACK part.
+  const Places at = places(back);
+  ASSERT_GT(at.stack, 1u);
+  EXPECT_NE(back[at.stack - 1], 0) << "the SOURCE part travels back";
+  EXPECT_EQ(back[at.source], 1) << "the SOURCE part travels back";
+
+  // The sender, as it was when it sent, takes what came back.
+  receive(back);
+  EXPECT_EQ(next_line().line, "c");
+  EXPECT_EQ(next_line().line, "after");
+  for (const char* q : {"'one'", "'two'", "'it''s'"}) EXPECT_EQ(strings_holding(q), 0) << q;
+}
+
+// A stack word that names a freed cell of the pool received: "End of SFILE" instead of pieces
+// of a line read from freed cells, whether the word came in the SOURCE part or was kept.
+TEST_F(HandOverTest, StackWordsNamingFreedCellsAreFatal) {
+  macro_read_once("cmd;a;b\n", "cmd");
+  Words before = send(1);
+  ASSERT_EQ(next_line().line, "a");
+  ASSERT_EQ(next_line().line, "b");
+  Words after = send(1);
+  const Places at = places(after);
+  ASSERT_EQ(after[at.source], 1);
+  // The pool in which the pieces' cells are free, without its SOURCE part: the receiver keeps
+  // the stack words it holds.
+  Words kept(after.begin(), after.begin() + static_cast<long>(at.source));
+  kept.push_back(0);
+  kept.insert(kept.end(), after.begin() + static_cast<long>(at.stack), after.end());
+  EXPECT_EXIT((to_stderr(), receive(before), receive(kept)), testing::ExitedWithCode(1), "End of SFILE \\(STKRCV\\)");
+  // A SOURCE part whose split-line stack names the first free cell of its own pool.
+  Words named = after;
+  const size_t blstk = at.source + 1 + 36;  // the 37th word of the source block
+  ASSERT_EQ(named[blstk], 0);
+  ASSERT_NE(named[at.stack], 0);
+  named[blstk] = named[at.stack];
+  EXPECT_EXIT((to_stderr(), receive(named)), testing::ExitedWithCode(1), "End of SFILE \\(SRCRCV\\)");
+  receive(after);
+  EXPECT_EQ(qex::core().src.blstk, 0);
 }
 
 TEST_F(HandOverTest, ReceivedValuesOutsideTheirRangeAreRefused) {

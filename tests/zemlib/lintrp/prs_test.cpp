@@ -217,8 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{P::eol, 0, "x", -1, "-", "End of line expected."},
         ParserCase{P::eol, 0, nullptr, -10001, "-", ""},
         ParserCase{P::rst, 0, "the rest, of it", 0, "[the rest, of it]", ""},
-        ParserCase{P::rst, 0, "", -1, "[]", "End of line encountered."},
-        ParserCase{P::rst, 0, nullptr, -10001, "[]", ""}));
+        ParserCase{P::rst, 0, "", -1, "[]", "End of line encountered."}));
 
 // ---- The look-ahead across calls. ----
 
@@ -283,6 +282,19 @@ TEST_F(Lintrp, RestOfLineFromTheScanPosition) {
     LINRST(1, Fstr(text, 64), len, st);
     EXPECT_EQ(st, 1) << "a second take of the rest";
   }
+}
+
+// No rest of a line can come once the input has ended: the command ends fatally, from the rest
+// reader and from the parser that uses it.
+TEST_F(Lintrp, RestOfLineAtTheEndOfInputIsFatal) {
+  auto to_stderr = [] { ::dup2(2, 1); };
+  char text[64];
+  int32_t len = 0, st = 0;
+  const int32_t max = 64;
+  EXPECT_EXIT((to_stderr(), LINRST(0, Fstr(text, 64), len, st)), testing::ExitedWithCode(1),
+              "END OF COMMAND FILE \\(LINRST\\)");
+  EXPECT_EXIT((to_stderr(), PRSRST(0, Fstr(text, 64), max, len, st)), testing::ExitedWithCode(1),
+              "END OF COMMAND FILE \\(LINRST\\)");
 }
 
 TEST_F(Lintrp, RestOfLineJoinsContinuationLines) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "afile/afile.h"
 #include "argsys/argsys.h"
@@ -50,10 +52,29 @@ void write_status(int32_t kind) {
     std::fprintf(stderr, "Cannot write the status file %s (AEXIT)\n", Fstr(argcmn.status_file).str().c_str());
 }
 
+// With ZEM_STATE_DUMP naming a directory, the interpreter's state as the command holds it at
+// its end is first written there whole (every part, as the shell writes it), under the base
+// name's last part and ".state" (made private as every stream is): tests compare it word for word with the state the
+// shell holds after taking it back.
+void dump_state() {
+  const char* dir = std::getenv("ZEM_STATE_DUMP");
+  if (dir == nullptr || *dir == '\0') return;
+  std::string base(Fstr(argcmn.base).trim());
+  base = base.substr(base.rfind('/') + 1);
+  const std::string path = std::string(dir) + "/" + base + ".state";
+  if (path.size() > 128) return;
+  SSETFIL(Fstr(path));
+  SCREAT();
+  if (SCRSTS() != 0) return;
+  QEXSND(1);
+  SCLOSE();
+}
+
 // The return stream, in its fixed order; false when it could not be written completely.
 bool send_state() {
   // A fatal error while the arguments were read leaves the stream open for reading.
   SCLOSE();
+  if (aexcmn.qex_received) dump_state();
   Ftext<128> stream;
   GENSFN(stream, Fstr(argcmn.status_file), Fstr(argcmn.base));
   SSETFIL(stream);

@@ -2,6 +2,7 @@
 #include "lintrp/lin.h"
 #include "lintrp/lnt.h"
 #include "mobase/base.h"
+#include "mobase/mes.h"
 #include "mobase/qexports.h"
 
 namespace {
@@ -42,15 +43,8 @@ void LINRST(const int32_t& mode, Fstr text, int32_t& length, int32_t& status) {
   int32_t end = 0;
   RDLINE(line, end);
   L.eol = 0;
-  if (end != 0) {
-    line.clear();
-    L.scan = 0;
-    L.length = 0;
-    L.eol = 1;
-    length = 0;
-    status = -10001;
-    return;
-  }
+  // No rest of a line can come any more: the command ends here.
+  if (end != 0) FATAL("END OF COMMAND FILE (LINRST)", -1);
   int32_t len = line.lenchr();
   int32_t before = 0;
   while (len > 0 && len < kLineWidth && len != before && L.line[len - 1] == '\\') {

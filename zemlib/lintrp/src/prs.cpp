@@ -253,12 +253,8 @@ void PRSRST(const int32_t& position, Fstr text, const int32_t&, int32_t& length,
   int32_t mode = (position == 1 && T.pending) ? 2 : position;
   int32_t st = 0;
   int32_t len = 0;
+  // End of input while the line is read ends the command inside LINRST.
   LINRST(mode, text, len, st);
-  if (st == kEndOfInput) {
-    length = 0;
-    status = kEndOfInput;
-    return;
-  }
   if (st != 0 || len == 0) {
     length = 0;
     refuse("End of line encountered.", status);

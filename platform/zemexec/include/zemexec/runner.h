@@ -28,11 +28,22 @@ std::vector<std::string> return_tags(const CommandSpec& command);
 bool check_return_stream(const std::string& stream_file, const std::vector<std::string>& tags,
                          std::string& error);
 
+// How a command ended: its completion word, or fatal when it could not be run or left none
+// (or its state could not be taken back).
+enum class Outcome { aok, error, fatal };
+
 // Runs one command: private directory, argument stream, the program, its completion word
 // (printed on its own line), the state sent back, clean-up. `sequence` numbers the base name.
-// True when the command ended "AOK" and its state was received. In run modes 1 and 2 the
-// interpreter's state goes with the command and comes back with it; when it does not come
-// back, the shell's own input continues where it stopped.
+// In run modes 1 and 2 the interpreter's state goes with the command and comes back with it;
+// when it does not come back, the shell's own input continues where it stopped.
+Outcome run_command_outcome(const Invocation& inv, const RunSettings& settings, int32_t sequence, int32_t mode = 3);
+// The same; true when the command ended "AOK" and its state was received.
 bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence, int32_t mode = 3);
+
+// True once an interrupt (Ctrl-C) has reached the shell while a command ran: the command is
+// stopped by it, and a script or macro must stop too.
+bool interrupted();
+// Forgets an interrupt once it has been dealt with (typed lines go on after one).
+void forget_interrupt();
 
 }  // namespace zemexec

@@ -74,5 +74,12 @@ bool parse_int(const std::string& text, int32_t& value);
 
 // The text of zemexec --help.
 std::string help_text();
+// The text of zemexec --help COMMAND and of "help COMMAND": its arguments, their defaults and
+// an example.
+std::string command_help(const CommandSpec& command);
+// The command names, separated by blanks.
+std::string command_names();
+// The meaning of each exit value, for the help text.
+std::string exit_values_text();
 
 }  // namespace zemexec

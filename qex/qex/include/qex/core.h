@@ -25,6 +25,7 @@ namespace qex {
 struct Core {
   TraceBlock trc;
   StringPool pool;
+  LineSymbols quoted;  // the reserved symbols the lines in process made
   SymbolTables sym;
   StackPool stk;
   CommandCache cache;

@@ -72,6 +72,9 @@ struct EngineBlock {
   int32_t post_skip = 0;  // the block post-steps are skipped once
   int32_t dir_code = 0;   // code of the directive now dispatched
   int32_t settings_changed = 0;  // a setting that travels in the environment file changed
+  // Macro and watch files stopped on a condition so far in this session (it travels, so that
+  // the shell learns of a stop inside a command).
+  int32_t stops = 0;
   // The last error: line number, file, thread and kind (1 warning, 2 error, 3 fatal).
   int32_t err_line = 0, err_kind = 0;
   Ftext<128> err_file;

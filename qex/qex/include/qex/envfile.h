@@ -2,6 +2,7 @@
 // a command, in its fixed order of parts, and the work done around the hand-over.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/fstr.h"
 
@@ -28,6 +29,10 @@ struct HandOver {
   // the SOURCE part is written; 0 outside a send.
   int32_t carry_line = 0, carry_cancel = 0;
   int32_t source_received = 0;  // the last SOURCE part received held its blocks
+  // The QEX, USER-FILE and SOURCE parts as this program received them, word for word: a part
+  // travels back whenever it differs, whatever changed it, so that both ends hold the same
+  // state (the string pool and the stack pool, which its words point into, always travel).
+  std::vector<int32_t> seen_qex, seen_user, seen_source;
 };
 
 // The screen-menu block (display class and terminal name) is qex/screen.h's ScreenBlock,

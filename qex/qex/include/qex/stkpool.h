@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/fstr.h"
 
@@ -42,5 +43,8 @@ void STKRCV();
 // True when the word names a cell of the pool (or is 0, the empty stack): for readers of
 // stack words from the environment file.
 bool stk_word_ok(int32_t stack);
+// True when every stack is a chain of cells in use (none on the free list), no cell in two
+// of them and no chain running round: for the stack words held after a receipt.
+bool stk_chains_live(const std::vector<int32_t>& stacks);
 
 }  // namespace qex

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/fstr.h"
 
@@ -53,8 +54,9 @@ void THRUID(const int32_t& menu_id, int32_t& uid);
 // The focus list and the switch to the thread of a picked menu.
 void THRFCA();
 void THRMEN(const int32_t& menu_id);
-// The THREAD part of the environment file.
+// The THREAD part of the environment file; its words (185 and the 160 of the names).
 void THRSND();
+std::vector<int32_t> thread_words();
 void THRRCV();
 
 }  // namespace qex

@@ -28,6 +28,7 @@ void LINRSU();
 
 // The rest of the current line (mode 1 from the scan position, 2 from the start of the last
 // token) or a new line (mode 0, through RDLINE, with continuation lines joined). The line is
-// used up afterwards. Status 0; 1 when the rest was already taken; -10001 at end of input.
+// used up afterwards. Status 0; 1 when the rest was already taken. End of input is fatal
+// "END OF COMMAND FILE (LINRST)".
 // The length is that of the text up to its last non-blank character, at most the field's.
 void LINRST(const int32_t& mode, Fstr text, int32_t& length, int32_t& status);
