@@ -284,9 +284,10 @@ void open(const Call& c, Fstr result, int32_t capacity, int32_t& length, int32_t
     return;
   }
   const Fstr var = c.arg(1);
+  // A quoted string is no variable name (a reserved symbol of one, or the string itself).
   int32_t number = 0;
   SYMQSC(var, var.len(), number);
-  if (number != 0) {
+  if (number != 0 || (var.len() > 0 && var[0] == '\'')) {
     queue_value(var.trim());
     QEXMSG(2, Fstr("Invalid variable name:  %1%"));
     status = 99;

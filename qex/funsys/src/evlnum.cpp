@@ -179,11 +179,12 @@ void dignum_body(const int32_t&, ArgVector&, char* result, int32_t& length, int3
   status = 0;
 }
 
-// A status variable named by a reserved quoted-string symbol is refused.
+// A status variable must be a name: a quoted string (a reserved quoted-string symbol, or the
+// quoted string itself, which the evaluator's arguments carry) is refused.
 bool symbol_name(const char* name) {
   int32_t number = 0;
   SYMQSC(Fstr(name), static_cast<int32_t>(std::strlen(name)), number);
-  return number != 0;
+  return number != 0 || name[0] == '\'';
 }
 
 void read_body(const int32_t&, ArgVector& a, char* result, int32_t& length, int32_t& status) {
