@@ -15,8 +15,8 @@
 namespace {
 
 constexpr int32_t kTextMax = 2048;  // characters of an expression
-constexpr int32_t kCodeMax = 1024;  // operations of one translation
-constexpr int32_t kNumberMax = 512;
+constexpr int32_t kCodeMax = 2048;  // operations of one translation
+constexpr int32_t kNumberMax = 1024;
 constexpr int32_t kStringMax = 128;  // quoted strings of one expression
 constexpr int32_t kItemMax = 32;     // item references of one expression
 constexpr int32_t kStackMax = 128;   // values waiting on the evaluation stack
