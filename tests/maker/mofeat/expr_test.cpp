@@ -111,7 +111,9 @@ TEST(MofeatExpression, TableOfExpressions) {
     }
     EXPECT_EQ(o.status, 0) << r.text << ": " << o.shown;
     EXPECT_EQ(o.type, r.type) << r.text;
-    if (r.type != kExprCharacter) EXPECT_DOUBLE_EQ(o.value, r.value) << r.text;
+    if (r.type != kExprCharacter) {
+      EXPECT_DOUBLE_EQ(o.value, r.value) << r.text;
+    }
     EXPECT_EQ(o.shown, "") << r.text;
   }
 }
