@@ -595,7 +595,7 @@ void run(const std::string& line) {
     bool off = arg(1) == "off";
     MESWAT(off ? 1 : 2, Fstr(off ? std::string() : arg(1)), status);
     qex::core().line.watching = off ? 0 : 1;
-    qex::core().line.watch_commands = !off && arg(2) == "commands" ? 1 : 0;
+    qex::core().line.watch_commands = !off && w.size() > 2 && w[2] == "commands" ? 1 : 0;
     if (status != 0) std::printf("record %s status %d\n", arg(1).c_str(), status);
   } else if (c == "encode") {
     std::string header = rest(line, 3);
