@@ -208,8 +208,18 @@ struct Lexer {
         while (p < s.size() && digit(s[p])) ++p;
       }
     }
-    char buf[400];
     const size_t n = p - start;
+    // Whole numbers of up to 15 digits are exact as they are read digit by digit.
+    if (n <= 15) {
+      uint64_t v = 0;
+      size_t k = start;
+      while (k < p && digit(s[k])) v = v * 10 + static_cast<uint64_t>(s[k++] - '0');
+      if (k == p) {
+        number = static_cast<double>(v);
+        return tNumber;
+      }
+    }
+    char buf[400];
     if (n >= sizeof buf) return tBad;
     for (size_t i = 0; i < n; ++i) {
       const char c = s[start + i];
