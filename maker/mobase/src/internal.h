@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fstr.h"
+
 namespace mobase_impl {
 
 // The process's arguments, recorded by BASEARGS.
@@ -49,6 +51,9 @@ TerminalBlock& terminal();
 bool read_stdin_line(std::string& line);
 // Set when the last read of standard input failed (rather than met its end).
 extern bool stdin_failed;
+// The outcome of a terminal read into the caller's field: the line (cut to the field) with
+// status 0, or at the end of input status -1 (counted for TTENDS), or > 0 after a read error.
+void put_read_line(bool got, const std::string& text, Fstr line, int32_t& length, int32_t& status);
 // Reads one byte of standard input, from the same stream as read_stdin_line; false at end of
 // input (or on a read error).
 bool read_stdin_byte(char& byte);

@@ -129,16 +129,7 @@ void TTRSIL(Fstr line, int32_t& length, int32_t& status) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
-  if (!got) {
-    line.clear();
-    length = 0;
-    status = stdin_failed ? 1 : -1;
-    if (status == -1) ++terminal().ends;
-    return;
-  }
-  line.set(text);
-  length = static_cast<int32_t>(text.size() < static_cast<size_t>(line.len()) ? text.size() : line.len());
-  status = 0;
+  put_read_line(got, text, line, length, status);
 }
 
 int32_t TTENDS() { return terminal().ends; }

@@ -4,7 +4,7 @@
 #include "qex/evlhlp.h"
 
 #include "evlint.h"
-#include "fields.h"
+#include "body.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,20 +46,6 @@ struct HelperBlock {
 HelperBlock& helper() {
   static HelperBlock block;
   return block;
-}
-
-// The option an argument names in a list of fixed-width words, 0 for none (an ambiguous
-// abbreviation names none either).
-int32_t option_of(Fstr word, const char* list, int32_t width, int32_t count) {
-  int32_t index = 0;
-  FNDLST(word, list, width, count, index);
-  return index > 0 ? index : 0;
-}
-
-bool same_word(Fstr text, const char* word) {
-  Ftext<16> t(text.trim().substr(0, 16));
-  CHRCAS(t);
-  return text.lenchr() <= 16 && t.trim() == word;
 }
 
 // The messages on around a body that prompts, whatever &MESSAGES set; put back afterwards.
@@ -225,10 +211,10 @@ void response(const Call& c, Fstr result, int32_t capacity, int32_t& length, int
   int32_t echo = 1;
   Fstr dflt(" ");
   if (c.count == 2) {
-    if (same_word(c.arg(1), "-NOECHO")) echo = 0;
+    if (same_word(c.arg(1).trim(), "-NOECHO")) echo = 0;
     else dflt = c.arg(1);
   } else if (c.count == 3) {
-    if (!same_word(c.arg(2), "-NOECHO")) {
+    if (!same_word(c.arg(2).trim(), "-NOECHO")) {
       status = 3;
       return;
     }
@@ -399,7 +385,7 @@ void menu(const Call& c, Fstr result, int32_t capacity, int32_t& length, int32_t
     }
   };
   if (c.count == 1) {
-    if (same_word(c.arg(0), "-CLEAR")) {
+    if (same_word(c.arg(0).trim(), "-CLEAR")) {
       status = 1;
       if (!l.menu_function) return;
       status = 0;
@@ -439,15 +425,15 @@ void menu(const Call& c, Fstr result, int32_t capacity, int32_t& length, int32_t
     if (o != 9 && c.count == 3) {
       status = 3;
       if (kind == 0) return;
-      if (same_word(c.arg(2), "-FORCE")) force = true;
-      else if (same_word(c.arg(2), "-NOCLEAR")) no_clear = true;
+      if (same_word(c.arg(2).trim(), "-FORCE")) force = true;
+      else if (same_word(c.arg(2).trim(), "-NOCLEAR")) no_clear = true;
       else return;
     } else if (o != 9 && c.count == 4) {
       status = 3;
-      if (!same_word(c.arg(2), "-FORCE")) return;
+      if (!same_word(c.arg(2).trim(), "-FORCE")) return;
       force = true;
       status = 4;
-      if (!same_word(c.arg(3), "-NOCLEAR")) return;
+      if (!same_word(c.arg(3).trim(), "-NOCLEAR")) return;
       no_clear = true;
     }
     status = 0;
@@ -557,28 +543,6 @@ void EVLHLP(const int32_t& code, char* arguments, const int32_t& width, const in
         return choice(code, c, result, capacity, length, status);
       }
       status = -9;
-  }
-}
-
-FieldBlock::FieldBlock(char* const* texts, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) width = std::max(width, static_cast<int32_t>(std::strlen(texts[i])));
-  const size_t n = static_cast<size_t>(std::max(count, 1));
-  const size_t bytes = static_cast<size_t>(width) * n;
-  if (evl_Level() >= 0) {
-    fields = static_cast<char*>(evl_CheckAlloc(evl_Alloc(evl_LevelAllocs(), bytes)));
-    lengths = static_cast<int32_t*>(evl_CheckAlloc(evl_Alloc(evl_LevelAllocs(), sizeof(int32_t) * n)));
-  } else {
-    own_.resize(bytes);
-    own_lengths_.resize(n);
-    fields = own_.data();
-    lengths = own_lengths_.data();
-  }
-  std::memset(fields, ' ', bytes);
-  lengths[0] = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const size_t k = std::strlen(texts[i]);
-    std::memcpy(fields + static_cast<size_t>(i) * static_cast<size_t>(width), texts[i], k);
-    lengths[i] = static_cast<int32_t>(k);
   }
 }
 

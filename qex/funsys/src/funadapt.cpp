@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fields.h"
+#include "body.h"
 #include "qex/core.h"
 #include "qex/evl.h"
 #include "qex/evlhlp.h"

@@ -9,6 +9,7 @@
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mofeat/qiro.h"
+#include "body.h"
 #include "qex/evlhlp.h"
 #include "wrksys/wrksys.h"
 
@@ -114,14 +115,7 @@ void FUNRAN(Fstr number, const int32_t& unit, const int32_t& style, Fstr result,
       t = first + t;
     }
   }
-  const int32_t capacity = std::min(length, result.len());
-  if (static_cast<int32_t>(t.size()) > capacity) {
-    status = -1;
-    return;
-  }
-  result.sub(0, capacity).set(t);
-  length = static_cast<int32_t>(t.size());
-  status = 0;
+  put_result(t, result, length, status);
 }
 
 }  // namespace qex

@@ -17,6 +17,7 @@
 #include "mofeat/qcopy.h"
 #include "mofeat/qiro.h"
 #include "mofeat/wrk.h"
+#include "body.h"
 #include "qex/funfile.h"
 #include "qex/srcsys.h"
 #include "wrksys/wrksys.h"
@@ -27,28 +28,9 @@ namespace {
 
 constexpr int32_t kPath = 128;
 
-// The 1-based entry an option word names in a list of fixed-width entries, 0 for none (an
-// ambiguous abbreviation names none either).
-int32_t option_of(Fstr word, const char* list, int32_t width, int32_t count) {
-  int32_t index = 0;
-  FNDLST(word, list, width, count, index);
-  return index > 0 ? index : 0;
-}
-
-void put(std::string_view text, Fstr result, int32_t& length, int32_t& status) {
-  const int32_t capacity = std::min(length, result.len());
-  if (static_cast<int32_t>(text.size()) > capacity) {
-    status = -1;
-    return;
-  }
-  result.sub(0, capacity).set(text);
-  length = static_cast<int32_t>(text.size());
-  status = 0;
-}
-
 // A part of a name that may be empty: a single blank stands for an empty one.
 void put_part(std::string_view text, Fstr result, int32_t& length, int32_t& status) {
-  put(text.empty() ? std::string_view(" ") : text, result, length, status);
+  put_result(text.empty() ? std::string_view(" ") : text, result, length, status);
 }
 
 std::string lower(std::string_view s) {
@@ -77,7 +59,7 @@ bool exists_dir(std::string_view name) {
   return st == 0;
 }
 
-void put_code(const char* code, Fstr result, int32_t& length, int32_t& status) { put(code, result, length, status); }
+void put_code(const char* code, Fstr result, int32_t& length, int32_t& status) { put_result(code, result, length, status); }
 
 // A scratch file's name, or empty when none could be made.
 std::string scratch_file() {
@@ -111,7 +93,7 @@ void FUNDIR(Fstr file, Fstr result, int32_t& length, int32_t& status) {
   Ftext<kPath> dir;
   EDIR(file, dir);
   if (dir.f().blank()) ECWD(dir);
-  put(dir.trim(), result, length, status);
+  put_result(dir.trim(), result, length, status);
 }
 
 void FUNENT(Fstr file, Fstr option1, Fstr option2, const int32_t& count, Fstr result, int32_t& length,
@@ -189,7 +171,7 @@ void FUNPTH(Fstr file, Fstr option, const int32_t& count, Fstr result, int32_t& 
     INFPTH(file, dir, word, table);
     INFFUL(dir, word, table, full);
   }
-  put(full.trim(), result, length, status);
+  put_result(full.trim(), result, length, status);
 }
 
 void FUNJOIN(Fstr object1, Fstr object2, Fstr option, const int32_t& count, Fstr result, int32_t& length,
@@ -349,7 +331,7 @@ void FUNSCR(char* arguments, const int32_t& width, const int32_t& count, Fstr re
       if (exists_file(path.trim()) || exists_dir(path.trim())) continue;
       answer = full ? path.str() : entry;
     }
-    put(answer, result, length, status);
+    put_result(answer, result, length, status);
     return;
   }
   status = 98;

@@ -11,6 +11,7 @@
 #include "mobase/mes.h"
 #include "mobase/tok.h"
 #include "mofeat/expr.h"
+#include "body.h"
 #include "qex/funnum.h"
 
 namespace qex {
@@ -88,30 +89,18 @@ bool read_real(std::string_view field, double& value) {
   return r.ec == std::errc() && r.ptr == b + n && std::isfinite(value);
 }
 
-// A result text into the result field; status -1 when it is longer than the capacity.
-void put(std::string_view text, Fstr result, int32_t& length, int32_t& status) {
-  const int32_t capacity = std::min(length, result.len());
-  if (static_cast<int32_t>(text.size()) > capacity) {
-    status = -1;
-    return;
-  }
-  result.sub(0, capacity).set(text);
-  length = static_cast<int32_t>(text.size());
-  status = 0;
-}
-
 void put_integer(int32_t value, Fstr result, int32_t& length, int32_t& status) {
   char buf[kNumberText];
   int32_t n = 0;
   CHRINT(value, Fstr(buf), n);
-  put(std::string_view(buf, static_cast<size_t>(n)), result, length, status);
+  put_result(std::string_view(buf, static_cast<size_t>(n)), result, length, status);
 }
 
 void put_double(double value, Fstr result, int32_t& length, int32_t& status) {
   char buf[kNumberText];
   int32_t n = 0;
   CHRDBL(value, Fstr(buf), n);
-  put(Fstr(buf, n).trim(), result, length, status);
+  put_result(Fstr(buf, n).trim(), result, length, status);
 }
 
 // A value that [ROUND] and [TRUNCATE] can make a 32-bit integer of.
@@ -164,7 +153,7 @@ void FUNTYP(Fstr text, Fstr result, int32_t& length, int32_t& status) {
   } else if (DECSTR(f, kTypeField, d, st), st == 0) {
     answer = "-2";
   }
-  put(answer, result, length, status);
+  put_result(answer, result, length, status);
 }
 
 void FUNMT2(const int32_t& code, Fstr number1, Fstr number2, Fstr result, int32_t& length, int32_t& status) {

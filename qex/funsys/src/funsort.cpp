@@ -10,6 +10,7 @@
 #include "mobase/srt.h"
 #include "mobase/textfn.h"
 #include "mofeat/expr.h"
+#include "body.h"
 #include "qex/evltext.h"
 #include "qex/funterm.h"
 #include "qex/strlist.h"
@@ -38,15 +39,19 @@ SortBlock& sorting() {
   return block;
 }
 
+// Whether a read call-back has an element to give; after the last it answers the end and
+// starts again from the first.
+bool element_left(int32_t& end) {
+  SortBlock& s = sorting();
+  end = s.next >= s.count ? 1 : 0;
+  if (end) s.next = 0;
+  return end == 0;
+}
+
 // Text sort: a key record holds the element's text, blank-padded to the longest element.
 void SORRDT(int32_t* record, int32_t& end) {
   SortBlock& s = sorting();
-  if (s.next >= s.count) {
-    end = 1;
-    s.next = 0;
-    return;
-  }
-  end = 0;
+  if (!element_left(end)) return;
   char* text = reinterpret_cast<char*>(record);
   LSTGET(Fstr(text, s.width), s.next + 1);
   ++s.next;
@@ -67,12 +72,7 @@ void SORWRT(const int32_t* record) {
 // Numeric sort: a record holds the value (two words) and the element's number.
 void SORRDN(int32_t* record, int32_t& end) {
   SortBlock& s = sorting();
-  if (s.next >= s.count) {
-    end = 1;
-    s.next = 0;
-    return;
-  }
-  end = 0;
+  if (!element_left(end)) return;
   std::memset(record, 0, sizeof(int32_t) * kNumericWords);
   std::memcpy(record, &s.keys[static_cast<size_t>(s.next)], sizeof(double));
   record[2] = s.next;
@@ -90,14 +90,6 @@ void SORWRN(const int32_t* record) {
   SortBlock& s = sorting();
   ++s.written;
   s.order.push_back(record[2]);
-}
-
-bool same_word(std::string_view text, const char* word) {
-  const size_t n = std::strlen(word);
-  if (text.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  return true;
 }
 
 // The numeric key of an element: its expression's value; false after the element's message.

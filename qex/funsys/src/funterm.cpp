@@ -16,6 +16,7 @@
 #include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/evltext.h"
+#include "body.h"
 #include "qex/funterm.h"
 #include "qex/secret.h"
 #include "qex/tok.h"
@@ -33,17 +34,6 @@ const char* const kWeekdays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", 
 const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                  "July",    "August",   "September", "October", "November", "December"};
 const char kMonthCodes[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-
-void put(std::string_view text, Fstr result, int32_t& length, int32_t& status) {
-  const int32_t capacity = std::min(length, result.len());
-  if (static_cast<int32_t>(text.size()) > capacity) {
-    status = -1;
-    return;
-  }
-  result.sub(0, capacity).set(text);
-  length = static_cast<int32_t>(text.size());
-  status = 0;
-}
 
 void record(std::string_view answer) {
   const std::string r = answer.empty() ? std::string("|>><<|") : "|>> " + std::string(answer) + " <<|";
@@ -110,7 +100,7 @@ void FUNGCH(Fstr prompt, Fstr dflt, Fstr result, int32_t& length, int32_t& statu
     if (c <= 127) MESLIN(Fstr(answer), -1);
     record(answer);
   }
-  put(answer, result, length, status);
+  put_result(answer, result, length, status);
   if (status != 0) return;
   if (EUCCHK() < 1) {
     length = 1;
@@ -166,7 +156,7 @@ void FUNRSP(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& l
   const bool blank = answer.find_first_not_of(' ') == std::string_view::npos;
   if (!echo && !blank) secret_note(answer);
   if (blank) answer = dflt.blank() ? std::string_view(" ") : dflt.trim();
-  put(answer, result, length, status);
+  put_result(answer, result, length, status);
 }
 
 void FUNDAT(const int32_t& option, Fstr result, int32_t& length, int32_t& status) {
@@ -221,7 +211,7 @@ void FUNDAT(const int32_t& option, Fstr result, int32_t& length, int32_t& status
     }
     default: status = 1; return;
   }
-  put(t, result, length, status);
+  put_result(t, result, length, status);
 }
 
 void date_text(const int32_t& form, Fstr text, int32_t& length, int32_t& status) {
@@ -251,19 +241,19 @@ void FUNTRM(Fstr text, const int32_t& mode, Fstr trim, Fstr result, int32_t& len
     const size_t last = t.find_last_not_of(c);
     t = last == std::string_view::npos ? std::string_view() : t.substr(0, last + 1);
   }
-  put(t, result, length, status);
+  put_result(t, result, length, status);
 }
 
 void FUNLCS(Fstr text, Fstr result, int32_t& length, int32_t& status) {
   std::string t(text.trim());
   CHRFLW8(Fstr(t.data(), static_cast<int32_t>(t.size())));
-  put(t, result, length, status);
+  put_result(t, result, length, status);
 }
 
 void FUNUCS(Fstr text, Fstr result, int32_t& length, int32_t& status) {
   std::string t(text.trim());
   CHRFCS8(Fstr(t.data(), static_cast<int32_t>(t.size())));
-  put(t, result, length, status);
+  put_result(t, result, length, status);
 }
 
 }  // namespace qex

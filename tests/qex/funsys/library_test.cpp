@@ -17,6 +17,7 @@
 namespace {
 
 using evltest::fs::path;
+using evltest::blocks;
 using evltest::slurp;
 using evltest::TempDir;
 
@@ -69,21 +70,6 @@ std::vector<Section> sections(const std::string& dir, const std::string& user) {
     out.back().rows.push_back(r);
   }
   return out;
-}
-
-// The host's output lines, grouped by the case they follow ("> -- <n>" starts case n).
-std::vector<std::vector<std::string>> blocks(const std::string& out, size_t count) {
-  std::vector<std::vector<std::string>> b(count);
-  std::istringstream in(out);
-  long current = -1;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("> -- ", 0) == 0) {
-      current = std::stol(line.substr(5));
-      continue;
-    }
-    if (current >= 0 && static_cast<size_t>(current) < count) b[static_cast<size_t>(current)].push_back(line);
-  }
-  return b;
 }
 
 void write_program(const path& file, const std::string& text) {
