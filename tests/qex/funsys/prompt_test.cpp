@@ -72,8 +72,9 @@ TEST(QexPrompts, HiddenAnswerIsMaskedWhereverTheLineIsShown) {
   EXPECT_NE(r.out.find(") shown ann\n"), std::string::npos) << r.out;
   EXPECT_EQ(count(r.out, "it's me"), 0u) << r.out;
   EXPECT_NE(r.out.find("> login 'it''s me' now\n"), std::string::npos) << r.out;
-  // The &TEST display shows the line instead of running it.
-  r = host(std::string(kStart) + "testmode on\nread\n", macro, input);
+  // The &TEST display shows the line instead of running it. (The terminal's end of input would
+  // be shown as "QUIT" again and again: a prompt at the end of the macro ends the run.)
+  r = host(std::string(kStart) + "testmode on\nread\n", macro + "[GETCHAR 'End']\n", input);
   EXPECT_NE(r.out.find("login ########## now\n"), std::string::npos) << r.out;
   EXPECT_EQ(count(r.out, "it's me") + count(r.out, "it''s me"), 0u) << r.out;
   // The watch file of the lines the command receives.
