@@ -156,6 +156,42 @@ TEST_F(QexBodies, HelperBindingBuildsTheArgumentArray) {
   EXPECT_EQ(qex::evlhlpC(17, date, 1, result, &length), -1);  // four digits in two
 }
 
+TEST_F(QexBodies, MenuOptionsBeforeTheMenuIsLoaded) {
+  EXPECT_NE(expand("[MENU m.menu]").shown.find("QEX ERROR - Terminal type has not been set with the &TERMINAL directive"),
+            std::string::npos);
+  qex::core().ent.terminal_set = 1;
+  struct Row {
+    const char* line;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"[MENU -CLEAR]", "Argument  >> -CLEAR <<  invalid, function MENU"},  // no function menu is up
+      {"[MENU m.menu -FORCE -NOCLEAR]", "Argument  >> -NOCLEAR <<  invalid, function MENU"},
+      {"[MENU m.menu -PULLDOWN -FORCE -NOCLEAR]", "Argument  >> m.menu <<  invalid, function MENU"},  // not found
+      {"[MENU m.menu -POSITION 1]", "Invalid number of arguments, function MENU"},
+      {"[MENU m.menu -POSITION x 2]", "Argument  >> x <<  invalid, function MENU"},
+      {"[MENU m.menu -POSITION 1 y]", "Argument  >> y <<  invalid, function MENU"},
+      {"[MENU m.menu -BOGUS]", "Argument  >> -BOGUS <<  invalid, function MENU"},
+      {"[MENU a b c d e]", "Invalid number of arguments, function MENU"},
+  };
+  for (const Row& r : rows) {
+    const evltest::Expanded e = expand(r.line);
+    EXPECT_EQ(e.status, 2) << r.line;
+    EXPECT_NE(e.shown.find(r.message), std::string::npos) << r.line << "\n" << e.shown;
+  }
+  qex::core().ent.terminal_set = 0;
+}
+
+TEST_F(QexBodies, HeaderDateOfEncodedFiles) {
+  ::setenv("ZEM_CLOCK", "20240305000500", 1);
+  Ftext<128> text;
+  int32_t length = 0, status = 1;
+  qex::core().hooks.date_text(5, text, length, status);
+  ::unsetenv("ZEM_CLOCK");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::string(text.c, static_cast<size_t>(length)), "05 Mar 24 00:05:00 Tuesday");
+}
+
 TEST_F(QexBodies, ScratchNamesStopWhenEveryNumberIsTaken) {
   evltest::TempDir dir("evlscr");
   const std::string prefix = (dir.path / "s").string();
