@@ -27,9 +27,13 @@ struct MessageBlock {
   bool holding = false;
   std::string held;          // messages kept while holding
   int32_t decimals = -1;     // default decimals of MESDBL when it passes a negative count
+<<<<<<< HEAD
   bool inform_off = false;   // MESONF: information messages are not shown
   bool warn_off = false;     // MESONF: warnings are not shown
   int32_t switch_word = 0;   // MESONF: the third word, kept for the caller
+=======
+  std::string cause;         // the cause the next error-level message shows
+>>>>>>> main
 };
 MessageBlock& messages();
 
@@ -76,5 +80,10 @@ int weekday(int y, int m, int d);
 
 // Exit hooks registered by the libraries.
 void run_exit_hooks();
+// The installation tree: $ZEMHOME, else "zemhome" beside the programs' directory ($ZEMBIN, else
+// this program's) when it exists; empty when there is none.
+std::string zem_home();
+// True once the command's exit routine (AEXEND) or EXIT has begun.
+bool exit_begun();
 
 }  // namespace mobase_impl

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
 #include "names_impl.h"
 
 namespace {
@@ -90,11 +91,12 @@ bool installation_name(const std::string& name, int32_t kind, std::string& full)
     case kNameStartup: sub = "qex/startup"; break;
     case kNameSiteStartup: sub = "qex/startup/site"; break;
     case kNameTemplates: sub = "etc/templates"; break;
+    case kNameParameters: sub = "etc"; break;
     default: return false;
   }
   full.clear();
-  const char* home = std::getenv("ZEMHOME");
-  if (!home || !*home) return true;
+  const std::string home = zem_home();
+  if (home.empty()) return true;
   full = joined(normalised(joined(home, sub)), name);
   return true;
 }
@@ -133,6 +135,21 @@ void EEXTSN(Fstr name, Fstr ext) {
   std::string_view e = n.substr(entry_start(n));
   size_t dot = e.rfind('.');
   ext.set(dot == std::string_view::npos || dot == 0 ? std::string_view() : e.substr(dot));
+}
+
+void EEXTND(Fstr name, Fstr extension, int32_t& status) {
+  status = 0;
+  std::string n(name.trim());
+  std::string_view e = std::string_view(n).substr(entry_start(n));
+  std::string_view x = extension.trim();
+  size_t dot = e.rfind('.');
+  if (n.empty() || x.empty() || (dot != std::string_view::npos && dot != 0)) return;
+  const std::string full = n + "." + std::string(x);
+  if (static_cast<int32_t>(full.size()) > name.len()) {
+    status = -1;
+    return;
+  }
+  name.set(full);
 }
 
 void EJOIN(Fstr dir, Fstr name, Fstr out, int32_t& status) {
