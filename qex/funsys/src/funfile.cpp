@@ -39,12 +39,24 @@ std::string lower(std::string_view s) {
   return t;
 }
 
-// The kind options of [COPY] and [RENAME]: 1 file (also with two arguments), 2 directory,
-// 3 workspace, 4 drives, 5 QIRO table; 0 for a word that names none.
-int32_t copy_kind(Fstr option, int32_t count) {
-  if (count < 3) return 1;
+// An option argument at `place` (1-based) that may be left out: its entry in the list, or
+// `absent` when the call has fewer arguments; false, with the status `place`, when it names no
+// entry.
+bool optional_option(Fstr word, int32_t place, int32_t count, const char* list, int32_t width, int32_t entries,
+                     int32_t absent, int32_t& value, int32_t& status) {
+  value = absent;
+  if (count < place) return true;
+  value = option_of(word, list, width, entries);
+  if (value != 0) return true;
+  status = place;
+  return false;
+}
+
+// The kind options of [COPY] and [RENAME] (argument 3): 1 file (also when it is left out),
+// 2 directory, 3 workspace, 4 drives, 5 QIRO table.
+bool copy_kind(Fstr option, int32_t count, int32_t& kind, int32_t& status) {
   static const char kKinds[] = "-FILE     -DIRECTORY-WORKSPACE-DRIVES   -QIRO     ";
-  return option_of(option, kKinds, 10, 5);
+  return optional_option(option, 3, count, kKinds, 10, 5, 1, kind, status);
 }
 
 bool exists_file(std::string_view name) {
@@ -150,16 +162,9 @@ void FUNENT(Fstr file, Fstr option1, Fstr option2, const int32_t& count, Fstr re
 }
 
 void FUNPTH(Fstr file, Fstr option, const int32_t& count, Fstr result, int32_t& length, int32_t& status) {
-  static const char kKinds[] = "-FILE-QIRO";
   status = 1;
   int32_t kind = 1;
-  if (count >= 2) {
-    kind = option_of(option, kKinds, 5, 2);
-    if (kind == 0) {
-      status = 2;
-      return;
-    }
-  }
+  if (!optional_option(option, 2, count, "-FILE-QIRO", 5, 2, 1, kind, status)) return;
   Ftext<kPath> full;
   if (kind == 1) {
     // Paths keep their case: the file system tells names apart by it.
@@ -176,15 +181,8 @@ void FUNPTH(Fstr file, Fstr option, const int32_t& count, Fstr result, int32_t& 
 
 void FUNJOIN(Fstr object1, Fstr object2, Fstr option, const int32_t& count, Fstr result, int32_t& length,
              int32_t& status) {
-  static const char kModes[] = "-FILE-EXT -SUB ";
   int32_t mode = 1;
-  if (count >= 3) {
-    mode = option_of(option, kModes, 5, 3);
-    if (mode == 0) {
-      status = 3;
-      return;
-    }
-  }
+  if (!optional_option(option, 3, count, "-FILE-EXT -SUB ", 5, 3, 1, mode, status)) return;
   Ftext<kPath> joined;
   int32_t st = 0;
   if (mode == 2) {
@@ -203,11 +201,8 @@ void FUNJOIN(Fstr object1, Fstr object2, Fstr option, const int32_t& count, Fstr
 }
 
 void FUNCOP(Fstr from, Fstr to, Fstr option, const int32_t& count, Fstr result, int32_t& length, int32_t& status) {
-  const int32_t kind = copy_kind(option, count);
-  if (kind == 0) {
-    status = 3;
-    return;
-  }
+  int32_t kind = 1;
+  if (!copy_kind(option, count, kind, status)) return;
   int32_t st = 0;
   switch (kind) {
     case 1:
@@ -234,11 +229,8 @@ void FUNCOP(Fstr from, Fstr to, Fstr option, const int32_t& count, Fstr result, 
 }
 
 void FUNREN(Fstr from, Fstr to, Fstr option, const int32_t& count, Fstr result, int32_t& length, int32_t& status) {
-  const int32_t kind = copy_kind(option, count);
-  if (kind == 0) {
-    status = 3;
-    return;
-  }
+  int32_t kind = 1;
+  if (!copy_kind(option, count, kind, status)) return;
   int32_t st = 0;
   switch (kind) {
     case 1: ARENAM(from, to, st); break;
