@@ -57,25 +57,21 @@ class TerminalMode {
   bool active_ = false;
 };
 
-void show_prompt() {
-  const std::string& p = terminal().prompt;
-  if (::isatty(STDIN_FILENO) && !p.empty()) std::fputs(p.c_str(), stdout);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 void PRMQEX(Fstr prompt) {
-  terminal().prompt = std::string(prompt.all());
-  while (!terminal().prompt.empty() && terminal().prompt.back() == ' ' && terminal().prompt.size() > 1 &&
-         terminal().prompt[terminal().prompt.size() - 2] == ' ')
-    terminal().prompt.pop_back();
+  // Shown now, and not again by the read that follows.
+  std::string_view p = prompt.all();
+  while (p.size() > 1 && p.back() == ' ' && p[p.size() - 2] == ' ') p.remove_suffix(1);
+  if (::isatty(STDIN_FILENO)) std::fwrite(p.data(), 1, p.size(), stdout);
+  std::fflush(stdout);
+  terminal().prompt.clear();
 }
 
 void TT1IN(Fstr key, int32_t& length, int32_t& status) {
   key.clear();
   length = 0;
-  show_prompt();
+  std::fflush(stdout);
   char first = 0;
   bool got;
   bool eot = false;
@@ -116,7 +112,7 @@ void TT1IN(Fstr key, int32_t& length, int32_t& status) {
 }
 
 void TTRSIL(Fstr line, int32_t& length, int32_t& status) {
-  show_prompt();
+  std::fflush(stdout);
   std::string text;
   bool got;
   bool silent;

@@ -7,6 +7,7 @@
 
 #include "mobase/base.h"
 #include "mobase/date.h"
+#include "mobase/dte.h"
 #include "mobase/i18n.h"
 #include "mobase/mes.h"
 #include "mobase/text.h"
@@ -200,7 +201,7 @@ void FUNDAT(const int32_t& option, Fstr result, int32_t& length, int32_t& status
       MESRDF(format);
       Ftext<128> text;
       int32_t st = 0;
-      DTECHR(year * 10000 + month * 100 + day, format, text, st);
+      DTECHR(static_cast<double>(year * 10000 + month * 100 + day), format, text, st);
       if (st != 0) {
         MESRTN(Fstr("FUNDAT"));
         fatalC("Bad date number encountered.", -1);

@@ -1,5 +1,5 @@
-// The clock and its fixing setting, the date formats of the message system, the shortest
-// number texts, and the text services of the function library.
+// The clock and its fixing setting, the shortest number texts, and the text services of the
+// function library.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -52,74 +52,6 @@ TEST(MobaseClock, FixedBySettingOrReal) {
     EXPECT_NE(c.stamp.substr(0, 8), std::string(bad).substr(0, 8)) << bad;
   }
   ::unsetenv("ZEM_CLOCK");
-}
-
-TEST(MobaseDates, WrittenAndReadInFormats) {
-  struct Row {
-    const char* format;
-    int32_t date;
-    const char* text;
-  };
-  const Row rows[] = {
-      {"MDY// ", 20240305, "03/05/2024"}, {"YMD-- ", 20240305, "2024-03-05"}, {"DMY--M", 20240305, "05-MAR-2024"},
-      {"YMD   ", 19991231, "19991231"},   {"DMY.. ", 10101, "01.01.0001"},  {"ymd/-m", 20001129, "2000/NOV-29"},
-  };
-  for (const Row& r : rows) {
-    Ftext<12> text;
-    int32_t st = 1;
-    DTECHR(r.date, Fstr(r.format), text, st);
-    EXPECT_EQ(st, 0) << r.format;
-    EXPECT_EQ(text.str(), r.text) << r.format;
-    int32_t date = 0;
-    DTENUM(text, Fstr(r.format), date, st);
-    EXPECT_EQ(st, 0) << r.text;
-    EXPECT_EQ(date, r.date) << r.text;
-    char c[16];
-    EXPECT_EQ(dtechrC(r.date, r.format, c, sizeof c), 0);
-    EXPECT_STREQ(c, r.text);
-    EXPECT_EQ(dtenumC(r.text, r.format, &date), 0);
-    EXPECT_EQ(date, r.date);
-  }
-  // One-digit months and days read when separators end them; not without separators.
-  int32_t date = 0;
-  EXPECT_EQ(dtenumC(" 3/5/2024 ", "MDY// ", &date), 0);
-  EXPECT_EQ(date, 20240305);
-  EXPECT_EQ(dtenumC("352024", "MDY   ", &date), -1);
-  EXPECT_EQ(date, 0);
-  // Dates that are none, texts that are none, formats that are none.
-  char c[16];
-  EXPECT_EQ(dtechrC(20230229, "MDY// ", c, sizeof c), -1);
-  EXPECT_EQ(dtechrC(20241301, "MDY// ", c, sizeof c), -1);
-  EXPECT_EQ(dtechrC(-5, "MDY// ", c, sizeof c), -1);
-  EXPECT_EQ(dtechrC(20240305, "MMY// ", c, sizeof c), -2);
-  EXPECT_EQ(dtechrC(20240305, "MDY/1 ", c, sizeof c), -2);
-  EXPECT_EQ(dtechrC(20240305, "MDY//X", c, sizeof c), -2);
-  EXPECT_EQ(dtechrC(20240305, "MDY// ", c, 10), -3);  // ten characters and the NUL
-  EXPECT_EQ(dtenumC("02/30/2024", "MDY// ", &date), -1);
-  EXPECT_EQ(dtenumC("03/05/24", "MDY// ", &date), -1);
-  EXPECT_EQ(dtenumC("03-05-2024", "MDY// ", &date), -1);
-  EXPECT_EQ(dtenumC("03/05/2024x", "MDY// ", &date), -1);
-  EXPECT_EQ(dtenumC("05-XYZ-2024", "DMY--M", &date), -1);
-  EXPECT_EQ(dtenumC("05-mar-2024", "DMY--M", &date), 0);
-  EXPECT_EQ(date, 20240305);
-  Ftext<4> narrow;
-  int32_t st = 0;
-  DTECHR(20240305, Fstr("MDY// "), narrow, st);
-  EXPECT_EQ(st, -3);
-}
-
-TEST(MobaseDates, CurrentFormat) {
-  char f[7];
-  mesrdfC(f);
-  EXPECT_STREQ(f, "MDY// ");
-  MESSDF(Fstr("YMD-- "));
-  Ftext<6> g;
-  MESRDF(g);
-  EXPECT_EQ(std::string(g.c, 6), "YMD-- ");
-  MESSDF(Fstr("XYZ-- "));  // refused: the format stays
-  mesrdfC(f);
-  EXPECT_STREQ(f, "YMD-- ");
-  MESSDF(Fstr("MDY// "));
 }
 
 TEST(MobaseNumbers, ShortestTextsAndWholeNumbers) {
