@@ -126,7 +126,7 @@ void PRMGET(Fstr prompt, int32_t& length) {
 }
 
 void TTREAD(Fstr line, int32_t& length, int32_t& status) {
-  if (isatty(STDIN_FILENO) && !terminal().prompt.empty()) {
+  if (!show_pending_prompt() && isatty(STDIN_FILENO) && !terminal().prompt.empty()) {
     std::fputs(terminal().prompt.c_str(), stdout);
     if (terminal().prompt.back() != ' ') std::fputc(' ', stdout);
   }

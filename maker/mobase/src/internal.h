@@ -46,8 +46,13 @@ struct TerminalBlock {
   int32_t flag = -1;
   bool showing = false;  // the interpreter is showing its prompt (QEXDPR)
   int32_t ends = 0;      // terminal reads that met the end of input (TTENDS)
+  std::string pending;   // the prompt of the next read set by PRMQEX, shown once
 };
 TerminalBlock& terminal();
+// Shows the prompt PRMQEX left for this read when standard input is a terminal, and drops it.
+// True when there was one. The reads without echo call it once echo is off, so that nothing
+// typed after the prompt shows is echoed.
+bool show_pending_prompt();
 // Reads one line of standard input (without newline and trailing CR); false at end of input.
 bool read_stdin_line(std::string& line);
 // Set when the last read of standard input failed (rather than met its end).

@@ -60,12 +60,18 @@ class TerminalMode {
 }  // namespace
 
 void PRMQEX(Fstr prompt) {
-  // Shown now, and not again by the read that follows.
   std::string_view p = prompt.all();
   while (p.size() > 1 && p.back() == ' ' && p[p.size() - 2] == ' ') p.remove_suffix(1);
-  if (::isatty(STDIN_FILENO)) std::fwrite(p.data(), 1, p.size(), stdout);
+  terminal().pending = std::string(p);
+}
+
+bool mobase_impl::show_pending_prompt() {
+  std::string& p = terminal().pending;
+  const bool any = !p.empty();
+  if (any && ::isatty(STDIN_FILENO)) std::fwrite(p.data(), 1, p.size(), stdout);
   std::fflush(stdout);
-  terminal().prompt.clear();
+  p.clear();
+  return any;
 }
 
 void TT1IN(Fstr key, int32_t& length, int32_t& status) {
@@ -77,6 +83,7 @@ void TT1IN(Fstr key, int32_t& length, int32_t& status) {
   bool eot = false;
   {
     TerminalMode mode(true);
+    show_pending_prompt();
     got = read_stdin_byte(first);
     eot = got && mode.active() && first == 4;
     if (got && !eot) {
@@ -119,6 +126,7 @@ void TTRSIL(Fstr line, int32_t& length, int32_t& status) {
   {
     TerminalMode mode(false);
     silent = mode.active();
+    show_pending_prompt();
     got = read_stdin_line(text);
   }
   if (silent) {
