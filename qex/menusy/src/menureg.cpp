@@ -3,6 +3,7 @@
 // tablet and digitizer menus, the end of &DATA blocks and the &MENU directive.
 #include "qex/core.h"
 #include "qex/dirsys.h"
+#include "qex/fmmenu.h"
 #include "qex/kymenu.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"
@@ -85,6 +86,7 @@ void menu_register() {
   ky_register();
   mx_register();
   pd_register();
+  fm_register();
   Hooks& h = core().hooks;
   MenuSystem& m = h.menus;
   m.known = known;

@@ -1,0 +1,108 @@
+// qex: form menus: the form common (form-level items, the field table of up to 100 fields and
+// the form-wide choice table), the reader of form menu files with its numbered messages, and
+// the field table's routines.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/fstr.h"
+
+namespace qex {
+
+constexpr int32_t kFormFields = 100, kFormChoices = 100, kFormNameWidth = 32, kFormWords = 100;
+constexpr int32_t kFormPieceWidth = 128, kFormSizeDefault = 1024;
+
+// Field kinds.
+enum FieldKind : int32_t {
+  kFieldFree = -99,
+  kFieldMarked = -100,
+  kFieldInput = 1,
+  kFieldDisplay = 50,
+  kFieldText = 100,
+  kFieldButton = 101,
+  kFieldSetButton = 102,
+  kFieldSlider = 103,
+  kFieldChoice = 104,
+  kFieldCheckbox = 105,
+};
+
+// Option flags of a field's flag word (bit numbers 1..19).
+enum FieldFlag : int32_t {
+  kFlagRequired = 1,
+  kFlagInitial = 2,
+  kFlagQuery = 3,
+  kFlagHelp = 4,
+  kFlagReturn = 5,
+  kFlagKeep = 6,
+  kFlagCancel = 7,
+  kFlagStar = 8,
+  kFlagHash = 9,
+  kFlagNoEcho = 10,
+  kFlagRange = 11,
+  kFlagTypein = 12,
+  kFlagScroll = 13,
+  kFlagIcon = 14,
+  kFlagSourceVar = 15,
+  kFlagSymbol = 16,
+  kFlagContinues = 17,
+  kFlagStep = 18,
+  kFlagSliderValue = 19,
+};
+
+// Plain value types; the list types are -1 (CHOICE) to -15 (LAYERCOLS), -88 SYMBOL as a plain list.
+enum ValueType : int32_t { kTypeNone = 0, kTypeInteger = 1, kTypeReal = 2, kTypeDate = 3, kTypeCharacter = 4,
+                           kTypeLogical = 5, kTypeXY = 6 };
+// The name of a value type: the six plain names, the 15 list-type words, blank for another code.
+std::string value_type_name(int32_t type);
+
+// One row of the field table. Texts are upper-case names of at most 32 characters; every other
+// text is a string-pool handle (0: none).
+struct FormField {
+  std::string name, var, var2, next;
+  int32_t kind = kFieldFree, type = 0, flags = -99, line = 0, column = 0, width = -99;
+  int32_t size = kFormSizeDefault, rows = 1, set = 0, enabled = 1;
+  int32_t value = 0, initial = 0, query = 0, help = 0, ret = 0, error = 0, icon = 0, source = 0, built = 0;
+  int32_t stamp = 0, first_choice = 0, choices = 0;
+  double low = 0, high = 0, step = 0;
+};
+
+// One entry of the form-wide choice table.
+struct FormChoice {
+  int32_t label = 0, length = 0, value = 0, spare = 0;
+};
+
+// The form common: the form-level items, fields 1..100 (index 0 unused) and the row after the
+// last field, the form's message line; choices 1..100.
+struct FormCommon {
+  int32_t nfield = 0, nlines = 0, ncols = 0, nchoice = 0;
+  int32_t start = -99, next = -99, immediate = 0, init = 0;
+  std::string msgvar;
+  int32_t has_bar = 0, non_text = 0, first = 0, repos = 0, loaded = 0;
+  int32_t dclass = 0;  // the display class the layout was made for (0: not laid out)
+  std::array<FormField, kFormFields + 2> field;
+  std::array<FormChoice, kFormChoices + 1> choice;
+};
+FormCommon& form();
+
+// Clears fields first..last; all != 0 clears the form-level items and the menu bar first.
+// Handles are not given back here.
+void FLDCLR(const int32_t& all, const int32_t& first, const int32_t& last);
+// Value 0 or 1 of flag 1..19 of a flag word; an uninitialised word or a bad flag is a fatal stop.
+int32_t FLDQFL(const int32_t& flag, const int32_t& word);
+// Sets flag 1..19 of a flag word (a word of -99 counts as 0).
+void FLDFLG(const int32_t& flag, int32_t& word);
+
+// Reads the rest of an opened form menu file (header taken) into the form common and closes
+// the file. Status 0, or -1 after the numbered message.
+void FMREAD(const int32_t& handle, int32_t& status);
+// Shows the numbered message of a reader error code 9000..9057 with the values queued.
+void FMRERR(const int32_t& code);
+// The text of message record 0..57.
+const char* form_message(int32_t record);
+
+// Installs the form reader as the form store's reader.
+void fm_register();
+
+}  // namespace qex
