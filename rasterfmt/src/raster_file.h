@@ -1,6 +1,7 @@
 // Companion text files: lines read with a length limit, and files written whole.
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,14 @@ bool read_line(std::FILE* f, std::string& line, size_t most);
 // Writes a file whole: the bytes go to a temporary file beside it, which then replaces it, so a
 // failed write leaves the old file as it was. True when the file now holds the bytes.
 bool write_whole_file(const char* path, std::string_view bytes);
+
+// An open stream, closed when the handle goes.
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+inline File open_file(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
 
 }  // namespace rasterimpl
