@@ -88,8 +88,13 @@ int32_t adrg_transform(const char* path, ImageTransform* t) {
     return -1;
   }
   if (kind == kAdrgCph || kind == kAdrgLegend) return -1;
+  return adrg_general_transform(g, t);
+}
+
+int32_t adrg_general_transform(const AdrgGeneral& g, ImageTransform* t) {
+  if (g.cols < 1 || g.rows < 1) return -1;
   double dx = g.x1 - g.x0;
-  if (dx < 0) dx += kSecondsPerTurn;  // a span across the 180th meridian
+  if (dx < 0) dx += kSecondsPerTurn;  // a far corner stated across the 180th meridian
   t->a = dx / (kTile * g.cols - 1);
   t->d = 0;
   t->b = 0;

@@ -56,6 +56,10 @@ int32_t adrg_size(const char* path, int32_t* rows, int32_t* cols);
 // The transform answer (seconds of a degree; the origin is the first pixel's centre): 1, or -1
 // (legends and .CPH files have none).
 int32_t adrg_transform(const char* path, ImageTransform* transform);
+// The transform of general information: the cell size from the corners (a far corner west of
+// the first, as across the 180th meridian, adds a whole turn), the first pixel at the origin.
+// 1, or -1 without tiles.
+int32_t adrg_general_transform(const AdrgGeneral& general, ImageTransform* transform);
 // The reference latitude (radians) of the zone of the last general information read, and 1, or
 // 0 for the polar zones 9 and 18: 0, or -1 for a zone outside 0 to 18.
 int32_t adrg_zone_latitude(double* latitude, int32_t* flag);
