@@ -111,7 +111,7 @@ TEST(MobaseNames, NulTerminatedJoinAndEnvironment) {
   EXPECT_STREQ(out, "name");
   EXPECT_EQ(ejoinC("/dir", "/abs", out, sizeof out), 0);
   EXPECT_STREQ(out, "/abs");
-  EXPECT_EQ(ejoinC("/long/directory/x", "name", out, sizeof out), -1) << "24 bytes hold 23 characters";
+  EXPECT_EQ(ejoinC("/a/much/longer/directory", "name", out, sizeof out), -1) << "24 bytes hold 23 characters";
   EXPECT_STREQ(out, "");
   EXPECT_EQ(ejoinC("/a", "b", out, 5), 0);
   EXPECT_STREQ(out, "/a/b");
