@@ -1,5 +1,8 @@
 // ISO 8211 records byte by byte (leader, directory, field area), and the ADRG description
 // files built from them with their fields at the positions the readers look for.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -132,6 +135,65 @@ std::string adrg_thf_file(int32_t rows, int32_t cols) {
   // The fourth record: the tiles of the .CPH file at 726 and 729.
   out += positioned({{0, "TPA01"}, {726, digits(rows, 3) + digits(cols, 3)}}, {{"001", 6}, {"SPR", 736}});
   return out;
+}
+
+}  // namespace rasterfix
+
+namespace rasterfix {
+
+namespace {
+
+bool save_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::perror(path.c_str());
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+AdrgGeoRecord geo(const std::string& name, int32_t zone, double lon, double lat, int32_t rows, int32_t cols) {
+  AdrgGeoRecord r;
+  r.name = name;
+  r.zone = zone;
+  r.lon = lon;
+  r.lat = lat;
+  r.rows = rows;
+  r.cols = cols;
+  for (int32_t k = 1; k <= rows * cols; ++k) r.tile_map.push_back(k);
+  return r;
+}
+
+}  // namespace
+
+bool write_adrg_fixtures(const std::string& dir) {
+  bool ok = true;
+  for (const char* d : {"image", "polar", "across", "legend", "legend/ABCDEF01", "cph"})
+    ok = ok && (::mkdir((dir + "/" + d).c_str(), 0777) == 0 || errno == EEXIST);
+  // Two images of 10 x 12 tiles (the second named by the file), zone 11.
+  ok = ok && save_file(dir + "/image/ABCDEF01.GEN",
+                       adrg_gen_file(geo("ABCDEF01", 0, 10, 46, 2, 3),
+                                     {geo("OTHER001", 5, 20, 40, 1, 1), geo("ABCDEF01", 11, 10, 46, 10, 12)}));
+  ok = ok && save_file(dir + "/image/ABCDEF01.IMG", "");
+  // A north polar overview (zone 9) beside an image of the south polar zone.
+  AdrgGeoRecord overview = geo("ABCDEF01", 0, 30, 85, 2, 2);
+  overview.ns = 20000;
+  ok = ok && save_file(dir + "/polar/ABCDEF01.GEN", adrg_gen_file(overview, {geo("ABCDEF01", 18, -40, -85, 1, 1)}));
+  ok = ok && save_file(dir + "/polar/ABCDEF01.OVR", "");
+  // An image whose far corner lies east of the 180th meridian.
+  ok = ok && save_file(dir + "/across/ABCDEF01.GEN",
+                       adrg_gen_file(geo("ABCDEF01", 0, 179.5, 10, 1, 1), {geo("ABCDEF01", 1, 179.5, 10, 2, 4)}));
+  ok = ok && save_file(dir + "/across/ABCDEF01.IMG", "");
+  // A legend with its source graphic file, and a .CPH file with its transmittal header.
+  const std::vector<AdrgLegendRecord> legends = {{"ABCDEF01.L02", 1, 1, 'N', {7}},
+                                                 {"ABCDEF01.L01", 2, 3, 'Y', {9, 8, 7, 6, 5, 4}}};
+  const std::vector<std::pair<double, double>> ring = {{10, 46}, {11, 46}, {11, 45}, {10, 45}};
+  ok = ok && save_file(dir + "/legend/ABCDEF01/ABCDEF01.SOU", adrg_sou_file(legends, ring));
+  ok = ok && save_file(dir + "/legend/ABCDEF01/ABCDEF01.L01", "");
+  ok = ok && save_file(dir + "/cph/TRANSH01.THF", adrg_thf_file(4, 5));
+  ok = ok && save_file(dir + "/cph/TESTPA01.CPH", "");
+  return ok;
 }
 
 }  // namespace rasterfix

@@ -110,6 +110,10 @@ struct AdrgLegendRecord {
 std::string adrg_sou_file(const std::vector<AdrgLegendRecord>& legends, const std::vector<std::pair<double, double>>& ring);
 // The transmittal header file whose fourth record gives the tiles of a .CPH file.
 std::string adrg_thf_file(int32_t rows, int32_t cols);
+// Writes the hand-made ADRG description files into subdirectories of a directory: image (two
+// image records), polar (north polar overview, south polar image), across (the 180th
+// meridian), legend (a .SOU file and its legend), cph (TRANSH01.THF and a .CPH file).
+bool write_adrg_fixtures(const std::string& dir);
 
 // ---- The fixture set -------------------------------------------------------------------------
 // Writes the hand-made fixtures and the gdal_translate sources into a directory; false with
