@@ -260,6 +260,11 @@ adrgdir="$work/adrg"
 mkdir -p "$work/adrg-hand"
 "$bin/rasterfix" adrg "$work/adrg-hand"
 h="$work/adrg-hand"
+# (The title of the standard that GDAL writes into the header's quality field is blanked, at the
+# same length, so that no document title travels with the seeds.)
+for d in north south; do
+  LC_ALL=C sed -i 's/MILITARY [A-Z]\{13\} /                       /' "$adrgdir/$d/TRANSH01.THF"
+done
 joined adrg gdal-north "$adrgdir/north/ABCDEF01.GEN" "$adrgdir/north/TRANSH01.THF" ""
 joined adrg gdal-south "$adrgdir/south/SOUTHS01.GEN" "$adrgdir/south/TRANSH01.THF" ""
 joined adrg image "$h/image/ABCDEF01.GEN" "$h/cph/TRANSH01.THF" "$h/legend/ABCDEF01/ABCDEF01.SOU"

@@ -287,25 +287,20 @@ int32_t adrg_read_general(const char* path, AdrgGeneral* g) {
 
 int32_t adrg_image_tile_map(const char* path, int32_t* map, int32_t rows, int32_t cols) {
   std::string area;
-  return path && gen_record(path, false, area) == Found::kRecord &&
-                 field_tile_map(area, kImageRecord.tile_map, map, rows, cols)
-             ? 1
-             : -1;
+  const bool found = path && gen_record(path, false, area) == Found::kRecord;
+  return found && field_tile_map(area, kImageRecord.tile_map, map, rows, cols) ? 1 : -1;
 }
 
 int32_t adrg_overview_tile_map(const char* path, int32_t* map, int32_t rows, int32_t cols) {
   std::string area;
-  return path && gen_record(path, true, area) == Found::kRecord &&
-                 field_tile_map(area, kOverviewRecord.tile_map, map, rows, cols)
-             ? 1
-             : -1;
+  const bool found = path && gen_record(path, true, area) == Found::kRecord;
+  return found && field_tile_map(area, kOverviewRecord.tile_map, map, rows, cols) ? 1 : -1;
 }
 
 int32_t adrg_legend_tile_map(const char* path, int32_t* map, int32_t rows, int32_t cols) {
   std::string area;
-  return path && sou_record(path, area) == Found::kRecord && field_tile_map(area, kLegendTileMap, map, rows, cols)
-             ? 1
-             : -1;
+  const bool found = path && sou_record(path, area) == Found::kRecord;
+  return found && field_tile_map(area, kLegendTileMap, map, rows, cols) ? 1 : -1;
 }
 
 int32_t adrg_read_tile_map(const char* path, int32_t* map, int32_t rows, int32_t cols) {

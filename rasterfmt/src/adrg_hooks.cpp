@@ -61,33 +61,37 @@ int32_t adrg_parse_dms(const char* text, double* degrees) {
   return 0;
 }
 
-int32_t adrg_size(const char* path, int32_t* rows, int32_t* cols) {
-  if (adrg_identify(path) < 0) {
-    inform(std::string("Unable to identify image file ") + (path ? path : ""));
+namespace {
+
+// The kind and general information of a file for the answers, with their messages: the kind,
+// or -1.
+int32_t answer_general(const char* path, const char* unknown, AdrgGeneral* g) {
+  const int32_t kind = adrg_identify(path);
+  if (kind < 0) {
+    inform(std::string(unknown) + (path ? path : ""));
     return -1;
   }
-  AdrgGeneral g;
-  if (adrg_read_general(path, &g) != 1) {
+  if (adrg_read_general(path, g) != 1) {
     inform(std::string("Error in read general information data: ") + path);
     return -1;
   }
+  return kind;
+}
+
+}  // namespace
+
+int32_t adrg_size(const char* path, int32_t* rows, int32_t* cols) {
+  AdrgGeneral g;
+  if (answer_general(path, "Unable to identify image file ", &g) < 0) return -1;
   *rows = kTile * g.rows;
   *cols = kTile * g.cols;
   return 1;
 }
 
 int32_t adrg_transform(const char* path, ImageTransform* t) {
-  const int32_t kind = adrg_identify(path);
-  if (kind < 0) {
-    inform(std::string("Unable to identify image sub-type: ") + (path ? path : ""));
-    return -1;
-  }
   AdrgGeneral g;
-  if (adrg_read_general(path, &g) != 1) {
-    inform(std::string("Error in read general information data: ") + path);
-    return -1;
-  }
-  if (kind == kAdrgCph || kind == kAdrgLegend) return -1;
+  const int32_t kind = answer_general(path, "Unable to identify image sub-type: ", &g);
+  if (kind < 0 || kind == kAdrgCph || kind == kAdrgLegend) return -1;
   return adrg_general_transform(g, t);
 }
 

@@ -5,14 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "raster_file.h"
+
 namespace grassimpl {
 
-enum class Line { kRead, kTooLong, kEnd };
-
-// The next line without its line end (and a carriage return before it). A line of more than
-// `most` characters is read to its end and answers kTooLong, holding its first `most`
-// characters. kEnd when nothing is left.
-Line next_line(std::FILE* f, std::string& line, size_t most);
+using rasterimpl::Line;
+using rasterimpl::next_line;
 
 // A whole word as a number (an optional sign, digits): false otherwise or out of range.
 bool whole_int64(std::string_view word, int64_t& value);

@@ -28,21 +28,6 @@ std::string join(const std::string& dir, const std::string& name) {
 
 namespace grassimpl {
 
-Line next_line(std::FILE* f, std::string& line, size_t most) {
-  line.clear();
-  bool too_long = false;
-  int c;
-  while ((c = std::getc(f)) != EOF && c != '\n') {
-    if (line.size() < most)
-      line.push_back(static_cast<char>(c));
-    else
-      too_long = true;
-  }
-  if (c == EOF && line.empty() && !too_long) return Line::kEnd;
-  if (!too_long && !line.empty() && line.back() == '\r') line.pop_back();
-  return too_long ? Line::kTooLong : Line::kRead;
-}
-
 bool whole_int64(std::string_view word, int64_t& value) {
   if (!word.empty() && word[0] == '+') word.remove_prefix(1);
   if (word.empty() || word[0] == '+') return false;

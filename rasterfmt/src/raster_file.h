@@ -7,6 +7,12 @@
 
 namespace rasterimpl {
 
+// The next line of a text file without its line end (and a carriage return before it). A line
+// of more than `most` characters is read to its end and answers kTooLong, holding its first
+// `most` characters. kEnd when nothing is left.
+enum class Line { kRead, kTooLong, kEnd };
+Line next_line(std::FILE* f, std::string& line, size_t most);
+
 // The next line of a text file without its line end; a line of more than `most` characters is
 // dropped whole. False at the end of the file.
 bool read_line(std::FILE* f, std::string& line, size_t most);
