@@ -65,6 +65,12 @@ void colour_round_trip(ColorTable& t, bool old) {
   for (size_t i = 0; i < n; ++i) cats[i] = static_cast<int32_t>(lo + static_cast<int64_t>(i));
   std::vector<uint8_t> r(n), g(n), b(n), set(n);
   grass_lookup_colors(cats.data(), r.data(), g.data(), b.data(), set.data(), n, &t);
+  // A batch looks up what each category alone does.
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t r1, g1, b1, s1;
+    grass_lookup_colors(&cats[i], &r1, &g1, &b1, &s1, 1, &t);
+    check(r1 == r[i] && g1 == g[i] && b1 == b[i] && s1 == set[i]);
+  }
   // The entry of category c at index c - lo + 1.
   RgbTable rgb;
   rgb.red.assign(1, 0);

@@ -2,6 +2,8 @@
 // arrays, and the lookup of categories with shift, inversion and modular rules.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "grass_internal.h"
 #include "rasterfmt/grass.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr int64_t kOrganizeSpan = 2047;
 // Lookup arrays grow by this many entries.
 constexpr int64_t kLookupStep = 256;
+// Up to this many category-rule pairs a lookup searches the rules of each category in turn.
+constexpr size_t kDirectSearch = size_t{1} << 16;
 
 // The remainder of a by a positive b, never negative.
 int64_t modulo(int64_t a, int64_t b) {
@@ -89,6 +93,11 @@ void lookup_table(const int32_t* cats, uint8_t* red, uint8_t* green, uint8_t* bl
   const int64_t tmin = table.min, tmax = table.max, span = tmax - tmin + 1;
   const int64_t smin = rules.min, sspan = static_cast<int64_t>(rules.max) - rules.min + 1;
   if (modular && sspan < 1) return;  // no modular rules
+  struct Pending {
+    int64_t category;
+    size_t index;
+  };
+  std::vector<Pending> pending;
   for (size_t i = 0; i < n; ++i) {
     if (set[i]) continue;
     int64_t c = cats[i];
@@ -113,11 +122,37 @@ void lookup_table(const int32_t* cats, uint8_t* red, uint8_t* green, uint8_t* bl
         continue;
       }
     }
-    if (const ColorRule* r = rule_for(rules, c)) {
-      grass_rule_color(c, *r, &red[i], &green[i], &blue[i]);
-      set[i] = 1;
-    } else {
-      red[i] = green[i] = blue[i] = 255;
+    pending.push_back({c, i});
+  }
+  // The rest from the rules, newest first; white and unset where no rule holds them.
+  for (const Pending& p : pending) red[p.index] = green[p.index] = blue[p.index] = 255;
+  auto give = [&](const Pending& p, const ColorRule& r) {
+    grass_rule_color(p.category, r, &red[p.index], &green[p.index], &blue[p.index]);
+    set[p.index] = 1;
+  };
+  if (pending.size() * rules.rules.size() <= kDirectSearch) {
+    for (const Pending& p : pending)
+      if (const ColorRule* r = rule_for(rules, p.category)) give(p, *r);
+    return;
+  }
+  // Many categories against many rules: the categories in order, and each rule, newest first,
+  // takes those of its span that no newer rule took (each category is taken once).
+  std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.category < b.category; });
+  std::vector<size_t> next(pending.size() + 1);  // the first position from k not yet taken
+  for (size_t k = 0; k < next.size(); ++k) next[k] = k;
+  auto first_free = [&](size_t k) {
+    size_t root = k;
+    while (next[root] != root) root = next[root];
+    while (next[k] != root) k = std::exchange(next[k], root);
+    return root;
+  };
+  for (const ColorRule& r : rules.rules) {
+    auto from = std::lower_bound(pending.begin(), pending.end(), r.low,
+                                 [](const Pending& p, int64_t low) { return p.category < low; });
+    for (size_t k = first_free(static_cast<size_t>(from - pending.begin()));
+         k < pending.size() && pending[k].category <= r.high; k = first_free(k + 1)) {
+      give(pending[k], r);
+      next[k] = k + 1;
     }
   }
 }

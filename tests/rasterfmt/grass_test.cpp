@@ -617,6 +617,41 @@ TEST_F(GrassBase, SpansOfLookupArrays) {
   EXPECT_EQ(t.max, 2);
 }
 
+TEST_F(GrassBase, ManyCategoriesAgainstManyRulesLookUpAsOneAtATime) {
+  // Overlapping rules over 1..5000 (no lookup arrays), with a shift and modular rules: a batch of
+  // categories large enough for the sweep over the rules gives what each category alone gives.
+  std::string text = "% 1 5000\nshift:7\n";
+  uint32_t x = 12345;
+  auto next = [&x](uint32_t m) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) % m;
+  };
+  for (int k = 0; k < 400; ++k) {
+    if (k == 300) text += "%%\n";
+    const uint32_t low = next(5200), high = low + next(400);
+    text += std::to_string(low) + ":" + std::to_string(next(256)) + ":" + std::to_string(next(256)) + ":9 " +
+            std::to_string(high) + ":" + std::to_string(next(256)) + "\n";
+  }
+  text += "%%\n";
+  ColorTable t;
+  lookup(*this, text, {}, &t);
+  ASSERT_EQ(t.fixed.lookup_present, 0);
+  std::vector<int32_t> cats;
+  for (int32_t c = -20; c < 5600; c += 2) cats.push_back(c);
+  const size_t n = cats.size();
+  std::vector<uint8_t> r(n), g(n), b(n), set(n);
+  grass_lookup_colors(cats.data(), r.data(), g.data(), b.data(), set.data(), n, &t);
+  size_t given = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t r1, g1, b1, s1;
+    grass_lookup_colors(&cats[i], &r1, &g1, &b1, &s1, 1, &t);
+    ASSERT_EQ(std::vector<int>({r[i], g[i], b[i], set[i]}), std::vector<int>({r1, g1, b1, s1})) << cats[i];
+    given += set[i];
+  }
+  EXPECT_GT(given, n / 2);
+  EXPECT_LT(given, n);
+}
+
 // ---- Writers read back -------------------------------------------------------------------------
 
 TEST_F(GrassBase, WritersReadBackByTheReaders) {
