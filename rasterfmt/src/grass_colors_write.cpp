@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "grass_internal.h"
-#include "mobase/env.h"
+#include "mobase/textfn.h"
 #include "raster_file.h"
 #include "rasterfmt/grass.h"
 

@@ -9,6 +9,7 @@
 #include "mobase/env.h"
 #include "mobase/mes.h"
 #include "mobase/names.h"
+#include "mobase/textfn.h"
 #include "rasterfmt/grass.h"
 
 GrassState grass_state;

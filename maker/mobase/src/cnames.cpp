@@ -1,12 +1,8 @@
-// NUL-terminated forms of the name and environment services.
-#include <cstdlib>
+// NUL-terminated forms of the name services.
 #include <cstring>
 #include <vector>
 
-#include "mobase/env.h"
 #include "mobase/names.h"
-
-const char* VELK_getenv(const char* name) { return name && *name ? std::getenv(name) : nullptr; }
 
 int32_t ejoinC(const char* dir, const char* name, char* out, int32_t cap) {
   if (!out || cap < 1) return -1;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "mobase/env.h"
 #include "mobase/lun.h"
 #include "mobase/names.h"
+#include "mobase/textfn.h"
 
 namespace {
 

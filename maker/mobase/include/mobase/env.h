@@ -8,6 +8,3 @@
 // "_"); a reference to a variable that is not set stays as it is. 0, or -1 when the result
 // would not fit (the text is then unchanged).
 MO_EXPORT int32_t sub_env(char* text, int32_t cap);
-
-// The value of an environment variable of the process, or none when it is not set.
-MO_EXPORT const char* VELK_getenv(const char* name);
