@@ -210,7 +210,9 @@ TEST_F(FormRead, TextPiecesMarkersAndBlankLines) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const FormField& x = fld(static_cast<int32_t>(i + 1));
     EXPECT_EQ(x.kind, rows[i].kind) << i + 1;
-    if (x.kind == kFieldText) EXPECT_EQ(text(x.value), rows[i].text) << i + 1;
+    if (x.kind == kFieldText) {
+      EXPECT_EQ(text(x.value), rows[i].text) << i + 1;
+    }
     EXPECT_EQ(x.column, rows[i].column) << i + 1;
     EXPECT_EQ(x.width, rows[i].width) << i + 1;
     EXPECT_EQ(x.line, 2) << i + 1;
