@@ -119,7 +119,7 @@ void TTREAD(Fstr line, int32_t& length, int32_t& status) {
   }
   std::fflush(stdout);
   std::string text;
-  if (!read_stdin_line(text)) {
+  if (!(iac_polling() ? iac_read_line(text) : read_stdin_line(text))) {
     line.clear();
     length = 0;
     status = stdin_failed ? 1 : -1;
