@@ -125,12 +125,10 @@ int32_t IacOpen(char** args, int32_t count) {
   IacServerLink& l = iac_link();
   if (l.open) return kIacAlreadyOpen;
   IacRpcInit();
-  if (count >= 1) {
-    std::string first = lowered(args[0]);
-    std::memcpy(args[0], first.data(), first.size());
-  }
+  // Option words are matched in any case; file names are used as given (they name files of a
+  // case-sensitive file system), so nothing is lower-cased in place.
   const std::string name = iacrpc::computer_name();
-  if (count >= 1 && std::strcmp(args[0], "-dispatch") == 0) {
+  if (count >= 1 && lowered(args[0]) == "-dispatch") {
     // Joining a dispatcher that runs.
     if (count == 2) {
       const std::string file = full_name(args[1]);

@@ -33,8 +33,11 @@ TEST(DispatcherAccess, AuthorisationFileLines) {
     std::set<uid_t> users;
     std::string error;
     EXPECT_EQ(modispatch::read_auth_file(dir.path / "auth", users, error), c.ok) << error;
-    if (c.ok) EXPECT_EQ(users, c.users);
-    else EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    if (c.ok) {
+      EXPECT_EQ(users, c.users);
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
   }
   std::set<uid_t> users;
   std::string error;

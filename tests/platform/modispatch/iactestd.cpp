@@ -25,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,8 +142,10 @@ int main() {
   std::printf("%lx\n", static_cast<unsigned long>(program));
   std::fflush(stdout);
   while (!stopping) {
-    const int n = ::poll(svc_pollfd, static_cast<nfds_t>(svc_max_pollfd), 200);
-    if (n > 0) svc_getreq_poll(svc_pollfd, n);
+    // The library may grow its table while it serves: it polls a copy.
+    std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
+    const int n = ::poll(fds.data(), fds.size(), 200);
+    if (n > 0) svc_getreq_poll(fds.data(), n);
   }
   svc_unreg(program, 1);
   return 0;
