@@ -23,8 +23,17 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
 fi
+# Tests run in parallel: one starter at a time, and one that lost the race (its rpcbind
+# finds the port taken) waits for the winner's.
+if command -v flock >/dev/null 2>&1; then
+  exec 9>"${TMPDIR:-/tmp}/morvane-rpcbind.lock"
+  flock -w 20 9 || true
+  if answers; then
+    exit 0
+  fi
+fi
 "${sudo[@]}" mkdir -p /run/rpcbind
-"${sudo[@]}" rpcbind -w
+"${sudo[@]}" rpcbind -w || echo "start-rpcbind: rpcbind -w failed; waiting for one to answer" >&2
 for _ in $(seq 1 100); do
   if answers; then
     echo "start-rpcbind: rpcbind started"
