@@ -20,10 +20,18 @@ bool_t xdr_text(XDR* x, char** s) { return xdr_string(x, s, kTextMax); }
 bool_t xdr_name(XDR* x, char** s) { return xdr_string(x, s, kNameMax); }
 
 // The encoded reply to call `xid`: accepted with the status, and on SUCCESS the result.
-std::string reply_record(uint32_t xid, accept_stat status, xdrproc_t proc, void* where) {
-  std::vector<char> buf(kTextMax + 256);
+// A reply message encoded into at most `capacity` bytes; empty when it does not fit.
+std::string encoded(rpc_msg& m, size_t capacity) {
+  std::vector<char> buf(capacity);
   XDR x;
   xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+  std::string r;
+  if (xdr_replymsg(&x, &m)) r.assign(buf.data(), xdr_getpos(&x));
+  xdr_destroy(&x);
+  return r;
+}
+
+std::string reply_record(uint32_t xid, accept_stat status, xdrproc_t proc, void* where) {
   rpc_msg m{};
   m.rm_xid = xid;
   m.rm_direction = REPLY;
@@ -37,10 +45,7 @@ std::string reply_record(uint32_t xid, accept_stat status, xdrproc_t proc, void*
     m.acpted_rply.ar_vers.low = 1;
     m.acpted_rply.ar_vers.high = 1;
   }
-  std::string r;
-  if (xdr_replymsg(&x, &m)) r.assign(buf.data(), xdr_getpos(&x));
-  xdr_destroy(&x);
-  return r;
+  return encoded(m, kTextMax + 256);
 }
 
 std::string void_reply(uint32_t xid) { return reply_record(xid, SUCCESS, reinterpret_cast<xdrproc_t>(xdr_none), nullptr); }
@@ -54,9 +59,6 @@ std::string text_reply(uint32_t xid, const std::string& text) {
 std::string error_reply(uint32_t xid, accept_stat status) { return reply_record(xid, status, nullptr, nullptr); }
 
 std::string denied_reply(uint32_t xid) {
-  std::vector<char> buf(256);
-  XDR x;
-  xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
   rpc_msg m{};
   m.rm_xid = xid;
   m.rm_direction = REPLY;
@@ -64,10 +66,7 @@ std::string denied_reply(uint32_t xid) {
   m.rjcted_rply.rj_stat = RPC_MISMATCH;
   m.rjcted_rply.rj_vers.low = 2;
   m.rjcted_rply.rj_vers.high = 2;
-  std::string r;
-  if (xdr_replymsg(&x, &m)) r.assign(buf.data(), xdr_getpos(&x));
-  xdr_destroy(&x);
-  return r;
+  return encoded(m, 256);
 }
 
 // A string argument at the XDR stream's position; false when it does not decode.

@@ -20,16 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "../../qex/funsys/run_util.h"
+
 namespace iactest {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using evltest::slurp;
+using evltest::TempDir;
 
 inline void spit(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
@@ -152,20 +150,5 @@ inline clnt_stat call(const std::string& host, uint32_t program, uint32_t proc, 
   return st;
 }
 
-// A directory of its own under TMPDIR, removed with everything in it.
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const char* prefix) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "_XXXXXX";
-    std::vector<char> t(tmpl.begin(), tmpl.end());
-    t.push_back('\0');
-    path = fs::canonical(::mkdtemp(t.data()));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 }  // namespace iactest
