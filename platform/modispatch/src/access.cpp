@@ -35,11 +35,13 @@ bool all_digits(const std::string& s) {
 bool parse_endpoint(const std::string& text, uint32_t& address, uint16_t& port) {
   const size_t colon = text.find(':');
   if (colon != 8 || text.size() != 13) return false;
-  char* end = nullptr;
-  const unsigned long a = std::strtoul(text.substr(0, 8).c_str(), &end, 16);
-  if (*end != '\0') return false;
-  const unsigned long p = std::strtoul(text.substr(9).c_str(), &end, 16);
-  if (*end != '\0' || p > 0xffff) return false;
+  const std::string address_text = text.substr(0, 8), port_text = text.substr(9);
+  if (address_text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+      port_text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  const unsigned long a = std::strtoul(address_text.c_str(), nullptr, 16);
+  const unsigned long p = std::strtoul(port_text.c_str(), nullptr, 16);
+  if (p > 0xffff) return false;
   address = static_cast<uint32_t>(a);
   port = static_cast<uint16_t>(p);
   return true;

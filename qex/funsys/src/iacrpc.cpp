@@ -2,7 +2,11 @@
 #include "iacrpc.h"
 
 #include <netdb.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <rpc/pmap_clnt.h>
+#include <rpc/pmap_prot.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +54,97 @@ bool loopback(const std::string& host) {
   return any && all;
 }
 
+// Each step of making a client (the connection to the portmapper, its answer, the connection
+// to the program) waits at most this long.
+constexpr int kStepMs = 10000;
+
+void creation_failed(clnt_stat status, int error = 0) {
+  rpc_createerr.cf_stat = status;
+  rpc_createerr.cf_error.re_errno = error;
+}
+
+// A TCP connection to the address made within kStepMs, blocking again afterwards; -1 with the
+// creation error set.
+int connect_within(const sockaddr_in& to) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    creation_failed(RPC_SYSTEMERROR, errno);
+    return -1;
+  }
+  int error = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    error = errno;
+    if (error == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      const int ready = ::poll(&p, 1, kStepMs);
+      socklen_t n = sizeof error;
+      if (ready != 1) {
+        error = ETIMEDOUT;
+      } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &n) != 0) {
+        error = errno;
+      }
+    }
+  }
+  if (error != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    creation_failed(RPC_SYSTEMERROR, error != 0 ? error : errno);
+    return -1;
+  }
+  return fd;
+}
+
+// A client of the program on a connection made within the bound; the client closes the socket
+// when it is destroyed. The port is given, so no lookup is made here.
+CLIENT* client_at(sockaddr_in to, uint32_t program, uint32_t version) {
+  int fd = connect_within(to);
+  if (fd < 0) return nullptr;
+  CLIENT* c = clnttcp_create(&to, program, version, &fd, 0, 0);
+  if (!c) {
+    ::close(fd);
+    return nullptr;
+  }
+  clnt_control(c, CLSET_FD_CLOSE, nullptr);
+  return c;
+}
+
+// A client of the program on the host's TCP port for it, which the host's portmapper gives.
+// Every wait is bounded; null with the creation error set.
+CLIENT* tcp_client(const std::string& host, uint32_t program, uint32_t version) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || !list) {
+    creation_failed(RPC_UNKNOWNHOST);
+    return nullptr;
+  }
+  sockaddr_in to = *reinterpret_cast<const sockaddr_in*>(list->ai_addr);
+  ::freeaddrinfo(list);
+  to.sin_port = htons(PMAPPORT);
+  CLIENT* mapper = client_at(to, PMAPPROG, PMAPVERS);
+  if (!mapper) {
+    creation_failed(RPC_PMAPFAILURE, rpc_createerr.cf_error.re_errno);
+    return nullptr;
+  }
+  pmap query{program, version, IPPROTO_TCP, 0};
+  u_short port = 0;
+  const timeval limit{kStepMs / 1000, 0};
+  const clnt_stat st = clnt_call(mapper, PMAPPROC_GETPORT, reinterpret_cast<xdrproc_t>(xdr_pmap),
+                                 reinterpret_cast<char*>(&query), reinterpret_cast<xdrproc_t>(xdr_u_short),
+                                 reinterpret_cast<char*>(&port), limit);
+  clnt_destroy(mapper);
+  if (st != RPC_SUCCESS) {
+    creation_failed(RPC_PMAPFAILURE);
+    return nullptr;
+  }
+  if (port == 0) {
+    creation_failed(RPC_PROGNOTREGISTERED);
+    return nullptr;
+  }
+  to.sin_port = htons(port);
+  return client_at(to, program, version);
+}
+
 }  // namespace
 
 bool_t xdr_line(XDR* xdrs, char** text) { return xdr_string(xdrs, text, kIacTextMax); }
@@ -61,8 +156,7 @@ bool_t xdr_answer(XDR* xdrs, char** text) { return xdr_string(xdrs, text, kIacTe
 timeval dispatcher_timeout() { return timeval{10, 0}; }
 
 CLIENT* make_client(const std::string& host, uint32_t program, uint32_t version, const char* prefix) {
-  timeval limit{10, 0};
-  CLIENT* c = clnt_create_timed(host.c_str(), program, version, "tcp", &limit);
+  CLIENT* c = tcp_client(host, program, version);
   if (!c) {
     std::fflush(stdout);
     clnt_pcreateerror(prefix);

@@ -14,8 +14,9 @@ bool_t xdr_line(XDR* xdrs, char** text);
 // No argument or no result.
 bool_t xdr_none(XDR* xdrs, void* nothing);
 bool_t xdr_answer(XDR* xdrs, char** text);
-// A TCP client of (host, program, version), with at most 10 seconds for finding and reaching
-// the program; null after printing the library's creation error behind the prefix.
+// A TCP client of (host, program, version), its port asked of the host's portmapper; each step
+// (a connection, the portmapper's answer) waits at most 10 seconds. Null after printing the
+// library's creation error behind the prefix.
 CLIENT* make_client(const std::string& host, uint32_t program, uint32_t version, const char* prefix);
 // The time-out of the calls to the dispatcher.
 timeval dispatcher_timeout();

@@ -2,6 +2,7 @@
 // it is absent), the test RPC server, raw calls, bounded waits for processes and text.
 #pragma once
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <rpc/rpc.h>
 #include <signal.h>
@@ -131,8 +132,17 @@ inline bool_t xdr_nothing(XDR*, void*) { return TRUE; }
 // One call with a string argument and a string result (or none); the call's status.
 inline clnt_stat call(const std::string& host, uint32_t program, uint32_t proc, const std::string& arg,
                       std::string* result, int seconds = 10) {
-  timeval limit{10, 0};
-  CLIENT* c = clnt_create_timed(host.c_str(), program, 1, "tcp", &limit);
+  // The port comes from the portmapper protocol, as the system's own clients ask it.
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || !list) return RPC_UNKNOWNHOST;
+  sockaddr_in to = *reinterpret_cast<const sockaddr_in*>(list->ai_addr);
+  ::freeaddrinfo(list);
+  to.sin_port = 0;
+  int sock = RPC_ANYSOCK;
+  CLIENT* c = clnttcp_create(&to, program, 1, &sock, 0, 0);
   if (!c) return rpc_createerr.cf_stat;
   std::string copy = arg;
   char* a = copy.data();

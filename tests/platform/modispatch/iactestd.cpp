@@ -135,6 +135,7 @@ int main() {
     const uint32_t candidate = 0x40000000u + r % 0x20000000u;
     if (svc_reg(t, candidate, 1, serve, tcp)) program = candidate;
   }
+  freenetconfigent(tcp);
   if (program == 0) {
     std::fprintf(stderr, "iactestd: cannot register with rpcbind\n");
     return 1;

@@ -186,9 +186,10 @@ TEST_F(ThreadDirectives, AFailedStartRemovesTheNewThread) {
 }
 
 TEST_F(ThreadDirectives, AModalThreadTakesTheFocus) {
-  ASSERT_EQ(directive("&THREAD &CREATE other &TTY"), 0);
-  THRABO();
   const int32_t creator = THRCUR();
+  ASSERT_EQ(directive("&THREAD &CREATE other &TTY"), 0);
+  ASSERT_NE(slot("other"), 0);
+  THRCTX(creator);
   ASSERT_EQ(directive("&THREAD &CREATE dialog &MODAL &RUN dialog.qex"), 0);
   const int32_t dialog = slot("dialog");
   EXPECT_EQ(THRCUR(), dialog);
