@@ -157,6 +157,9 @@ TEST_F(IacShells, ServerAndClientEndToEnd) {
   // &IACRETURN sets the reply; the next request's reply is "." again.
   EXPECT_EQ(b.value("q1", "[IACREQUEST 0 1 '&IACRETURN seven' s 10]"), "seven") << a.err();
   EXPECT_EQ(b.value("q2", "[IACREQUEST 0 1 '&IACRETURN 2+3' s 10]"), "2+3") << a.err();
+  EXPECT_EQ(b.value("q3", "[IACREQUEST 0 1 '&IACRETURN [CALC 2 + 3]' s 10]"), "5") << a.err();
+  EXPECT_EQ(b.value("s0", "%s%"), "0");
+  EXPECT_EQ(b.value("q4", "[IACREQUEST 0 1 '&IACRETURN 2 + 3' s 10]"), "5") << a.err();
   EXPECT_EQ(b.value("r1", "[IACREQUEST 0 1 'A1 plain line' s 10]"), ".") << b.err();
   EXPECT_TRUE(a.shows("Unknown command: A1 ("));
   EXPECT_EQ(b.value("s1", "%s%"), "0");
