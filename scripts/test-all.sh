@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test in the default preset and in the
-# sanitizer preset (asan), then builds the fuzz targets (preset fuzz, clang) and runs each for
-# a bounded number of executions, on all cores. The database gateway's tests on PostgreSQL use
-# a private cluster started here (scripts/pg-cluster.sh) and stopped at the end.
+# Installs what is missing and starts rpcbind when it is not running, then builds and runs
+# every test in the default preset and in the sanitizer preset (asan), then builds the fuzz
+# targets (preset fuzz, clang) and runs each for a bounded number of executions, on all cores.
+# The database gateway's tests on PostgreSQL use a private cluster started here
+# (scripts/pg-cluster.sh) and stopped at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# The inter-application tests talk to rpcbind.
+"$root/scripts/start-rpcbind.sh"
 
 cd "$root"
 jobs="$(nproc)"

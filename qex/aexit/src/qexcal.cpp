@@ -17,6 +17,7 @@
 #include "qex/services.h"
 #include "qex/show.h"
 #include "qex/dirsys.h"
+#include "qex/dirthread.h"
 #include "qex/srcsys.h"
 #include "qex/strlist.h"
 #include "qex/thrsys.h"
@@ -111,5 +112,7 @@ void QEXCAL(int32_t& status) {
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
   qex::set_directive_handler(50, qex::show_directive);
+  // &THREAD, &IACRETURN and &ENABLE.
+  qex::dir_register_threads();
   status = 0;
 }

@@ -8,6 +8,7 @@
 #include "evlint.h"
 #include "qex/core.h"
 #include "qex/evlhlp.h"
+#include "qex/evliac.h"
 #include "qex/evltext.h"
 #include "qex/names.h"
 #include "qex/qexmsg.h"
@@ -485,6 +486,7 @@ void evl_register() {
   evl_register_text();
   evl_register_quoting();
   evl_register_library();
+  iac_register();
 }
 
 }  // namespace qex

@@ -110,6 +110,8 @@ MenuSystem no_menu_system() {
   m.used = [](const int32_t&, const int32_t&, const int32_t&, int32_t& status) { status = 0; };
   m.copy = [](const int32_t&, Fstr, Fstr, int32_t&) {};
   m.load = [](const int32_t&, const int32_t&) {};
+  m.enable = [](const int32_t&, const int32_t&, Fstr, const int32_t&, int32_t& status) { status = -1; };
+  m.save = [](const int32_t&, const int32_t&) {};
   m.extent = [](float& xmin, float& ymin, float& xmax, float& ymax) {
     const auto& a = core().src.dmenxy;
     xmin = a[0];

@@ -53,6 +53,11 @@ struct MenuSystem {
   void (*copy)(const int32_t& kind, Fstr file, Fstr title, int32_t& menu_id);
   // PDLOAD, MXLOAD, KYLOAD, FMLOAD: a record into the kind's working block. Default: nothing.
   void (*load)(const int32_t& kind, const int32_t& menu_id);
+  // PDENABLE, FMENABLE by kind (1 pulldown, 7 form): switches a control of the loaded menu
+  // on (1) or off (2); status 0 or non-zero. Default: -1 (no control can be enabled).
+  void (*enable)(const int32_t& kind, const int32_t& menu_id, Fstr control, const int32_t& on, int32_t& status);
+  // PDSAVE, FMSAVE: the kind's working block back into its record. Default: nothing.
+  void (*save)(const int32_t& kind, const int32_t& menu_id);
   // MENUOT: the extent of the tablet or digitizer menu. Default: the menu area of the input
   // sources (-1 each until a menu is placed).
   void (*extent)(float& xmin, float& ymin, float& xmax, float& ymax);
