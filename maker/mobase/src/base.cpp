@@ -135,6 +135,20 @@ void TTREAD(Fstr line, int32_t& length, int32_t& status) {
   put_read_line(iac_polling() ? iac_read_line(text) : read_stdin_line(text), text, line, length, status);
 }
 
+void TTRLIN(Fstr line, int32_t& length, int32_t& status) {
+  std::fflush(stdout);
+  std::string text;
+  line.clear();
+  length = 0;
+  if (!read_stdin_line(text)) {
+    status = stdin_failed ? 1 : -1;
+    return;
+  }
+  line.set(text);
+  length = static_cast<int32_t>(text.size() < static_cast<size_t>(line.len()) ? text.size() : line.len());
+  status = 0;
+}
+
 void STOPRUN(Fstr text) {
   std::fflush(stdout);
   std::fwrite(text.trim().data(), 1, text.trim().size(), stdout);

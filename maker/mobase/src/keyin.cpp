@@ -1,5 +1,5 @@
-// Single keys of the key menus (through the one-key reader of mobase/tty.h), the bell, and the
-// close of the command line before a wait.
+// Single keys of the key menus (through the one-key reader of mobase/tty.h), the bell, the
+// backspace, and the close of the command line before a wait.
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +20,11 @@ void TT1IN(Fstr key, int32_t& status) {
 
 void MESBEL() {
   std::fputc('\a', stdout);
+  std::fflush(stdout);
+}
+
+void MESBAK(const int32_t& count) {
+  for (int32_t i = 0; i < count; ++i) std::fputc('\b', stdout);
   std::fflush(stdout);
 }
 

@@ -194,9 +194,10 @@ void MESSUB(Fstr tmpl, Fstr out, int32_t& length) {
 }
 
 void MESLIN(Fstr line, const int32_t&) { emit(std::string(line.trim())); }
-void MESSTR(Fstr text, const int32_t&) {
+void MESSTR(Fstr text, const int32_t& count) {
   if (messages().off) return;
-  std::fwrite(text.trim().data(), 1, text.trim().size(), stdout);
+  const std::string_view shown = count > 0 ? text.all().substr(0, static_cast<size_t>(count)) : text.trim();
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fflush(stdout);
 }
 

@@ -1,4 +1,5 @@
 // The key store's operations and the packing of the help text into the key record.
+#include "qex/core.h"
 #include "qex/kymenu.h"
 #include "qex/mnstore.h"
 
@@ -13,6 +14,17 @@ void pack_help() { pack_text(kycmn().help, kHelpWidth, help_words()); }
 void unpack_help() { unpack_text(help_words(), kHelpWidth, kycmn().help); }
 
 void read_key_menu(const int32_t& kind, const int32_t& handle, int32_t& status) { ky_read(kind, handle, status); }
+
+// A received key record: a help length within the help text, responses in the string pool.
+bool valid_record(const int32_t* r) {
+  const int32_t help = r[kKeyHelpLengthWord - 1];
+  if (help < 0 || help > kHelpWidth) return false;
+  for (int32_t code = 1; code <= kKeyCodes; ++code) {
+    const int32_t h = r[kKeyHandleWord - 1 + code - 1];
+    if (h != 0 && !core().pool.in_use(h)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -45,6 +57,7 @@ void ky_register() {
   h.unpack = unpack_help;
   // A released key record gives nothing back: a copy of the record shares its responses.
   h.release = nullptr;
+  h.valid = valid_record;
 }
 
 }  // namespace qex

@@ -1,12 +1,16 @@
-// The menu system's registration: menu files, the four stores and the windowed menu manager
-// behind the display-class dispatch, the end of &DATA blocks and the &MENU directive.
+// The menu system's registration: menu files, the four stores (and their part of the
+// environment file) and the windowed menu manager behind the display-class dispatch, the
+// tablet and digitizer menus, the end of &DATA blocks and the &MENU directive.
 #include "qex/core.h"
 #include "qex/dirsys.h"
 #include "qex/kymenu.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
+#include "qex/mxmenu.h"
+#include "qex/pdmenu.h"
 #include "qex/sm2sys.h"
+#include "qex/tablet.h"
 
 namespace qex {
 
@@ -79,6 +83,8 @@ void close_stores() {
 
 void menu_register() {
   ky_register();
+  mx_register();
+  pd_register();
   Hooks& h = core().hooks;
   MenuSystem& m = h.menus;
   m.known = known;
@@ -99,6 +105,13 @@ void menu_register() {
   m.prepare = SM2INI;
   m.open_stores = open_stores;
   m.close_stores = close_stores;
+  m.tablet_read = menu_read;
+  m.tablet_corners = MENUIN;
+  m.tablet_locate = MENUPO;
+  m.extent = MENUOT;
+  h.menu_cell = menu_cell_line;
+  h.menu_stores_send = send_menu_stores;
+  h.menu_stores_receive = receive_menu_stores;
   h.data_end = QEXDTX;
   set_directive_handler(kMenuDirective, ADMENU);
 }

@@ -111,7 +111,7 @@ void kind_save(int32_t store, int32_t menu_id) {
 void kind_copy(int32_t store, Fstr file, Fstr name, int32_t& menu_id) {
   KindStore& k = K(store);
   int32_t n = record_of(store, menu_id);
-  MNCOPY(file, name, n, k.store);
+  MNCOPY(file, name, n, k.store, k.hooks.own);
   run(k.hooks.unpack);
   unpack_title(k);
   menu_id = kMenuIdBase[store] + n;

@@ -128,9 +128,10 @@ void MNSAVE(const int32_t& n, MenuStore& s) {
   trace(Trace::thr, "mnsave - saved %1%", n);
 }
 
-void MNCOPY(Fstr file, Fstr name, int32_t& n, MenuStore& s) {
+void MNCOPY(Fstr file, Fstr name, int32_t& n, MenuStore& s, void (*own)()) {
   trace(Trace::thr, "mncopy - copying record %1%, name %2%, file %3%", n, name.trim(), file.trim());
   MNLOAD(n, s);
+  if (own) own();
   int32_t copy = 0;
   MNSTOR(file, name, copy, s);
   n = copy;

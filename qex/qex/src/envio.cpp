@@ -87,13 +87,13 @@ void MEMSND(const int32_t& channel, const int32_t& n, const int32_t& r) {
   }
 }
 
-void MEMRCV(const int32_t& channel, int32_t& n, const int32_t& r) {
+void MEMRCV(const int32_t& channel, int32_t& n, const int32_t& r, const int32_t& max_count) {
   trace(Trace::gen, "reading memsys");
   EnvReader in("End of SFILE (MEMRCV)");
   int32_t count = in.word();
   int32_t length = in.word();
   if (length != r) fatalC("Inconsistent record length (MEMRCV)", -1);
-  if (count < 0 || r < 0 || r > kMemRecordMax) in.fail();
+  if (count < 0 || count > max_count || r < 0 || r > kMemRecordMax) in.fail();
   n = count;
   trace(Trace::gen, "reading memsys kan=%1%, nrec=%2%, reclen=%3%", channel, n, r);
   static int32_t buffer[kMemRecordMax];
@@ -119,7 +119,7 @@ void BITSND(const int32_t& set) {
   trace(Trace::gen, "  bit    -1");
 }
 
-void BITRCV(const int32_t& set) {
+void BITRCV(const int32_t& set, const int32_t& max_bit) {
   trace(Trace::gen, "receiving bitmap %1%", set);
   BITCLR(set);
   EnvReader in("End of SFILE (BITRCV)");
@@ -129,7 +129,7 @@ void BITRCV(const int32_t& set) {
     trace(Trace::gen, "  bit %1,-5%", bit);
     if (bit == -1) break;
     // The writer sends the set bits in ascending order.
-    if (bit <= last || bit > kBitMax) in.fail();
+    if (bit <= last || bit > std::min(max_bit, kBitMax)) in.fail();
     int32_t one = 1;
     BITSET(set, bit, one);
     last = bit;

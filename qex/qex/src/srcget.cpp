@@ -231,7 +231,7 @@ void SRCRDL(Fstr line, int32_t& length, int32_t& end) {
   int32_t type = s.filtyp;
   L().encoded = type == kSrcFile && s.enc != 0;
   if (s.qmenu) {
-    MESSTR(Fstr("* "), -1);
+    MESSTR(Fstr("* "), 2);
     core().hooks.menu_cell(line, length);
     r = Read::line;
     menu = true;

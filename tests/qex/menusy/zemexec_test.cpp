@@ -9,38 +9,17 @@
 
 #include "../mnmenu/menu_fixture.h"
 #include "harness.h"
+#include "shell_run.h"
 #include "qex/encsys.h"
 
 namespace {
 
 using tovtest::TempDir;
 
-struct Shell {
-  tovtest::Result r;
-  std::string shown;  // standard output and error together
-};
-
-// zemexec on m.qex in the directory, the keys as standard input, temporary files in "tmp".
-Shell zemexec(const TempDir& dir, const std::string& macro, const std::string& keys) {
-  tovtest::spit(dir / "m.qex", macro);
-  tovtest::spit(dir / "keys.txt", keys);
-  ::mkdir((dir / "home").c_str(), 0700);
-  ::mkdir((dir / "tmp").c_str(), 0700);
-  Shell s;
-  s.r = tovtest::run({tovtest::kBin + "/zemexec", "m.qex"}, dir.path, dir / "keys.txt",
-                     {"ZEMBIN=" + tovtest::kBin, "ZEMHOME=" + (dir / "home"), "TMPDIR=" + (dir / "tmp")});
-  s.shown = s.r.out + s.r.err;
-  return s;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Menu files dated an hour back, so that their date words come from their time stamps alone.
-void menu_file(const TempDir& dir, const std::string& name, const std::string& text) {
-  tovtest::spit(dir / name, text);
-  const std::string touch = "touch -d '1 hour ago' '" + (dir / name) + "'";
-  ASSERT_EQ(std::system(touch.c_str()), 0);
-}
+using menushell::has;
+using menushell::menu_file;
+using menushell::Shell;
+using menushell::zemexec;
 
 using menutest::kKeyMenu;
 using menutest::kKeyHelp;

@@ -90,6 +90,14 @@ std::string captured(F&& f) {
 
 inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The strings of the interpreter's pool in use, for checks that what was taken is given back.
+inline int32_t strings_in_use() {
+  const qex::StringPool& p = qex::core().pool;
+  int32_t n = 0;
+  for (int32_t i = 1; i < static_cast<int32_t>(p.entries.size()); ++i) n += p.in_use(i) ? 1 : 0;
+  return n;
+}
+
 // The interpreter with its menu system, started afresh (and released at the end).
 struct Interpreter {
   Interpreter() {

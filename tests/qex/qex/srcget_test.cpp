@@ -429,7 +429,7 @@ TEST_F(QexSrcGet, TabletMenuCell) {
   };
   testing::internal::CaptureStdout();
   EXPECT_EQ(qextest::pieces(1), (Pieces{"cell 7"}));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "*");  // the message system drops trailing blanks
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* ");
 }
 
 }  // namespace

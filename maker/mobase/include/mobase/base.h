@@ -16,12 +16,18 @@ MO_EXPORT void TTEND();
 // Terminal input: shows the pending prompt (when input is a terminal, or echo is asked for),
 // then reads one line into the field. Status 0 line read, -1 end of input, > 0 read error.
 MO_EXPORT void TTREAD(Fstr line, int32_t& length, int32_t& status);
+// One typed line from the terminal, without showing a prompt (the caller has written its
+// own), cut at the field's length; status as TTREAD.
+MO_EXPORT void TTRLIN(Fstr line, int32_t& length, int32_t& status);
 // One key from the terminal, without waiting for Enter and without echo when input is a
-// terminal; from a pipe or a file the next character that is not a line end. Status 0 key
+// terminal; from a pipe or a file the next character that is not a line end. Nothing after
+// the key is taken from the input (a command started next reads on from there). Status 0 key
 // read, -1 end of input, > 0 read error.
 MO_EXPORT void TT1IN(Fstr key, int32_t& status);
 // Sounds the terminal's bell.
 MO_EXPORT void MESBEL();
+// Moves the terminal's cursor back `count` characters.
+MO_EXPORT void MESBAK(const int32_t& count);
 // Ends the terminal's command line before a wait for a pick (pending output is shown).
 MO_EXPORT void CMCLOS();
 // Sets the prompt of the next reply line. Flag -1 a normal prompt, 1 the continuation prompt.

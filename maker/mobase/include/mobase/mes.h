@@ -46,9 +46,11 @@ MO_EXPORT void MESWHO(Fstr name, int32_t& length);
 MO_EXPORT void MESRTN(Fstr name);
 // Fills a template with the queued values into a text without issuing it (512 characters).
 MO_EXPORT void MESSUB(Fstr tmpl, Fstr out, int32_t& length);
-// Writes a text line / a text without ending the line.
+// Writes a text line / a text without ending the line. MESSTR writes the first `count`
+// characters of the text as they stand, trailing blanks included; a count of 0 or less writes
+// the text up to its last non-blank character.
 MO_EXPORT void MESLIN(Fstr line, const int32_t& code);
-MO_EXPORT void MESSTR(Fstr text, const int32_t& code);
+MO_EXPORT void MESSTR(Fstr text, const int32_t& count);
 // Highest level issued since the last MESSET(0): 0 none, 1 warning, 2 error.
 MO_EXPORT int32_t MESSEV();
 MO_EXPORT void MESSET(const int32_t& level);

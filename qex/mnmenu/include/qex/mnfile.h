@@ -57,5 +57,8 @@ void MNQ(Fstr file, int32_t& kind, int32_t& menu_id);
 // word asked for takes the rest of the line as written. Status 0, or -1 when the line held
 // more words than asked for.
 int32_t menu_words(Fstr line, int32_t max_words, std::vector<std::string>& words);
+// The label a menu line's first word gives: a word that begins with a single quote without
+// its quotes (mobase CHRUNQ), any other word as it stands.
+std::string menu_label(std::string_view word);
 
 }  // namespace qex

@@ -44,8 +44,9 @@ using MenuRelease = void (*)(const int32_t& n);
 void MNQLOA(Fstr file, int32_t& n, MenuStore& s, MenuRelease release);
 void MNLOAD(const int32_t& n, MenuStore& s);
 void MNSAVE(const int32_t& n, MenuStore& s);
-// Duplicates record n under a new record number (n comes back as the new one).
-void MNCOPY(Fstr file, Fstr name, int32_t& n, MenuStore& s);
+// Duplicates record n under a new record number (n comes back as the new one); `own`, when
+// given, runs on the loaded image before it is stored again.
+void MNCOPY(Fstr file, Fstr name, int32_t& n, MenuStore& s, void (*own)() = nullptr);
 // Code 0 asks (result 1 in use, -1 not), 1 marks in use, -1 marks not in use (result 0).
 void MNUSED(const int32_t& code, const int32_t& n, int32_t& result, MenuStore& s);
 void MNQIT(MenuStore& s);
@@ -64,6 +65,12 @@ struct KindHooks {
   void (*pack)() = nullptr;
   void (*unpack)() = nullptr;
   void (*release)() = nullptr;
+  // Gives the record image in the working area strings of its own (fresh handles holding the
+  // same texts), so that a copy and its original never give back each other's strings.
+  void (*own)() = nullptr;
+  // True when a record received from the environment file holds only what the kind's routines
+  // can use: counts and widths within their tables, string handles in use in the pool.
+  bool (*valid)(const int32_t* record) = nullptr;
 };
 
 struct KindStore {
@@ -105,6 +112,27 @@ void PDQTYP(const int32_t& menu_id, int32_t& type);
 // reloaded from it, around work that borrows its kind's working area; nothing otherwise.
 void MNSAVC();
 void MNLODC();
+
+// The stores in the screen-menu part of the environment file. A store travels as its records
+// 1 to the high-water mark (whatever their occupied state), its occupied set and its in-use
+// set; after either the working area counts as holding no record. The receiver makes the
+// store when it has none, and takes a store only whole and sound: at most kStoreRecordMax
+// records of the store's length, bits from 1 to the count, and every occupied record passing
+// the kind's check; anything else ends the command with "End of SFILE (...)".
+constexpr int32_t kStoreRecordMax = 999998;  // the record numbers identifiers can name
+void MNSND(const int32_t& length, MenuStore& s);
+void MNRCV(const int32_t& length, MenuStore& s, bool (*valid)(const int32_t* record));
+void PDSND();
+void MXSND();
+void KYSND();
+void FMSND();
+void PDRCV();
+void MXRCV();
+void KYRCV();
+void FMRCV();
+// The four stores in the order pulldown, matrix, key, form (the core's SMGSYS hooks).
+void send_menu_stores(const int32_t& dclass);
+void receive_menu_stores(const int32_t& dclass);
 
 // Creation and release of the stores with the interpreter.
 void PDINI();

@@ -1,6 +1,7 @@
 // qex: words of the environment file: checked part readers, counted strings, channels, bit sets.
 #pragma once
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -30,14 +31,16 @@ class EnvReader {
 };
 
 // Memory-channel record: count n, record length r (at most kMemRecordMax words), then
-// records 1..n. MEMRCV gives the count read in n; r is the record length the caller expects.
+// records 1..n. MEMRCV gives the count read in n; r is the record length the caller expects;
+// a count above `max_count` ends the command like a short stream.
 constexpr int32_t kMemRecordMax = 10000;
 void MEMSND(const int32_t& channel, const int32_t& n, const int32_t& r);
-void MEMRCV(const int32_t& channel, int32_t& n, const int32_t& r);
+void MEMRCV(const int32_t& channel, int32_t& n, const int32_t& r, const int32_t& max_count = INT32_MAX);
 
-// Bit-set record: the number of every set bit in ascending order, then -1.
+// Bit-set record: the number of every set bit in ascending order, then -1. BITRCV takes bits
+// from 1 to `max_bit`.
 constexpr int32_t kBitMax = 1 << 24;
 void BITSND(const int32_t& set);
-void BITRCV(const int32_t& set);
+void BITRCV(const int32_t& set, const int32_t& max_bit = kBitMax);
 
 }  // namespace qex

@@ -11,11 +11,18 @@ struct DigitizerTransform {
 };
 extern DigitizerTransform dgtcmn;
 
-// The device: its type (0 no digitizer, 1 the generic serial device) and the release-wait
-// flag. No device is loaded in these commands.
+// A digitizer request (1 open, 2 point read, 3 key read, 4 close, 5 stream read, 6 flush, 7
+// prompt, 8 wait for release, 9 back to point mode) as the driver of a device type serves it:
+// x and y in and out (table units), the key pressed, status 0 or the driver's failure.
+using DigitizerDriver = void (*)(const int32_t& request, double& x, double& y, int32_t& key, int32_t& status);
+
+// The device: its type (0 no digitizer, 1 the generic serial device), the release-wait flag,
+// and the driver that serves the requests of type 1 (none until a device is provided). No
+// device is loaded in these commands.
 struct DigitizerDevice {
   int32_t type = 0;
   int32_t release_wait = 0;
+  DigitizerDriver driver = nullptr;
 };
 extern DigitizerDevice dgdcmn;
 
@@ -26,3 +33,13 @@ void DGTRST();
 int32_t VALDG(const int32_t& code);
 // A number typed on the digitizer's keypad; 0 when there is no digitizer to type it on.
 void DGNUMB(int32_t& number);
+
+// Every digitizer request goes through the dispatcher: type 1 to its driver, type 0 (or a type
+// 1 without a driver) status -9 and nothing else; another type is the error "Unknown digitizer
+// device type".
+void DGINTF(const int32_t& request, double& x, double& y, int32_t& key, int32_t& status);
+// One point and the key pressed (request 2); nothing is read without a digitizer, and the
+// status is not passed back.
+void DGCOR(double& x, double& y, int32_t& key);
+// Flushes the digitizer's input: mode 1 request 6, any other mode request 8 (wait for release).
+void DGFLSH(const int32_t& mode);
