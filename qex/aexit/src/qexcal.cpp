@@ -13,6 +13,7 @@
 #include "qex/smgsys.h"
 #include "qex/services.h"
 #include "qex/show.h"
+#include "qex/directives.h"
 #include "qex/dirsys.h"
 #include "qex/srcsys.h"
 #include "qex/strlist.h"
@@ -104,5 +105,7 @@ void QEXCAL(int32_t& status) {
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
   qex::set_directive_handler(50, qex::show_directive);
+  // The handlers of the directive families (qex/qex/src/directives).
+  qex::dir_register();
   status = 0;
 }

@@ -619,6 +619,7 @@ void QEXSEV() {
       BlockRecord& b = c.blk;
       b.dirtyp = kBlockCall;
       b.rtnpos = e.err_line + s.filcnu + 1;
+      b.qinrtn = 1;
       s.qhndlr = 1;
       MESSET(zero);
     }
