@@ -29,6 +29,7 @@
 #include "mofeat/arc.h"
 #include "mofeat/cover.h"
 #include "mogridio/gaat.h"
+#include "projectsys/prjcrs.h"
 #include "secsys/mainsc.h"
 #include "secsys/vscratch.h"
 
@@ -170,6 +171,9 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
   RDGEXT(cover, count);
   EXTCOV(cover, mofeat::kExtBndTic, status);
   if (status != 0) fatal_named("Unable to external BND and TIC.", cover);
+  // The coverage gets the grid's projection file.
+  PRJOUT(grid, cover, 0, status);
+  if (status != 0) fatal_named("Unable to give %1% its projection file.", cover);
   // 17. Generalisation with a tolerance from the cell size.
   third_real = cellsize * kTolFactor;
   GNARCS(cover, third_real, 1, status);

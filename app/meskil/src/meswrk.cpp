@@ -14,6 +14,7 @@
 #include "mofeat/arc.h"
 #include "mofeat/box.h"
 #include "mofeat/pal.h"
+#include "projectsys/prjcrs.h"
 #include "tovran/cell.h"
 #include "tovran/tovwrk.h"
 #include "tovran/weight.h"
@@ -250,6 +251,12 @@ void MESWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
     return;
   }
   res.grid = true;
+  // The grid gets the coverage's projection file.
+  PRJOUT(cover, grid, celgrd.handle, st);
+  if (st != 0) {
+    status = -3;
+    return;
+  }
 
   SCRGET(res.scratch, st);
   if (st != 0) {

@@ -11,6 +11,7 @@
 #include "mobase/mes.h"
 #include "mofeat/box.h"
 #include "mofeat/label.h"
+#include "projectsys/prjcrs.h"
 #include "tovran/cell.h"
 #include "tovran/tovwrk.h"
 #include "tovran/weight.h"
@@ -202,6 +203,12 @@ void PUNWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
     return;
   }
   res.grid = true;
+  // The grid gets the coverage's projection file.
+  PRJOUT(cover, grid, celgrd.handle, st);
+  if (st != 0) {
+    status = -3;
+    return;
+  }
 
   PUNSRT(res.lab_unit, item.blank() ? nullptr : &values, type, origin, cell, nrows, ncols, shift, gx, gy, st);
   if (st != 0) {

@@ -5,6 +5,7 @@
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mofeat/cover.h"
+#include "projectsys/prjcrs.h"
 #include "salvin/gpt.h"
 #include "salvin/pat.h"
 #include "salvin/salvin.h"
@@ -59,6 +60,12 @@ void SALWRK(Fstr grid, Fstr cover, Fstr item, int32_t& status) {
   if (st != 0) {
     MESCHR(cover, LENCHR(cover), -1);
     FATAL("Unable to external BND and TIC.", -1);
+  }
+  // The coverage gets the grid's projection file.
+  PRJOUT(grid, cover, 0, st);
+  if (st != 0) {
+    MESCHR(cover, LENCHR(cover), -1);
+    FATAL("Unable to give %1% its projection file.", -1);
   }
   status = 0;
 }

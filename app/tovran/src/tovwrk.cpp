@@ -10,6 +10,7 @@
 #include "mobase/scr.h"
 #include "mofeat/arc.h"
 #include "mofeat/box.h"
+#include "projectsys/prjcrs.h"
 #include "tovran/cell.h"
 #include "tovran/tovswp.h"
 #include "tovran/weight.h"
@@ -190,6 +191,12 @@ void TOVWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
     return;
   }
   res.grid = true;
+  // The grid gets the coverage's projection file.
+  PRJOUT(cover, grid, celgrd.handle, st);
+  if (st != 0) {
+    status = -3;
+    return;
+  }
 
   SCRGET(res.scratch, st);
   if (st != 0) {

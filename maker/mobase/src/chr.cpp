@@ -79,6 +79,11 @@ void CHRJST(Fstr text, const int32_t& how) {
     int32_t pad = text.len() - static_cast<int32_t>(t.size());
     std::memset(text.data(), ' ', static_cast<size_t>(pad));
     std::memcpy(text.data() + pad, t.data(), t.size());
+  } else {
+    // Centred: the odd blank goes to the right.
+    int32_t pad = (text.len() - static_cast<int32_t>(t.size())) / 2;
+    text.clear();
+    std::memcpy(text.data() + pad, t.data(), t.size());
   }
 }
 

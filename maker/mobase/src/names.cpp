@@ -90,6 +90,7 @@ bool installation_name(const std::string& name, int32_t kind, std::string& full)
     case kNameStartup: sub = "qex/startup"; break;
     case kNameSiteStartup: sub = "qex/startup/site"; break;
     case kNameTemplates: sub = "etc/templates"; break;
+    case kNameParameters: sub = "etc"; break;
     default: return false;
   }
   full.clear();
@@ -133,6 +134,21 @@ void EEXTSN(Fstr name, Fstr ext) {
   std::string_view e = n.substr(entry_start(n));
   size_t dot = e.rfind('.');
   ext.set(dot == std::string_view::npos || dot == 0 ? std::string_view() : e.substr(dot));
+}
+
+void EEXTND(Fstr name, Fstr extension, int32_t& status) {
+  status = 0;
+  std::string n(name.trim());
+  std::string_view e = std::string_view(n).substr(entry_start(n));
+  std::string_view x = extension.trim();
+  size_t dot = e.rfind('.');
+  if (n.empty() || x.empty() || (dot != std::string_view::npos && dot != 0)) return;
+  const std::string full = n + "." + std::string(x);
+  if (static_cast<int32_t>(full.size()) > name.len()) {
+    status = -1;
+    return;
+  }
+  name.set(full);
 }
 
 void EJOIN(Fstr dir, Fstr name, Fstr out, int32_t& status) {

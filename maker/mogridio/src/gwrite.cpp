@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "gprj.h"
 #include "internal.h"
 #include "mobase/exit.h"
 #include "mobase/fault.h"
@@ -275,6 +276,7 @@ struct Writer {
   bool zero_min = false, zero_max = false;  // the sign of a zero minimum / maximum is settled
   bool exact = false;     // kGridEmptyInt / kGridEmptyFloat are data (ggrexaC)
   bool zstd = false;      // tiles are compressed here, else by the TIFF library
+  GridCrs crs;            // the coordinate system of its projection file (ggrprjC)
   std::atomic<bool> failed{false};
   // The strip being encoded while the next one is filled: its cells and row sums, its first
   // grid row and rows, the compressed tiles, and the tile whose write is to fail (-1 none).
@@ -749,6 +751,17 @@ int32_t ggrexaC(int32_t handle) {
   return 0;
 }
 
+int32_t ggrprjC(int32_t handle, const char* definition, int64_t length, int32_t model, int32_t epsg,
+                const char* wkt) {
+  Writer* w = find(handle);
+  if (!w || model < 0 || model > 2 || (model != 0 && !coded_crs(epsg) && (!wkt || !*wkt || std::strlen(wkt) > kMaxWkt)))
+    return -1;
+  if (w->failed) return -3;
+  if (!put_projection_file(w->temp, definition, length)) return -3;
+  w->crs = GridCrs{model, model == 0 ? 0 : epsg, model != 0 && wkt ? wkt : ""};
+  return 0;
+}
+
 int32_t gclsvtC(int32_t handle, int32_t feature_count) {
   Writer* w = find(handle);
   if (!w) return -1;
@@ -766,7 +779,8 @@ int32_t gclsvtC(int32_t handle, int32_t feature_count) {
       h.mean = w->stats.mean;
       h.stdv = std::sqrt(w->stats.m2 / static_cast<double>(h.count));
     }
-    bool ok = !FaultInject(FaultKind::kWrite) && TIFFFlush(w->tif) != 0;
+    bool ok = finish_projection(w->tif, w->crs, w->temp);
+    ok = ok && !FaultInject(FaultKind::kWrite) && TIFFFlush(w->tif) != 0;
     TIFFClose(w->tif);
     w->tif = nullptr;
     // The files are on disk before the grid takes its name.

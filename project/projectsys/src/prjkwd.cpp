@@ -1,5 +1,5 @@
-// Keywords of the projection codes and the packed angle of a value in radians.
-#include <cmath>
+// Keywords of the projection codes.
+#include <cstdint>
 #include <cstdlib>
 
 #include "projectsys/prj.h"
@@ -34,7 +34,8 @@ const Keyword kSpheroids[] = {
     {14, "AUSTRALIANNATIONAL"}, {15, "KRASOVSKY"}, {16, "HOUGH"}, {17, "MERCURY1960"},
     {18, "MERCURY1968"}, {19, "SPHERE"}, {20, "SPHERE=VOLUME"}, {21, "SPHERE=RADIUS"},
     {22, "FISCHER1960"}, {23, "FISCHER1968"}, {24, "HELMERT1906"}, {25, "MODIFIEDFISCHER1960"},
-    {26, "SOUTHAMERICAN1969"}, {27, "WGS84"}, {36, "EVEREST1956"}, {37, "EVEREST1969"}, {38, "EVEREST_SS"},
+    {26, "SOUTHAMERICAN1969"}, {27, "WGS84"}, {28, "HPGN"}, {34, "OLD_HAWAIIAN"}, {35, "ALASKAN_ISLANDS"},
+    {36, "EVEREST1956"}, {37, "EVEREST1969"}, {38, "EVEREST_SS"},
 };
 const Keyword kQuadrants[] = {{1, "NE"}, {2, "SE"}, {3, "SW"}, {4, "NW"}};
 const Keyword kZunits[] = {{0, "NO"}, {1, "FEET"}, {2, "METERS"}, {9, "UNKNOWN"}};
@@ -58,14 +59,12 @@ const Table kTables[] = {
     table(kFlips, "BAD FLIP"),
 };
 
-constexpr double kRadToDeg = 57.29577951308;
-
 }  // namespace
 
 void PRJKWD(const int32_t& code, Fstr text, const int32_t& number, int32_t& status) {
   status = -1;
   if (number < 1 || number > 7) return;
-  const int32_t c = std::abs(code);
+  const int32_t c = code == INT32_MIN ? code : std::abs(code);
   if (number == kPrjZunits && c == 7) {
     status = 0;
     return;
@@ -79,22 +78,4 @@ void PRJKWD(const int32_t& code, Fstr text, const int32_t& number, int32_t& stat
     }
   }
   if (t.error) text.set(t.error);
-}
-
-void RADDMS(double& angle) {
-  const double g = angle * kRadToDeg;
-  const double t = g * 3600.0;
-  double d = std::trunc(g);
-  const double e = t - d * 3600.0;
-  double m = std::trunc(e / 60.0);
-  double s = e - m * 60.0;
-  if (s < 60.0 && s > 59.999999) {
-    s = 0.0;
-    m += 1.0;
-    if (m == 60.0) {
-      m = 0.0;
-      d += 1.0;
-    }
-  }
-  angle = m * 100.0 + d * 10000.0 + s;
 }

@@ -2,7 +2,9 @@
 #include "driver/driver.h"
 #include "mobase/qexports.h"
 #include "mobase/slots.h"
+#include "projectsys/prjprs.h"
 #include "qex/aenter.h"
+#include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/envfile.h"
 #include "qex/evl.h"
@@ -101,6 +103,8 @@ void QEXCAL(int32_t& status) {
     if (s.routine) CALL_SetCall(BASE_Call(s.slot, s.routine));
   // The display-class dispatchers that the interpreter core reaches through its hooks.
   qex::smg_register();
+  // The SHOW words of projection definitions go to the program's [SHOW] answerer.
+  prjhok.show = [](Fstr answer, Fstr question, int32_t& st) { qex::core().hooks.program_show(answer, question, st); };
   // The function evaluator: the line engine's function expansion and the delimiter hand-over.
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.

@@ -257,7 +257,7 @@ std::string datum_text(const ProjectionReport& r) {
     case 0: return std::string();
     case -8888: return std::string(Fstr(prjcmn.datum_name).trim());
     case -9999:
-      for (double v : prjcmn.side[0].shifts) MESDBL(v, -1);
+      for (double v : prjcmn.shifts[0]) MESDBL(v, -1);
       return filled("USER_DEFINED %1% %2% %3% %4% %5% %6% %7%");
     case 11: return "NAD27 CNT";
     case 12: return "NAD83 CNT";

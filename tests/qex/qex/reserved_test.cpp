@@ -206,7 +206,7 @@ TEST_F(EntryTest, ProjectionValuesOfAReport) {
        [](qex::ProjectionReport& p) {
          p.projection = 1;
          p.datum = -9999;
-         for (int i = 0; i < 7; ++i) prjcmn.side[0].shifts[i] = i + 1;
+         for (int i = 0; i < 7; ++i) prjcmn.shifts[0][i] = i + 1;
        },
        2, "USER_DEFINED 1 2 3 4 5 6 7"},
       {"flip is blank", [](qex::ProjectionReport& p) { p.projection = 1; p.flip = 1; }, 6, ""},

@@ -265,7 +265,7 @@ double area_of(const std::vector<double>& xy) {
 
 }  // namespace
 
-std::string to_geojson(const Coverage& c, const std::string& kind_in) {
+std::string to_geojson(const Coverage& c, const std::string& kind_in, const std::string& crs) {
   std::string kind = kind_in;
   if (kind.empty()) kind = c.pals.size() > 1 ? "polygon" : !c.arcs.empty() ? "line" : "point";
   if (kind != "point" && kind != "line" && kind != "polygon")
@@ -294,7 +294,9 @@ std::string to_geojson(const Coverage& c, const std::string& kind_in) {
     return s + "}";
   };
   std::ostringstream o;
-  o << "{\"type\": \"FeatureCollection\", \"features\": [\n";
+  o << "{\"type\": \"FeatureCollection\", ";
+  if (!crs.empty()) o << "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": " << json_quote(crs) << "}}, ";
+  o << "\"features\": [\n";
   bool first = true;
   auto feature = [&](const std::string& geometry, int32_t record) {
     o << (first ? "" : ",\n") << "{\"type\": \"Feature\", \"properties\": " << props(record)

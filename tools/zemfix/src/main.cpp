@@ -15,7 +15,7 @@ const char* const kUsage =
     "usage:\n"
     "  zemfix build <description-file> <workspace>\n"
     "  zemfix dump <workspace> <dataset>... [-o <file>]\n"
-    "  zemfix geojson <file.geojson> <workspace> <cover> [point|line|polygon]\n"
+    "  zemfix geojson <file.geojson> <workspace> <cover> [point|line|polygon] [-epsg <code>]\n"
     "  zemfix export-geojson <workspace> <cover> <file> [point|line|polygon]\n"
     "  zemfix check <description-file>\n";
 
@@ -63,15 +63,44 @@ int run(const std::vector<std::string>& a) {
       std::cout << text << std::flush;
     else
       spit(out, text);
-  } else if (cmd == "geojson" && (a.size() == 4 || a.size() == 5)) {
+  } else if (cmd == "geojson" && a.size() >= 4) {
+    // The coordinate system: the option's EPSG code, else the file's "crs".
+    std::vector<std::string> rest(a.begin() + 4, a.end());
+    std::string epsg, kind;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == "-epsg" && i + 1 < rest.size()) epsg = rest[++i];
+      else if (kind.empty() && rest[i][0] != '-') kind = rest[i];
+      else throw zemfix::Error(std::string("bad command line\n") + kUsage);
+    }
+    if (!epsg.empty() && (epsg.find_first_not_of("0123456789") != std::string::npos || epsg.size() > 9))
+      throw zemfix::Error("-epsg takes a code of digits, not " + epsg);
+    const std::string text = slurp(a[1]);
+    const std::string crs = epsg.empty() ? zemfix::geojson_crs(text, a[1]) : "EPSG:" + epsg;
+    // The definition first: a coverage is not made for a code that has none.
+    std::string definition;
+    if (!crs.empty()) {
+      try {
+        definition = zemfix::projection_text(crs);
+      } catch (const zemfix::Error& e) {
+        // A coordinate system asked for by its code must be kept; one the file names is
+        // reported and left out.
+        if (!epsg.empty()) throw;
+        std::cerr << "zemfix: warning: " << a[1] << ": " << e.what() << "; " << a[3]
+                  << " has no projection file\n";
+      }
+    }
     zemfix::Dataset ds;
     ds.kind = zemfix::Dataset::kCoverage;
-    ds.cover = zemfix::from_geojson(slurp(a[1]), a[1], a[3], a.size() == 5 ? a[4] : "");
+    ds.cover = zemfix::from_geojson(text, a[1], a[3], kind);
     zemfix::build({ds}, a[2]);
+    if (!definition.empty()) zemfix::write_projection(a[2], ds.cover.name, definition);
   } else if (cmd == "export-geojson" && (a.size() == 4 || a.size() == 5)) {
     zemfix::Dataset ds = zemfix::read_dataset(a[1], a[2]);
     if (ds.kind != zemfix::Dataset::kCoverage) throw zemfix::Error(a[2] + " is not a coverage");
-    spit(a[3], zemfix::to_geojson(ds.cover, a.size() == 5 ? a[4] : ""));
+    std::string warning;
+    const std::string crs = zemfix::projection_crs(a[1], a[2], warning);
+    if (!warning.empty()) std::cerr << "zemfix: warning: " << warning << "; " << a[3] << " has no \"crs\"\n";
+    spit(a[3], zemfix::to_geojson(ds.cover, a.size() == 5 ? a[4] : "", crs));
   } else if (cmd == "--help" || cmd == "help") {
     std::cout << kUsage;
   } else {

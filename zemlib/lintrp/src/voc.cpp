@@ -2,9 +2,10 @@
 #include <cstring>
 
 #include "lintrp/voc.h"
+#include "lintrp/voc2.h"
 
 Vocabulary vocmn1;
-Vocabulary vocmn2;
+Vocabulary vocmn2 = projection_vocabulary();
 VocabularySelection voccmn;
 
 Vocabulary::Vocabulary() {

@@ -1,6 +1,8 @@
 // Placeholders of the map-display module, object bounds, redraw and projection transformation.
 #include "stubs/dmap.h"
 
+#include <cmath>
+
 ObjectBoundsBlock objbnd;
 
 void DMAP01() {}
@@ -39,4 +41,21 @@ void REDRAW(const int16_t&) {}
 void redrawC(int16_t* canvas) {
   if (canvas) REDRAW(*canvas);
 }
-void DUMTRN(double*, double*, int32_t&) {}
+void DUMTRN(double* forward, double* reverse, int32_t& status) {
+  // Rows (a, b, c) and (d, e, f) map (x, y) to (a x + b y + c, d x + e y + f).
+  const double a = forward[0], b = forward[1], c = forward[2];
+  const double d = forward[3], e = forward[4], f = forward[5];
+  const double det = a * e - b * d;
+  if (det == 0.0 || !std::isfinite(det) || !std::isfinite(c) || !std::isfinite(f)) {
+    status = -1;
+    return;
+  }
+  // (Adding 0 turns a negative zero into a plain one.)
+  reverse[0] = e / det + 0.0;
+  reverse[1] = -b / det + 0.0;
+  reverse[2] = (b * f - e * c) / det + 0.0;
+  reverse[3] = -d / det + 0.0;
+  reverse[4] = a / det + 0.0;
+  reverse[5] = (d * c - a * f) / det + 0.0;
+  status = 0;
+}

@@ -10,7 +10,7 @@ MO_EXPORT int32_t LENCHR(Fstr text);
 MO_EXPORT void CHRCAS(Fstr text);
 MO_EXPORT void CHRFCS(Fstr text);
 MO_EXPORT void CHRLOW(Fstr text);
-// Left (-1) or right (1) justify in place.
+// Left (-1), centre (0) or right (1) justify in place.
 MO_EXPORT void CHRJST(Fstr text, const int32_t& how);
 // Decodes a number: optional sign, digits with an optional ".", optional E or D exponent, no
 // inner blanks; leading and trailing blanks allowed. Status 0 when the text is a number.

@@ -13,8 +13,9 @@
 //   -22  start-up macros             $ZEMHOME/qex/startup
 //   -33  site start-up macros        $ZEMHOME/qex/startup/site
 //   -7   template tables             $ZEMHOME/etc/templates     (tables in its "qiro")
+//   -36  system parameter files      $ZEMHOME/etc               ("datums", EEXTND adds "par")
 constexpr int32_t kNameStation = -13, kNameTools = -16, kNameProgramTools = -32, kNameStartup = -22,
-                  kNameSiteStartup = -33, kNameTemplates = -7;
+                  kNameSiteStartup = -33, kNameTemplates = -7, kNameParameters = -36;
 
 // Replaces every "@PROG@" of the text by the program name in lower case. Status 0, -1 when
 // the result does not fit the output field (then blank).
@@ -26,6 +27,9 @@ MO_EXPORT void EFILE(Fstr name, Fstr entry);
 // The extension of the entry name with its dot (".qex"), blank when none; a leading dot alone
 // (".profile") is no extension.
 MO_EXPORT void EEXTSN(Fstr name, Fstr ext);
+// Adds the extension (given without its dot) to a name whose entry has none. Status 0, -1
+// when the result does not fit the field (then the name is left as it was).
+MO_EXPORT void EEXTND(Fstr name, Fstr extension, int32_t& status);
 // The directory joined with the name by one "/"; a blank directory or an absolute name gives
 // the name itself. Status 0, -1 when the result does not fit (then blank).
 MO_EXPORT void EJOIN(Fstr dir, Fstr name, Fstr out, int32_t& status);

@@ -9,6 +9,7 @@
 //   the PAL with boxes, the universe polygon first) by build_topology().
 // - GeoJSON: from_geojson() makes a coverage of points, lines or polygons with the features'
 //   properties as items; to_geojson() writes a coverage's features with their attributes.
+//   A GeoJSON's "crs" becomes the coverage's projection file and comes back on export.
 // - Every failure is a zemfix::Error whose text names the file and line where it has one.
 #pragma once
 #include <array>
@@ -152,7 +153,19 @@ Dataset read_dataset(const std::string& workspace, const std::string& name);
 // GeoJSON: kind "point", "line", "polygon" or "" (from the geometries).
 Coverage from_geojson(const std::string& text, const std::string& file, const std::string& cover,
                       const std::string& kind);
-std::string to_geojson(const Coverage& c, const std::string& kind);
+// `crs` (a name GIS tools take: "urn:ogc:def:crs:EPSG::32633" or WKT) becomes the "crs" member
+// when it is not empty.
+std::string to_geojson(const Coverage& c, const std::string& kind, const std::string& crs = "");
+
+// Coordinate systems: the name of a GeoJSON text's "crs" ("" when it has none); the projection
+// definition (the text of a projection file) of a coordinate system's name ("EPSG:32633", a
+// URN, WKT); a coverage's projection file written; the name of a dataset's coordinate system
+// from its projection file ("" when it has none, or with `warning` set when GIS tools cannot
+// be told it).
+std::string geojson_crs(const std::string& text, const std::string& file);
+std::string projection_text(const std::string& crs);
+void write_projection(const std::string& workspace, const std::string& cover, const std::string& text);
+std::string projection_crs(const std::string& workspace, const std::string& name, std::string& warning);
 
 // Shortest texts that read back to the same double or single.
 std::string num(double v);

@@ -7,7 +7,8 @@
 constexpr int32_t kVocabularySize = 1200;
 
 // One vocabulary. Names and abbreviations are sorted ascending in character-code order of
-// their upper-case form; nothing in the commands fills them (tests do).
+// their upper-case form. Vocabulary 2 starts out as the projection vocabulary (lintrp/voc2.h);
+// nothing in the commands fills vocabulary 1 (tests do).
 struct Vocabulary {
   int32_t names = 0;
   int32_t abbreviations = 0;

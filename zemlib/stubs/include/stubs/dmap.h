@@ -46,5 +46,7 @@ void GTOBND(const int32_t& n, double& xmin, double& ymin, double& xmax, double& 
 // The default redraw call-back of a canvas, and its form for the NUL-terminated side.
 void REDRAW(const int16_t& canvas);
 void redrawC(int16_t* canvas);
-// Projection transformation set-up: leaves the matrices and the status as they stand.
+// The reverse of a 2 x 3 affine (two rows of three coefficients: multiply x, multiply y, add a
+// constant). Status 0 with the reverse written; -1 for a singular affine (the reverse is left
+// as it was).
 void DUMTRN(double* forward, double* reverse, int32_t& status);
