@@ -1,0 +1,220 @@
+// The directives of blocks, variables and jumps end to end: each macro runs as `zemexec m.qex`
+// and its values are printed with &LISTVAR (a format of the value alone) and &RETURN &INFORM.
+// One table of (macro, expected lines of standard output).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using tovtest::TempDir;
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+  int code = -1;
+  Lines out;  // standard output, the temporary directory written DIR, without the final "QUIT"
+  std::string err;
+};
+
+Lines lines_of(const std::string& text, const std::string& dir) {
+  Lines lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    for (size_t at = line.find(dir); at != std::string::npos; at = line.find(dir)) line.replace(at, dir.size(), "DIR");
+    lines.push_back(line);
+  }
+  if (!lines.empty() && lines.back() == "QUIT") lines.pop_back();
+  return lines;
+}
+
+// zemexec on the macro (with the arguments after its name), or, with no macro, on the typed
+// lines of its standard input.
+Outcome zemexec(const TempDir& dir, const std::string& macro, const std::vector<std::string>& args = {},
+            const std::string& typed = "") {
+  std::vector<std::string> argv{tovtest::kBin + "/zemexec"};
+  if (!macro.empty()) {
+    tovtest::spit(dir / "m.qex", macro);
+    argv.push_back("m.qex");
+  }
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string input;
+  if (!typed.empty()) {
+    input = dir / "typed";
+    tovtest::spit(input, typed);
+  }
+  tovtest::Result r = tovtest::run(argv, dir.path, input, {"ZEMBIN=" + tovtest::kBin, "ZEMHOME=" + (dir / "home")});
+  return {r.code(), lines_of(r.out, dir.path), r.err};
+}
+
+struct Case {
+  const char* name;
+  const char* macro;
+  Lines out;
+  int code = 0;
+  std::vector<std::string> args = {};
+};
+
+// Every macro starts with "&SV p ." so that "&LV &FORMAT 'text' p" prints the text.
+const Case kCases[] = {
+    // ---- Loops ----
+    {"counted by a half",
+     "&SV p .\n&DO i = 1 &TO 2 &BY 0.5\n  &LV &FORMAT '%2%' i\n&END\n&RETURN &INFORM i is %i%\n",
+     {"1", "1.5", "2", "i is 2.5"}},
+    {"counted upwards past its end is skipped",
+     "&SV p .\n&DO i = 3 &TO 1\n  &LV &FORMAT 'body' p\n&END\n&RETURN &INFORM skipped, i is %i%\n",
+     {"skipped, i is 3"}},
+    {"counted downwards",
+     "&SV p .\n&DO i = 3 &TO 1 &BY -1\n  &LV &FORMAT '%2%' i\n&END\n&RETURN &INFORM i is %i%\n",
+     {"3", "2", "1", "i is 0"}},
+    {"a start value alone runs once",
+     "&SV p .\n&DO i = 5,,\n  &LV &FORMAT 'once with %2%' i\n&END\n&DO\n  &LV &FORMAT 'plain' p\n&END\n"
+     "&RETURN &INFORM i is %i%\n",
+     {"once with 5", "plain", "i is 5"}},
+    {"a list, a quoted element whole",
+     "&SV p .\n&DO i &LIST a 'b c' d\n  &LV &FORMAT '%2%' i\n&END\n&RETURN &INFORM last %i%\n",
+     {"a", "'b c'", "d", "last d"}},
+    {"an empty list is skipped",
+     "&SV p .\n&DO i &LIST\n  &LV &FORMAT 'body' p\n&END\n&RETURN &INFORM skipped\n",
+     {"skipped"}},
+    {"until a true condition runs once",
+     "&SV p .\n&SV done .TRUE.\n&DO &UNTIL %done%\n  &LV &FORMAT 'pass' p\n&END\n&RETURN &INFORM end\n",
+     {"pass", "end"}},
+    {"while tests first, and at every end",
+     "&SV p .\n&SV go .FALSE.\n&DO &WHILE %go%\n  &LV &FORMAT 'never' p\n&END\n"
+     "&SV go .TRUE.\n&DO &WHILE %go%\n  &LV &FORMAT 'once' p\n  &SV go .FALSE.\n&END\n&RETURN &INFORM end\n",
+     {"once", "end"}},
+    {"a counted loop with a condition",
+     "&SV p .\n&SV stop .FALSE.\n&DO i = 1 &TO 9 &UNTIL %stop%\n  &LV &FORMAT '%2%' i\n"
+     "  &SELECT %i%\n  &WHEN 2\n    &SV stop .TRUE.\n  &END\n&END\n&RETURN &INFORM i is %i%\n",
+     {"1", "2", "i is 2"}},
+    // ---- Conditions ----
+    {"&IF .TRUE. is taken as it stands",
+     "&SV p .\n&IF .TRUE. &THEN &LV &FORMAT 'then' p\n&ELSE &LV &FORMAT 'else' p\n"
+     "&IF .FALSE. &THEN &LV &FORMAT 'then' p\n&ELSE &LV &FORMAT 'else' p\n&IF .TRUE. &THEN\n"
+     "  &LV &FORMAT 'next line' p\n&RETURN &INFORM end\n",
+     {"then", "else", "next line", "end"}},
+    {"&ELSE two lines after the THEN statement",
+     "&SV p .\n&IF .TRUE. &THEN &LV &FORMAT 'then' p\n&LV &FORMAT 'next' p\n&ELSE &LV &FORMAT 'else' p\n"
+     "&RETURN &INFORM never\n",
+     {"then", "next", "QEX ERROR   - &ELSE directive must follow &IF statement block",
+      "              line 4 of file DIR/m.qex", "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
+    {"&SELECT matched by either value of a &WHEN",
+     "&SV p .\n&SELECT b\n&WHEN a, b\n  &LV &FORMAT 'a or b' p\n&WHEN b\n  &LV &FORMAT 'b again' p\n"
+     "&OTHERWISE\n  &LV &FORMAT 'other' p\n&END\n&SELECT 'x y'\n&WHEN a\n  &LV &FORMAT 'a' p\n"
+     "&WHEN 'x y'\n  &LV &FORMAT 'quoted' p\n&END\n&SELECT z\n&WHEN a\n  &LV &FORMAT 'a' p\n&OTHERWISE\n"
+     "  &LV &FORMAT 'other' p\n&END\n&RETURN &INFORM end\n",
+     {"a or b", "quoted", "other", "end"}},
+    {"&WHEN with an empty value",
+     "&SV p .\n&SELECT b\n&WHEN a,,b\n  &LV &FORMAT 'never' p\n&END\n",
+     {"Usage: &SELECT <expression>", "                 {&WHEN <value...value>", "                  <statement>...",
+      "                 &WHEN <value...value>", "                  <statement>}", "                 {&OTHERWISE",
+      "                  <statement>}", "               &END",
+      "QEX ERROR   - Statement position invalid in &SELECT block", "              line 3 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
+    {"a second statement after a matched &WHEN",
+     "&SV p .\n&SELECT a\n&WHEN a\n  &LV &FORMAT 'first' p\n  &LV &FORMAT 'second' p\n&END\n",
+     {"first", "second", "QEX ERROR   - Statement position invalid in &SELECT block",
+      "              line 5 of file DIR/m.qex", "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
+    {"an &IF statement right before &END, &WHEN or &OTHERWISE is closed first",
+     "&SV p .\n&DO i = 1 &TO 2\n  &IF .TRUE. &THEN &LV &FORMAT 'pass %2%' i\n&END\n&SELECT a\n&WHEN a\n"
+     "  &IF .FALSE. &THEN &LV &FORMAT 'never' p\n&WHEN b\n  &LV &FORMAT 'never' p\n&OTHERWISE\n"
+     "  &IF .TRUE. &THEN &LV &FORMAT 'never' p\n&END\n&RETURN &INFORM closed\n",
+     {"pass 1", "pass 2", "closed"}},
+    // ---- Jumps and routines ----
+    {"&GOTO a label above, found in another case",
+     "&SV n 0\n&GOTO later\n&LABEL top\n&SV n %n%1\n&SV go top\n&SELECT %n%\n&WHEN 0111\n  &SV go DONE\n&END\n"
+     "&GOTO %go%\n&LABEL later\n&GOTO ToP\n&label done\n&RETURN &INFORM n is %n%\n",
+     {"n is 0111"}},
+    {"a plain &RETURN inside a loop of a routine",
+     "&SV p .\n&CALL sub\n&LV &FORMAT 'back, j is %2%' j\n&RETURN &INFORM end\n&ROUTINE sub\n&DO j = 1 &TO 5\n"
+     "  &LV &FORMAT 'in loop %2%' j\n  &RETURN\n&END\n",
+     {"in loop 1", "back, j is 1", "end"}},
+    {"&RETURN &WARNING without text",
+     "&SV p .\n&RETURN &WARNING\n",
+     {}},
+    {"&SEVERITY &ERROR &ROUTINE resumes after the failing line",
+     "&SV p .\n&SEVERITY &ERROR &ROUTINE handler\n&ELSE\n&LV &FORMAT 'resumed' p\n&RETURN &INFORM end\n"
+     "&ROUTINE HANDLER\n&LV &FORMAT 'handler' p\n&RETURN\n",
+     {"QEX ERROR   - &ELSE directive must follow &IF statement block", "              line 3 of file DIR/m.qex",
+      "handler", "resumed", "end"}},
+    {"inside the &SEVERITY routine an error stops the file",
+     "&SV p .\n&SEVERITY &ERROR &ROUTINE handler\n&ELSE\n&RETURN &INFORM never\n&ROUTINE HANDLER\n"
+     "&LV &FORMAT 'handler' p\n&ELSE\n&RETURN\n",
+     {"QEX ERROR   - &ELSE directive must follow &IF statement block", "              line 3 of file DIR/m.qex",
+      "handler", "QEX ERROR   - &ELSE directive must follow &IF statement block", "              line 7 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
+    {"&SEVERITY &ERROR &IGNORE goes on, the message printed",
+     "&SV p .\n&SEVERITY &ERROR &IGNORE\n&END\n&RETURN &INFORM went on\n",
+     {"QEX ERROR   - &END matches an unrecognized directive", "              line 3 of file DIR/m.qex", "went on"}},
+    {"&STOP leaves every block and macro",
+     "&SV p .\n&CALL sub\n&RETURN &INFORM never\n&ROUTINE sub\n&DO i = 1 &TO 3\n  &STOP 'Done'\n&END\n",
+     {"Done"}},
+    // ---- Variables and arguments ----
+    {"&ARGS with a rest variable",
+     "&ARGS first list:REST\n&LV &FORMAT '%1%=%2%' first list\n",
+     {"FIRST=one", "LIST='two ''three four'''"}, 0, {"one", "two", "'three four'"}},
+    {"&ARGS with more names than arguments",
+     "&ARGS a b c\n&LV &FORMAT '%1%=%2%' a b c\n",
+     {"A=one", "B=' '", "C=' '"}, 0, {"one"}},
+    {"&ARGS after another directive",
+     "&SV p .\n&ARGS a\n",
+     {"QEX ERROR   - &ARGS must be the first directive in an QEX file", "              line 2 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3, {"one"}},
+    {"&SETVAR forms",
+     "&SV a := 5\n&SV b = 5\n&SV c 5\n&SV d\n&SV e 1+2\n&SV f hello world\n&SV g 'it''s' here\n"
+     "&LV &FORMAT '%1%=%2%' a b c d e f g\n",
+     {"A=5", "B=5", "C=5", "D= ", "E=1+2", "F=hello world", "G='it''s' here"}},
+    {"&DELVAR of a program variable",
+     "&SV x 1\n&DV x :PROGRAM\n&LV x\n&RETURN &INFORM went on\n",
+     {"Cannot delete program symbols", "Local:    X                                 undefined variable", "went on"}},
+    {"&SETCHAR &FUNCTION with equal strings",
+     "&SETCHAR &FUNCTION ab AB\n",
+     {"QEX ERROR   - Strings must be different for &FUNCTION option", "              line 1 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
+    {"&ABBREVIATIONS &ON",
+     "&SV ll &LISTLOCAL\nll\n&ABBREVIATIONS &ON\nll\n",
+     {"Local:", "  LL                                &LISTLOCAL"}, 1},
+};
+
+TEST(QexDirectivesShell, MacroTable) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Outcome r = zemexec(dir, c.macro, c.args);
+    EXPECT_EQ(r.out, c.out) << r.err;
+    EXPECT_EQ(r.code, c.code) << r.err;
+  }
+}
+
+// &LISTVAR into a file: the file is made anew, or appended to with &APPEND; options out of
+// their order are variable names.
+TEST(QexDirectivesShell, ListIntoAFile) {
+  TempDir dir;
+  tovtest::spit(dir / "f", "old\n");
+  Outcome r = zemexec(dir,
+                  "&SV .g one\n&SV x 1\n&LV &FILE f &FORMAT '%1%=%2%'\n&LV &FILE f &FORMAT '%1%:%2%' &APPEND x\n"
+                  "&LV &FORMAT '%1% is %2%' &FILE x\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(tovtest::slurp(dir / "f"), ".G=one\nX=1\nX:1\n");
+  EXPECT_EQ(r.out, (Lines{"X is 1"}));
+}
+
+// A loop typed at the terminal cannot go round: its &END fails; a plain block on one line
+// broken up at separators is accepted.
+TEST(QexDirectivesShell, LoopTypedAtTheTerminal) {
+  TempDir dir;
+  Outcome r = zemexec(dir, "", {}, "&DO i = 1 &TO 2;&LV &FORMAT 'pass %2%' i;&END\n&DO;&LV &FORMAT 'plain' i;&END\n");
+  EXPECT_EQ(r.out, (Lines{"pass 1", "QEX ERROR - Unable to reposition to beginning of &DO loop", "plain"})) << r.err;
+}
+
+}  // namespace
