@@ -178,11 +178,12 @@ void FNDLST(Fstr word, const char* list, const int32_t& width, const int32_t& co
   int32_t first_prefix = 0, prefixes = 0;
   for (int32_t e = 0; e < count; ++e) {
     const char* entry = list + static_cast<size_t>(e) * static_cast<size_t>(width);
-    int32_t elen = Fstr(const_cast<char*>(entry), width).lenchr();
-    if (elen < static_cast<int32_t>(w.size())) continue;
+    // The characters first (most entries differ at once), the entry's length only then.
     size_t k = 0;
     while (k < w.size() && upper(entry[k]) == upper(w[k])) ++k;
     if (k < w.size()) continue;
+    int32_t elen = Fstr(const_cast<char*>(entry), width).lenchr();
+    if (elen < static_cast<int32_t>(w.size())) continue;
     if (elen == static_cast<int32_t>(w.size())) {
       index = e + 1;  // an exact match wins at once
       return;

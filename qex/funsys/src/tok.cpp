@@ -159,9 +159,10 @@ void read_word(const char* line, int32_t length, int32_t& position, char* to, in
 void evl_GetToken(Fstr line, const int32_t& length, int32_t& position, Fstr word, int32_t& word_length,
                   int32_t& status) {
   int32_t n = std::clamp(length, 0, line.len());
-  std::string w(static_cast<size_t>(word.len()), ' ');
-  read_word(line.data(), n, position, w.data(), word.len(), word_length, status);
-  word.set(w);
+  // The line is read from a copy, so the word may be written straight into its field (even
+  // when the field lies over the line).
+  read_word(line.data(), n, position, word.data(), word.len(), word_length, status);
+  if (word_length < word.len()) word.sub(word_length, word.len()).clear();
 }
 
 void gettokC(const char* line, const int32_t& length, int32_t& position, char* token, int32_t& token_length,
