@@ -343,7 +343,7 @@ enum EndStep : int32_t {
 };
 
 void close_block(int32_t& status) {
-  QEXDPP();
+  qex::close_block();
   status = 0;
 }
 
@@ -617,8 +617,6 @@ void ADEND(const int32_t&, int32_t& status) {
   if (next_token().cls != kEnd) return usage(kEndCode, status);
   switch (b.dirtyp) {
     case kBlockSelect:
-      if (b.selval > 0) strrel(b.selval);
-      b.selval = 0;
       return close_block(status);
     case kBlockData:
       c.hooks.data_end(1);

@@ -113,7 +113,7 @@ void ADRETU(const int32_t&, int32_t& status) {
     // Back from the routine: the blocks it opened go with its call.
     while (b.dirtyp != kBlockCall && b.dirtyp != kBlockNone) {
       trace(Trace::gen, "Popping an intervening directive");
-      QEXDPP();
+      close_block();
     }
     if (b.dirtyp == kBlockCall) {
       trace(Trace::gen, "Returning from a &CALL to line %1%", b.rtnpos);

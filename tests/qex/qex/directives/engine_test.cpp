@@ -251,6 +251,23 @@ TEST_F(QexDirectives, StringPoolAfterManyPasses) {
   };
   const int32_t few = after(3);
   EXPECT_EQ(after(300), few);
+
+  // A macro that ends inside its blocks (a return, a stop on an error) leaves none of their
+  // strings behind either.
+  auto ended_inside = [&](int runs) {
+    for (int r = 0; r < runs; ++r) {
+      EXPECT_EQ(run_macro("&DO i = 1 &TO 2\n  &SELECT 'a b'\n  &WHEN 'a b'\n    &DO j &LIST x y\n"
+                          "      &IF .TRUE. &THEN &RETURN &INFORM out\n    &END\n  &END\n&END\n"),
+                "out\n");
+      EXPECT_EQ(run_macro("&SELECT 'a'\n&WHEN 'a'\n  &DO i = 1 &TO 2\n    &END x\n  &END\n&END\n"),
+                "Usage: &END - use HELP for more information\nUsage: &END - use HELP for more information\n");
+      EXPECT_EQ(run_macro("&SELECT 'a'\n&WHEN 'a'\n  &SV x 1\n  &SV y 2\n&END\n"),
+                error_at("Statement position invalid in &SELECT block", 4) + kStop);
+    }
+    return strings_in_use();
+  };
+  const int32_t once = ended_inside(1);
+  EXPECT_EQ(ended_inside(30), once);
 }
 
 // Loops whose condition or expansion hands control back to the host program: the handler
