@@ -2,6 +2,7 @@
 // and its values are printed with &LISTVAR (a format of the value alone) and &RETURN &INFORM.
 // One table of (macro, expected lines of standard output).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -207,6 +208,43 @@ TEST(QexDirectivesShell, ListIntoAFile) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(tovtest::slurp(dir / "f"), ".G=one\nX=1\nX:1\n");
   EXPECT_EQ(r.out, (Lines{"X is 1"}));
+}
+
+// The macro levels of a command: TOVRAN's start-up macro runs above the shell's macro, which
+// travelled with the command. A &RETURN's condition is the caller's: a warning is ignored and
+// the shell's macro goes on answering the questions; an error stops the shell's macro, and the
+// command finds no more answers. &STOP leaves both macros.
+TEST(QexDirectivesShell, ReturnAndStopInACommandsStartUpMacro) {
+  struct Case {
+    const char* startup;
+    std::vector<const char*> shown;     // in this order in standard output
+    std::vector<const char*> not_shown;
+    int code;
+  } cases[] = {
+      {"&RETURN &WARNING\n", {"AOK", "after"}, {"ERROR"}, 0},
+      {"&RETURN &ERROR\n",
+       {"Stopping execution of QEX file due to ERROR condition", "End of input at the prompt", "ERROR"},
+       {"AOK", "after"},
+       3},
+      {"&STOP 'Done'\n", {"Done", "End of input at the prompt", "ERROR"}, {"AOK", "after", "Stopping"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startup);
+    TempDir dir;
+    tovtest::build(dir.path, tovtest::kCrossingRoads);
+    for (const char* d : {"home", "home/qex", "home/qex/startup"}) ::mkdir((dir / d).c_str(), 0700);
+    tovtest::spit(dir / "home/qex/startup/TOVRAN.QEX", c.startup);
+    Outcome r = zemexec(dir, "TOVRAN ws/roads V # # # ws/g\n10 10\ny\nZERO\n&RETURN &INFORM after\n");
+    std::string out;
+    for (const std::string& line : r.out) out += line + "\n";
+    size_t at = 0;
+    for (const char* s : c.shown) {
+      at = out.find(s, at);
+      EXPECT_NE(at, std::string::npos) << s << "\n" << out << r.err;
+    }
+    for (const char* s : c.not_shown) EXPECT_EQ(out.find(s), std::string::npos) << s << "\n" << out;
+    EXPECT_EQ(r.code, c.code) << out << r.err;
+  }
 }
 
 // A loop typed at the terminal cannot go round: its &END fails; a plain block on one line
