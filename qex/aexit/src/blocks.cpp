@@ -4,10 +4,10 @@
 #include "base/fstr.h"
 #include "qex/blocks.h"
 #include "qex/core.h"
+#include "qex/kymenu.h"
+#include "qex/sm2sys.h"
 
-WindowedMenuBlock sm2cmn;
 FormMenuBlock fmcmn;
-KeyMenuBlock kycmn;
 TerminalPushBlock pgtcmn;
 UserFileBlock uflcmn;
 
@@ -20,7 +20,8 @@ void blank(char (&field)[N]) {
 
 void SMGBD() { qex::core().scr.terminal.f().clear(); }
 
-void SM2BD() { std::memset(&sm2cmn, 0, sizeof sm2cmn); }
+// The windowed menu manager's settings before SM2INI makes its display sets.
+void SM2BD() { qex::sm2cmn() = qex::Sm2Common{}; }
 
 void FMBD() { std::memset(&fmcmn, 0, sizeof fmcmn); }
 
@@ -41,7 +42,7 @@ void QEXBD() {
   l.eof_length = 4;
 }
 
-void KYBD() { std::memset(&kycmn, 0, sizeof kycmn); }
+void KYBD() { qex::kycmn() = qex::KeyCommon{}; }
 
 void KFILBD() {
   qex::KFile& k = qex::core().kf;

@@ -10,6 +10,7 @@
 #include "qex/evl.h"
 #include "qex/iac.h"
 #include "qex/kfile.h"
+#include "qex/menusy.h"
 #include "qex/prjrpt.h"
 #include "qex/reserved.h"
 #include "qex/smgsys.h"
@@ -101,8 +102,10 @@ static_assert(sizeof kQexSlots / sizeof kQexSlots[0] == 53);
 void QEXCAL(int32_t& status) {
   for (const QexSlot& s : kQexSlots)
     if (s.routine) CALL_SetCall(BASE_Call(s.slot, s.routine));
-  // The display-class dispatchers that the interpreter core reaches through its hooks.
+  // The display-class dispatchers that the interpreter core reaches through its hooks, and
+  // the menu system behind them.
   qex::smg_register();
+  qex::menu_register();
   // The SHOW words of projection definitions go to the program's [SHOW] answerer.
   prjhok.show = [](Fstr answer, Fstr question, int32_t& st) { qex::core().hooks.program_show(answer, question, st); };
   // The function evaluator: the line engine's function expansion and the delimiter hand-over.

@@ -552,6 +552,8 @@ void QEXRLS(const int32_t& close_watch) {
   SRCSTP();
   SRCQIT();
   LSTCLR();
+  // The menu stores go with the interpreter; the menus of the levels were ended above.
+  c.hooks.menus.close_stores();
   SYMFRE();
   strfre();
   forget_symbols();

@@ -135,6 +135,7 @@ MenuSystem no_menu_system() {
     ymax = a[3];
   };
   m.start = [](const int32_t&, const int32_t&, Fstr, int32_t& status) { status = -1; };
+  m.stop = [](const int32_t&, const int32_t&) {};
   m.place = [](const int32_t*, const int32_t*, Fstr) {};
   m.shown = [](const int32_t&) -> int32_t { return 0; };
   m.sync = [](const int32_t&) {};
@@ -148,9 +149,15 @@ MenuSystem no_menu_system() {
     x = y = height = width = 0;
     status = -1;
   };
+  m.tablet_read = [](Fstr, const int32_t&, const int32_t&, int32_t& status) { status = -99; };
+  m.tablet_corners = [](const float&, const float&, const float&, const float&) {};
+  m.tablet_locate = [](int32_t& status) { status = -1; };
+  m.open_stores = [] {};
+  m.close_stores = [] {};
   m.prepare = [] {};
   m.window_start = [](int32_t& status) { status = -2; };
   m.screen_size = [](int32_t& width, int32_t& height) { width = height = 0; };
+  m.topmost = [](const int32_t&) {};
   return m;
 }
 

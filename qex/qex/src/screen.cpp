@@ -11,6 +11,7 @@ void SMGINI() {
   c.scr.win = WindowedScreen{};
   c.hooks.menus.prepare();
   c.scr.win.prepared = 1;
+  c.hooks.menus.open_stores();
 }
 
 }  // namespace qex

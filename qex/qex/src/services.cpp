@@ -187,6 +187,20 @@ void QEXRST() {
   MESON();
 }
 
+int32_t keyword_index(std::string_view word, std::initializer_list<const char*> list) {
+  size_t width = 1;
+  for (const char* k : list) width = std::max(width, std::string_view(k).size());
+  std::string table;
+  for (const char* k : list) {
+    std::string entry(k);
+    entry.resize(width, ' ');
+    table += entry;
+  }
+  int32_t index = 0;
+  FNDLST(Fstr(word), table.c_str(), static_cast<int32_t>(width), static_cast<int32_t>(list.size()), index);
+  return index;
+}
+
 bool QEXOKT(int32_t& status) {
   if (core().ent.terminal_set) {
     status = 0;

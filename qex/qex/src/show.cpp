@@ -19,6 +19,7 @@
 #include "qex/entry.h"
 #include "qex/names.h"
 #include "qex/quote.h"
+#include "qex/services.h"
 #include "qex/usage.h"
 #include "qex/qexmsg.h"
 #include "qex/reserved.h"
@@ -89,18 +90,7 @@ std::string unquoted(std::string_view word) {
 std::string on_off(int32_t flag) { return flag ? "&ON" : "&OFF"; }
 
 // Position (from 1) of a word in a short list by unique abbreviation; 0 none, -1 ambiguous.
-int32_t pick(std::string_view word, std::initializer_list<const char*> names) {
-  constexpr int32_t width = 16;
-  std::string list;
-  for (const char* n : names) {
-    std::string e(n);
-    e.resize(width, ' ');
-    list += e;
-  }
-  int32_t index = 0;
-  FNDLST(Fstr(word), list.data(), width, static_cast<int32_t>(names.size()), index);
-  return index;
-}
+int32_t pick(std::string_view word, std::initializer_list<const char*> names) { return keyword_index(word, names); }
 
 // The one-line syntax of each reported directive entry (by its table name) and keyword.
 struct Syntax {

@@ -29,6 +29,12 @@ bool windowed(const char* routine) { return display_class(routine) == kClassWind
 
 void no_timer() {}
 
+// The key of the last key-menu pick for the reserved variable QEX$MENUKEY.
+void menu_key(const int32_t& code, Fstr key, int32_t& length) {
+  SMGMKY(code, key);
+  length = key.lenchr();
+}
+
 // The driver as the core's hook calls it: no open file, no extra words.
 void start_menu(int32_t& menu_id, Fstr file, Fstr title, const int32_t& kind, int32_t& status) {
   const int32_t none = 0;
@@ -99,7 +105,25 @@ void SMGSYN(const int32_t& menu_id) {
 
 void SMGMNG(const int32_t& count, const int32_t* ids, int32_t& picked, Fstr line, int32_t& length,
             int32_t& status) {
-  if (windowed("SMGMNG") || (count > 0 && key_menu_id(ids[0]))) M().manager(count, ids, picked, line, length, status);
+  if (windowed("SMGMNG") || (count > 0 && key_menu_id(ids[0]))) {
+    M().manager(count, ids, picked, line, length, status);
+    return;
+  }
+  // Nothing else waits in the terminal class: no input, so that the reader of a menu source
+  // reports it instead of taking what the outputs held before.
+  line.clear();
+  length = 0;
+  status = -1;
+}
+
+void SMGMKY(const int32_t& code, Fstr key) {
+  const int32_t c = core().scr.dclass;
+  if (c != kClassTerminal && c != kClassWindowed) {
+    MESRTN(Fstr("SMGMKY"));
+    MESINT(c);
+    FATAL(Fstr("Invalid DCLASS %1%"), -1);
+  }
+  SM2MKY(code, key);
 }
 
 void SMGMCL(const int32_t& menu) { SM2MCL(menu); }
@@ -166,6 +190,8 @@ void smg_register() {
   h.menu_place = SMGMNA;
   h.menu_on = SMGQON;
   h.menu_sync = SMGSYN;
+  h.menu_end = SMGMNE;
+  h.menu_key = menu_key;
 }
 
 }  // namespace qex

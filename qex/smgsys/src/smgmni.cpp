@@ -59,7 +59,32 @@ void reuse(int32_t kind, Fstr file, Fstr title, int32_t& menu_id, int32_t& statu
   m.used(kind, mark, menu_id, status);
 }
 
+// The menu kind of an identifier's store, 0 outside every kind's range.
+int32_t kind_of_id(int32_t menu_id) {
+  switch (menu_id / 1000000) {
+    case 1: return 1;
+    case 3: return 3;
+    case 4: return 4;
+    case 7: return 7;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+void SMGMNE(const int32_t& menu_id, const int32_t& mode) {
+  const int32_t c = core().scr.dclass;
+  if (c != kClassTerminal && c != kClassWindowed) {
+    MESRTN(Fstr("SMGMNE"));
+    MESINT(c);
+    FATAL(Fstr("Invalid DCLASS %1%"), -1);
+  }
+  MenuSystem& m = M();
+  if (c == kClassWindowed || key_menu_id(menu_id)) m.stop(menu_id, mode);
+  const int32_t kind = kind_of_id(menu_id), not_in_use = -1;
+  int32_t st = 0;
+  if (kind != 0 && menu_id % 1000000 != 0) m.used(kind, not_in_use, menu_id, st);
+}
 
 void SMGMNI(int32_t& menu_id, Fstr file, Fstr title, const int32_t& kind_in, const int32_t& handle,
             const int32_t&, const int32_t&, int32_t& status) {
@@ -98,7 +123,9 @@ void SMGMNI(int32_t& menu_id, Fstr file, Fstr title, const int32_t& kind_in, con
       }
       int32_t st = 0;
       m.check(menu.handle, file, kind, st);
-      if (st == -3 || (kind != 0 && st != 0)) {
+      if (st < 0 || (kind != 0 && st != 0)) {
+        // The check has closed the file.
+        menu.handle = 0;
         status = st;
         return;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -249,8 +250,10 @@ void install_store() {
     handle = 5;
     st = store.open_status;
   };
-  m.check = [](const int32_t&, Fstr, const int32_t& kind, int32_t& st) {
+  m.check = [](const int32_t& handle, Fstr, const int32_t& kind, int32_t& st) {
     st = store.check_status != 0 ? store.check_status : kind == 0 ? store.header_kind : 0;
+    // A failing check closes the file, as the menu files' check does.
+    if (st < 0) store.calls.push_back("close " + std::to_string(handle));
   };
   m.next = [](const int32_t& handle, Fstr, int32_t& length, int32_t& st) {
     store.calls.push_back("next " + std::to_string(handle));
@@ -335,7 +338,9 @@ TEST_F(QexSmg, DriverFailures) {
     const char* message;
   } cases[] = {
       {"the file cannot be opened", 1, 0, 2, 0, 0, 0, -1, nullptr},
-      {"a bad header", 2, 0, 0, -3, 0, 0, -3, nullptr},
+      {"another kind", 2, 0, 0, -3, 0, 0, -3, nullptr},
+      {"no usable header", 2, 0, 0, -10, 0, 0, -10, nullptr},
+      {"no usable header, kind asked", 0, 0, 0, -10, 0, 0, -10, nullptr},
       {"the header names no screen menu", 0, 0, 0, 0, 5, 0, -4, "does not contain a screen menu"},
       {"an encoded file without a kind", 0, -6, 0, 0, 0, 0, -4, "does not contain a screen menu"},
       {"the reader fails", 3, 0, 0, 0, 0, 7, 7, nullptr},
@@ -356,9 +361,12 @@ TEST_F(QexSmg, DriverFailures) {
     if (c.message) {
       EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
-    // A file the driver opened, or was given, is closed again.
+    // A file the driver opened, or was given, is closed again, once.
     if (c.open_status == 0) {
       EXPECT_EQ(store.calls.back(), "close " + std::to_string(c.handle ? c.handle : 5));
+      EXPECT_EQ(std::count_if(store.calls.begin(), store.calls.end(),
+                              [](const std::string& call) { return call.rfind("close", 0) == 0; }),
+                1);
     }
   }
   // An encoded file with a kind has its next logical line read before the menu.

@@ -16,6 +16,14 @@ MO_EXPORT void TTEND();
 // Terminal input: shows the pending prompt (when input is a terminal, or echo is asked for),
 // then reads one line into the field. Status 0 line read, -1 end of input, > 0 read error.
 MO_EXPORT void TTREAD(Fstr line, int32_t& length, int32_t& status);
+// One key from the terminal, without waiting for Enter and without echo when input is a
+// terminal; from a pipe or a file the next character that is not a line end. Status 0 key
+// read, -1 end of input, > 0 read error.
+MO_EXPORT void TT1IN(Fstr key, int32_t& status);
+// Sounds the terminal's bell.
+MO_EXPORT void MESBEL();
+// Ends the terminal's command line before a wait for a pick (pending output is shown).
+MO_EXPORT void CMCLOS();
 // Sets the prompt of the next reply line. Flag -1 a normal prompt, 1 the continuation prompt.
 MO_EXPORT void PRMSTR(Fstr prompt, const int32_t& flag);
 // The prompt currently set (for the interpreter's prompt display).

@@ -1,18 +1,13 @@
 // Initial states of the macro interpreter's process-wide blocks. The interpreter's own blocks
 // (main block, QEX file units, input sources, the screen-menu block) live in its core
-// (qex/core.h); the blocks of the menus, the terminal push and the user files are kept here
-// until their owners hold them.
+// (qex/core.h), the windowed menu manager's and the key menus' in their libraries
+// (qex/sm2sys.h, qex/kymenu.h); the blocks of the form menus, the terminal push and the user
+// files are kept here until their owners hold them.
 #pragma once
 #include <cstdint>
 
-struct WindowedMenuBlock {
-  int32_t state[7];
-};
 struct FormMenuBlock {
   int32_t state[4];  // all 0: no form menu stored
-};
-struct KeyMenuBlock {
-  int32_t state[4];  // all 0: no key menu stored
 };
 
 struct TerminalPushBlock {
@@ -30,9 +25,7 @@ struct UserFileBlock {
   } unit[kUnits];
 };
 
-extern WindowedMenuBlock sm2cmn;
 extern FormMenuBlock fmcmn;
-extern KeyMenuBlock kycmn;
 extern TerminalPushBlock pgtcmn;
 extern UserFileBlock uflcmn;
 

@@ -67,6 +67,8 @@ struct EngineBlock {
   int32_t aside_length = 0;
   int32_t echo = kEchoOff;
   int32_t data_unit = 0;  // unit of the &DATA file while a &DATA block is collected
+  Ftext<128> data_file;     // the &DATA block's file
+  Ftext<128> data_command;  // the command line that gets the file as its input
   int32_t test = 0;       // &TEST mode: lines are shown, not returned
   int32_t hold = 0;       // message-hold word: pending messages are not flushed before a read
   int32_t post_skip = 0;  // the block post-steps are skipped once

@@ -14,8 +14,9 @@ constexpr int32_t kUserTableWords = 60, kUserNameWords = 640, kTimerWords = 19;
 constexpr int32_t kSourceWords = 177, kSourceTextWords = 352;
 // The description blocks of the RPT part: coverage, grid and TIN, each words and two texts.
 constexpr int32_t kRptCoverWords = 37 + 64, kRptGridWords = 25 + 64, kRptTinWords = 13 + 64;
-// Record lengths of the pulldown, matrix, key and form menu stores.
-constexpr int32_t kStoreLengths[4] = {2228, 1003, 677, 8651};
+// Record lengths of the pulldown, matrix, key and form menu stores: each kind's menu data,
+// then 32 words of the menu's display title.
+constexpr int32_t kStoreLengths[4] = {2228 + 32, 1003 + 32, 677 + 32, 8651 + 32};
 
 // The words of the hand-over kept outside every part. Flags are 0 or 1.
 struct HandOver {

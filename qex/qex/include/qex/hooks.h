@@ -29,8 +29,9 @@ struct MenuSystem {
   // MNOPEN: opens a menu file (an encoded file gets a negative handle); status 0 or non-zero.
   // Default: status -1.
   void (*open)(Fstr file, int32_t& handle, int32_t& status);
-  // MNVLID: reads and checks the header line: status 0, -3 invalid; with kind 0 the kind
-  // the header names. Default: -3.
+  // MNVLID: reads and checks the header line: status 0, -3 the file holds another kind, -10
+  // no usable header (on -3 and -10 the file is closed); with kind 0 the kind the header
+  // names. Default: -3.
   void (*check)(const int32_t& handle, Fstr file, const int32_t& kind, int32_t& status);
   // MNREAD: the next logical line of the file; status 0 or non-zero. Default: status -1.
   void (*next)(const int32_t& handle, Fstr line, int32_t& length, int32_t& status);
@@ -55,11 +56,26 @@ struct MenuSystem {
   // MENUOT: the extent of the tablet or digitizer menu. Default: the menu area of the input
   // sources (-1 each until a menu is placed).
   void (*extent)(float& xmin, float& ymin, float& xmax, float& ymax);
+  // MENURD: a tablet (mode 2) or digitizer (mode 1) menu file into the tablet menu common;
+  // an open handle (its header taken; it stays open) or 0. Status 0, -1 the file cannot be
+  // opened, -99 no digitizer type, another failure of the file's format. Default: -99.
+  void (*tablet_read)(Fstr file, const int32_t& mode, const int32_t& handle, int32_t& status);
+  // MENUIN: the tablet menu's rectangle from two corners. Default: nothing.
+  void (*tablet_corners)(const float& x1, const float& y1, const float& x2, const float& y2);
+  // MENUPO: the rectangle from two corner points the user picks; status 0 or -1. Default: -1.
+  void (*tablet_locate)(int32_t& status);
+  // The four menu stores: made when the interpreter starts (after `prepare`) and released,
+  // with the windowed manager's settings, when it ends. Defaults: nothing.
+  void (*open_stores)();
+  void (*close_stores)();
 
   // Windowed class.
   // SM2MNI: builds the window, or the key-menu set-up, of a loaded menu; status 0 or
   // non-zero. Default: -1.
   void (*start)(const int32_t& menu_id, const int32_t& kind, Fstr title, int32_t& status);
+  // SM2MNE: ends a menu on display (its window closed, its store record released); key
+  // menus and menus not on display are left alone. Default: nothing.
+  void (*stop)(const int32_t& menu_id, const int32_t& mode);
   // SM2MNA: placement (7 words), size (3 words) and stripe of the next menu window.
   // Default: nothing.
   void (*place)(const int32_t* position, const int32_t* size, Fstr stripe);
@@ -93,6 +109,9 @@ struct MenuSystem {
   void (*window_start)(int32_t& status);
   // SCRSIZ: the screen's width and height in pixels. Default: 0, 0.
   void (*screen_size)(int32_t& width, int32_t& height);
+  // MWSETTOP: the always-on-top switch of the next menu windows (1 on, 0 off). Default:
+  // nothing.
+  void (*topmost)(const int32_t& on);
 };
 
 // Filled at start-up by the registration routine of each neighbour (directives, functions

@@ -26,7 +26,7 @@ struct ScreenBlock {
 };
 
 // The menu system's start with the interpreter: display class 1, the windowed screen words
-// at their first values and the windowed settings made.
+// at their first values, the windowed settings and the four menu stores made.
 void SMGINI();
 
 }  // namespace qex

@@ -2,6 +2,8 @@
 // messages on and off, the reset, and the helpers of the directive handlers.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "base/fstr.h"
 
@@ -24,6 +26,9 @@ void QEXRST();                   // [39]
 
 // Shared with the directive handlers and the menus.
 bool QEXOKT(int32_t& status);
+// The position (from 1) of a word in a short list of keywords by unique abbreviation, any
+// case; 0 none, -1 ambiguous.
+int32_t keyword_index(std::string_view word, std::initializer_list<const char*> list);
 void STRVAL(Fstr field, const int32_t& handle);
 void QEXGVR(Fstr name, Fstr value);
 void QEXGT1(Fstr text, int32_t& length, int32_t& status);

@@ -42,13 +42,19 @@ void SMGSYN(const int32_t& menu_id);
 // reader's status unchanged.
 void SMGMNI(int32_t& menu_id, Fstr file, Fstr title, const int32_t& kind, const int32_t& handle,
             const int32_t& word1, const int32_t& word2, int32_t& status);
+// Ends a menu on display (in the windowed class, and a key menu in either class), then marks
+// its store record as not in use.
+void SMGMNE(const int32_t& menu_id, const int32_t& mode);
 // Waits for a pick among the listed menus: the picked id, its line and length; -99 cancelled;
-// status non-zero: no input. In the terminal class only a key menu waits; for other menus
-// nothing is set.
+// status non-zero: no input. In the terminal class only a key menu waits; a list of other
+// menus gives no input (status -1, an empty line).
 void SMGMNG(const int32_t& count, const int32_t* ids, int32_t& picked, Fstr line, int32_t& length,
             int32_t& status);
 // Closes a menu of a kind; nothing happens in either class.
 void SMGMCL(const int32_t& menu);
+// Code 0: the key of the last key-menu pick into the field; code 1 stores the field's first
+// character. A display class other than 1 or 2 is fatal.
+void SMGMKY(const int32_t& code, Fstr key);
 
 // Timed messages, dialog lines, input device, popup choices and locations.
 // Mode 0 writes the text as an information line and waits the seconds; another mode shows

@@ -1,0 +1,43 @@
+// The end of a &DATA block: its command run on the collected lines, or the block aborted.
+#include "afile/afile.h"
+#include "mobase/lun.h"
+#include "ossys/ossys.h"
+#include "qex/core.h"
+#include "qex/menusy.h"
+#include "qex/qexmsg.h"
+
+namespace qex {
+
+void QEXDTX(const int32_t& run) {
+  Core& c = core();
+  EngineBlock& e = c.eng;
+  LineBlock& l = c.line;
+  if (run != 0) {
+    if (e.data_unit > 0) ACLOSE(e.data_unit);
+    e.data_unit = 0;
+    int32_t st = 0;
+    OSEXEC(e.data_command, e.data_file, st);
+    if (st != 0) {
+      // The file stays for the user to look at; the block is closed all the same, so that the
+      // lines after it reach the program instead of a file that no longer takes them.
+      QEXMSG(2, Fstr("Unable to execute &DATA block"));
+      l.data_active = 0;
+      l.data_depth = 0;
+      return;
+    }
+  } else {
+    QEXMSG(2, Fstr("Aborting &DATA block"));
+    if (e.data_unit > 0) ACLOSE(e.data_unit);
+    e.data_unit = 0;
+  }
+  int32_t st = 0;
+  ADELET(e.data_file, st);
+  if (st != 0) {
+    QEXMSG(2, Fstr("Unable to delete &DATA file"));
+    return;
+  }
+  l.data_active = 0;
+  l.data_depth = 0;
+}
+
+}  // namespace qex
