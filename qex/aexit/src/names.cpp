@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -236,12 +237,14 @@ struct NameIndex {
 
   // Position (1-based) of the word; 0 none, -1 ambiguous.
   int32_t find(Fstr word, int32_t width) const {
-    std::string w(word.trim());
-    if (static_cast<int32_t>(w.size()) > width) w.resize(static_cast<size_t>(width));
-    if (w.empty()) return 0;
-    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto it = std::lower_bound(names.begin(), names.end(), w,
-                               [](const std::pair<std::string, int32_t>& e, const std::string& v) { return e.first < v; });
+    const std::string_view t = word.trim();
+    char buffer[64];
+    const size_t n = std::min({t.size(), static_cast<size_t>(width), sizeof buffer});
+    if (n == 0) return 0;
+    for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i])));
+    const std::string_view w(buffer, n);
+    auto it = std::lower_bound(names.begin(), names.end(), w, [](const std::pair<std::string, int32_t>& e,
+                                                                 std::string_view v) { return std::string_view(e.first) < v; });
     int32_t exact = 0, prefixes = 0, first = 0;
     for (; it != names.end() && it->first.compare(0, w.size(), w) == 0; ++it) {
       if (it->first.size() == w.size()) {

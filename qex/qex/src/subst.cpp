@@ -234,12 +234,16 @@ void QEXVAR(int32_t& status) {
     p = at;
   }
   if (substitutions == 0) return;
-  int32_t position = 1;
-  Token t;
-  while (next_token(position, t)) {
-    if (t.cls == 5) {
-      status = fail("A token which is too long resulted from variable substitution");
-      return;
+  // A token longer than the token buffer needs a line longer than it (the line never is, so
+  // the check reads the line only when the buffers differ).
+  if (l.length > kLineMax) {
+    int32_t position = 1;
+    Token t;
+    while (next_token(position, t)) {
+      if (t.cls == 5) {
+        status = fail("A token which is too long resulted from variable substitution");
+        return;
+      }
     }
   }
   int32_t st = 0;
