@@ -464,6 +464,7 @@ void QEXRDL() {
         e.raw_length = static_cast<int32_t>(raw.size());
         trace(Trace::gen, "Input line    : %1%", std::string_view(raw));
         e.supp_pos = 0;
+        if (terminal_ended()) l.suppress = 1;
         if (l.suppress) return;
         // A first token that begins with the suppression character passes the line on.
         std::string_view supp = c.chars.suppression.first();

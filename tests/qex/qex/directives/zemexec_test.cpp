@@ -255,4 +255,19 @@ TEST(QexDirectivesShell, LoopTypedAtTheTerminal) {
   EXPECT_EQ(r.out, (Lines{"pass 1", "QEX ERROR - Unable to reposition to beginning of &DO loop", "plain"})) << r.err;
 }
 
+// The end of typed input reaches the shell as it stands, whatever the special characters and
+// abbreviations would make of it: the session ends (it once read "QUIT" and failed it for ever).
+TEST(QexDirectivesShell, TheEndOfTypedInputIsTakenAsItStands) {
+  for (const char* typed : {"&SETCHAR &SUBSTITUTION U\n", "&SETCHAR &CONTINUATION T\n",
+                            "&SV quit &SV x 1\n&ABBREVIATIONS &ON\n", "&SETCHAR &FUNCTION Q T\n"}) {
+    SCOPED_TRACE(typed);
+    TempDir dir;
+    tovtest::spit(dir / "typed", typed);
+    tovtest::Result r = tovtest::run({"/usr/bin/timeout", "20", tovtest::kBin + "/zemexec"}, dir.path, dir / "typed",
+                                     {"ZEMHOME=" + (dir / "home")});
+    EXPECT_EQ(r.code(), 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "QUIT\n") << r.err;
+  }
+}
+
 }  // namespace
