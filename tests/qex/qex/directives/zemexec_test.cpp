@@ -255,6 +255,30 @@ TEST(QexDirectivesShell, LoopTypedAtTheTerminal) {
   EXPECT_EQ(r.out, (Lines{"pass 1", "QEX ERROR - Unable to reposition to beginning of &DO loop", "plain"})) << r.err;
 }
 
+// Where each directive may stand: typed at the terminal, the QEX-file-only ones fail, the
+// others are accepted between line separators only.
+TEST(QexDirectivesShell, LocationRulesAtTheTerminal) {
+  TempDir dir;
+  Outcome r = zemexec(dir, "", {},
+                      "&IF .TRUE. &THEN &SV x 1\n&IF .TRUE. &THEN &SV x 1;&SV y 2\n&GOTO a\n&LABEL a\n&CALL a\n"
+                      "&ROUTINE a\n&ARGS a\n&SEVERITY &ERROR &ROUTINE h\n&SELECT a\n&WHEN a\n&OTHERWISE\n&ELSE\n"
+                      "&END\n&DO\n&SELECT a;&WHEN a;&SV z 3;&END\n&LV &FORMAT '%1%=%2%' x y z\n");
+  EXPECT_EQ(r.out, (Lines{"QEX ERROR - &IF is valid in QEX files or between line delimiters only",
+                          "QEX ERROR - &GOTO is valid in QEX files only", "QEX ERROR - &LABEL is valid in QEX files only",
+                          "QEX ERROR - &CALL is valid in QEX files only",
+                          "QEX ERROR - &ROUTINE is valid in QEX files only",
+                          "QEX ERROR - &ARGS is valid in QEX files only",
+                          "QEX ERROR - &ROUTINE option invalid except when executing QEX files",
+                          "QEX ERROR - &SELECT is valid in QEX files or between line delimiters only",
+                          "QEX ERROR - &WHEN is valid in QEX files or between line delimiters only",
+                          "QEX ERROR - &OTHERWISE is valid in QEX files or between line delimiters only",
+                          "QEX ERROR - &ELSE is valid in QEX files or between line delimiters only",
+                          "QEX ERROR - &END is valid in QEX files only",
+                          "QEX ERROR - &DO is valid in QEX files or between line delimiters only", "X=1", "Y=2",
+                          "Z=3"}))
+      << r.err;
+}
+
 // The end of typed input reaches the shell as it stands, whatever the special characters and
 // abbreviations would make of it: the session ends (it once read "QUIT" and failed it for ever).
 TEST(QexDirectivesShell, TheEndOfTypedInputIsTakenAsItStands) {
