@@ -5,6 +5,8 @@
 // is empty, the terminal's level holds no block, and the string pool holds no string more than
 // before the macro ran.
 // Input: the macro file; its first line (when it begins with "#ARGS ") gives its arguments.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +84,8 @@ void start() {
   if (started) return;
   started = true;
   fuzz::start();
+  // Files a macro names (&LISTVAR &FILE) are made in the scratch directory.
+  if (::chdir(fuzz::scratch().c_str()) != 0) __builtin_trap();
   DIRBD();
   FUNBD();
   MESIAM(Fstr("FUZZMAC"));
@@ -101,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args = text.substr(6, end == std::string::npos ? std::string::npos : end - 6).substr(0, 1024);
     text.erase(0, end == std::string::npos ? text.size() : end + 1);
   }
+  fuzz::clear(fuzz::scratch());
   const std::string file = fuzz::scratch() + "/m.qex";
   fuzz::put(file, text);
   fuzz::guarded([&] {
