@@ -363,17 +363,47 @@ void loop_again(int32_t& status) {
   status = 0;
 }
 
+// The next value of a &REPEAT loop's variable: its expression expanded (or the suspended
+// expansion gone on with when `again`), evaluated, and read as a number. False after the
+// failure's message, or when the expansion suspended.
+bool repeat_value(bool again, int32_t& status) {
+  const BlockRecord& b = B();
+  std::string text;
+  const std::string_view expression(b.exp2.c, static_cast<size_t>(std::clamp(b.exp2ln, 0, kLineMax)));
+  if (!expand(expression, again, text, kStepRepeatExpand, status)) return false;
+  const std::string e(strip(text));
+  Ftext<kRepeatMax> result;
+  int32_t length = 0, st = 0;
+  core().hooks.expression(Fstr(e), static_cast<int32_t>(e.size()), result, length, st);
+  if (st != 0) {
+    fail("Error evaluating &REPEAT expression", status);
+    return false;
+  }
+  const std::string_view v = strip(std::string_view(result.c, static_cast<size_t>(std::clamp(length, 0, kRepeatMax))));
+  double number = 0;
+  DECSTR(Fstr(v.substr(0, 20)), static_cast<int32_t>(std::min<size_t>(v.size(), 20)), number, st);
+  if (st != 0 || v.empty()) {
+    fail("&REPEAT expression value is not a number", status);
+    return false;
+  }
+  set_index(v);
+  return true;
+}
+
 // The end of the current &DO's pass: loop again or close. `resume` is the step a suspended
 // end goes on from (0 for a new &END).
 void end_do(int32_t resume, int32_t& status) {
   BlockRecord& b = B();
   status = 0;
   int32_t value = 0;
-  // One condition test at its step: false when it failed (the block stays open) or suspended.
-  auto test = [&](int32_t step) {
+  // The condition at its step decides: true when the pass ends there, the block closed when
+  // the condition came out `closing`, or left open when the test failed or suspended.
+  auto ends_at = [&](int32_t step, int32_t closing) {
     test_condition(resume == step, value, status);
-    if (suspended(kStateEnd, step)) return false;
-    return status == 0;
+    if (suspended(kStateEnd, step) || status != 0) return true;
+    if (value != closing) return false;
+    close_block(status);
+    return true;
   };
   // Whether the steps up to `step` still lie ahead (a suspended end passed those before it).
   auto ahead = [&](int32_t step) { return resume == 0 || resume <= step; };
@@ -382,57 +412,25 @@ void end_do(int32_t resume, int32_t& status) {
       return close_block(status);
     case kUntilLoop:
     case kWhileLoop:
-      if (!test(kStepCondition)) return;
-      if ((value && b.qwhile) || (!value && b.quntil)) return loop_again(status);
-      return close_block(status);
-    case kCounted: {
+      if (ends_at(kStepCondition, b.quntil ? 1 : 0)) return;
+      return loop_again(status);
+    case kCounted:
       if (ahead(kStepCountedUntil)) {
-        if (b.quntil) {
-          if (!test(kStepCountedUntil)) return;
-          if (value) return close_block(status);
-        }
+        if (b.quntil && ends_at(kStepCountedUntil, 1)) return;
         // The variable takes the next value, also when it lies beyond the end.
         b.beg += b.inc;
         changed();
         set_index(number_text(b.beg));
       }
-      if (b.qwhile) {
-        if (!test(kStepCountedWhile)) return;
-        if (!value) return close_block(status);
-      }
+      if (b.qwhile && ends_at(kStepCountedWhile, 0)) return;
       return in_range(b) ? loop_again(status) : close_block(status);
-    }
-    case kRepeat: {
-      if (ahead(kStepRepeatUntil) && b.quntil) {
-        if (!test(kStepRepeatUntil)) return;
-        if (value) return close_block(status);
-      }
-      if (ahead(kStepRepeatExpand)) {
-        std::string text;
-        const std::string_view expression(b.exp2.c, static_cast<size_t>(std::clamp(b.exp2ln, 0, kLineMax)));
-        if (!expand(expression, resume == kStepRepeatExpand, text, kStepRepeatExpand, status)) return;
-        const std::string e(strip(text));
-        Ftext<kRepeatMax> result;
-        int32_t length = 0, st = 0;
-        core().hooks.expression(Fstr(e), static_cast<int32_t>(e.size()), result, length, st);
-        if (st != 0) return fail("Error evaluating &REPEAT expression", status);
-        const std::string_view v = strip(std::string_view(result.c, static_cast<size_t>(std::clamp(length, 0, kRepeatMax))));
-        double number = 0;
-        DECSTR(Fstr(v.substr(0, 20)), static_cast<int32_t>(std::min<size_t>(v.size(), 20)), number, st);
-        if (st != 0 || v.empty()) return fail("&REPEAT expression value is not a number", status);
-        set_index(v);
-      }
-      if (b.qwhile) {
-        if (!test(kStepRepeatWhile)) return;
-        if (!value) return close_block(status);
-      }
+    case kRepeat:
+      if (ahead(kStepRepeatUntil) && b.quntil && ends_at(kStepRepeatUntil, 1)) return;
+      if (ahead(kStepRepeatExpand) && !repeat_value(resume == kStepRepeatExpand, status)) return;
+      if (b.qwhile && ends_at(kStepRepeatWhile, 0)) return;
       return loop_again(status);
-    }
-    case kList: {
-      if (ahead(kStepListUntil) && b.quntil) {
-        if (!test(kStepListUntil)) return;
-        if (value) return close_block(status);
-      }
+    case kList:
+      if (ahead(kStepListUntil) && b.quntil && ends_at(kStepListUntil, 1)) return;
       if (ahead(kStepListExpand)) {
         std::string element;
         if (resume != kStepListExpand) {
@@ -450,12 +448,8 @@ void end_do(int32_t resume, int32_t& status) {
         if (!expand(element, resume == kStepListExpand, value_text, kStepListExpand, status)) return;
         set_index(value_text);
       }
-      if (b.qwhile) {
-        if (!test(kStepListWhile)) return;
-        if (!value) return close_block(status);
-      }
+      if (b.qwhile && ends_at(kStepListWhile, 0)) return;
       return loop_again(status);
-    }
     default:
       return close_block(status);
   }

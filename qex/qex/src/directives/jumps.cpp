@@ -128,24 +128,15 @@ void ADRETU(const int32_t&, int32_t& status) {
   if (t.cls != kEnd) {
     const int32_t key = t.cls == kWord && !t.text.empty() && t.text[0] == '&' ? keyword(kReturnKeys, 8, 3, t.text) : 0;
     const std::string text(strip(restored(line_from(key > 0 ? t.after : after_word))));
-    switch (key) {
-      case kWarning:
-        if (text.empty()) {
-          MESSET(1);
-        } else {
-          say(WARN, text);
-        }
-        break;
-      case kError:
-        if (text.empty()) {
-          MESSET(2);
-        } else {
-          say(NONFTL, text);
-        }
-        break;
-      default:
-        if (!text.empty()) say(INFORM, text);
-        break;
+    if (key == kWarning || key == kError) {
+      // Without a text only the condition is raised.
+      if (text.empty()) {
+        MESSET(key == kWarning ? 1 : 2);
+      } else {
+        say(key == kWarning ? WARN : NONFTL, text);
+      }
+    } else if (!text.empty()) {
+      say(INFORM, text);
     }
   }
   // The condition raised here is the caller's: the level that is current after the return
