@@ -471,10 +471,17 @@ bool if_keyword(int32_t& start, int32_t& after) {
   return then_keyword(l.line, l.length, l.position, start, after);
 }
 
-// Completed &IF statements on top go before a directive that belongs to the enclosing block.
-void close_completed_ifs() {
+// Where &WHEN and &OTHERWISE stand: completed &IF statements on top go first, then the
+// current block must be a &SELECT. False after the failure's message.
+bool in_select(const char* directive, const char* outside, int32_t& status) {
+  status = 0;
+  executing(directive);
+  if (!QEXOKD(kOkdFilesOrPieces, status)) return false;
   BlockRecord& b = B();
   while (b.dirtyp == kBlockIf && b.qthend) QEXDPP();
+  if (b.dirtyp == kBlockSelect) return true;
+  fail(outside, status);
+  return false;
 }
 
 }  // namespace
@@ -642,12 +649,8 @@ void ADSELE(const int32_t&, int32_t& status) {
 }
 
 void ADWHEN(const int32_t&, int32_t& status) {
-  status = 0;
-  executing("&WHEN");
-  if (!QEXOKD(kOkdFilesOrPieces, status)) return;
-  close_completed_ifs();
+  if (!in_select("&WHEN", "&WHEN directive occurs outside of a &SELECT block", status)) return;
   BlockRecord& b = B();
-  if (b.dirtyp != kBlockSelect) return fail("&WHEN directive occurs outside of a &SELECT block", status);
   changed();
   if (b.qmatch) {
     b.qwhnew = 1;
@@ -683,12 +686,8 @@ void ADWHEN(const int32_t&, int32_t& status) {
 }
 
 void ADOTHE(const int32_t&, int32_t& status) {
-  status = 0;
-  executing("&OTHERWISE");
-  if (!QEXOKD(kOkdFilesOrPieces, status)) return;
-  close_completed_ifs();
+  if (!in_select("&OTHERWISE", "&OTHERWISE directive occurs outside of a &SELECT block", status)) return;
   BlockRecord& b = B();
-  if (b.dirtyp != kBlockSelect) return fail("&OTHERWISE directive occurs outside of a &SELECT block", status);
   if (next_token().cls != kEnd) return usage(kSelectCode, status);
   changed();
   if (b.qmatch) {
