@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the seed inputs of the fuzz targets from the test fixtures:
 #   fuzz/make-corpus.sh [<build directory>]      (default: build/default)
-# The build directory must hold zemfix, zemexec and rasterfix (bin/) of a default or asan build;
-# the raster seeds also need gdal-bin. Seeds are written as corpus/<target>/seed-*; inputs kept
+# The build directory must hold zemfix, zemexec, rasterfix and nitffix (bin/) of a default or
+# asan build; the raster seeds also need gdal-bin and libjpeg-turbo-progs. Seeds are written as corpus/<target>/seed-*; inputs kept
 # from faults (crash-*) and others are left alone.
 set -euo pipefail
 
@@ -14,7 +14,7 @@ fixtures="$root/tests/data/zemfix"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator; do
+for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator nitf nitfjpeg rpf jfif; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -222,5 +222,22 @@ for h in "$raster"/*.hdr; do
     if [ -f "$b.stx" ]; then cat "$b.stx"; fi
   } > "$corpus/bilhdr/seed-$(basename "$b")"
 done
+
+# nitf: uncompressed NITF 2.0 files; nitfjpeg: JPEG-compressed ones; rpf: CADRG and CIB frames
+# of two subframes (the others absent) with the control byte last; jfif: JPEG files.
+nitf="$work/nitf"
+"$root/tools/nitffix/make-fixtures.sh" "$bin/nitffix" "$nitf" > /dev/null
+for f in nc-b nc-p nc-s nbpp1 nbpp8 nbpp12 abpp11 lut icords-g polar nm nm-s; do
+  cp "$nitf/$f-20.ntf" "$corpus/nitf/seed-$f"
+done
+for f in c3-one c3-blocks c3-mono m3 comrat2 comrat7; do cp "$nitf/$f-20.ntf" "$corpus/nitfjpeg/seed-$f"; done
+absent="$(seq -s, 0 33)"
+"$bin/nitffix" frame cadrg "$work/cadrg.ntf" --absent "$absent" --transparent 0
+"$bin/nitffix" frame cadrg "$work/cadrg-nocov.ntf" --absent "$(seq -s, 2 35)" --no-coverage --seed 3
+"$bin/nitffix" frame cib "$work/cib.ntf" --absent "$absent" --colours 200
+{ cat "$work/cadrg.ntf"; printf '\002'; } > "$corpus/rpf/seed-cadrg"
+{ cat "$work/cadrg-nocov.ntf"; printf '\032'; } > "$corpus/rpf/seed-cadrg-nocov"
+{ cat "$work/cib.ntf"; printf '\001'; } > "$corpus/rpf/seed-cib"
+for f in cjpeg-rgb cjpeg-grey gdal; do cp "$nitf/$f.jpg" "$corpus/jfif/seed-$f"; done
 
 echo "make-corpus: seeds written under $corpus"

@@ -14,7 +14,7 @@ runs="${2:-200000}"
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator)
+  targets=(argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator nitf nitfjpeg rpf jfif)
 fi
 
 # The targets write their scratch files often: a memory file system when there is one.
@@ -36,7 +36,10 @@ for t in "${targets[@]}"; do
   work="$build/fuzz/long/$t"
   rm -rf "$work"
   mkdir -p "$work/new" "$work/artifacts"
-  "$exe" -runs="$runs" -seed=1 -timeout=20 -rss_limit_mb=2048 -detect_leaks=0 -max_len=65536 -close_fd_mask=1 \
+  # A CADRG or CIB frame holds 64 KB of look-up tables alone.
+  max_len=65536
+  [ "$t" = rpf ] && max_len=131072
+  "$exe" -runs="$runs" -seed=1 -timeout=20 -rss_limit_mb=2048 -detect_leaks=0 -max_len="$max_len" -close_fd_mask=1 \
     -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/new" "$root/fuzz/corpus/$t" \
     > "$work/log" 2>&1 &
   pids+=($!)

@@ -14,5 +14,8 @@ fi
 # of a process, which would make libFuzzer look for leaks after every input).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-exec "$target" -runs="$runs" -seed=1 -timeout=20 -rss_limit_mb=2048 -detect_leaks=0 -max_len=65536 -close_fd_mask=1 \
+# A CADRG or CIB frame holds 64 KB of look-up tables alone.
+max_len=65536
+[ "$(basename "$target")" = fuzz_rpf ] && max_len=131072
+exec "$target" -runs="$runs" -seed=1 -timeout=20 -rss_limit_mb=2048 -detect_leaks=0 -max_len="$max_len" -close_fd_mask=1 \
   -artifact_prefix="$work/artifacts/" "$work/new" "$corpus"

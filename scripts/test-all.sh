@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test in the default preset and in the
 # sanitizer preset (asan), then builds the fuzz targets (preset fuzz, clang) and runs each for
-# a bounded number of executions, on all cores.
+# a bounded number of executions, on all cores. The database gateway's tests on PostgreSQL use
+# a private cluster started here (scripts/pg-cluster.sh) and stopped at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,6 +10,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 cd "$root"
 jobs="$(nproc)"
+pgstate="$(mktemp -d /tmp/zempg-state.XXXXXX)"
+stop_cluster() {
+  "$root/scripts/pg-cluster.sh" stop "$pgstate" || true
+  rm -rf "$pgstate"
+}
+trap stop_cluster EXIT
+ZEM_TEST_PGHOST="$("$root/scripts/pg-cluster.sh" start "$pgstate")"
+export ZEM_TEST_PGHOST
 for preset in default asan fuzz; do
   echo "test-all: preset $preset"
   cmake --preset "$preset"

@@ -27,36 +27,6 @@ namespace csa {
 
 bool kind_has_parameters(int32_t kind) { return kind == 501 || kind == 511 || kind == 521 || kind == 531; }
 
-int32_t Area::i32(size_t off) const {
-  assert(off + 4 <= size_);
-  const uint8_t* p = base_ + off;
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-int16_t Area::i16(size_t off) const {
-  assert(off + 2 <= size_);
-  const uint8_t* p = base_ + off;
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-
-void Area::put_i32(size_t off, int32_t v) const {
-  assert(off + 4 <= size_);
-  const uint32_t u = static_cast<uint32_t>(v);
-  uint8_t* p = base_ + off;
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16);
-  p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-void Area::put_i16(size_t off, int16_t v) const {
-  assert(off + 2 <= size_);
-  const uint16_t u = static_cast<uint16_t>(v);
-  base_[off] = static_cast<uint8_t>(u);
-  base_[off + 1] = static_cast<uint8_t>(u >> 8);
-}
-
 std::string Area::text(size_t off, size_t room) const {
   assert(off + room <= size_);
   const char* p = reinterpret_cast<const char*>(base_ + off);

@@ -4,17 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "blob_impl.h"
 #include "dbgateway/text.h"
 #include "mobase/lun.h"
-
-namespace blob_impl {
-bool locator_fields(const char* locator, std::string& dir, std::string& prefix, std::string& ext);
-std::string locator_name(const std::string& dir, const std::string& prefix, const std::string& ext, long n);
-}  // namespace blob_impl
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr int kChannels = 10;
 struct BlobBlock {
   std::FILE* file[kChannels] = {};
   int access[kChannels] = {};
+  std::map<std::pair<int32_t, int32_t>, std::string> placed;  // (table channel, column): file
 };
 
 BlobBlock& blobs() {
@@ -67,6 +69,33 @@ std::FILE* create_new(const std::string& path, int binary) {
 }
 
 }  // namespace
+
+namespace blob_impl {
+
+std::string placed_file(int32_t t, int32_t column) {
+  auto it = blobs().placed.find({t, column});
+  return it == blobs().placed.end() ? std::string() : it->second;
+}
+
+void place_file(int32_t t, int32_t column, const std::string& path) {
+  if (path.empty()) blobs().placed.erase({t, column});
+  else blobs().placed[{t, column}] = path;
+}
+
+void forget_channel(int32_t t) {
+  auto& m = blobs().placed;
+  for (auto it = m.begin(); it != m.end();) it = it->first.first == t ? m.erase(it) : std::next(it);
+}
+
+bool inside_dir(const std::string& path, const std::string& dir) {
+  const size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  char a[PATH_MAX], b[PATH_MAX];
+  if (!::realpath(parent.c_str(), a) || !::realpath(full_path(dir.empty() ? "." : dir.c_str()).c_str(), b)) return false;
+  return std::strcmp(a, b) == 0;
+}
+
+}  // namespace blob_impl
 
 void tbx_blob_reset() {
   BlobBlock& b = blobs();

@@ -67,25 +67,6 @@ int32_t transaction(const char* database, const char* statement) {
   return run(c, statement).status;
 }
 
-// A table name of the form name or owner.name, each an identifier: the name is put into the
-// statement text, so nothing else may come with it.
-bool table_identifier(const std::string& t) {
-  bool start = true;
-  int dots = 0;
-  for (char ch : t) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (ch == '.' && !start && dots == 0) {
-      ++dots;
-      start = true;
-    } else if (std::isalpha(c) || ch == '_' || (!start && (std::isdigit(c) || ch == '$'))) {
-      start = false;
-    } else {
-      return false;
-    }
-  }
-  return !t.empty() && !start;
-}
-
 }  // namespace
 
 int32_t tbx_connect_request(const std::vector<std::string>& fields, csa::ConnectRequest& request, std::string& why) {
@@ -213,7 +194,7 @@ void tbx_idbsct(Fstr database, const int32_t& verb, const int32_t& option, int32
 
 void tbx_drop_table(Fstr database, Fstr table, int32_t& status) {
   const std::string t(table.trim());
-  if (!table_identifier(t)) {
+  if (!tbx_identifier(t.c_str())) {
     nonftlC(("Drop table FAILED - not a table name: " + t).c_str(), -1);
     status = -1;
     return;

@@ -18,18 +18,21 @@ CsaReply table_request(int32_t t, int32_t request) {
 }
 
 // What a server left in table channel t after request 2 that the client reads later: the
-// column block of a statement with rows and the parameter block of one with parameters must lie
-// inside the channel.
+// column block of a statement with rows, the parameter block of a select with parameters and
+// the insert parameter block of an insert (for its batch capacity) must lie inside the channel.
 CsaReply check_answer(const csa::Area& a, int32_t c, int32_t t) {
   const size_t tc = csa::table_channel(t);
   const int32_t kind = a.i32(tc + csa::kTcKind);
   const uint32_t base = CsaServerBase(c);
   csa::ColumnBlock block;
   std::string why;
-  if (kind == csa::kKindRows && csa::read_column_block(a, t, base, a.u32(tc + csa::kTcColumns), 0, block, why) != 0)
+  const bool rows = kind == csa::kKindRows || kind == 501;
+  if (rows && csa::read_column_block(a, t, base, a.u32(tc + csa::kTcColumns), 0, block, why) != 0)
     return csa_reply(-1, "The server's answer is unusable: %s", why.c_str());
-  if (csa::kind_has_parameters(kind) &&
-      csa::read_column_block(a, t, base, a.u32(tc + csa::kTcParams), 1, block, why) != 0)
+  if (kind == 501 && csa::read_column_block(a, t, base, a.u32(tc + csa::kTcParams), 1, block, why) != 0)
+    return csa_reply(-1, "The server's answer is unusable: %s", why.c_str());
+  if (kind == 511 && csa::read_column_block(a, t, base, a.u32(tc + csa::kTcInsertParams),
+                                            a.i16(tc + csa::kTcInsertCapacity), block, why) != 0)
     return csa_reply(-1, "The server's answer is unusable: %s", why.c_str());
   return csa_status(0);
 }

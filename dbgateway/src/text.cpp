@@ -6,8 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "blob_impl.h"
 #include "dbgateway/text.h"
+#include "mobase/dte.h"
 #include "mobase/env.h"
+#include "mobase/mes.h"
 #include "mobase/lun.h"
 #include "mobase/names.h"
 
@@ -51,6 +54,27 @@ void fold(char* text, int code_page, bool lower) {
 }  // namespace
 
 int tbx_code_page() { return 0; }
+
+bool tbx_identifier(const char* name, bool owner_allowed) {
+  if (!name) return false;
+  const size_t n = strnlen(name, 130);
+  if (n == 0 || n > 128) return false;
+  bool start = true;
+  int dots = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const bool ascii_letter = c < 128 && std::isalpha(c);
+    if (c == '.' && !start && owner_allowed && dots == 0) {
+      ++dots;
+      start = true;
+    } else if (ascii_letter || c == '_' || (!start && ((c < 128 && std::isdigit(c)) || c == '$' || c == '#'))) {
+      start = false;
+    } else {
+      return false;
+    }
+  }
+  return !start;
+}
 
 void tbx_lower_cp(char* text, int code_page) { fold(text, code_page, true); }
 void tbx_upper_cp(char* text, int code_page) { fold(text, code_page, false); }
@@ -141,6 +165,25 @@ int32_t tbx_date_number(const char* text, double& number) {
     return -1;
   number = static_cast<double>(year * 10000 + month * 100 + day + 19000000L);
   return 0;
+}
+
+std::string tbx_date_format(double number) {
+  char format[8], text[130];
+  if (mesrdfC(format, sizeof format) != 0 || dtechrC(number, format, 129, text, sizeof text) != 0) {
+    nonftlC("Date conversion error", -1);
+    return std::string();
+  }
+  return text;
+}
+
+double tbx_date_parse(const char* text) {
+  char format[8];
+  double n = 0;
+  if (mesrdfC(format, sizeof format) != 0 || dtenumC(text ? text : "", format, n) != 0) {
+    nonftlC("Date conversion error", -1);
+    return 0;
+  }
+  return n;
 }
 
 int32_t tbx_user_path(const char* path, char* out, size_t cap) {

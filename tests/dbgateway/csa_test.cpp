@@ -20,6 +20,7 @@
 #include "dbgateway/csa.h"
 #include "dbgateway/tbx.h"
 #include "gateway.h"
+#include "inprocess.h"
 #include "mobase/base.h"
 #include "mobase/mes.h"
 #include "mobase/qexports.h"
@@ -31,17 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Ended {
-  int32_t kind;
-};
-void exit_routine(const int32_t& kind) { throw Ended{kind}; }
-
-std::string last_message() {
-  char text[1024];
-  int32_t n = 0;
-  MESLST(Fstr(text, sizeof text), n);
-  return std::string(Fstr(text, sizeof text).trim());
-}
+using gwtest::Ended;
+using gwtest::exit_routine;
+using gwtest::last_message;
 
 class CsaSession : public ::testing::Test {
  protected:
@@ -242,11 +235,11 @@ TEST_F(CsaSession, ServerVerbsAndOneStatementAtATime) {
       {"insert into t values (5); /* c */ ;  ", 0, ""},
       {"[insert into t values (6)]", 0, ""},
       {"[#autocommit maybe]", -1, "Unknown server verb: [#autocommit maybe]"},
-      {"select * from t", -1, "returns rows"},
+      {"select * from t", 0, ""},
       {"   ", -1, "empty"},
       {"insert into nowhere values (1)", -1, "no such table: nowhere"},
       {"create table t2 (b text)", 0, ""},
-      {"[drop table t2; drop table t]", -1, "Only one statement at a time"},
+      {"[drop table t2; drop table t]", -1, "not a table name"},
       {"[drop table t2]", 0, ""},
       {"[drop table]", -1, "no table"},
       {"COMMIT  WORK", 0, ""},

@@ -7,9 +7,12 @@
 // "rollback NAME", "commitall", "rollbackall", "verb NAME VERB OPTION", "disconnect NAME",
 // "pid NAME" (the server's process id and its parent's), "whoami" (the probe's process id, ZEM_SESSION and the
 // gateway's session key), "wait FILE" (until the file exists), "say TEXT",
-// "strict" (from then on a failure ends the command with ERROR).
+// "strict" (from then on a failure ends the command with ERROR), and the cursor, statement,
+// copy and relate slots (dbprobe_slots.h: "execute", "select", "keyed", "copy", ...). Cursors
+// are named by the script: "select C1 db ..." keeps the cursor as C1 for later lines.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,24 +30,12 @@
 #include "mobase/mes.h"
 #include "mofeat/feat.h"
 #include "os/process.h"
+#include "dbprobe_slots.h"
 
 namespace {
 
-void say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-template <typename F>
-F* slot(int n) {
-  SlotRoutine r = FEAT_Slot(n);
-  if (!r) {
-    say("no routine in feature slot " + std::to_string(n));
-    std::exit(4);
-  }
-  return slot_as<F>(r);
-}
+using dbprobe::say;
+using dbprobe::slot;
 
 bool strict = false;
 
@@ -54,11 +45,24 @@ void outcome(const std::string& what, int32_t status, const std::string& message
 }
 
 void step(const std::string& line) {
-  std::istringstream in(line);
-  std::string verb;
-  in >> verb;
+  // Words are separated by blanks; a word in double quotes may hold blanks ("t; drop table x").
   std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      const size_t close = line.find('"', i + 1);
+      word = line.substr(i + 1, (close == std::string::npos ? line.size() : close) - i - 1);
+      i = close == std::string::npos ? line.size() : close + 1;
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word.push_back(line[i++]);
+    }
+    w.push_back(word);
+  }
+  if (w.empty()) return;
+  const std::string verb = w.front();
+  w.erase(w.begin());
   auto rest = [&](size_t from) {
     std::string r;
     for (size_t i = from; i < w.size(); ++i) r += (i > from ? " " : "") + w[i];
@@ -112,6 +116,7 @@ void step(const std::string& line) {
     say(rest(0));
   } else if (verb == "strict") {
     strict = true;
+  } else if (dbprobe::slot_step(verb, w, line)) {
   } else if (!verb.empty()) {
     say("bad script line: " + line);
     std::exit(4);

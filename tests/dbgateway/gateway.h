@@ -1,5 +1,6 @@
-// Helpers of the gateway tests: private directories, SQLite files made and read with the
-// sqlite3 tool, and the objects of a session key in the shared-memory file system.
+// Helpers of the gateway tests: private directories, databases of both back-ends made and read
+// with their own tools (sqlite3, psql), and the objects of a session key in the shared-memory
+// file system.
 #pragma once
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 namespace gwtest {
 
 inline const std::string kServer = std::string(MORVANE_BIN_DIR) + "/dbsqlite";
+inline const std::string kPgServer = std::string(MORVANE_BIN_DIR) + "/dbpostgres";
 
 // A private directory, removed with everything in it.
 class TempDir {
@@ -80,6 +82,71 @@ inline bool server_running(pid_t pid, int32_t key) {
 
 // The sqlite3 tool on a database file.
 inline std::string sqlite(const std::string& file, const std::string& sql) { return run_tool({"sqlite3", file, sql}); }
+
+// The socket directory of the test cluster of PostgreSQL: ZEM_TEST_PGHOST, else the one the
+// ctest fixture started (scripts/pg-cluster.sh). Empty, with the reason, when there is none.
+inline std::string pg_host(std::string& why) {
+  if (const char* h = std::getenv("ZEM_TEST_PGHOST"); h && *h) return h;
+  std::string host;
+  if (FILE* f = std::fopen(MORVANE_PG_STATE "/host", "re")) {
+    char buf[512];
+    if (std::fgets(buf, sizeof buf, f)) host = buf;
+    std::fclose(f);
+  }
+  while (!host.empty() && (host.back() == '\n' || host.back() == ' ')) host.pop_back();
+  if (host.empty())
+    why = "no PostgreSQL cluster for the tests: ZEM_TEST_PGHOST is not set and " MORVANE_PG_STATE
+          "/host is missing (scripts/pg-cluster.sh start <dir>, or the ctest fixture pg_cluster_start)";
+  return host;
+}
+
+// A new empty database of one back-end: a SQLite file in a directory, or a database of the
+// test cluster (dropped again at the end). The gateway reaches it through `server` with the
+// connect argument `arg`; `cli` runs a statement through the back-end's own tool and gives its
+// output, rows one a line, columns separated by "|".
+class TestDb {
+ public:
+  enum Kind { kSqlite, kPostgres };
+  TestDb(Kind kind, const std::string& dir, const std::string& name) : kind_(kind) {
+    if (kind == kSqlite) {
+      file_ = dir + "/" + name + ".db";
+      run_tool({"sqlite3", file_, "pragma user_version = 0"});
+      return;
+    }
+    host_ = pg_host(error);
+    if (host_.empty()) return;
+    static int n = 0;
+    db_ = name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
+    run_tool({"psql", "-X", "-q", "-h", host_, "-U", "postgres", "-d", "postgres", "-c", "create database " + db_});
+    if (run_tool({"psql", "-X", "-h", host_, "-U", "postgres", "-d", db_, "-At", "-c", "select 1"}) != "1")
+      error = "cannot make the database " + db_ + " in the cluster at " + host_;
+  }
+  ~TestDb() {
+    if (kind_ == kPostgres && !db_.empty())
+      run_tool({"psql", "-X", "-q", "-h", host_, "-U", "postgres", "-d", "postgres", "-c",
+                "drop database if exists " + db_ + " with (force)"});
+  }
+  TestDb(const TestDb&) = delete;
+  TestDb& operator=(const TestDb&) = delete;
+
+  Kind kind() const { return kind_; }
+  const char* kind_name() const { return kind_ == kSqlite ? "sqlite" : "postgres"; }
+  std::string server() const { return kind_ == kSqlite ? kServer : kPgServer; }
+  std::string arg() const {
+    return kind_ == kSqlite ? file_ : "postgresql:///" + db_ + "?host=" + host_ + "&user=postgres";
+  }
+  // The probe's connect line for the database under a name.
+  std::string connect(const std::string& name) const { return "connect " + name + " " + server() + " " + arg(); }
+  std::string cli(const std::string& sql) const {
+    if (kind_ == kSqlite) return run_tool({"sqlite3", file_, sql});
+    return run_tool({"psql", "-X", "-q", "-h", host_, "-U", "postgres", "-d", db_, "-At", "-c", sql});
+  }
+  std::string error;  // why the database could not be made
+
+ private:
+  Kind kind_;
+  std::string file_, host_, db_;
+};
 
 // The names of the shared-memory objects of a session key that exist.
 inline std::vector<std::string> objects_of(int32_t key) {

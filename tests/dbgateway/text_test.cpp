@@ -127,6 +127,15 @@ TEST(GatewayText, DateTextAndNumber) {
   }
 }
 
+TEST(GatewayText, DatesInTheDefaultFormat) {
+  int32_t status = 0;
+  BASEINIT(status);
+  EXPECT_EQ(tbx_date_format(19990131), "1999-01-31");
+  EXPECT_EQ(tbx_date_parse("2005-03-05"), 20050305);
+  EXPECT_EQ(tbx_date_format(19991301), "");
+  EXPECT_EQ(tbx_date_parse("05-MAR-97"), 0);
+}
+
 TEST(GatewayText, ConnectTextAtItsLimits) {
   const std::string f320(320, 'a');
   struct Case {

@@ -1,6 +1,8 @@
 // BRENIK worker: header, outputs and their code tables, the sort, the finish and the counts.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -26,6 +28,15 @@ constexpr int32_t kSortMemory = 256;
 
 void brn_supply(int32_t* rec, int32_t& end) { BRNRDE(brncmn.unit, rec, end); }
 void brn_output(const int32_t* rec) { BRNWRT(brncmn.unit, rec); }
+
+// Why the ETAK file cannot be opened: the cause the error message shows.
+void etak_cause(Fstr etak) {
+  const std::string name(etak.trim());
+  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const std::string why = fd < 0 ? name + ": " + std::strerror(errno) : name + " is not a file";
+  if (fd >= 0) ::close(fd);
+  mescauseC(why.c_str());
+}
 
 // Ends the command "ERROR" after a failure that was reported already.
 [[noreturn]] void end_error() {
@@ -146,6 +157,7 @@ void BRNWRK(Fstr etak, Fstr cover, Fstr landmark) {
   AOPEN(b.unit, etak, st);
   if (st != 0) {
     b.unit = 0;
+    etak_cause(etak);
     ERROR("Cannot open ETAK file", -1);
     end_error();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "lintrp/prs.h"
 #include "mobase/base.h"
@@ -28,6 +29,7 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
   g.features = features;
   g.failed = false;
   g.clean = false;
+  g.creator = std::this_thread::get_id();
   // Empty cells are written as the grid's own NODATA (or zero), never as a mark that a data
   // value could equal (see ggrexaC below).
   if (background == 0) {
@@ -46,6 +48,8 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
   }
   const double box[4] = {origin[0], origin[1], origin[0] + cell[0] * ncols, origin[1] + cell[1] * nrows};
 
+  // The output name is locked before it is checked: no other run can make the grid meanwhile.
+  if (ggrlckC(name) < 0) FATAL("Can't create grid file", -1);
   if (gexistC(name) > 0) {
     MESCHR(Fstr(name), static_cast<int32_t>(std::strlen(name)), 0);
     INFORM("Output GRID %1% exists", -1);
@@ -91,7 +95,18 @@ void celend(int32_t k, const uint32_t* row) {
   CelGridBlock& g = celgrd;
   if (g.handle == 0) return;
   int32_t rownum = g.nrows - k;
-  if (ggrwrtC(g.handle, g.type, g.ncols, row, rownum) != 0) g.failed = true;
+  // After a failed write the rows that follow would fail the same way: none is written.
+  if (g.failed) return;
+  if (ggrwrtC(g.handle, g.type, g.ncols, row, rownum) != 0) {
+    g.failed = true;
+    // The first failed write ends the command, with the file and the cause. A sweep that
+    // writes its rows on a thread of its own stops, and its caller reports it.
+    if (std::this_thread::get_id() == g.creator) {
+      NONFTL("Cannot write output grid file.", -1);
+      ERROR("Unable to grid coverage.", -1);
+    }
+    return;
+  }
   ProgressReport(rownum);
   if (k == 0) {
     if (gclsvtC(g.handle, g.features) != 0) g.failed = true;

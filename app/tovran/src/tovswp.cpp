@@ -18,6 +18,7 @@
 #include <immintrin.h>
 #endif
 
+#include "mobase/intr.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "mobase/scr.h"
@@ -623,6 +624,7 @@ int32_t Sweep::run() {
   // One after the other (also when no thread could be started).
   try {
     for (int64_t j = 0; j < nchunks_; ++j) {
+      BASE_CheckInterrupt();
       if (!control(j)) return status_;
       for (const auto& s : strips_)
         if (!measure(*s, j)) return -3;
@@ -681,6 +683,8 @@ bool Sweep::threaded(int32_t& status) {
       write(j);
       std::lock_guard<std::mutex> lock(m);
       written = j + 1;
+      // A row that could not be written stops the sweep (its caller reports it).
+      if (celgrd.failed) failed = stop = true;
       changed.notify_all();
     }
   };
@@ -692,7 +696,11 @@ bool Sweep::threaded(int32_t& status) {
       changed.notify_all();
     }
     for (std::thread& t : threads) t.join();
+    // An interrupt ends the command once its threads are gone.
+    BASE_DeferInterrupts(-1);
+    BASE_CheckInterrupt();
   };
+  BASE_DeferInterrupts(1);
   try {
     for (size_t k = 0; k < strips_.size(); ++k) threads.emplace_back(measuring, k);
     threads.emplace_back(writing);
@@ -706,6 +714,10 @@ bool Sweep::threaded(int32_t& status) {
       std::unique_lock<std::mutex> lock(m);
       changed.wait(lock, [&] { return failed || slowest() > next - nring; });
       if (failed) break;
+    }
+    if (BASE_Interrupted()) {
+      stop_all();
+      return true;
     }
     try {
       if (!control(next)) status = status_;

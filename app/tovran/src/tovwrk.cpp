@@ -222,14 +222,15 @@ void TOVWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
   res.close_inputs();
 
   TOVSWP(res.scratch, type, nrows, ncols, cell, st);
+  // The grid was completed with its bottom row; a write failure leaves no grid.
+  if (celgrd.failed) {
+    NONFTL("Cannot write output grid file.", -1);
+    status = -3;
+    return;
+  }
   if (st != 0) {
     status = st - 5;
     return;
   }
-  // The grid was completed with its bottom row; a write failure there leaves no grid.
   res.grid = false;
-  if (celgrd.failed) {
-    NONFTL("Cannot write output grid file.", -1);
-    status = -3;
-  }
 }

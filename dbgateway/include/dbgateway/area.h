@@ -1,6 +1,7 @@
 // The Csa shared area of a session: its layout, read and written through explicit offsets in
 // little-endian order, and the checked readers of what a server leaves in it.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +12,8 @@
 // and a message.
 struct CsaReply {
   int32_t status = 0;
-  char message[1024] = {};
+  char message[1024];  // only up to its NUL is ever read: a reply is made without clearing the rest
+  CsaReply() { message[0] = '\0'; }
 };
 
 // A reply with an empty message, and one with a formatted message (cut to the message's room).
@@ -76,11 +78,34 @@ class Area {
   uint8_t* base() const { return base_; }
   size_t size() const { return size_; }
 
-  int32_t i32(size_t off) const;
+  // Little-endian integers (inline: every value of every row is read through them).
+  int32_t i32(size_t off) const {
+    assert(off + 4 <= size_);
+    const uint8_t* p = base_ + off;
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+  }
   uint32_t u32(size_t off) const { return static_cast<uint32_t>(i32(off)); }
-  int16_t i16(size_t off) const;
-  void put_i32(size_t off, int32_t v) const;
-  void put_i16(size_t off, int16_t v) const;
+  int16_t i16(size_t off) const {
+    assert(off + 2 <= size_);
+    const uint8_t* p = base_ + off;
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+  }
+  void put_i32(size_t off, int32_t v) const {
+    assert(off + 4 <= size_);
+    const uint32_t u = static_cast<uint32_t>(v);
+    uint8_t* p = base_ + off;
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+  }
+  void put_i16(size_t off, int16_t v) const {
+    assert(off + 2 <= size_);
+    const uint16_t u = static_cast<uint16_t>(v);
+    base_[off] = static_cast<uint8_t>(u);
+    base_[off + 1] = static_cast<uint8_t>(u >> 8);
+  }
   // Text of a field of `room` bytes: up to its NUL, or the whole field when it has none.
   std::string text(size_t off, size_t room) const;
   // Writes text into a field of `room` bytes: cut to room - 1, NUL-terminated, the rest zeroed.

@@ -1,7 +1,7 @@
 // The database client entries behind feature slots 5-62 and the shared-area poll of base
-// slot 78. Slots 5 to 15 and 45 reach the database servers (csa.h, tbx.h); the cursor,
-// statement, listing, copy and relate entries do nothing yet and report failure where they
-// have a status (-1), with their out-arguments neutral (cursor -1, counts 0, text blank).
+// slot 78: the Csa layer (5-7), connections (8-15), select cursors (16-21), table copies
+// (22-30), statements and listings (31-45) and relates (46-62). Texts out are cut to the
+// caller's field.
 #pragma once
 #include <cstdint>
 #include "base/fstr.h"
@@ -46,8 +46,8 @@ void tbx_copy_value(const int32_t& cursor, const int32_t& column, const DbmsItem
                     const double& value, Fstr text);                             // 28
 void tbx_copy_insert(const int32_t& cursor, int32_t& status);                    // 29
 void tbx_copy_end(const int32_t& cursor, int32_t& status);                       // 30
-void tbx_where_check(Fstr database, Fstr table, Fstr columns, const int32_t& access,
-                     Fstr where, int32_t& status);                               // 31
+void tbx_where_check(Fstr database, Fstr table, Fstr columns, Fstr access, Fstr where,
+                     int32_t& status);                                           // 31
 void DBMSEXECUTE(int32_t& cursor, Fstr database, Fstr statement, int32_t& ncols,
                  int32_t& kind);                                                 // 32
 void tbx_list_fetch(const int32_t& cursor, int32_t& status);                     // 33
@@ -77,8 +77,10 @@ void tbx_column_index(const int32_t& cursor, Fstr column, DbmsItem& item,
 void tbx_option(const int32_t& cursor, const int32_t& option, Fstr text, int32_t& status);  // 48
 void tbx_cache_plan(const int32_t& cursor, const int32_t& bytes, const int32_t& count,
                     const int32_t& mode, int32_t& status);                       // 49
-void tbx_cache_lookup(const int32_t& cursor, const double& number, Fstr text,
-                      const DbmsItem& item, const int32_t& action, int32_t& status);  // 50
+// The key comes in through number (a numeric key) or text (a text key); the column of the
+// record found goes out through the same two.
+void tbx_cache_lookup(const int32_t& cursor, double& number, Fstr text, const DbmsItem& item,
+                      const int32_t& action, int32_t& status);                   // 50
 void tbx_range_open(int32_t& cursor, const double& high, const double& low, Fstr high_text,
                     Fstr low_text, const int32_t& selection, const int32_t& action,
                     const DbmsItem& key_item, int32_t& status);                  // 51

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/fstr.h"
 
@@ -27,11 +28,22 @@ void tbx_trim(char* text);
 int32_t tbx_sql_quote(char* text, size_t cap);
 void tbx_sql_quote_F(Fstr text, int32_t& status);
 
+// Whether a name the client puts into a statement is an identifier: a letter or "_" first,
+// then letters, digits, "_", "$" and "#" (at most 128 characters); a table name may be
+// owner.name. Anything else (blanks, quotes, parentheses, ";") could change what the statement
+// does, so such a name is refused where it would be built into one.
+bool tbx_identifier(const char* name, bool owner_allowed = true);
+
 // Date numbers are year x 10000 + month x 100 + day. The text is "DD-MON-YY" with the year less
 // 1900 (2005 gives 105). tbx_date_text: 0, or -1 for a number that is no date (the text is then
 // empty); `text` must hold 16 bytes. tbx_date_number: 0, or -1 with the number 0.
 int32_t tbx_date_text(double number, char* text);
 int32_t tbx_date_number(const char* text, double& number);
+// Dates in the session's default date format (mobase): the text of a date number (empty after
+// the non-fatal "Date conversion error"), at most 129 characters; the number of a text (0 after
+// that message).
+std::string tbx_date_format(double number);
+double tbx_date_parse(const char* text);
 
 // A path a user gave: environment references substituted, then made a full name. 0, or -1 when
 // the result does not fit `cap` bytes (`out` empty).

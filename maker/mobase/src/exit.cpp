@@ -16,7 +16,10 @@ std::vector<void (*)()>& hooks() {
   static std::vector<void (*)()> h;
   return h;
 }
+bool g_exit_begun = false;
 }  // namespace
+
+bool exit_begun() { return g_exit_begun; }
 
 void run_exit_hooks() {
   auto& h = hooks();
@@ -33,7 +36,10 @@ using namespace mobase_impl;
 
 void BASE_AtExit(void (*hook)()) { hooks().push_back(hook); }
 
+bool BASE_ExitBegun() { return mobase_impl::exit_begun(); }
+
 void AEXEND(const int32_t& kind) {
+  g_exit_begun = true;
   if (auto r = BASE_Slot(65)) {
     slot_as<AEXIT_fn>(r)(kind);
     return;
@@ -48,6 +54,7 @@ void EXIT(const int32_t& value) {
   static bool ending = false;
   if (!ending) {
     ending = true;
+    g_exit_begun = true;
     if (QEXLIVE()) QEXQIT();
     run_exit_hooks();
   }

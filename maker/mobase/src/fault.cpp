@@ -1,6 +1,8 @@
 // The fault-injection test switch: ZEM_FAULT read once, operations counted per kind.
 #include "mobase/fault.h"
 
+#include "mobase/intr.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,20 +14,27 @@
 namespace {
 
 // The three kinds of FaultKind, "kill": the process kills itself (SIGKILL) at its n-th write
-// or rename, as a crash or a power cut would stop it there, and "interrupt": the process
-// raises SIGINT at its n-th rename, as a user pressing the interrupt key there would.
-constexpr int kKinds = 5;
+// or rename, as a crash or a power cut would stop it there; "interrupt": the process raises
+// SIGINT at its n-th rename, as a user pressing the interrupt key there would; and "stop": it
+// waits at its n-th write or rename until a signal interrupts it or SIGUSR1 lets it go on, so
+// that a test can signal it at that moment.
+constexpr int kKinds = 6;
 constexpr int kKill = 3;
 constexpr int kInterrupt = 4;
-const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill", "interrupt"};
+constexpr int kStop = 5;
+const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill", "interrupt", "stop"};
 
 // The settings, read once, and the operations counted so far (writers may run in threads).
 struct FaultBlock {
   std::once_flag read;
-  int64_t fail_at[kKinds] = {0, 0, 0, 0, 0};  // 0: never
-  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0};
+  int64_t fail_at[kKinds] = {0, 0, 0, 0, 0, 0};  // 0: never
+  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0, 0};
   std::string program;
 };
+
+// Set by SIGUSR1: a process waiting at its "stop" goes on.
+volatile sig_atomic_t g_go_on = 0;
+void go_on(int) { g_go_on = 1; }
 
 FaultBlock& faults() {
   static FaultBlock b;
@@ -75,6 +84,9 @@ void read_settings(FaultBlock& b) {
 }  // namespace
 
 bool FaultInject(FaultKind kind) {
+  // Every write and rename of a writer is a point where a command may end (a big allocation is
+  // not: what is being built may not be registered for removal yet).
+  if (kind != FaultKind::kAlloc) BASE_CheckInterrupt();
   FaultBlock& b = faults();
   std::call_once(b.read, [&b] { read_settings(b); });
   const int k = static_cast<int>(kind);
@@ -90,6 +102,15 @@ bool FaultInject(FaultKind kind) {
                  b.program.c_str());
     std::fflush(stderr);
     ::raise(SIGINT);
+  }
+  if (b.fail_at[kStop] != 0 && k != static_cast<int>(FaultKind::kAlloc) && ++b.count[kStop] == b.fail_at[kStop]) {
+    struct sigaction sa {};
+    sa.sa_handler = go_on;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGUSR1, &sa, nullptr);
+    std::fprintf(stderr, "ZEM_FAULT: stop %lld in %s\n", static_cast<long long>(b.fail_at[kStop]), b.program.c_str());
+    std::fflush(stderr);
+    for (int i = 0; i < 60000 && !g_go_on && !BASE_Interrupted(); ++i) ::usleep(1000);
   }
   if (b.fail_at[k] == 0) return false;
   const int64_t n = ++b.count[k];

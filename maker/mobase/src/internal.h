@@ -25,6 +25,7 @@ struct MessageBlock {
   bool holding = false;
   std::string held;          // messages kept while holding
   int32_t decimals = -1;     // default decimals of MESDBL when it passes a negative count
+  std::string cause;         // the cause the next error-level message shows
 };
 MessageBlock& messages();
 
@@ -46,5 +47,10 @@ bool read_stdin_line(std::string& line);
 
 // Exit hooks registered by the libraries.
 void run_exit_hooks();
+// The installation tree: $ZEMHOME, else "zemhome" beside the programs' directory ($ZEMBIN, else
+// this program's) when it exists; empty when there is none.
+std::string zem_home();
+// True once the command's exit routine (AEXEND) or EXIT has begun.
+bool exit_begun();
 
 }  // namespace mobase_impl

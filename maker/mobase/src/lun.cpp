@@ -2,6 +2,8 @@
 // full names and the table of open files.
 #include "mobase/lun.h"
 
+#include "mobase/mes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +147,7 @@ void MOPEN(const int32_t& unit, Fstr name, const int32_t& mode, int32_t& status)
     default: return;
   }
   close_text(unit);
-  int fd = ::open(n.c_str(), flags | O_CLOEXEC, 0644);
+  int fd = ::open(n.c_str(), flags | O_CLOEXEC, 0666);  // the umask decides
   if (fd < 0) return;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

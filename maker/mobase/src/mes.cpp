@@ -121,6 +121,9 @@ void issue(Fstr tmpl, int level) {
   MessageBlock& m = messages();
   std::string text = fill(tmpl.trim());
   if (level > m.severity) m.severity = level;
+  std::string cause;
+  cause.swap(m.cause);
+  if (level >= 2 && !cause.empty()) text += "\n" + cause;
   emit(text);
   m.routine.clear();
 }
@@ -173,6 +176,9 @@ void nonftlC(const char* text, int32_t code) { NONFTL(Fstr(text ? text : ""), co
 void errorC(const char* text, int32_t code) { ERROR(Fstr(text ? text : ""), code); }
 void fatalC(const char* text, int32_t code) { FATAL(Fstr(text ? text : ""), code); }
 void meschrC(const char* text, int32_t) { messages().queue.emplace_back(text ? text : ""); }
+
+void mescauseC(const char* text) { messages().cause = text ? text : ""; }
+std::string mescauseGet() { return messages().cause; }
 
 void MESIAM(Fstr name) { messages().who = std::string(name.trim()); }
 void MESWHO(Fstr name, int32_t& length) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
 #include "names_impl.h"
 
 namespace {
@@ -94,8 +95,8 @@ bool installation_name(const std::string& name, int32_t kind, std::string& full)
     default: return false;
   }
   full.clear();
-  const char* home = std::getenv("ZEMHOME");
-  if (!home || !*home) return true;
+  const std::string home = zem_home();
+  if (home.empty()) return true;
   full = joined(normalised(joined(home, sub)), name);
   return true;
 }

@@ -16,43 +16,32 @@
 
 #include "mobase/exit.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
+#include "mobase/mes.h"
+#include "mobase/temps.h"
 #include "units.h"
 
 namespace mobase_impl {
 
 std::string scratch_dir() {
-  const char* t = std::getenv("TMP");
+  const char* t = std::getenv("TMPDIR");
+  if (!t || !*t) t = std::getenv("TMP");
   std::string d = (t && *t) ? t : "/tmp";
   while (d.size() > 1 && d.back() == '/') d.pop_back();
   return d;
 }
 
-namespace {
-bool random_bytes(unsigned char* p, size_t n) {
-  while (n > 0) {
-    ssize_t got = ::getrandom(p, n, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
+void scratch_failed(int err) {
+  std::string text = "Cannot write a scratch file in " + scratch_dir() + ": " + std::strerror(err ? err : EIO);
+  mescauseC(text.c_str());
 }
-}  // namespace
 
 int create_scratch(std::string& name) {
-  static const char hex[] = "0123456789abcdef";
   std::string dir = scratch_dir();
+  // Scratch files that processes ended without removing go first.
+  BASE_SweepStale(dir);
   for (int attempt = 0; attempt < 64; ++attempt) {
-    unsigned char r[10];
-    if (!random_bytes(r, sizeof r)) return -1;
-    std::string n = dir + "/morvane-";
-    for (unsigned char c : r) {
-      n.push_back(hex[c >> 4]);
-      n.push_back(hex[c & 15]);
-    }
+    std::string n = BASE_ScratchName(dir);
     int fd = ::open(n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::fchmod(fd, 0600);
@@ -90,7 +79,10 @@ struct Scratch {
   void remove() {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (!name.empty() && owner == ::getpid()) ::unlink(name.c_str());
+    if (!name.empty() && owner == ::getpid()) {
+      ::unlink(name.c_str());
+      BASE_TempDrop(name);
+    }
     name.clear();
   }
   bool write_all(const char* p, size_t n) {
@@ -98,6 +90,7 @@ struct Scratch {
       ssize_t w = fault_pwrite(fd, p, n, end);
       if (w < 0) {
         if (errno == EINTR) continue;
+        scratch_failed(errno);
         return false;
       }
       p += w;
@@ -176,24 +169,28 @@ void SCRGET(int32_t& unit, int32_t& status) {
   s->owner = ::getpid();
   s->fd = create_scratch(s->name);
   if (s->fd < 0) {
+    scratch_failed(errno);
     s->name.clear();
     give_unit(u);
     unit = -1;
     return;
   }
+  BASE_TempAdd(s->name);
+  // In the block at once, so that the end hook finds it whatever comes next.
+  Scratch* made = s.get();
+  UnitEntry& e = unit_pool().units[u];
+  e.name = s->name;
+  e.release = release_scratch;
+  b.units[u] = std::move(s);
   try {
     fault_alloc();
-    s->wbuf.resize(kBuffer);
-    s->rbuf.resize(kBuffer);
+    made->wbuf.resize(kBuffer);
+    made->rbuf.resize(kBuffer);
   } catch (const std::bad_alloc&) {
     give_unit(u);
     unit = -1;
     return;
   }
-  UnitEntry& e = unit_pool().units[u];
-  e.name = s->name;
-  e.release = release_scratch;
-  b.units[u] = std::move(s);
   unit = u;
   status = 0;
 }
@@ -225,6 +222,7 @@ void BWRITE(const int32_t& unit, const int32_t& n, const int32_t* words, int32_t
 }
 
 void BREAD(const int32_t& unit, const int32_t& n, int32_t* words, int32_t& end) {
+  BASE_CheckInterrupt();
   Scratch* s = unit_scratch(unit);
   end = -1;
   if (!s || n < 0) return;

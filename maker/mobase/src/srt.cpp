@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mobase/fault.h"
+#include "mobase/intr.h"
 #include "units.h"
 
 using namespace mobase_impl;
@@ -31,6 +32,7 @@ struct SortFile {
     std::string name;
     fd = create_scratch(name);
     if (fd >= 0) ::unlink(name.c_str());
+    else scratch_failed(errno);
   }
   ~SortFile() {
     if (fd >= 0) ::close(fd);
@@ -68,6 +70,7 @@ class Writer {
       ssize_t w = fault_pwrite(fd_, p, n, off_);
       if (w < 0) {
         if (errno == EINTR) continue;
+        scratch_failed(errno);
         return false;
       }
       p += w;
@@ -244,6 +247,7 @@ int32_t sort_all(SrtSupply supply, SrtCompare compare, SrtOutput output, size_t 
         buf.resize(cap * reclen);
       }
       int32_t end = 0;
+      if ((count & 0xffff) == 0) BASE_CheckInterrupt();
       supply(buf.data() + count * reclen, end);
       if (end) {
         ended = true;

@@ -35,5 +35,7 @@ std::string scratch_dir();
 // Creates a new file with an unguessable lower-case name in the scratch directory, exclusively,
 // mode 0600; returns its descriptor (read and write) and its name, or -1.
 int create_scratch(std::string& name);
+// Records the cause of a failed write (or creation) of a scratch file for the next error message.
+void scratch_failed(int err);
 
 }  // namespace mobase_impl

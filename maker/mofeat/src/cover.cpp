@@ -58,6 +58,13 @@ void spoil_writer(const char* what) {
   if (Pending* p = find_pending(writer().cover)) p->spoiled = true;
 }
 
+// A file of the coverage being written cannot be written: the command stops here, with one
+// message that names the file and the cause, rather than on every record that follows.
+[[noreturn]] void writer_failed(const char* what) {
+  if (Pending* p = find_pending(writer().cover)) p->spoiled = true;
+  fatalC(what, -1);
+}
+
 std::vector<std::string> list_dir(const std::string& dir) {
   std::vector<std::string> names;
   DIR* d = ::opendir(dir.c_str());
@@ -179,7 +186,7 @@ void PUTLIN(const int32_t& number, const int32_t& npts, const double* xy) {
   if (!w.arc_unit) ARCCRE(w.arc_unit, Fstr(w.cover), 1, 1, st);
   if (st != kOk || !w.arc_unit) {
     w.arc_unit = 0;
-    spoil_writer("Cannot create the ARC file of the coverage being written (PUTLIN)");
+    writer_failed("Cannot create the ARC file of the coverage being written (PUTLIN)");
     return;
   }
   if (npts < 0) {
@@ -199,7 +206,7 @@ void PUTLIN(const int32_t& number, const int32_t& npts, const double* xy) {
   if (st == kBadCoord)
     spoil_writer("A vertex that the precision of the coverage cannot hold (PUTLIN)");
   else if (st != kOk)
-    spoil_writer("Cannot write an arc (PUTLIN)");
+    writer_failed("Cannot write an arc (PUTLIN)");
 }
 
 void PUTLAB(const int32_t& number, const int32_t& id, const double& x, const double& y, const double& v1,
@@ -213,7 +220,7 @@ void PUTLAB(const int32_t& number, const int32_t& id, const double& x, const dou
   if (!w.lab_unit) LABCRE(w.lab_unit, Fstr(w.cover), 1, 1, st);
   if (st != kOk || !w.lab_unit) {
     w.lab_unit = 0;
-    spoil_writer("Cannot create the label file of the coverage being written (PUTLAB)");
+    writer_failed("Cannot create the label file of the coverage being written (PUTLAB)");
     return;
   }
   int32_t ipart[mofeat::kLabInt] = {number, id};
@@ -222,7 +229,7 @@ void PUTLAB(const int32_t& number, const int32_t& id, const double& x, const dou
   if (st == kBadCoord)
     spoil_writer("A value that the precision of the coverage cannot hold (PUTLAB)");
   else if (st != kOk)
-    spoil_writer("Cannot write a label point (PUTLAB)");
+    writer_failed("Cannot write a label point (PUTLAB)");
 }
 
 void PUTPNT(const int32_t& number, const double& x, const double& y) {

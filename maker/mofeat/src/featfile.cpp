@@ -8,6 +8,9 @@
 #include <string>
 
 #include "internal.h"
+#include "mobase/exit.h"
+#include "mobase/mes.h"
+#include "trust.h"
 #include "mofeat/arc.h"
 #include "mofeat/cover.h"
 
@@ -55,6 +58,20 @@ UnitBlock& units() {
 int32_t corrupt(const char* what, const std::string& path) {
   report(what, path);
   return kCorrupt;
+}
+
+// A file being written could not be completed: the command stops with one message, the cause
+// (the file and the system's reason) when it is known. While the command ends, only reported.
+void write_failed(const std::string& path) {
+  std::string cause = mescauseGet();
+  if (process_ending() || BASE_ExitBegun()) {
+    report("Cannot write file", path);
+    return;
+  }
+  mescauseC("");
+  const std::string text = cause.empty() ? "Cannot write file: " + path : cause;
+  meschrC(text.c_str(), 0);
+  fatalC("%1%", -1);
 }
 
 int32_t word_at(const char* p, int32_t word) {
@@ -240,7 +257,7 @@ int32_t open_file(const std::string& path, FKind kind, FeatFile& f) {
   f.path = path;
   int32_t st = f.store.open_read(path);
   if (st == kMissing) return kMissing;
-  if (st != kOk) return corrupt("Cannot read file", path);
+  if (st != kOk) return corrupt(unreadable_text().c_str(), path);
   const uint64_t size = f.store.size();
   if (size < kHeadBytes) return corrupt("Truncated file", path);
   std::string head(f.store.view(0, kHeadBytes), kHeadBytes);
@@ -402,7 +419,7 @@ int32_t open_feature(FKind kind, int32_t member, Fstr cover, const std::string& 
     Writer w;
     put_head(w, magic_of(kind), f->precision, -1);  // completed when the unit is closed
     if (!f->store.create(ref.dir, file) || !f->store.append(w.b.data(), w.b.size())) {
-      report("Cannot write file", f->path);
+      report("Cannot write file", user_path(f->path));
       return kWriteFailed;
     }
   } else {
@@ -440,8 +457,8 @@ bool close_feature(int32_t unit, FKind kind) {
   if (f->writable && (f->created || f->dirty) && !gone) {
     ok = put_in_place(*f);
     if (!ok) {
-      report("Cannot write file", f->path);
       if (f->pending) f->pending->spoiled = true;
+      write_failed(user_path(f->path));
     } else if (f->temp_arc) {
       transient_add(f->path);  // removed at the end unless renamed over the ARC file
     }

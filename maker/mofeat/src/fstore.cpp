@@ -12,6 +12,7 @@
 
 #include "mobase/fault.h"
 #include "store.h"
+#include "trust.h"
 
 namespace mofeat_impl {
 
@@ -23,6 +24,7 @@ bool pwrite_all(int fd, const char* p, size_t n, uint64_t off) {
   while (n > 0) {
     ssize_t k = fault_pwrite(fd, p, n, static_cast<off_t>(off));
     if (k < 0 && errno == EINTR) continue;
+    if (k == 0) errno = ENOSPC;
     if (k <= 0) return false;
     p += k;
     n -= static_cast<size_t>(k);
@@ -194,10 +196,11 @@ void FileStore::touch(uint64_t off, size_t n) {
 
 int32_t FileStore::open_read(const std::string& path) {
   close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular(path);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kCorrupt;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    last_open_problem().err = errno;
     ::close(fd);
     return kCorrupt;
   }
@@ -294,6 +297,7 @@ void FileStore::release(uint64_t from, uint64_t to) {
 bool FileStore::write_direct(uint64_t off, const char* p, size_t n) {
   if (!block_.empty() && off < block_at_ + block_.size() && off + n > block_at_) block_.clear();
   if (!pwrite_all(fd_, p, n, off)) {
+    note_write_failure(path_, errno ? errno : ENOSPC);
     failed_ = true;
     return false;
   }
@@ -336,6 +340,7 @@ bool FileStore::append_zeros(uint64_t n) {
 bool FileStore::append_file(const FileStore& from, uint64_t off, uint64_t n) {
   if (!flush() || from.fd_ < 0) return false;
   if (!copy_bytes(from.fd_, off, fd_, flushed_, n)) {
+    note_write_failure(path_, errno ? errno : EIO);
     failed_ = true;
     return false;
   }
@@ -359,7 +364,11 @@ bool FileStore::write_at(uint64_t off, const void* p, size_t n) {
 }
 
 bool FileStore::finish(std::string& temp) {
-  bool ok = temp_ && flush() && fault_fsync(fd_) == 0;
+  bool ok = temp_ && flush();
+  if (ok && fault_fsync(fd_) != 0) {
+    note_write_failure(path_, errno);
+    ok = false;
+  }
   unmap();
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;

@@ -14,9 +14,11 @@
 #include "mobase/fault.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
+#include "mobase/temps.h"
 #include "mobase/wsnames.h"
 #include "mofeat/cover.h"
 #include "store.h"
+#include "trust.h"
 
 namespace mofeat_impl {
 
@@ -181,10 +183,11 @@ void report(const char* what, const std::string& path) {
 
 int32_t read_file(const std::string& path, std::string& out) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular(path);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kCorrupt;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    last_open_problem().err = errno;
     ::close(fd);
     return kCorrupt;
   }
@@ -193,7 +196,12 @@ int32_t read_file(const std::string& path, std::string& out) {
   while (got < out.size()) {
     ssize_t k = ::read(fd, out.data() + got, out.size() - got);
     if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
+    if (k < 0) {
+      last_open_problem().err = errno;
+      ::close(fd);
+      return kCorrupt;
+    }
+    if (k == 0) break;
     got += static_cast<size_t>(k);
   }
   ::close(fd);
@@ -202,25 +210,34 @@ int32_t read_file(const std::string& path, std::string& out) {
 }
 
 namespace {
-bool write_all(int fd, const std::string& bytes) {
+bool write_all(int fd, const std::string& bytes, const std::string& path) {
   size_t put = 0;
   while (put < bytes.size()) {
     ssize_t k = fault_write(fd, bytes.data() + put, bytes.size() - put);
     if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
+    if (k <= 0) {
+      note_write_failure(path, k < 0 ? errno : ENOSPC);
+      return false;
+    }
     put += static_cast<size_t>(k);
   }
-  return fault_fsync(fd) == 0;
+  if (fault_fsync(fd) == 0) return true;
+  note_write_failure(path, errno);
+  return false;
 }
 
 }  // namespace
 
 int create_hidden(const std::string& dir, const std::string& stem, std::string& name) {
   for (int tries = 0; tries < 16; ++tries) {
-    name = join(dir, "." + stem + "." + random_text(8));
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // The name records its owner, so that a later process can remove it once the owner ended.
+    name = BASE_TempName(dir, stem, "tmp");
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) {
+      note_write_failure(join(dir, stem), errno);
+      return -1;
+    }
   }
   return -1;
 }
@@ -230,7 +247,7 @@ bool write_temp(const std::string& dir, const std::string& stem, const std::stri
   int fd = create_hidden(dir.empty() ? "." : dir, stem, temp);
   if (fd < 0) return false;
   transient_add(temp);
-  bool ok = write_all(fd, bytes);
+  bool ok = write_all(fd, bytes, temp);
   ok = (::close(fd) == 0) && ok;
   if (!ok) {
     ::unlink(temp.c_str());
@@ -240,7 +257,9 @@ bool write_temp(const std::string& dir, const std::string& stem, const std::stri
 }
 
 bool commit_file(const std::string& temp, const std::string& path) {
+  keep_mode(temp, path);
   if (fault_rename(temp.c_str(), path.c_str()) != 0) {
+    note_write_failure(path, errno);
     ::unlink(temp.c_str());
     transient_forget(temp);
     return false;
@@ -320,7 +339,9 @@ bool cover_ref(const std::string& name_in, CoverRef& ref) {
   std::string a = absolute(name);
   std::string b = base_of(a);
   if (b.empty() || b == "/") return false;
+  ref.given = name;
   ref.final = join(dir_of(a), lower(b));
+  sweep_workspace(dir_of(ref.final));
   if (Pending* p = find_pending(ref.final)) {
     ref.pending = p;
     ref.dir = p->temp;

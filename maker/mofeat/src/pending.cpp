@@ -13,8 +13,12 @@
 
 #include "mobase/exit.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
+#include "mobase/mes.h"
+#include "mobase/temps.h"
 #include "qtab.h"
 #include "store.h"
+#include "trust.h"
 
 namespace mofeat_impl {
 
@@ -68,7 +72,7 @@ bool move_replacing(const std::string& fresh, const std::string& old_place) {
     return true;
   }
   // Without an exchange: the old one steps aside under a hidden name first.
-  std::string aside = join(dir_of(old_place), "." + base_of(old_place) + ".old." + random_text(8));
+  std::string aside = BASE_TempName(dir_of(old_place), base_of(old_place), "old");
   if (::rename(old_place.c_str(), aside.c_str()) != 0) return false;
   if (::rename(fresh.c_str(), old_place.c_str()) != 0) {
     ::rename(aside.c_str(), old_place.c_str());
@@ -76,6 +80,23 @@ bool move_replacing(const std::string& fresh, const std::string& old_place) {
   }
   remove_tree(aside);
   return true;
+}
+
+// A coverage put in place takes the modes that the umask leaves (it was private while built),
+// keeping the set-group-id bit it inherited.
+void open_up(const std::string& dir) {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st;
+  mode_t sgid = ::stat(dir.c_str(), &st) == 0 ? (st.st_mode & S_ISGID) : 0;
+  ::chmod(dir.c_str(), (0777 & ~mask) | sgid);
+}
+
+// Something else took the final name while the coverage was built.
+void appeared(const Pending& p) {
+  if (process_ending()) return;
+  std::string text = user_path(p.final) + " appeared while the coverage was being written; it is left as it is";
+  mescauseC(text.c_str());
 }
 
 void cleanup() {
@@ -105,12 +126,14 @@ void hook_exit() {
 void transient_add(const std::string& path) {
   hook_exit();
   store().transient.push_back({path, ::getpid()});
+  BASE_TempAdd(path);
 }
 
 void transient_forget(const std::string& path) {
   auto& t = store().transient;
   for (auto it = t.begin(); it != t.end(); ++it) {
     if (it->path == path) {
+      if (it->pid == ::getpid()) BASE_TempDrop(path);
       t.erase(it);
       return;
     }
@@ -143,18 +166,35 @@ int32_t start_pending(CoverRef& ref, int32_t precision, bool replace) {
   if (ref.pending) return kRefused;
   std::string parent = dir_of(ref.final);
   if (!is_dir(parent)) return kMissing;
-  if (exists(ref.final)) {
-    // Only a coverage can be replaced, and only when asked to.
-    if (!replace || !ref.exists || ref.precision == 0) return kRefused;
+  // The output is locked first, so that what is checked here stays so until it is in place.
+  if (BASE_ClaimOutput(ref.final, ref.given.empty() ? ref.final : ref.given) != 0) return kMissing;
+  struct stat st;
+  const bool had = ::lstat(ref.final.c_str(), &st) == 0;
+  // Only a coverage can be replaced, and only when asked to.
+  if (had && (!replace || !ref.exists || ref.precision == 0)) {
+    BASE_ReleaseOutput(ref.final);
+    return kRefused;
   }
-  std::string tmpl = join(parent, "." + base_of(ref.final) + ".XXXXXX");
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) return kMissing;  // private (0700) while it is being built
+  std::string temp;
+  for (int tries = 0; tries < 16 && temp.empty(); ++tries) {
+    // Private (0700) while it is being built; its name records its owner.
+    std::string name = BASE_TempName(parent, base_of(ref.final), "tmp");
+    if (::mkdir(name.c_str(), 0700) == 0) temp = name;
+    else if (errno != EEXIST) break;
+  }
+  if (temp.empty()) {
+    note_write_failure(ref.final, errno);
+    BASE_ReleaseOutput(ref.final);
+    return kMissing;
+  }
+  BASE_TempAdd(temp);
   hook_exit();
   auto p = std::make_unique<Pending>();
   p->final = ref.final;
-  p->temp = buf.data();
+  p->temp = temp;
+  p->had = had;
+  p->had_dev = had ? static_cast<uint64_t>(st.st_dev) : 0;
+  p->had_ino = had ? static_cast<uint64_t>(st.st_ino) : 0;
   p->precision = precision == 2 ? 2 : 1;
   p->conv = ref.conv;
   p->replace = replace;
@@ -170,10 +210,17 @@ int32_t start_pending(CoverRef& ref, int32_t precision, bool replace) {
   return kOk;
 }
 
+// The coverage is in place or gone: its temporary name and its output lock go.
+void settle(Pending& p) {
+  BASE_TempDrop(p.temp);
+  BASE_ReleaseOutput(p.final);
+}
+
 void discard_pending(Pending& p) {
   if (p.done) return;
   p.done = true;
   remove_tree(p.temp);
+  settle(p);
   for (auto& t : p.tables) {
     ::unlink(t.temp.c_str());
     transient_forget(t.temp);
@@ -200,6 +247,7 @@ int32_t commit_new(Pending& p) {
   if (ok && !move_noreplace(p.temp, p.final)) {
     ok = false;
     refused = exists(p.final);
+    if (refused) appeared(p);
   }
   if (!ok) {
     for (size_t i = 0; i < entered; ++i) {
@@ -211,9 +259,8 @@ int32_t commit_new(Pending& p) {
   }
   p.done = true;
   p.tables.clear();
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(p.final.c_str(), 0777 & ~mask);
+  settle(p);
+  open_up(p.final);
   sync_dir(dir_of(p.final));
   return kOk;
 }
@@ -226,10 +273,14 @@ int32_t commit_pending(Pending& p) {
     discard_pending(p);
     return kWriteFailed;
   }
-  bool had = exists(p.final);
+  struct stat st;
+  bool had = ::lstat(p.final.c_str(), &st) == 0;
   if (!had) return commit_new(p);
   bool moved;
-  if (!p.replace || !is_dir(p.final)) {
+  // Only what was there when the coverage was started is replaced.
+  if (!p.replace || !is_dir(p.final) || !p.had || static_cast<uint64_t>(st.st_dev) != p.had_dev ||
+      static_cast<uint64_t>(st.st_ino) != p.had_ino) {
+    appeared(p);
     discard_pending(p);
     return kRefused;
   }
@@ -240,9 +291,8 @@ int32_t commit_pending(Pending& p) {
     return refused ? kRefused : kWriteFailed;
   }
   p.done = true;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(p.final.c_str(), 0777 & ~mask);
+  settle(p);
+  open_up(p.final);
   sync_dir(dir_of(p.final));
   // The attribute tables defined for the coverage enter its QIRO directory now; a replaced
   // coverage's other tables go with the old coverage.

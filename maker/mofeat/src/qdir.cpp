@@ -12,6 +12,7 @@
 
 #include "mobase/wsnames.h"
 #include "qtab.h"
+#include "trust.h"
 
 namespace mofeat_impl {
 
@@ -215,7 +216,7 @@ int32_t load_qdir(const std::string& dir_abs, QDir& d) {
   std::string bytes;
   int32_t st = read_file(path, bytes);
   if (st == kMissing) return kOk;
-  if (st != kOk) return corrupt("Cannot read file", path);
+  if (st != kOk) return corrupt(unreadable_text().c_str(), path);
   Reader r(bytes);
   int32_t magic = r.i32(), version = r.i32(), size = r.i32(), count = r.i32();
   if (r.bad) return corrupt("Truncated file", path);

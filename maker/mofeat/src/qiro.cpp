@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qtab.h"
+#include "trust.h"
 
 namespace mofeat_impl {
 
@@ -305,7 +306,7 @@ void VIVIRU(Fstr table, Fstr dir, Fstr word, const int32_t& access, int32_t& han
   QHandle h;
   if ((status = open_table_file(path, h.t)) != kOk) {
     if (status == kMissing || !h.t.store.is_open()) {
-      report("Missing or unreadable table file", path);
+      report(status == kMissing ? "Missing table file" : unreadable_text().c_str(), path);
       status = kCorrupt;
     }
     return;
@@ -330,7 +331,7 @@ void INFDEF(Fstr table, Fstr dir, Fstr word, const int32_t& tmpl, int32_t& handl
     status = kRefused;
     return;
   }
-  if (!is_dir(dabs) && ::mkdir(dabs.c_str(), 0755) != 0 && !is_dir(dabs)) {
+  if (!is_dir(dabs) && ::mkdir(dabs.c_str(), 0777) != 0 && !is_dir(dabs)) {  // the umask decides
     status = kMissing;
     return;
   }

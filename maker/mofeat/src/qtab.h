@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fstore.h"
+#include "mobase/intr.h"
 #include "store.h"
 
 namespace mofeat_impl {
@@ -56,14 +57,17 @@ bool new_table_file(const Table& t, const std::string& dir, FileStore& out);
 bool finish_table_file(Table& t, std::string& temp);
 
 // Holds an exclusive lock on a QIRO directory while its directory file is read and rewritten.
+// A command is not ended by an interrupt meanwhile (its end would wait for this lock).
 struct DirLock {
   int fd = -1;
   explicit DirLock(const std::string& dir) {
+    BASE_DeferInterrupts(1);
     fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) ::flock(fd, LOCK_EX);
   }
   ~DirLock() {
     if (fd >= 0) ::close(fd);
+    BASE_DeferInterrupts(-1);
   }
   DirLock(const DirLock&) = delete;
   DirLock& operator=(const DirLock&) = delete;

@@ -151,10 +151,15 @@ struct Pending {
   int32_t open_files = 0;
   int pid = 0;
   std::vector<DeferredTable> tables;
+  // What was under the final name when the coverage was started (with its output locked): a
+  // move into place never replaces anything else.
+  bool had = false;
+  uint64_t had_dev = 0, had_ino = 0;
 };
 
 // A coverage name resolved.
 struct CoverRef {
+  std::string given;  // the name as given
   std::string final;  // absolute, name lower-cased
   std::string dir;    // where its files are now
   Pending* pending = nullptr;

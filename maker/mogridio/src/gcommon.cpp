@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "internal.h"
 #include "mobase/wsnames.h"
 #include "mobase/fault.h"
+#include "mobase/mes.h"
 #include "mogridio/grid.h"
 
 static_assert(std::endian::native == std::endian::little, "headers are written in host order");
@@ -55,8 +57,10 @@ void split_path(const std::string& path, std::string& dir, std::string& base) {
 std::string header_file(const std::string& path) {
   struct stat st;
   for (int32_t names : {kNamesNew, kNamesPre}) {
+    // Whatever stands under a header's name makes the directory a grid: one that is no
+    // regular file is refused when the grid is read, not taken for an absent grid.
     std::string hdr = path + "/" + wsn_file(names, "hdr");
-    if (stat(hdr.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return hdr;
+    if (lstat(hdr.c_str(), &st) == 0) return hdr;
   }
   return {};
 }
@@ -71,6 +75,25 @@ bool is_grid(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return !header_file(path).empty();
+}
+
+void set_cause(const std::string& text) { mescauseC(text.c_str()); }
+
+int open_regular(const std::string& file) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    set_cause(file + ": " + std::strerror(errno));
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    set_cause(file + " is not a regular file");
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 bool remove_tree(const std::string& path) {
@@ -96,32 +119,61 @@ T get(const unsigned char* b, int off) {
 
 }  // namespace
 
-bool header_valid(const GridHeader& h) {
-  if (h.type != kGridInteger && h.type != kGridFloat) return false;
-  if (h.nrows < 1 || h.ncols < 1 || h.features < 0) return false;
+std::string header_problem(const GridHeader& h) {
+  if (h.type != kGridInteger && h.type != kGridFloat) return "an unknown cell type " + std::to_string(h.type);
+  if (h.nrows < 1 || h.ncols < 1) return "a size of " + std::to_string(h.ncols) + " x " + std::to_string(h.nrows) + " cells";
+  if (h.features < 0) return "a negative feature count";
   for (double v : {h.box[0], h.box[1], h.box[2], h.box[3], h.cell[0], h.cell[1], h.nodata, h.min,
                    h.max, h.mean, h.stdv})
-    if (!std::isfinite(v)) return false;
-  if (!(h.box[0] < h.box[2]) || !(h.box[1] < h.box[3])) return false;
-  if (!(h.cell[0] > 0) || !(h.cell[1] > 0)) return false;
-  if (h.count < 0 || h.count > static_cast<int64_t>(h.nrows) * h.ncols) return false;
-  if (h.count > 0 && !(h.min <= h.max)) return false;
+    if (!std::isfinite(v)) return "a value that is not a finite number";
+  if (!(h.box[0] < h.box[2]) || !(h.box[1] < h.box[3])) return "an empty extent";
+  if (!(h.cell[0] > 0) || !(h.cell[1] > 0)) return "a cell size that is not positive";
+  if (h.count < 0 || h.count > static_cast<int64_t>(h.nrows) * h.ncols) return "a data-cell count out of range";
+  if (h.count > 0 && !(h.min <= h.max)) return "a minimum above the maximum";
   if (h.type == kGridInteger &&
       (h.nodata != std::trunc(h.nodata) || h.nodata < -2147483648.0 || h.nodata > 2147483647.0))
-    return false;
+    return "a NODATA value that is no 32-bit integer";
   if (h.type == kGridFloat && static_cast<double>(static_cast<float>(h.nodata)) != h.nodata)
-    return false;
-  return true;
+    return "a NODATA value that is no single-precision number";
+  return {};
 }
+
+bool header_valid(const GridHeader& h) { return header_problem(h).empty(); }
 
 int32_t read_header(const std::string& path, GridHeader& h) {
   if (!is_grid(path)) return -2;
-  std::ifstream in(header_file(path), std::ios::binary);
-  if (!in) return -3;
+  const std::string file = header_file(path);
+  int fd = open_regular(file);
+  if (fd < 0) return -3;
   unsigned char b[kHeaderSize + 1];
-  in.read(reinterpret_cast<char*>(b), sizeof b);
-  if (in.gcount() != kHeaderSize) return -3;  // short, or longer than a header
-  if (std::memcmp(b, kMagic, 4) != 0 || get<int32_t>(b, 4) != kHeaderVersion) return -3;
+  std::size_t got = 0;
+  while (got < sizeof b) {
+    ssize_t n = ::read(fd, b + got, sizeof b - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      set_cause(file + ": " + std::strerror(errno));
+      ::close(fd);
+      return -3;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != static_cast<std::size_t>(kHeaderSize)) {  // short, or longer than a header
+    struct stat st;
+    long long size = ::stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : static_cast<long long>(got);
+    set_cause(file + " is " + std::to_string(size) + " bytes long; a grid header is " + std::to_string(kHeaderSize));
+    return -3;
+  }
+  if (std::memcmp(b, kMagic, 4) != 0) {
+    set_cause(file + " is not a grid header");
+    return -3;
+  }
+  if (get<int32_t>(b, 4) != kHeaderVersion) {
+    set_cause(file + " is a grid header of format version " + std::to_string(get<int32_t>(b, 4)) +
+              "; this system reads version " + std::to_string(kHeaderVersion));
+    return -3;
+  }
   GridHeader r;
   r.type = get<int32_t>(b, 8);
   r.nrows = get<int32_t>(b, 12);
@@ -136,7 +188,11 @@ int32_t read_header(const std::string& path, GridHeader& h) {
   r.max = get<double>(b, 96);
   r.mean = get<double>(b, 104);
   r.stdv = get<double>(b, 112);
-  if (!header_valid(r)) return -3;
+  std::string problem = header_problem(r);
+  if (!problem.empty()) {
+    set_cause(file + " is damaged: it holds " + problem);
+    return -3;
+  }
   h = r;
   return 0;
 }

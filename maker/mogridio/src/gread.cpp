@@ -2,6 +2,7 @@
 #include "mogridio/gread.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "internal.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
 #include "mogridio/grid.h"
 
 using namespace mogridio_impl;
@@ -30,6 +32,7 @@ struct TileRow {
 
 struct Layer {
   GridHeader hdr;
+  std::string file;  // the cells file, as the user named the grid
   TIFF* tif = nullptr;
   uint32_t tile_w = 0, tile_h = 0, across = 0;
   std::array<TileRow, 2> cache;   // the two tile rows used last
@@ -72,27 +75,48 @@ int32_t header_of(const char* layer, GridHeader& h) {
   return read_header(path, h);
 }
 
-// Checks that the cells file is a tiled TIFF of the header's size and type.
-bool cells_match(TIFF* tif, Layer& l) {
+// The kind of cell a TIFF holds, for messages ("16-bit unsigned integers").
+std::string cell_kind(uint16_t bits, uint16_t format) {
+  const char* kind = format == SAMPLEFORMAT_IEEEFP ? "floating-point numbers"
+                     : format == SAMPLEFORMAT_INT  ? "integers"
+                                                   : "unsigned integers";
+  return std::to_string(bits) + "-bit " + kind;
+}
+
+// Checks that the cells file is a tiled TIFF of the header's size and type; else sets the cause
+// (what is wrong in the file) and gives false.
+bool cells_match(TIFF* tif, Layer& l, const std::string& file) {
   uint32_t width = 0, length = 0, tw = 0, th = 0;
   uint16_t bits = 0, samples = 0, format = 0, planar = 0;
-  if (!TIFFIsTiled(tif)) return false;
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length) ||
-      !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th))
+  auto wrong = [&](const std::string& what) {
+    set_cause(file + " " + what);
     return false;
+  };
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length))
+    return wrong("gives no image size");
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   const GridHeader& h = l.hdr;
-  if (width != static_cast<uint32_t>(h.ncols) || length != static_cast<uint32_t>(h.nrows)) return false;
-  if (bits != 32 || samples != 1 || planar != PLANARCONFIG_CONTIG) return false;
-  if (format != (h.type == kGridInteger ? SAMPLEFORMAT_INT : SAMPLEFORMAT_IEEEFP)) return false;
-  if (tw == 0 || th == 0) return false;
+  if (width != static_cast<uint32_t>(h.ncols) || length != static_cast<uint32_t>(h.nrows))
+    return wrong("is " + std::to_string(width) + " x " + std::to_string(length) + " cells, the header says " +
+                 std::to_string(h.ncols) + " x " + std::to_string(h.nrows));
+  if (samples != 1) return wrong("has " + std::to_string(samples) + " bands; a grid has one");
+  const uint16_t want = h.type == kGridInteger ? SAMPLEFORMAT_INT : SAMPLEFORMAT_IEEEFP;
+  if (bits != 32 || format != want)
+    return wrong("holds " + cell_kind(bits, format) + ", the header says " + cell_kind(32, want));
+  if (planar != PLANARCONFIG_CONTIG) return wrong("keeps its samples in separate planes");
+  if (!TIFFIsTiled(tif)) return wrong("is not a tiled TIFF");
+  if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0)
+    return wrong("gives no tile size");
   uint64_t bytes = uint64_t{tw} * th * 4;
-  if (bytes > kMaxTileBytes || static_cast<uint64_t>(TIFFTileSize64(tif)) != bytes) return false;
+  if (bytes > kMaxTileBytes || static_cast<uint64_t>(TIFFTileSize64(tif)) != bytes)
+    return wrong("has tiles of " + std::to_string(tw) + " x " + std::to_string(th) + " cells, larger than a grid's");
   uint64_t across = (uint64_t{width} + tw - 1) / tw, down = (uint64_t{length} + th - 1) / th;
-  if (TIFFNumberOfTiles(tif) != across * down) return false;
+  if (TIFFNumberOfTiles(tif) != across * down)
+    return wrong("has " + std::to_string(TIFFNumberOfTiles(tif)) + " tiles where its size needs " +
+                 std::to_string(across * down));
   l.tile_w = tw;
   l.tile_h = th;
   l.across = static_cast<uint32_t>(across);
@@ -121,7 +145,11 @@ const uint32_t* tile_of(Layer& l, int64_t trow, uint32_t tcol) {
     fault_alloc();
     t.resize(static_cast<std::size_t>(l.tile_w) * l.tile_h);
     ttile_t index = TIFFComputeTile(l.tif, tcol * l.tile_w, static_cast<uint32_t>(trow) * l.tile_h, 0, 0);
-    if (TIFFReadEncodedTile(l.tif, index, t.data(), bytes) != bytes) return nullptr;
+    if (TIFFReadEncodedTile(l.tif, index, t.data(), bytes) != bytes) {
+      const std::string& m = tiff_message();
+      set_cause(l.file + ": tile " + std::to_string(index) + " cannot be read" + (m.empty() ? std::string() : " (" + m + ")"));
+      return nullptr;
+    }
     slot->ready[tcol] = 1;
   }
   return t.data();
@@ -170,8 +198,18 @@ int32_t open_layer(const char* layer, const char* spec, int32_t mode, int32_t* t
   std::size_t slot = 0;
   while (slot < open.size() && open[slot]) ++slot;
   if (slot >= kMaxLayers) return -4;
-  l->tif = open_tiff(path + "/" + kCellsFile, "r");
-  if (!l->tif || !cells_match(l->tif, *l)) return -3;
+  l->file = path + "/" + kCellsFile;
+  // A FIFO or a device under the cells file's name is refused before the TIFF library opens it.
+  int fd = open_regular(l->file);
+  if (fd < 0) return -3;
+  ::close(fd);
+  l->tif = open_tiff(l->file, "r");
+  if (!l->tif) {
+    const std::string& m = tiff_message();
+    set_cause(l->file + " is not a readable TIFF file" + (m.empty() ? std::string() : " (" + m + ")"));
+    return -3;
+  }
+  if (!cells_match(l->tif, *l, l->file)) return -3;
   *type = l->hdr.type;
   std::memcpy(box, l->hdr.box, sizeof l->hdr.box);
   std::memcpy(cellsize, l->hdr.cell, sizeof l->hdr.cell);
@@ -241,6 +279,7 @@ int32_t WindowCols() { return readers().window.set ? readers().window.cols : 0; 
 namespace {
 
 int32_t read_row(int32_t handle, int32_t row, void* buffer) {
+  BASE_CheckInterrupt();
   Layer* l = find(handle);
   const WindowBlock& w = readers().window;
   if (!l || !buffer || !w.set || row < 0 || row >= w.rows) return -1;
@@ -328,6 +367,15 @@ int32_t StaGetDbl(const char* layer, double* minimum, double* maximum, double* m
   if (mean) *mean = none ? 0.0 : h.mean;
   if (stdv) *stdv = none ? 0.0 : h.stdv;
   return none ? -2 : 0;
+}
+
+int32_t StaGetCount(const char* layer, int64_t* data, int64_t* cells) {
+  GridHeader h;
+  int32_t st = header_of(layer, h);
+  if (st != 0) return st;
+  if (data) *data = h.count;
+  if (cells) *cells = static_cast<int64_t>(h.nrows) * h.ncols;
+  return 0;
 }
 
 int32_t StaGetMinmaxDbl(const char* layer, double* minimum, double* maximum) {

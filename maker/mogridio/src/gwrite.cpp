@@ -3,6 +3,7 @@
 #include "mogridio/gwrite.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -28,6 +31,9 @@
 #include "internal.h"
 #include "mobase/exit.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
+#include "mobase/mes.h"
+#include "mobase/temps.h"
 #include "mogridio/grid.h"
 
 using namespace mogridio_impl;
@@ -263,6 +269,13 @@ struct Writer {
   pid_t owner = getpid();  // a forked child never touches its parent's grids
   std::string path;       // final place
   std::string temp;       // temporary directory being built
+  // What was under the final name when the grid was created (its output locked): the move into
+  // place replaces that and nothing else.
+  bool had = false;
+  dev_t had_dev = 0;
+  ino_t had_ino = 0;
+  bool claimed = false;   // the output lock is held for this grid
+  std::atomic<int> error{0};  // errno of the first failed tile write
   TIFF* tif = nullptr;
   GridHeader hdr;
   uint32_t tile_w = 0, tile_h = 0;
@@ -314,8 +327,13 @@ void discard(Writer& w) {
   wait_idle(w);
   if (w.tif) TIFFClose(w.tif);
   w.tif = nullptr;
-  if (!w.temp.empty()) remove_tree(w.temp);
+  if (!w.temp.empty()) {
+    remove_tree(w.temp);
+    BASE_TempDrop(w.temp);
+  }
   w.temp.clear();
+  if (w.claimed) BASE_ReleaseOutput(w.path);
+  w.claimed = false;
 }
 
 Writer::~Writer() { discard(*this); }
@@ -357,7 +375,13 @@ struct TilePool {
   // Returns once every thread has started and waits for tasks: a process forked afterwards
   // must not inherit a lock that a thread starting up held.
   explicit TilePool(unsigned n) {
+    // The command's signals are caught by its own thread (the threads inherit this mask).
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaddset(&block, sig);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
     for (unsigned i = 0; i < n; ++i) std::thread([this] { serve(); }).detach();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     std::unique_lock<std::mutex> lock(m);
     ready.wait(lock, [&] { return started == n; });
   }
@@ -482,18 +506,22 @@ void finish_job(Writer& w, bool packed) {
   const std::size_t cells = static_cast<std::size_t>(w.tile_w) * w.tile_h;
   const tmsize_t bytes = static_cast<tmsize_t>(cells * 4);
   bool ok = packed && !w.failed;
+  if (!packed && !w.failed) w.error = ENOMEM;
   for (uint32_t t = 0; ok && t < across; ++t) {
     if (static_cast<int64_t>(t) == j.fail_tile) {
       ok = false;
+      w.error = ENOSPC;
       break;
     }
     ttile_t index = TIFFComputeTile(w.tif, t * w.tile_w, j.top, 0, 0);
+    errno = 0;
     if (w.zstd) {
       const tmsize_t n = static_cast<tmsize_t>(j.packed_size[t]);
       ok = TIFFWriteRawTile(w.tif, index, j.packed[t].data(), n) == n;
     } else {
       ok = TIFFWriteEncodedTile(w.tif, index, &j.cells[t * cells], bytes) == bytes;
     }
+    if (!ok) w.error = errno ? errno : EIO;
   }
   if (!ok) w.failed = true;
   // Notified under the lock: once the caller sees the job idle it may end the writer.
@@ -594,22 +622,61 @@ bool open_cells(Writer& w) {
   return true;
 }
 
-// Moves the finished temporary directory to the grid's name, replacing an old grid only now.
+// The cause of a failed write of the grid's files, under the grid's own name.
+void write_cause(const Writer& w, const char* file, int err) {
+  const std::string name = file && *file ? w.path + "/" + file : w.path;
+  set_cause("Cannot write " + name + ": " + std::strerror(err ? err : EIO));
+}
+
+void appeared(const Writer& w) {
+  set_cause(w.path + " appeared while the grid was being written; it is left as it is");
+}
+
+// Moves the finished temporary directory to the grid's name, replacing an old grid only now,
+// and only the one that was there when the grid was created.
 bool move_into_place(Writer& w) {
   mode_t mask = umask(0);
   umask(mask);
-  if (chmod(w.temp.c_str(), 0777 & ~mask) != 0) return false;
+  struct stat own;
+  mode_t sgid = stat(w.temp.c_str(), &own) == 0 ? (own.st_mode & S_ISGID) : 0;
+  if (chmod(w.temp.c_str(), (0777 & ~mask) | sgid) != 0) {
+    write_cause(w, "", errno);
+    return false;
+  }
   struct stat st;
   if (lstat(w.path.c_str(), &st) != 0) {
-    if (fault_rename(w.temp.c_str(), w.path.c_str()) != 0) return false;
+    if (w.had) {
+      appeared(w);
+      return false;
+    }
+    if (FaultInject(FaultKind::kRename)) {
+      write_cause(w, "", EIO);
+      return false;
+    }
+    if (renameat2(AT_FDCWD, w.temp.c_str(), AT_FDCWD, w.path.c_str(), RENAME_NOREPLACE) != 0) {
+      const int e = errno;
+      // File systems without the flag: the name was free a moment ago.
+      if ((e != EINVAL && e != ENOSYS) || rename(w.temp.c_str(), w.path.c_str()) != 0) {
+        if (e == EEXIST) appeared(w);
+        else write_cause(w, "", e);
+        return false;
+      }
+    }
+    BASE_TempDrop(w.temp);
     w.temp.clear();
     return true;
   }
-  if (!is_grid(w.path)) return false;  // something else took the name meanwhile
+  // Something else took the name meanwhile, or the old grid was replaced by another.
+  if (!w.had || st.st_dev != w.had_dev || st.st_ino != w.had_ino || !is_grid(w.path)) {
+    appeared(w);
+    return false;
+  }
   // Swap the new grid and the old one in one step, then remove the old one.
   if (FaultInject(FaultKind::kRename)) return false;
   if (renameat2(AT_FDCWD, w.temp.c_str(), AT_FDCWD, w.path.c_str(), RENAME_EXCHANGE) == 0) {
+    // The old grid is under the temporary name now.
     remove_tree(w.temp);
+    BASE_TempDrop(w.temp);
     w.temp.clear();
     return true;
   }
@@ -617,23 +684,77 @@ bool move_into_place(Writer& w) {
   // the old one (put back if the new one cannot be moved in).
   std::string dir, base;
   split_path(w.path, dir, base);
-  std::string aside = dir + "/." + base + ".oldXXXXXX";
-  if (!mkdtemp(aside.data())) return false;
-  if (rename(w.path.c_str(), aside.c_str()) != 0) {
-    rmdir(aside.c_str());
-    return false;
-  }
-  if (rename(w.temp.c_str(), w.path.c_str()) != 0) {
+  // The aside name records its owner: should the process end between the two moves, the next
+  // one that opens the workspace puts the old grid back.
+  const std::string aside = BASE_TempName(dir, base, "old");
+  BASE_DeferInterrupts(1);
+  bool ok = rename(w.path.c_str(), aside.c_str()) == 0;
+  if (!ok) {
+    write_cause(w, "", errno);
+  } else if (rename(w.temp.c_str(), w.path.c_str()) != 0) {
+    write_cause(w, "", errno);
     rename(aside.c_str(), w.path.c_str());
-    return false;
+    ok = false;
   }
+  BASE_DeferInterrupts(-1);
+  if (!ok) return false;
+  BASE_TempDrop(w.temp);
   w.temp.clear();
   remove_tree(aside);
   return true;
 }
 
+// The largest grid the cells file holds: tiles are numbered by 32-bit words.
+constexpr uint64_t kMostTiles = 4294967295u;
+
+// Refuses, before anything is written, a grid that the cells file or the free space of its
+// file system cannot hold (the cause gives its size). True when it may be written.
+bool fits(const std::string& dir, int32_t ncols, int32_t nrows) {
+  const uint64_t c = static_cast<uint64_t>(ncols), r = static_cast<uint64_t>(nrows);
+  const std::string size = "Grid of " + BASE_CountText(c) + " x " + BASE_CountText(r) + " cells";
+  const uint64_t tw = std::min<uint64_t>(256, round16(c)), th = std::min<uint64_t>(256, round16(r));
+  const uint64_t tiles = ((c + tw - 1) / tw) * ((r + th - 1) / th);
+  if (tiles > kMostTiles) {
+    set_cause(size + " is larger than a grid can be (its cells file would need " + BASE_CountText(tiles) +
+              " tiles, at most " + BASE_CountText(kMostTiles) + ")");
+    return false;
+  }
+  // Every cell takes 4 bytes unless it compresses.
+  const double bytes = static_cast<double>(c) * static_cast<double>(r) * 4.0;
+  const int64_t free = BASE_FreeBytes(dir);
+  if (free >= 0 && bytes > static_cast<double>(free)) {
+    char* real = realpath(dir.c_str(), nullptr);
+    const std::string shown = real ? real : dir;
+    std::free(real);
+    set_cause(size + " (" + BASE_SizeText(bytes) + ") is larger than the free space of " + shown + " (" +
+              BASE_SizeText(static_cast<double>(free)) + ")");
+    return false;
+  }
+  return true;
+}
+
+// Grid names whose output lock ggrlckC took before the grid was created (this process's only:
+// a forked child holds none of its parent's).
+std::vector<std::string>& early_claims() {
+  static std::vector<std::string> v;
+  static pid_t owner = getpid();
+  if (owner != getpid()) {
+    v.clear();
+    owner = getpid();
+  }
+  return v;
+}
+
+// Defers interruption points while a grid is set up: until it is in the writer block, the end
+// hooks would not find it.
+struct SettingUp {
+  SettingUp() { BASE_DeferInterrupts(1); }
+  ~SettingUp() { BASE_DeferInterrupts(-1); }
+};
+
 int32_t create(int32_t* handle, const char* name, int32_t type, const double box[4],
                double cellwidth, double cellheight) {
+  SettingUp setting_up;
   ginitC();
   std::string path;
   if (!grid_path(name, path)) return -1;
@@ -645,14 +766,35 @@ int32_t create(int32_t* handle, const char* name, int32_t type, const double box
   double rows = std::round((box[3] - box[1]) / cellheight);
   if (!(cols <= 2147483647.0) || !(rows <= 2147483647.0)) return -1;
 
+  std::string dir, base;
+  split_path(path, dir, base);
+  BASE_SweepStale(dir);
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && !is_grid(path)) return -2;
+  if (lstat(path.c_str(), &st) == 0 && !is_grid(path)) {
+    set_cause(path + " exists and is not a grid");
+    return -2;
+  }
   auto& block = writers();
   for (auto& o : block.open)
-    if (o && o->path == path) return -2;
+    if (o && o->path == path && o->owner == getpid()) return -2;
+  if (!fits(dir, std::max(1, static_cast<int32_t>(cols)), std::max(1, static_cast<int32_t>(rows)))) return -4;
 
   auto w = std::make_unique<Writer>();
   w->path = path;
+  // The output lock: taken here unless ggrlckC took it before the grid's name was checked.
+  auto& early = early_claims();
+  auto claim = std::find(early.begin(), early.end(), path);
+  if (claim != early.end()) {
+    early.erase(claim);
+  } else if (BASE_ClaimOutput(path, path) != 0) {
+    return -3;
+  }
+  w->claimed = true;
+  w->had = lstat(path.c_str(), &st) == 0;
+  if (w->had) {
+    w->had_dev = st.st_dev;
+    w->had_ino = st.st_ino;
+  }
   GridHeader& h = w->hdr;
   h.type = type;
   h.ncols = std::max(1, static_cast<int32_t>(cols));
@@ -662,16 +804,28 @@ int32_t create(int32_t* handle, const char* name, int32_t type, const double box
   h.cell[1] = cellheight;
   h.nodata = type == kGridInteger ? static_cast<double>(kGridNodataInt) : static_cast<double>(MISSINGFLOAT);
 
-  std::string dir, base;
-  split_path(path, dir, base);
-  std::string temp = dir + "/." + base + ".tmpXXXXXX";
-  if (!mkdtemp(temp.data())) return -3;
+  std::string temp;
+  for (int tries = 0; tries < 16 && temp.empty(); ++tries) {
+    // Private (0700) while it is being built; its name records its owner.
+    std::string name = BASE_TempName(dir, base, "tmp");
+    if (mkdir(name.c_str(), 0700) == 0) temp = name;
+    else if (errno != EEXIST) break;
+  }
+  if (temp.empty()) {
+    set_cause("Cannot make a directory in " + dir + ": " + std::strerror(errno));
+    return -3;
+  }
+  BASE_TempAdd(temp);
   w->temp = temp;
   if (!block.hooked) {
     BASE_AtExit(remove_unfinished);
     block.hooked = true;
   }
   if (!open_cells(*w)) {
+    if (mescauseGet().empty()) {
+      const std::string& m = tiff_message();
+      set_cause("Cannot create " + path + "/" + kCellsFile + (m.empty() ? std::string() : ": " + m));
+    }
     discard(*w);
     return -3;
   }
@@ -697,8 +851,24 @@ int32_t ggrcrtC(int32_t* handle, const char* name, int32_t type, const double bo
   try {
     return create(handle, name, type, box, cellwidth, cellheight);
   } catch (const std::bad_alloc&) {
+    set_cause(std::string("Grid ") + (name ? name : "") + " is too wide for the memory: one row of its tiles does not fit");
     return -3;  // a grid too wide for the memory of one tile row
   }
+}
+
+int32_t ggrlckC(const char* name) {
+  std::string path;
+  if (!grid_path(name, path)) return -1;
+  std::string dir, base;
+  split_path(path, dir, base);
+  BASE_SweepStale(dir);
+  auto& early = early_claims();
+  if (std::find(early.begin(), early.end(), path) != early.end()) return 0;
+  for (auto& o : writers().open)
+    if (o && o->path == path && o->owner == getpid()) return 0;
+  if (BASE_ClaimOutput(path, path) != 0) return -3;
+  early.push_back(path);
+  return 0;
 }
 
 int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row, int32_t rownum) {
@@ -706,7 +876,10 @@ int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row, in
   if (!w || !row || type != w->hdr.type || ncols != w->hdr.ncols || rownum != w->next_row ||
       rownum > w->hdr.nrows)
     return -1;
-  if (w->failed) return -3;
+  if (w->failed) {
+    write_cause(*w, kCellsFile, w->error);
+    return -3;
+  }
   const uint32_t across = (static_cast<uint32_t>(ncols) + w->tile_w - 1) / w->tile_w;
   const uint32_t r0 = static_cast<uint32_t>(rownum - 1);
   const std::size_t cells = static_cast<std::size_t>(w->tile_w) * w->tile_h;
@@ -738,6 +911,7 @@ int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const void* row, in
   if (rownum == w->hdr.nrows || (r0 + 1) % w->tile_h == 0) {
     if (!flush_strip(*w, r0 - r0 % w->tile_h)) {
       w->failed = true;
+      write_cause(*w, kCellsFile, w->error);
       return -3;
     }
   }
@@ -780,12 +954,28 @@ int32_t gclsvtC(int32_t handle, int32_t feature_count) {
       h.stdv = std::sqrt(w->stats.m2 / static_cast<double>(h.count));
     }
     bool ok = finish_projection(w->tif, w->crs, w->temp);
-    ok = ok && !FaultInject(FaultKind::kWrite) && TIFFFlush(w->tif) != 0;
+    if (!ok) write_cause(*w, kCellsFile, errno ? errno : EIO);
+    errno = 0;
+    if (ok && (FaultInject(FaultKind::kWrite) || TIFFFlush(w->tif) == 0)) {
+      write_cause(*w, kCellsFile, errno ? errno : ENOSPC);
+      ok = false;
+    }
     TIFFClose(w->tif);
     w->tif = nullptr;
     // The files are on disk before the grid takes its name.
-    ok = ok && sync_file(w->temp + "/" + kCellsFile);
-    ok = ok && header_valid(h) && write_header(w->temp + "/" + new_header_name(w->path), h);
+    if (ok && !sync_file(w->temp + "/" + kCellsFile)) {
+      write_cause(*w, kCellsFile, errno);
+      ok = false;
+    }
+    if (ok && !header_valid(h)) {
+      set_cause("The statistics of " + w->path + " are out of range: " + header_problem(h));
+      ok = false;
+    }
+    const std::string header = new_header_name(w->path);
+    if (ok && !write_header(w->temp + "/" + header, h)) {
+      write_cause(*w, header.c_str(), errno);
+      ok = false;
+    }
     if (!ok || !move_into_place(*w)) status = -3;
   }
   discard(*w);

@@ -24,6 +24,11 @@ std::string header_file(const std::string& path);
 std::string new_header_name(const std::string& path);
 // A grid is a directory holding the header file.
 bool is_grid(const std::string& path);
+// Records the cause of a failure for the next error message (which file and why).
+void set_cause(const std::string& text);
+// Opens a regular file for reading, never waiting on a FIFO or a device; -1 when it cannot be
+// opened or is no regular file (the cause is set).
+int open_regular(const std::string& file);
 // Removes a directory and what it holds; true when nothing is left.
 bool remove_tree(const std::string& path);
 
@@ -47,8 +52,10 @@ int32_t read_header(const std::string& path, GridHeader& h);
 bool write_header(const std::string& file, const GridHeader& h);
 // Flushes a written file to the disk; false when that fails.
 bool sync_file(const std::string& file);
-// Header checks shared by reader and writer: true when every field is in range.
+// Header checks shared by reader and writer: true when every field is in range; else what is
+// wrong ("a cell size that is not positive").
 bool header_valid(const GridHeader& h);
+std::string header_problem(const GridHeader& h);
 
 // Opens a TIFF with the library's tags known and its messages kept (never printed).
 TIFF* open_tiff(const std::string& file, const char* mode);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "mobase/intr.h"
+
 namespace {
 
 // Progress block: the report being shown.
@@ -45,6 +47,8 @@ void ProgressReport(int32_t /*start*/, const char* title, int32_t step, int32_t 
 }
 
 void ProgressReport(int32_t done) {
+  // A report of progress is a point where an interrupted command may end.
+  BASE_CheckInterrupt();
   ProgressBlock& p = progress();
   if (!p.active) return;
   bool finished = done >= p.total;

@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +14,10 @@
 #include <string>
 
 #include "dbgateway/area.h"
+#include "dbgateway/text.h"
 #include "dbms/server.h"
+#include "dbms/sqltext.h"
+#include "rowbuf.h"
 #include "os/process.h"
 #include "os/sem.h"
 #include "os/shm.h"
@@ -37,6 +41,26 @@ void pause_ms(int ms) {
 
 void complain(const std::string& text) { std::fprintf(stderr, "dbms server: %s\n", text.c_str()); }
 
+// What the server keeps of one table channel: the statement prepared on it, its layout, and
+// the identities of the rows in its row buffer.
+struct TableState {
+  std::unique_ptr<Cursor> cursor;
+  std::unique_ptr<Inserter> inserter;
+  Layout layout;
+  std::vector<Cell> ids;        // per row of the buffer
+  std::vector<bool> has_id;
+  std::vector<Cell> ahead;      // a row read ahead of the buffer, to tell whether more follow
+  Cell ahead_id;
+  bool has_ahead = false;
+  bool ended = false;           // the select's last row has been read
+  // The next batch, read while the client works on this one (in the server's private copy of
+  // the area): its row count and the identities of its rows.
+  bool prefetched = false;
+  int prefetched_count = 0;
+  std::vector<Cell> prefetched_ids;
+  Result pending_failure;       // a row that failed after others of its batch: the next fetch's answer
+};
+
 class Server {
  public:
   Server(int channel, int32_t key, std::unique_ptr<Backend> backend)
@@ -58,7 +82,26 @@ class Server {
   Result connect();
   Result disconnect();
   Result statement();
-  Result not_served();
+  Result fetch();
+  Result update();
+  Result insert();
+  Result remove();
+  Result close();
+  Result blank_row();
+  // The table channel of the request when it is given to this server, else a failure.
+  bool own_table(int32_t& t, Result& failure) const;
+  Result select(int32_t t, const std::string& sql);
+  Result list_tables(int32_t t, const std::string& name);
+  Result kelvarn(const std::string& table);
+  // The rows [first, first + count) of a block named by the request's fields.
+  bool rows_of(const Block& b, size_t first_at, size_t count_at, int& first, int& count, Result& failure) const;
+  // One row of a block as cells (blobs read from their files).
+  bool row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure) const;
+  // Reads the next batch of table channel t into `target` (the area or the private copy):
+  // its row count, the rows' identities in `ids`.
+  Result fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids);
+  // After the reply to a fetch that left more rows: the next batch read ahead.
+  void read_ahead();
   void reply(const Result& r, uint32_t serial, bool twice);
   bool session_gone() const;
   void release();
@@ -76,10 +119,16 @@ class Server {
   bool commit_at_disconnect_ = false;
   bool bad_address_ = false;   // the fault setting asks for it on this request
   int32_t request_ = 0;
-  // Requests 0 to 8; the ones a server does not serve answer so.
-  std::array<Handler, 9> handlers_{&Server::connect,    &Server::disconnect, &Server::statement,
-                                   &Server::not_served, &Server::not_served, &Server::not_served,
-                                   &Server::not_served, &Server::not_served, &Server::not_served};
+  int received_[9] = {};       // requests of each code received
+  int max_rows_ = 32767;       // rows of a row buffer or an insert batch at most (ZEM_DBMS_BATCH)
+  int kelvarn_questions_ = 0;
+  int32_t fetched_table_ = -1;           // the table channel of the last fetch, to read ahead
+  std::vector<uint8_t> shadow_;          // the private copy of the area batches are read ahead into
+  std::array<TableState, csa::kTableChannels> tables_;
+  // Requests 0 to 8.
+  std::array<Handler, 9> handlers_{&Server::connect, &Server::disconnect, &Server::statement,
+                                   &Server::fetch,   &Server::update,     &Server::insert,
+                                   &Server::remove,  &Server::close,      &Server::blank_row};
 };
 
 std::string sem_name(int32_t key, int i) {
@@ -109,6 +158,12 @@ bool Server::open() {
   area_.put_i32(csa::channel_record(channel_) + csa::kChannelBase, 0);
   faults_ = read_faults(std::getenv("ZEM_DBMS_FAULT"),
                         csa::read_channel(area_, channel_).request.name);
+  // A smaller batch than the table channel holds, for tests and for tuning; never a larger one.
+  if (const char* b = std::getenv("ZEM_DBMS_BATCH")) {
+    char* end = nullptr;
+    const long v = std::strtol(b, &end, 10);
+    if (*b && *end == '\0' && v >= 1 && v <= 32767) max_rows_ = static_cast<int>(v);
+  }
   return true;
 }
 
@@ -155,10 +210,17 @@ int Server::run() {
       for (int i = 0; i < 60 && !g_stop; ++i) pause_ms(100);
     if (g_stop) break;
     bad_address_ = requests_ == faults_.badaddr_at;
-    const Result r = request_ >= 0 && request_ < static_cast<int32_t>(handlers_.size())
-                         ? (this->*handlers_[static_cast<size_t>(request_)])()
-                         : Result::failed("Request " + std::to_string(request_) + " is no request");
+    Result r;
+    if (request_ < 0 || request_ >= static_cast<int32_t>(handlers_.size())) {
+      r = Result::failed("Request " + std::to_string(request_) + " is no request");
+    } else if (++received_[request_] == faults_.fail_at[request_]) {
+      r = Result::failed("Request " + std::to_string(request_) + " failed: the fault setting asks for it (" +
+                         std::to_string(received_[request_]) + ")");
+    } else {
+      r = (this->*handlers_[static_cast<size_t>(request_)])();
+    }
     reply(r, serial, requests_ == faults_.post2_at);
+    if (request_ == 3 && r.status == 101) read_ahead();
     if ((request_ == 1 && r.status >= 0) || (request_ == 0 && r.status < 0)) {
       // After a disconnect, or a connect that failed, the client stops the process: it marks
       // the channel free first, so the server ends only once its reply has been taken.
@@ -194,17 +256,37 @@ Result Server::disconnect() {
   return backend_->disconnect(commit_at_disconnect_);
 }
 
-Result Server::statement() {
-  const int32_t t = area_.i32(csa::kTableIndex);
-  if (t < 0 || t >= csa::kTableChannels) return Result::failed("Table channel " + std::to_string(t) + " does not exist");
+bool Server::own_table(int32_t& t, Result& failure) const {
+  t = area_.i32(csa::kTableIndex);
+  if (t < 0 || t >= csa::kTableChannels) {
+    failure = Result::failed("Table channel " + std::to_string(t) + " does not exist");
+    return false;
+  }
   const size_t tc = csa::table_channel(t);
-  if (area_.i32(tc + csa::kTcState) != csa::kInUse || area_.i32(tc + csa::kTcServer) != channel_)
-    return Result::failed("Table channel " + std::to_string(t) + " is not given to this server");
-  if (!connected_) return Result::failed("The server is not connected to a database");
+  if (area_.i32(tc + csa::kTcState) != csa::kInUse || area_.i32(tc + csa::kTcServer) != channel_) {
+    failure = Result::failed("Table channel " + std::to_string(t) + " is not given to this server");
+    return false;
+  }
+  if (!connected_) {
+    failure = Result::failed("The server is not connected to a database");
+    return false;
+  }
+  return true;
+}
+
+Result Server::statement() {
+  int32_t t = 0;
+  Result failure;
+  if (!own_table(t, failure)) return failure;
+  const size_t tc = csa::table_channel(t);
+  tables_[static_cast<size_t>(t)] = TableState{};
   const Statement s = parse_statement(area_.text(tc + csa::kTcText, csa::kStatementRoom));
   area_.put_i32(tc + csa::kTcKind, 0);
   area_.put_i32(tc + csa::kTcUpdatable, 0);
-  area_.put_i32(tc + csa::kTcColumns, 0);
+  for (size_t off : {csa::kTcColumns, csa::kTcParams, csa::kTcInsertParams, csa::kTcBlobs}) area_.put_i32(tc + off, 0);
+  area_.put_i16(tc + csa::kTcInsertCapacity, 0);
+  area_.put_i16(tc + csa::kTcRowCount, 0);
+  area_.put_i16(tc + csa::kTcCurrentRow, 0);
   Result r;
   switch (s.kind) {
     case Statement::kCommit: r = backend_->commit(); break;
@@ -214,9 +296,43 @@ Result Server::statement() {
     case Statement::kDisconnectCommit: commit_at_disconnect_ = true; break;
     case Statement::kDisconnectRollback: commit_at_disconnect_ = false; break;
     case Statement::kDropTable:
-      r = s.text.empty() ? Result::failed("drop table: no table named") : backend_->execute("drop table " + s.text);
+      if (s.text.empty()) r = Result::failed("drop table: no table named");
+      else if (!tbx_identifier(s.text.c_str())) r = Result::failed("drop table: not a table name: " + s.text);
+      else r = backend_->execute("drop table " + s.text);
       break;
-    case Statement::kSql: r = backend_->execute(s.text); break;
+    case Statement::kTables: r = list_tables(t, s.text); break;
+    case Statement::kKelvarn: r = kelvarn(s.text); break;
+    case Statement::kRequests: {
+      // The test verb: the requests received, and of each code 0 to 8.
+      std::string m = "requests " + std::to_string(requests_) + " by code";
+      for (int n : received_) m += " " + std::to_string(n);
+      r = Result{0, m};
+      break;
+    }
+    case Statement::kSql: {
+      std::vector<Token> tokens;
+      std::string why;
+      if (!tokenize(s.text, tokens, why)) {
+        r = Result::failed("The statement cannot be read: " + why);
+        break;
+      }
+      const std::string first = tokens.empty() ? std::string() : tokens[0].text;
+      bool has_params = false;
+      for (const Token& k : tokens) has_params = has_params || k.kind == Token::kParameter;
+      std::string body, storage;
+      if (first == "select" || (first == "insert" && has_params)) {
+        r = select(t, s.text);
+      } else if (has_params) {
+        // Parameters of a statement that is neither a select nor an insert have no values to take.
+        area_.put_i32(tc + csa::kTcKind, 531);
+      } else if (first == "create" && tokens.size() > 1 && tokens[1].text == "table") {
+        if (!split_storage(s.text, body, storage)) body = s.text;
+        r = backend_->create_table(body, storage);
+      } else {
+        r = backend_->execute(s.text);
+      }
+      break;
+    }
     case Statement::kBadVerb: r = Result::failed("Unknown server verb: [" + s.text + "]"); break;
   }
   if (bad_address_ && r.status >= 0) {
@@ -224,12 +340,401 @@ Result Server::statement() {
     area_.put_i32(tc + csa::kTcKind, csa::kKindRows);
     area_.put_i32(tc + csa::kTcColumns, static_cast<int32_t>(csa::kReply));
   }
+  if (r.status < 0) tables_[static_cast<size_t>(t)] = TableState{};
   return r;
 }
 
-Result Server::not_served() {
-  return Result::failed("Request " + std::to_string(request_) + " is not served by this server");
+Result Server::select(int32_t t, const std::string& sql) {
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  const size_t tc = csa::table_channel(t);
+  Rewritten rw;
+  std::string why;
+  if (!rewrite(sql, backend_->markers(), rw, why)) return Result::failed("The statement cannot be read: " + why);
+  Result r;
+  if (rw.insert) {
+    r = backend_->prepare_insert(rw, ts.inserter);
+    if (r.status < 0) return r;
+    if (!lay_out(area_, t, {}, ts.inserter->parameters(), true, max_rows_, ts.layout, why)) return Result::failed(why);
+    area_.put_i32(tc + csa::kTcKind, 511);
+    return r;
+  }
+  r = backend_->prepare(rw, ts.cursor);
+  if (r.status < 0) return r;
+  if (!lay_out(area_, t, ts.cursor->columns(), ts.cursor->parameters(), false, max_rows_, ts.layout, why))
+    return Result::failed(why);
+  ts.ids.assign(static_cast<size_t>(ts.layout.columns.rows), Cell{});
+  ts.has_id.assign(ts.ids.size(), false);
+  area_.put_i32(tc + csa::kTcKind, rw.params.empty() ? csa::kKindRows : 501);
+  area_.put_i32(tc + csa::kTcUpdatable, ts.cursor->writable() ? 1 : 0);
+  return r;
 }
+
+// A select of a list of names: the answer of "table" and "table T".
+class NameList : public Cursor {
+ public:
+  explicit NameList(std::vector<std::string> names) : names_(std::move(names)) {
+    size_t w = 1;
+    for (const std::string& n : names_) w = std::max(w, n.size());
+    ColumnType c;
+    c.name = "table_name";
+    c.code = kChar;
+    c.width = static_cast<int16_t>(std::min<size_t>(w, 255) + 1);
+    c.nullable = false;
+    cols_.push_back(c);
+  }
+  const std::vector<ColumnType>& columns() const override { return cols_; }
+  const std::vector<ColumnType>& parameters() const override { return params_; }
+  bool writable() const override { return false; }
+  Result open(const std::vector<Cell>&) override {
+    at_ = 0;
+    return Result::ok();
+  }
+  Result next(std::vector<Cell>& row, Cell& id, bool& got) override {
+    got = at_ < names_.size();
+    if (got) {
+      row.resize(1);
+      row[0].text(names_[at_].data(), names_[at_].size());
+      id.null();
+      ++at_;
+    }
+    return Result::ok();
+  }
+  Result update(Cell&, const std::vector<Cell>&) override { return Result::failed("A list of tables cannot be written"); }
+  Result remove(const Cell&) override { return Result::failed("A list of tables cannot be written"); }
+  Result insert(const std::vector<Cell>&, Cell&) override { return Result::failed("A list of tables cannot be written"); }
+  void close() override {}
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<ColumnType> cols_, params_;
+  size_t at_ = 0;
+};
+
+Result Server::list_tables(int32_t t, const std::string& name) {
+  std::vector<std::string> names;
+  if (!name.empty() && !tbx_identifier(name.c_str())) return Result::failed("table: not a table name: " + name);
+  Result r = backend_->tables(name, names);
+  if (r.status < 0) return r;
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  ts.cursor = std::make_unique<NameList>(std::move(names));
+  std::string why;
+  if (!lay_out(area_, t, ts.cursor->columns(), {}, false, max_rows_, ts.layout, why)) return Result::failed(why);
+  ts.ids.assign(static_cast<size_t>(ts.layout.columns.rows), Cell{});
+  ts.has_id.assign(ts.ids.size(), false);
+  area_.put_i32(csa::table_channel(t) + csa::kTcKind, csa::kKindRows);
+  return Result::ok();
+}
+
+Result Server::kelvarn(const std::string& table) {
+  // No table of this server is registered with the Kelvarn library manager; the fault setting
+  // can make it answer that one is.
+  ++kelvarn_questions_;
+  if (kelvarn_questions_ == faults_.kelvarn_at) return Result{-7, table + " is a registered Kelvarn table"};
+  return Result::ok();
+}
+
+bool Server::rows_of(const Block& b, size_t first_at, size_t count_at, int& first, int& count,
+                     Result& failure) const {
+  const size_t tc = csa::table_channel(area_.i32(csa::kTableIndex));
+  first = area_.i16(tc + first_at);
+  count = area_.i16(tc + count_at);
+  if (b.at == 0 || first < 0 || count < 1 || first + count > b.rows) {
+    failure = Result::failed("Rows " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+                             " are not rows of the buffer (" + std::to_string(b.rows) + " rows)");
+    return false;
+  }
+  return true;
+}
+
+bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure) const {
+  cells.resize(b.cols.size());
+  for (size_t j = 0; j < b.cols.size(); ++j) {
+    std::string why;
+    if (!get_cell(area_, b, j, row, cells[j], why)) {
+      failure = Result::failed(why);
+      return false;
+    }
+    const int16_t code = b.cols[j].code;
+    if ((code == kTextBlob || code == kByteBlob) && cells[j].kind == Cell::kText) {
+      // A blob is given as the file that holds it; no file is no value.
+      if (cells[j].s.empty()) {
+        cells[j].null();
+        continue;
+      }
+      std::string bytes;
+      std::FILE* f = std::fopen(cells[j].s.c_str(), "rbe");
+      if (!f) {
+        failure = Result::failed("Cannot read the blob file " + cells[j].s + " of column " + b.cols[j].name + ": " +
+                                 std::strerror(errno));
+        return false;
+      }
+      char buf[65536];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+      const bool bad = std::ferror(f);
+      std::fclose(f);
+      if (bad) {
+        failure = Result::failed("Cannot read the blob file " + cells[j].s + " of column " + b.cols[j].name);
+        return false;
+      }
+      if (code == kTextBlob) cells[j].text(bytes.data(), bytes.size());
+      else cells[j].bytes(bytes.data(), bytes.size());
+    }
+  }
+  return true;
+}
+
+// Writes the values of one row into row `row` of a table channel's row buffer; a blob goes into
+// a new file named by its column's locator, and the row holds the file's path.
+class AreaSink : public RowSink {
+ public:
+  AreaSink(const csa::Area& a, const Layout& l, int row) : a_(a), l_(l), row_(row) {}
+  bool put(size_t j, const CellRef& v) override {
+    const Block& b = l_.columns;
+    if (j >= b.cols.size()) return true;
+    const int16_t code = b.cols[j].code;
+    if ((code == kTextBlob || code == kByteBlob) && v.kind != Cell::kNull) {
+      const std::string locator = blob_locator(a_, l_, j);
+      CellRef path;
+      path.kind = Cell::kText;
+      std::string name_text;
+      if (!locator.empty()) {
+        int32_t ch = -1, st = 0;
+        char name[1024], message[kBlobMessage];
+        tbx_blob_create(locator.c_str(), 0, 1, ch, name, static_cast<size_t>(b.element[j]), st, message);
+        if (st != 0) {
+          why = std::string(message) + " (column " + b.cols[j].name + ")";
+          return false;
+        }
+        int64_t moved = 0;
+        std::string bytes(v.p ? v.p : "", v.n);
+        blobxfC(ch, 0, 1, bytes.data(), static_cast<int64_t>(bytes.size()), moved, st, message);
+        tbx_blob_close(ch);
+        if (st != 0) {
+          why = std::string(message) + ": " + name;
+          return false;
+        }
+        name_text = name;
+      }
+      path.p = name_text.data();
+      path.n = name_text.size();
+      return put_value(a_, b, j, row_, path, why);
+    }
+    return put_value(a_, b, j, row_, v, why);
+  }
+  void at_row(int row) { row_ = row; }
+
+ private:
+  const csa::Area& a_;
+  const Layout& l_;
+  int row_;
+};
+
+Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids) {
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  const Block& b = ts.layout.columns;
+  count = 0;
+  AreaSink sink(target, ts.layout, 0);
+  // A row that cannot be read ends its batch: the rows before it come now, its failure with the
+  // next fetch.
+  auto failed = [&](Result r) {
+    if (count == 0) return r;
+    ts.pending_failure = r;
+    return Result::ok();
+  };
+  while (count < b.rows && !ts.ended) {
+    Cell id;
+    bool got = true;
+    sink.at_row(count);
+    if (ts.has_ahead) {
+      // The row read ahead at the end of the last batch comes first.
+      ts.has_ahead = false;
+      for (size_t j = 0; j < ts.ahead.size(); ++j)
+        if (!sink.put(j, CellRef::of(ts.ahead[j]))) return failed(Result::failed(sink.why));
+      id = ts.ahead_id;
+    } else {
+      Result r = ts.cursor->next_into(sink, id, got);
+      if (r.status < 0) return failed(r);
+    }
+    if (!got) {
+      ts.ended = true;
+      break;
+    }
+    ids[static_cast<size_t>(count)] = id;
+    ++count;
+  }
+  if (!ts.ended) {
+    // One row ahead tells whether this batch is the last.
+    bool got = false;
+    Result r = ts.cursor->next(ts.ahead, ts.ahead_id, got);
+    if (r.status < 0) return failed(r);
+    ts.has_ahead = got;
+    ts.ended = !got;
+  }
+  return Result::ok();
+}
+
+Result Server::fetch() {
+  int32_t t = 0;
+  Result failure;
+  if (!own_table(t, failure)) return failure;
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  if (!ts.cursor) return Result::failed("Table channel " + std::to_string(t) + " holds no select");
+  const size_t tc = csa::table_channel(t);
+  const Block& b = ts.layout.columns;
+  int count = 0;
+  if (area_.i32(tc + csa::kTcFetch) == -1) {
+    // From the start: the parameters' values from the parameter block.
+    std::vector<Cell> params;
+    if (ts.layout.params.at && !row_cells(ts.layout.params, 0, params, failure)) return failure;
+    Result r = ts.cursor->open(params);
+    if (r.status < 0) return r;
+    ts.has_ahead = false;
+    ts.ended = false;
+    ts.prefetched = false;
+    ts.pending_failure = Result::ok();
+  }
+  if (!ts.prefetched && ts.pending_failure.status < 0) {
+    Result r = ts.pending_failure;
+    ts.pending_failure = Result::ok();
+    return r;
+  }
+  if (ts.prefetched) {
+    // The batch read ahead: its arrays into the area (the blocks before them are the same).
+    std::memcpy(area_.base() + b.at, shadow_.data() + b.at, ts.layout.columns_end - b.at);
+    count = ts.prefetched_count;
+    ts.ids.swap(ts.prefetched_ids);
+    ts.prefetched = false;
+  } else {
+    Result r = fill_batch(t, area_, count, ts.ids);
+    if (r.status < 0) return r;
+  }
+  for (int k = 0; k < b.rows; ++k) ts.has_id[static_cast<size_t>(k)] = k < count && ts.ids[static_cast<size_t>(k)].kind != Cell::kNull;
+  area_.put_i16(tc + csa::kTcRowCount, static_cast<int16_t>(bad_address_ ? 32767 : count));
+  area_.put_i16(tc + csa::kTcCurrentRow, 0);
+  fetched_table_ = t;
+  const bool last = ts.ended && !ts.prefetched && ts.pending_failure.status >= 0;
+  return Result{last ? 100 : 101, last ? "End of Selected set reached" : ""};
+}
+
+void Server::read_ahead() {
+  const int32_t t = fetched_table_;
+  if (t < 0 || t >= csa::kTableChannels) return;
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  // Blob columns make files as their rows are read: those rows are read only when asked for.
+  if (!ts.cursor || ts.ended || ts.prefetched || ts.pending_failure.status < 0 || ts.layout.nblobs > 0 || bad_address_)
+    return;
+  if (shadow_.empty()) shadow_.assign(csa::kAreaSize, 0);
+  const csa::Area shadow(shadow_.data(), shadow_.size());
+  // The blocks as the area holds them, then the next batch's values over them.
+  const Block& b = ts.layout.columns;
+  std::memcpy(shadow_.data() + b.at, area_.base() + b.at, ts.layout.columns_end - b.at);
+  ts.prefetched_ids.assign(ts.ids.size(), Cell{});
+  int count = 0;
+  Result r = fill_batch(t, shadow, count, ts.prefetched_ids);
+  if (r.status < 0) {
+    // The answer to the next fetch, when the rows are asked for.
+    ts.pending_failure = r;
+    return;
+  }
+  ts.prefetched_count = count;
+  ts.prefetched = true;
+}
+
+Result Server::update() {
+  int32_t t = 0;
+  Result failure;
+  if (!own_table(t, failure)) return failure;
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  if (!ts.cursor || !ts.cursor->writable()) return Result::failed("The rows of table channel " + std::to_string(t) + " cannot be written");
+  int first = 0, count = 0;
+  if (!rows_of(ts.layout.columns, csa::kTcUpdateFirst, csa::kTcUpdateCount, first, count, failure)) return failure;
+  std::vector<Cell> cells;
+  for (int r = first; r < first + count; ++r) {
+    if (!ts.has_id[static_cast<size_t>(r)]) return Result::failed("Row " + std::to_string(r) + " of the buffer is no row of the table");
+    if (!row_cells(ts.layout.columns, r, cells, failure)) return failure;
+    Result res = ts.cursor->update(ts.ids[static_cast<size_t>(r)], cells);
+    if (res.status < 0) return res;
+  }
+  return Result::ok();
+}
+
+Result Server::insert() {
+  int32_t t = 0;
+  Result failure;
+  if (!own_table(t, failure)) return failure;
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  int first = 0, count = 0;
+  if (ts.inserter) {
+    // A batch of the insert statement's parameter arrays, all or none.
+    if (!rows_of(ts.layout.insert, csa::kTcInsertFirst, csa::kTcInsertCount, first, count, failure)) return failure;
+    std::vector<std::vector<Cell>> rows(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r)
+      if (!row_cells(ts.layout.insert, first + r, rows[static_cast<size_t>(r)], failure)) return failure;
+    return ts.inserter->insert(rows);
+  }
+  if (!ts.cursor || !ts.cursor->writable()) return Result::failed("No rows can be added through table channel " + std::to_string(t));
+  if (!rows_of(ts.layout.columns, csa::kTcInsertFirst, csa::kTcInsertCount, first, count, failure)) return failure;
+  std::vector<Cell> cells;
+  for (int r = first; r < first + count; ++r) {
+    if (!row_cells(ts.layout.columns, r, cells, failure)) return failure;
+    Cell id;
+    Result res = ts.cursor->insert(cells, id);
+    if (res.status < 0) return res;
+    ts.ids[static_cast<size_t>(r)] = id;
+    ts.has_id[static_cast<size_t>(r)] = true;
+  }
+  return Result::ok();
+}
+
+Result Server::remove() {
+  int32_t t = 0;
+  Result failure;
+  if (!own_table(t, failure)) return failure;
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  if (!ts.cursor || !ts.cursor->writable()) return Result::failed("The rows of table channel " + std::to_string(t) + " cannot be deleted");
+  int first = 0, count = 0;
+  if (!rows_of(ts.layout.columns, csa::kTcDeleteFirst, csa::kTcDeleteCount, first, count, failure)) return failure;
+  for (int r = first; r < first + count; ++r) {
+    if (!ts.has_id[static_cast<size_t>(r)]) return Result::failed("Row " + std::to_string(r) + " of the buffer is no row of the table");
+    Result res = ts.cursor->remove(ts.ids[static_cast<size_t>(r)]);
+    if (res.status < 0) return res;
+    ts.has_id[static_cast<size_t>(r)] = false;
+  }
+  return Result::ok();
+}
+
+Result Server::close() {
+  int32_t t = 0;
+  Result failure;
+  if (!own_table(t, failure)) return failure;
+  // The rows are no longer read; the statement stays prepared, to be read again from its start.
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  if (ts.cursor) ts.cursor->close();
+  ts.has_ahead = false;
+  ts.ended = true;
+  ts.prefetched = false;
+  ts.pending_failure = Result::ok();
+  std::fill(ts.has_id.begin(), ts.has_id.end(), false);
+  return Result::ok();
+}
+
+Result Server::blank_row() {
+  int32_t t = 0;
+  Result failure;
+  if (!own_table(t, failure)) return failure;
+  TableState& ts = tables_[static_cast<size_t>(t)];
+  const Block& b = ts.layout.columns;
+  const int row = area_.i16(csa::table_channel(t) + csa::kTcCurrentRow);
+  if (!ts.cursor || row < 0 || row >= b.rows) return Result::failed("Table channel " + std::to_string(t) + " has no row for an empty row");
+  Cell none;
+  for (size_t j = 0; j < b.cols.size(); ++j) {
+    std::string why;
+    if (!put_cell(area_, b, j, row, none, why)) return Result::failed(why);
+  }
+  ts.has_id[static_cast<size_t>(row)] = false;
+  return Result::ok();
+}
+
 
 bool number(const char* text, long lo, long hi, long& v) {
   if (!text || !*text) return false;

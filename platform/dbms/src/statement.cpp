@@ -55,6 +55,9 @@ Statement parse_statement(const std::string& text) {
   const std::string w = words(t);
   if (w == "commit work") return {Statement::kCommit, ""};
   if (w == "rollback work") return {Statement::kRollback, ""};
+  if (w == "table") return {Statement::kTables, ""};
+  if (starts_with_word(w, "table")) return {Statement::kTables, after_words(t, 1)};
+  if (starts_with_word(w, "kelvarn")) return {Statement::kKelvarn, after_words(t, 1)};
   if (t.size() < 2 || t.front() != '[' || t.back() != ']') return {Statement::kSql, t};
   const std::string inner = trimmed(t.substr(1, t.size() - 2));
   const std::string iw = words(inner);
@@ -63,6 +66,7 @@ Statement parse_statement(const std::string& text) {
     if (iw == "#autocommit off") return {Statement::kAutocommitOff, ""};
     if (iw == "#disconnect_action commit") return {Statement::kDisconnectCommit, ""};
     if (iw == "#disconnect_action rollback") return {Statement::kDisconnectRollback, ""};
+    if (iw == "#requests") return {Statement::kRequests, ""};
     return {Statement::kBadVerb, inner};
   }
   if (starts_with_word(iw, "drop table")) return {Statement::kDropTable, after_words(inner, 2)};
@@ -94,6 +98,9 @@ Faults read_faults(const char* setting, const std::string& database) {
     else if (kind == "sleep") f.sleep_at = static_cast<int>(k);
     else if (kind == "post2") f.post2_at = static_cast<int>(k);
     else if (kind == "badaddr") f.badaddr_at = static_cast<int>(k);
+    else if (kind == "kelvarn") f.kelvarn_at = static_cast<int>(k);
+    else if (kind.size() == 5 && kind.compare(0, 4, "fail") == 0 && kind[4] >= '0' && kind[4] <= '8')
+      f.fail_at[kind[4] - '0'] = static_cast<int>(k);
   }
   return f;
 }

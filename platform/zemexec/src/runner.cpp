@@ -271,6 +271,7 @@ RunSettings run_settings_from_environment() {
   const char* bin = std::getenv("ZEMBIN");
   s.bin_dir = (bin && *bin) ? bin : own_directory();
   const char* tmp = std::getenv("TMPDIR");
+  if (!tmp || !*tmp) tmp = std::getenv("TMP");
   s.tmp_dir = (tmp && *tmp) ? tmp : "/tmp";
   const char* keep = std::getenv("ZEMEXEC_KEEP");
   s.keep = keep && std::strcmp(keep, "1") == 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -104,7 +105,7 @@ struct Workspace {
   TempDir dir;
   void file(const std::string& name, const std::string& text) { testchild::write_file(dir / name, text); }
   Result shell(const std::string& line, std::map<std::string, std::optional<std::string>> env = {}) {
-    env["ZEMBIN"] = kBin;
+    if (env.count("ZEMBIN") == 0) env["ZEMBIN"] = kBin;
     if (env.count("ZEMHOME") == 0) env["ZEMHOME"] = kZemhome;
     return testchild::run({kBin + "/zemexec", "-c", line}, dir.path, env);
   }
@@ -435,13 +436,25 @@ TEST(BrenikRun, MalformedInputsFailCleanly) {
 }
 
 TEST(BrenikRun, OutputFailuresFailCleanly) {
-  // Without an installation the template cannot be found.
+  // Without ZEMHOME the installation beside the programs serves.
   {
     Workspace w;
     w.file("old.etk", kOldSample);
     Result r = w.shell("BRENIK old.etk roads", {{"ZEMHOME", std::nullopt}});
+    EXPECT_EQ(last_line(r.out), "AOK") << r.out;
+  }
+  // Without an installation the template cannot be found: programs in a directory with no
+  // installation beside it.
+  {
+    Workspace w;
+    w.file("old.etk", kOldSample);
+    const std::string bin = w.dir.path + "/tree/bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(kBin + "/brenik", bin + "/brenik");
+    Result r = w.shell("BRENIK old.etk roads", {{"ZEMHOME", std::nullopt}, {"ZEMBIN", bin}});
     EXPECT_NE(r.out.find("ERROR Cannot open template for ACODE\n"), std::string::npos) << r.out;
     EXPECT_EQ(last_line(r.out), "ERROR");
+    std::filesystem::remove_all(w.dir.path + "/tree");
     EXPECT_EQ(w.entries(), std::set<std::string>({"old.etk"}));
   }
   // An existing coverage stays as it was.

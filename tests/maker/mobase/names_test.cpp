@@ -79,9 +79,21 @@ TEST(MobaseNames, InstallationKindsLieUnderZemhome) {
   Ftext<128> full;
   ANAME(Fstr("s.qex"), full, kNameStation);
   EXPECT_EQ(full.str(), "/opt/zem/home/qex/station/s.qex");
+  // Without ZEMHOME: the tree "zemhome" beside the programs' directory (ZEMBIN), when there is one.
   ::unsetenv("ZEMHOME");
+  const char* old_bin = std::getenv("ZEMBIN");
+  const std::string saved_bin = old_bin ? old_bin : "";
+  fs::path tree = fs::temp_directory_path() / ("mobase_tree_" + std::to_string(::getpid()));
+  fs::create_directories(tree / "bin");
+  ::setenv("ZEMBIN", (tree / "bin").c_str(), 1);
   ANAME(Fstr(""), full, kNameStartup);
   EXPECT_TRUE(Fstr(full).blank());
+  fs::create_directories(tree / "zemhome");
+  ANAME(Fstr(""), full, kNameStartup);
+  EXPECT_EQ(full.str(), (tree / "zemhome/qex/startup").string());
+  fs::remove_all(tree);
+  if (old_bin) ::setenv("ZEMBIN", saved_bin.c_str(), 1);
+  else ::unsetenv("ZEMBIN");
   if (old) ::setenv("ZEMHOME", saved.c_str(), 1);
 }
 

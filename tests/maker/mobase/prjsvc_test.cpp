@@ -177,9 +177,15 @@ TEST(ProjectionNames, ParameterFilesAndExtensions) {
   Ftext<16> hidden(".profile");
   EEXTND(hidden, Fstr("par"), st);
   EXPECT_EQ(hidden.str(), ".profile.par");
+  // Without ZEMHOME and without an installation beside the programs' directory: none.
   ::unsetenv("ZEMHOME");
+  const char* bin = std::getenv("ZEMBIN");
+  const std::string saved_bin = bin ? bin : "";
+  ::setenv("ZEMBIN", "/nonexistent/bin", 1);
   ANAME(Fstr("datums"), path, kNameParameters);
   EXPECT_EQ(path.str(), "");
+  if (bin) ::setenv("ZEMBIN", saved_bin.c_str(), 1);
+  else ::unsetenv("ZEMBIN");
   // Centred text, the odd blank to the right.
   Ftext<10> t("abc");
   CHRJST(t, 0);

@@ -22,12 +22,20 @@ class MobaseScratchTest : public ::testing::Test {
     char tmpl[] = "/tmp/mobase-scr-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
+    const char* t = getenv("TMPDIR");
+    had_tmpdir = t != nullptr;
+    if (t) saved_tmpdir = t;
+    unsetenv("TMPDIR");
     setenv("TMP", (dir + "/").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("TMP");
+    if (had_tmpdir) setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    else unsetenv("TMPDIR");
     std::system(("rm -rf '" + dir + "'").c_str());
   }
+  bool had_tmpdir = false;
+  std::string saved_tmpdir;
   std::vector<std::string> entries() const {
     std::vector<std::string> out;
     if (DIR* d = opendir(dir.c_str())) {
@@ -179,6 +187,27 @@ TEST_F(MobaseScratchTest, ScratchNames) {
   Ftext<256> name;
   SCRNAM(name, status);
   EXPECT_EQ(status, -1);
+}
+
+TEST_F(MobaseScratchTest, TmpdirComesBeforeTmpAndTheFileRecordsItsOwner) {
+  const std::string first = dir + "/first", second = dir + "/second";
+  mkdir(first.c_str(), 0700);
+  mkdir(second.c_str(), 0700);
+  setenv("TMPDIR", first.c_str(), 1);
+  setenv("TMP", second.c_str(), 1);
+  int32_t u = 0, status = -1;
+  SCRGET(u, status);
+  ASSERT_EQ(status, 0);
+  const std::string n = name_of(u);
+  EXPECT_EQ(n.rfind(first + "/morvane-", 0), 0u) << n;
+  EXPECT_NE(n.find("." + std::to_string(getpid()) + "."), std::string::npos) << n;
+  SCRGIV(u);
+  // An empty TMPDIR counts as none.
+  setenv("TMPDIR", "", 1);
+  SCRGET(u, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(name_of(u).rfind(second + "/morvane-", 0), 0u) << name_of(u);
+  SCRGIV(u);
 }
 
 }  // namespace

@@ -265,11 +265,12 @@ void killed_writer(const std::string& ws) {
   std::raise(SIGKILL);
 }
 
-// The hidden file (or directory) whose name is ".<stem>." and random characters, or "".
+// The hidden file (or directory) of a temporary, ".<stem>.tmp<random>.<pid>.<host>", or "".
 std::string hidden(const std::string& dir, const std::string& stem, bool directory = false) {
+  const std::string head = "." + stem + ".tmp";
   for (auto& e : std::filesystem::directory_iterator(dir)) {
     std::string n = e.path().filename().string();
-    if (n.rfind("." + stem + ".", 0) == 0 && n.find('.', stem.size() + 2) == std::string::npos &&
+    if (n.rfind(head, 0) == 0 && std::count(n.begin() + static_cast<long>(head.size()), n.end(), '.') == 2 &&
         e.is_directory() == directory)
       return e.path().string();
   }

@@ -57,7 +57,9 @@ TEST(QexEngineHost, RunsMatchTheGoldenFiles) {
     fs::copy(kFixtures, dir, fs::copy_options::recursive);
     std::string in = *c.input ? c.input : "/dev/null";
     // %HOME% is read from the environment.
-    std::string cmd = "cd '" + dir.string() + "' && HOME=/home/tester '" + std::string(MORVANE_BIN_DIR) +
+    // No installation: neither ZEMHOME nor a tree beside the programs' directory (ZEMBIN).
+    std::string cmd = "cd '" + dir.string() + "' && unset ZEMHOME && HOME=/home/tester ZEMBIN='" + dir.string() +
+                      "/none/bin' '" + std::string(MORVANE_BIN_DIR) +
                       "/qexhost' " + c.script + ".qxh < " + in + " > stdout.txt 2>&1";
     int status = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.script;

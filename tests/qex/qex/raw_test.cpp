@@ -41,7 +41,9 @@ class RunDir {
   // Runs a script with standard input from a file (none: empty input); the exit code and output.
   std::pair<int, std::string> run(const std::string& script, const std::string& input) const {
     std::string in = input.empty() ? "/dev/null" : input;
-    std::string cmd = "cd '" + dir_.string() + "' && '" + std::string(MORVANE_BIN_DIR) + "/qexhost' " + script +
+    // No installation: neither ZEMHOME nor a tree beside the programs' directory (ZEMBIN).
+    std::string cmd = "cd '" + dir_.string() + "' && unset ZEMHOME && ZEMBIN='" + dir_.string() + "/none/bin' '" +
+                      std::string(MORVANE_BIN_DIR) + "/qexhost' " + script +
                       " < " + in + " > stdout.txt 2> stderr.txt";
     int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stdout.txt")};

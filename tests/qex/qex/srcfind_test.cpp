@@ -106,10 +106,24 @@ TEST_F(QexSrcFind, PathReplacement) {
   core().line.program.f().set("TOVRAN");
   EXPECT_EQ(set_path(3, "t/@PROG@"), 0);
   EXPECT_EQ(path(3), (std::vector<std::string>{"t/@PROG@", "home/qex/atool/@PROG@", "home/qex/atool"}));
-  // Without ZEMHOME there are no installation directories.
+  // Without ZEMHOME the installation beside the programs' directory serves; without one
+  // there are no installation directories.
   ::unsetenv("ZEMHOME");
+  const char* old_bin = std::getenv("ZEMBIN");
+  const std::string saved_bin = old_bin ? old_bin : "";
+  mkdir("tree");
+  mkdir("tree/bin");
+  ::setenv("ZEMBIN", "tree/bin", 1);
   EXPECT_EQ(set_path(4, ""), 0);
   EXPECT_TRUE(path(4).empty());
+  mkdir("tree/zemhome");
+  mkdir("tree/zemhome/qex");
+  mkdir("tree/zemhome/qex/startup");
+  EXPECT_EQ(set_path(4, ""), 0);
+  ASSERT_FALSE(path(4).empty());
+  for (const std::string& p : path(4)) EXPECT_NE(p.find("tree/zemhome/qex/startup"), std::string::npos) << p;
+  if (old_bin) ::setenv("ZEMBIN", saved_bin.c_str(), 1);
+  else ::unsetenv("ZEMBIN");
 }
 
 TEST_F(QexSrcFind, ExtensionsByFileType) {

@@ -19,6 +19,25 @@ const char* const kUsage =
     "  zemfix export-geojson <workspace> <cover> <file> [point|line|polygon]\n"
     "  zemfix check <description-file>\n";
 
+// How users bring their own data in and take results out, with GDAL's tools.
+const char* const kDataHelp =
+    "\n"
+    "Bringing data in and taking results out (ogr2ogr, gdal_translate: Debian's gdal-bin):\n"
+    "  Shapefile or GeoPackage to a coverage (properties become items of its attribute table):\n"
+    "    ogr2ogr roads.geojson roads.shp\n"
+    "    zemfix geojson roads.geojson ws roads line\n"
+    "  A coverage to GeoJSON, GeoPackage or Shapefile (attributes as properties):\n"
+    "    zemfix export-geojson ws roadlines roadlines.geojson line\n"
+    "    ogr2ogr roadlines.gpkg roadlines.geojson         (or roadlines.shp: the name says the format)\n"
+    "  A grid is a GeoTIFF already: ws/roadgrid/cells.tif opens in gdalinfo or any GIS tool, and\n"
+    "    gdal_translate turns it into other raster formats.\n"
+    "  A raster to a grid, through an ASCII grid and a description (int, or float for reals):\n"
+    "    gdal_translate -of AAIGrid dem.tif dem.asc\n"
+    "    awk 'NR==3{x=$2} NR==4{y=$2} NR==5{s=$2}\n"
+    "         NR==6{printf \"grid dem int\\n  origin %s %s\\n  cell %s\\n  nodata %s\\n  rows\\n\", x, y, s, $2}\n"
+    "         NR>6{print} END{print \"end\"}' dem.asc > dem.zfx\n"
+    "    zemfix build dem.zfx ws\n";
+
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) throw zemfix::Error(path + ": cannot open the file");
@@ -102,7 +121,7 @@ int run(const std::vector<std::string>& a) {
     if (!warning.empty()) std::cerr << "zemfix: warning: " << warning << "; " << a[3] << " has no \"crs\"\n";
     spit(a[3], zemfix::to_geojson(ds.cover, a.size() == 5 ? a[4] : "", crs));
   } else if (cmd == "--help" || cmd == "help") {
-    std::cout << kUsage;
+    std::cout << kUsage << kDataHelp;
   } else {
     throw zemfix::Error(std::string("bad command line\n") + kUsage);
   }

@@ -6,6 +6,7 @@
 #include "evssys/evssys.h"
 #include "evtsys/evtsys.h"
 #include "mobase/base.h"
+#include "mobase/intr.h"
 #include "lintrp/voc.h"
 #include "mofeat/cover.h"
 #include "mofeat/feat.h"
@@ -16,6 +17,8 @@ void aenter2() {
   int32_t status = 0;
   MO_DLL_LINK();
   BASEINIT(status);
+  // SIGINT, SIGTERM and SIGHUP end the command "FATAL", its temporaries removed.
+  BASE_CatchInterrupts();
   BASECB(status);
   FEATCB();
   AEXVCK();

@@ -1,9 +1,11 @@
 // cell: the row buffer of candidate values per cell, and the grid writer that stores rows of
 // the output grid from the top row down.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "base/fstr.h"
@@ -86,7 +88,8 @@ struct CelGridBlock {
   float ffill = 0.0f;  // background of a float grid
   int32_t features = 0;
   bool ask = true;     // an existing grid may be replaced after asking; false: refused
-  bool failed = false; // a row or the close failed: the grid was not completed
+  std::atomic<bool> failed{false};  // a row or the close failed: the grid was not completed
+  std::thread::id creator;            // the thread that created the grid (it reports failures)
   bool clean = false;  // the row holds the background in every column (see celflu_)
 };
 extern CelGridBlock celgrd;

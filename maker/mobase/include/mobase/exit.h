@@ -11,6 +11,9 @@ MO_EXPORT void AEXEND(const int32_t& kind);
 [[noreturn]] MO_EXPORT void EXIT(const int32_t& value);
 // The traceback report of a fatal end: names the routine of the last message.
 MO_EXPORT void TRACEBACK();
+// True once the command's exit routine (AEXEND) or EXIT has begun: the libraries report
+// failures then instead of ending the command.
+MO_EXPORT bool BASE_ExitBegun();
 // Registers a hook that EXIT runs before the process ends (last registered, first run). The
 // feature and grid libraries use it to remove datasets that were still being written.
 MO_EXPORT void BASE_AtExit(void (*hook)());

@@ -17,9 +17,11 @@
 // in the process from 1; with "@<program>" only the process of that program name (the base
 // name of its executable) is affected. Kind "kill" counts writes and renames together and
 // kills the process (SIGKILL) at the n-th, as a crash would stop it there; kind "interrupt"
-// raises SIGINT at the n-th rename, as the interrupt key would. Without the setting
+// raises SIGINT at the n-th rename, as the interrupt key would; kind "stop" makes the process
+// wait at its n-th write or rename (at most a minute) until a signal interrupts it or SIGUSR1
+// lets it go on, so that a test can signal it at that moment. Without the setting
 // nothing ever fails. What is injected is reported on standard error first ("ZEM_FAULT: write 3
-// failed in tovran", "ZEM_FAULT: kill 5 in tovran").
+// failed in tovran", "ZEM_FAULT: kill 5 in tovran", "ZEM_FAULT: stop 5 in tovran").
 enum class FaultKind : int32_t { kWrite = 0, kRename = 1, kAlloc = 2 };
 
 // Counts one operation of the kind; true when it is the one that must fail.

@@ -31,6 +31,14 @@ MO_EXPORT void errorC(const char* text, int32_t code);
 [[noreturn]] MO_EXPORT void fatalC(const char* text, int32_t code);
 MO_EXPORT void meschrC(const char* text, int32_t code);
 
+// The cause of a failure that the next error-level message (NONFTL, ERROR, FATAL) reports:
+// which file and why ("ws/dem/cells.tif: No such file or directory"). That message shows it on
+// a line of its own after its own text. A message of any level takes the cause away; an empty
+// text removes it. Set by the libraries where an open, a read or a write fails.
+MO_EXPORT void mescauseC(const char* text);
+// The cause waiting for the next error-level message ("" when none).
+MO_EXPORT std::string mescauseGet();
+
 // The program's message name ("TOVRAN", ...); blank until set. MESWHO gives it back with its length.
 MO_EXPORT void MESIAM(Fstr name);
 MO_EXPORT void MESWHO(Fstr name, int32_t& length);

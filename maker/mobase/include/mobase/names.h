@@ -4,9 +4,10 @@
 #include "base/fstr.h"
 #include "mobase/export.h"
 
-// The installation directories lie under $ZEMHOME (made absolute). ANAME gives them for these
-// kinds, each joined with the name when the name is not blank; the result is blank when
-// ZEMHOME is unset or the result does not fit the field:
+// The installation directories lie under $ZEMHOME (made absolute); without ZEMHOME, under the
+// tree "zemhome" installed beside the programs' directory ($ZEMBIN, else the program's own).
+// ANAME gives them for these kinds, each joined with the name when the name is not blank; the
+// result is blank when there is no such tree or the result does not fit the field:
 //   -13  station files               $ZEMHOME/qex/station
 //   -16  QEX tools                   $ZEMHOME/qex/atool
 //   -32  QEX tools of one program    $ZEMHOME/qex/atool/@PROG@  (the marker of ESUB)

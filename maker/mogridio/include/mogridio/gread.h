@@ -57,6 +57,9 @@ MO_EXPORT int32_t GetWindowRow(int32_t handle, int32_t row, void* buffer);
 MO_EXPORT int32_t CellLyrClose(int32_t handle);
 // The grid's statistics over its data cells (from its header). Returns 0; -2 when every cell
 // is NODATA (the values are then 0); other negative as CellLyrOpen.
+// The grid's count of data cells and of all its cells (from its header). 0, or negative as
+// CellLyrOpen.
+MO_EXPORT int32_t StaGetCount(const char* layer, int64_t* data, int64_t* cells);
 MO_EXPORT int32_t StaGetMinmaxDbl(const char* layer, double* minimum, double* maximum);
 MO_EXPORT int32_t StaGetDbl(const char* layer, double* minimum, double* maximum, double* mean,
                             double* stdv);

@@ -24,11 +24,24 @@
 // = (xmax - xmin) / width and nrows = (ymax - ymin) / height, each rounded to the nearest
 // integer and at least 1. Returns 0 with the handle, or negative: -1 bad name, type, box or
 // cell size; -2 the name is taken by something that is not a grid, or a grid of that name is
-// already being written; -3 the files could not be created.
+// already being written; -3 the files could not be created; -4 the grid is larger than its
+// cells file can be, or than the free space of its file system (4 bytes a cell), refused
+// before anything is made. The message cause (mescauseC) says why.
+// The grid's output lock (mobase's BASE_ClaimOutput) is held from here until the grid is in
+// place or discarded: when another process writes a grid of that name, the command ends with
+// an error that names it. The grid then replaces only what was under its name when it was
+// created: a dataset that appeared meanwhile, or another grid that replaced the old one, stays
+// and the new grid is discarded.
+// Stale temporaries of ended processes in the grid's directory are removed first.
 MO_EXPORT int32_t ggrcrtC(int32_t* handle, const char* name, int32_t type, const double box[4],
                           double cellsize);
 MO_EXPORT int32_t ggrcrtC(int32_t* handle, const char* name, int32_t type, const double box[4],
                           double cellwidth, double cellheight);
+// Takes the output lock of a grid name before the caller checks whether the grid exists, so
+// that no other process can make or replace it between the check and the new grid's move into
+// place; the grid created under the name later keeps the lock. Returns 0, -1 bad name, -3 the
+// lock file cannot be made; another process writing the name ends the command with an error.
+MO_EXPORT int32_t ggrlckC(const char* name);
 // Writes row `rownum` (1 = top). Rows come exactly once each, in order 1 .. nrows. Returns 0,
 // or -1 for a bad handle, a type or column count that is not the grid's or a row out of
 // order (nothing written), -3 a write error (the grid is then discarded at its close).

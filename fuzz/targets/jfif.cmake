@@ -1,0 +1,1 @@
+morvane_fuzz_target(jfif SHORT 2000 DEPS rasterfmt)

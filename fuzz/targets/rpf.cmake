@@ -1,0 +1,1 @@
+morvane_fuzz_target(rpf SHORT 300 DEPS rasterfmt)

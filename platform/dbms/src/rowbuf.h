@@ -1,0 +1,55 @@
+// The server's side of a table channel: where it lays out the column block, the parameter
+// blocks, the arrays and the blob table after the statement text, and how values move between
+// those arrays and a back-end's cells.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbgateway/area.h"
+#include "dbms/types.h"
+
+namespace dbms {
+
+// One block of descriptors with arrays of `rows` rows each (area offsets).
+struct Block {
+  size_t at = 0;  // the block's head; 0 when there is none
+  int rows = 0;
+  std::vector<ColumnType> cols;
+  std::vector<size_t> data, nulls, element;  // per column (nulls 0 for a column without NULL)
+};
+
+// What the server keeps of the layout of one table channel.
+struct Layout {
+  Block columns;  // the result's columns, rows = the row buffer's capacity
+  Block params;   // the parameters of a select, one row
+  Block insert;   // the parameters of an insert, rows = the batch capacity
+  size_t blobs = 0;  // the blob table; 0 when there is none
+  size_t nblobs = 0; // its entries
+  size_t columns_end = 0;  // the end of the column block's arrays
+};
+
+// Lays out table channel t after its statement text: the column block of `cols` (as many rows
+// as fit, at most `max_rows`), the parameter block of `params` (one row) or, with `insert`, the
+// insert parameter block of `params` (as many rows as fit), and a blob table for the blob
+// columns; writes the block addresses (area offsets), the kind and the capacity into the
+// channel. False with the reason when one row does not fit.
+bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
+             bool insert, int max_rows, Layout& out, std::string& why);
+
+// As put_cell, for a value given without a copy.
+bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why);
+
+// Writes a cell into element `row` of column j of a block (converted to the column's type; a
+// text cut to the element). False with the reason for a value the column cannot hold (an
+// integer outside 32 bits, a date that is no date).
+bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell& c, std::string& why);
+// Reads element `row` of column j of a block as a cell (NULL by its indicator; a date number
+// as its ISO text, 0 as NULL; a blob's path as the path). False with the reason for a value
+// that is no value of its type.
+bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, std::string& why);
+
+// Column j's locator in the blob table of a layout (empty when none was set).
+std::string blob_locator(const csa::Area& a, const Layout& l, size_t j);
+
+}  // namespace dbms
