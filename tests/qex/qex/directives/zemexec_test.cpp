@@ -104,6 +104,11 @@ const Case kCases[] = {
      {"then", "next", "QEX ERROR   - &ELSE directive must follow &IF statement block",
       "              line 4 of file DIR/m.qex", "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
      3},
+    {"&IF with a number",
+     "&SV p .\n&IF 1 + 2 &THEN &LV &FORMAT 'never' p\n",
+     {"QEX ERROR   - Invalid expression on &IF directive", "              line 2 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
     {"&SELECT matched by either value of a &WHEN",
      "&SV p .\n&SELECT b\n&WHEN a, b\n  &LV &FORMAT 'a or b' p\n&WHEN b\n  &LV &FORMAT 'b again' p\n"
      "&OTHERWISE\n  &LV &FORMAT 'other' p\n&END\n&SELECT 'x y'\n&WHEN a\n  &LV &FORMAT 'a' p\n"
@@ -245,6 +250,75 @@ TEST(QexDirectivesShell, ReturnAndStopInACommandsStartUpMacro) {
     for (const char* s : c.not_shown) EXPECT_EQ(out.find(s), std::string::npos) << s << "\n" << out;
     EXPECT_EQ(r.code, c.code) << out << r.err;
   }
+}
+
+// The rows that evaluate expressions: &DO's &REPEAT and &UNTIL with [CALC], &IF and &SETVAR
+// through the expression engine. They wait for the engine and [CALC] to be installed in the
+// shell; each has been run in process against a stand-in engine (qex_directives_engine_test).
+TEST(QexDirectivesShell, DISABLED_MacroTableThroughTheExpressionEngine) {
+  const Case cases[] = {
+      {"&DO &REPEAT and &UNTIL by [CALC]",
+       "&SV p .\n&DO i = 1 &REPEAT [CALC %i% * 2] &UNTIL [CALC %i% > 50]\n  &LV &FORMAT '%2%' i\n&END\n"
+       "&RETURN &INFORM i is %i%\n",
+       {"1", "2", "4", "8", "16", "32", "64", "i is 64"}},
+      {"&IF .true. through the engine",
+       "&SV p .\n&IF .true. &THEN &LV &FORMAT 'then' p\n&IF [CALC 2 < 1] &THEN &LV &FORMAT 'never' p\n"
+       "&ELSE &LV &FORMAT 'else' p\n&RETURN &INFORM end\n",
+       {"then", "else", "end"}},
+      {"&SETVAR values through the engine",
+       "&SV a 1 + 2\n&SV b 1+2\n&SV c 2 > 1\n&SV d hello world\n&LV &FORMAT '%1%=%2%' a b c d\n",
+       {"A=3", "B=1+2", "C=.TRUE.", "D=hello world"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Outcome r = zemexec(dir, c.macro, c.args);
+    EXPECT_EQ(r.out, c.out) << r.err;
+    EXPECT_EQ(r.code, c.code) << r.err;
+  }
+}
+
+// TOVRAN run from the shell's macro: its start-up macro reads the shell's variables (it answers
+// the cell size with the shell's global), sets a global of its own, and the shell's macro goes
+// on with its own variables unchanged and the command's global beside them.
+TEST(QexDirectivesShell, VariablesGoToTheCommandAndComeBack) {
+  TempDir dir;
+  tovtest::build(dir.path, tovtest::kCrossingRoads);
+  for (const char* d : {"home", "home/qex", "home/qex/startup"}) ::mkdir((dir / d).c_str(), 0700);
+  tovtest::spit(dir / "home/qex/startup/TOVRAN.QEX", "&SV .back done\n%.g%\n");
+  Outcome r = zemexec(dir,
+                      "&SV .g 10 10\n&SV l local\nTOVRAN ws/roads V # # # ws/g\ny\nZERO\n"
+                      "&LV &FORMAT '%1%=%2%' .back .g l\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_GE(r.out.size(), 3u) << r.err;
+  std::string out;
+  for (const std::string& line : r.out) out += line + "\n";
+  EXPECT_NE(out.find("AOK"), std::string::npos) << out;
+  EXPECT_EQ(Lines(r.out.end() - 3, r.out.end()), (Lines{".BACK=done", ".G=10 10", "L=local"})) << out;
+  EXPECT_EQ(tovtest::grid_rows(dir.path, "g"),
+            (std::vector<std::string>{"0 0 9 0 0", "0 0 9 0 0", "5 5 9 5 5", "0 0 9 0 0", "0 0 9 0 0"}));
+}
+
+// The same with a user file the shell's macro reads: its position survives the command. It
+// waits for [OPEN] and [READ] in the shell (the in-process form is ZemexecHandOver).
+TEST(QexDirectivesShell, DISABLED_AUserFileReadsOnAfterTheCommand) {
+  TempDir dir;
+  tovtest::build(dir.path, tovtest::kCrossingRoads);
+  for (const char* d : {"home", "home/qex", "home/qex/startup"}) ::mkdir((dir / d).c_str(), 0700);
+  tovtest::spit(dir / "home/qex/startup/TOVRAN.QEX", "&SV .back done\n%.g%\n");
+  std::string records;
+  for (int i = 1; i <= 10; ++i) records += "record" + std::to_string(i) + "\n";
+  tovtest::spit(dir / "data.txt", records);
+  Outcome r = zemexec(dir,
+                      "&SV .g 10 10\n&SV l local\n&SV u [OPEN data.txt st -READ]\n&DO k = 1 &TO 5\n"
+                      "  &SV rec [READ %u% st]\n&END\nTOVRAN ws/roads V # # # ws/g\ny\nZERO\n"
+                      "&SV rec [READ %u% st]\n&LV &FORMAT '%1%=%2%' .back .g l rec\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_GE(r.out.size(), 4u) << r.err;
+  std::string out;
+  for (const std::string& line : r.out) out += line + "\n";
+  EXPECT_NE(out.find("AOK"), std::string::npos) << out;
+  EXPECT_EQ(Lines(r.out.end() - 4, r.out.end()), (Lines{".BACK=done", ".G=10 10", "L=local", "REC=record6"})) << out;
 }
 
 // A loop typed at the terminal cannot go round: its &END fails; a plain block on one line
