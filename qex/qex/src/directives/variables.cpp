@@ -31,6 +31,8 @@ constexpr int32_t kValueMax = 1024;
 // ---- &SETVAR ---------------------------------------------------------------------------------
 // A value that holds a blank may be an expression: its value then replaces the text. False
 // after "Unable to evaluate expression" or "Error converting floating point value".
+// The feature library has no expression engine yet (INFGAG, INFTRN, INFEVL, INFCLE): until it
+// has, every value stays its text, as one the engine cannot translate does.
 bool evaluated(std::string& value, int32_t& status) {
   (void)value;
   (void)status;
