@@ -104,6 +104,12 @@ const Case kCases[] = {
      {"then", "next", "QEX ERROR   - &ELSE directive must follow &IF statement block",
       "              line 4 of file DIR/m.qex", "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
      3},
+    {"&IF takes the &THEN the line was cut at",
+     "&SV p .\n&IF .TRUE. &TH &LV &FORMAT 'abbreviated' p\n&IF .FALSE. &TH &LV &FORMAT 'never' p\n"
+     "&IF .TRUE. &TH x &THEN &LV &FORMAT 'never' p\n",
+     {"abbreviated", "QEX ERROR   - Invalid expression on &IF directive", "              line 4 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
     {"&IF with a number",
      "&SV p .\n&IF 1 + 2 &THEN &LV &FORMAT 'never' p\n",
      {"QEX ERROR   - Invalid expression on &IF directive", "              line 2 of file DIR/m.qex",
