@@ -2,6 +2,7 @@
 // formatting, list lookup by abbreviation.
 #include "mobase/chr.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -236,9 +237,22 @@ void CHRDBL(const double& value, Fstr out, int32_t& length) {
     put_number(special(v), out, length);
     return;
   }
-  // Shortest form that reads back to the same value.
+  // A whole number is written whole ("10", never "1e+01"); any other value in the shortest
+  // form that reads back to it.
   char buf[64];
-  for (int p = 1; p <= 17; ++p) {
+  if (v != 0 && std::trunc(v) == v && std::fabs(v) < 1e15) {
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, static_cast<long long>(v));
+    *r.ptr = '\0';
+    put_number(buf, out, length);
+    return;
+  }
+  // The shortest digits that read back, counted from the scientific form, are the precision
+  // of the general form; should that not read back, more digits are tried.
+  char sci[64];
+  const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* c = sci; c < r.ptr && *c != 'e'; ++c) digits += (*c >= '0' && *c <= '9') ? 1 : 0;
+  for (int p = std::max(digits, 1); p <= 17; ++p) {
     std::snprintf(buf, sizeof buf, "%.*g", p, v);
     if (std::strtod(buf, nullptr) == v) break;
   }
