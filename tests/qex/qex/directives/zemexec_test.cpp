@@ -111,7 +111,8 @@ const Case kCases[] = {
     {"&IF takes the &THEN the line was cut at",
      "&SV p .\n&IF .TRUE. &TH &LV &FORMAT 'abbreviated' p\n&IF .FALSE. &TH &LV &FORMAT 'never' p\n"
      "&IF .TRUE. &TH x &THEN &LV &FORMAT 'never' p\n",
-     {"abbreviated", "QEX ERROR   - Invalid expression on &IF directive", "              line 4 of file DIR/m.qex",
+     {"abbreviated", "Syntax error in expression at &", "QEX ERROR   - Invalid expression on &IF directive",
+      "              line 4 of file DIR/m.qex",
       "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
      3},
     {"&IF with a number",
@@ -263,9 +264,8 @@ TEST(QexDirectivesShell, ReturnAndStopInACommandsStartUpMacro) {
 }
 
 // The rows that evaluate expressions: &DO's &REPEAT and &UNTIL with [CALC], &IF and &SETVAR
-// through the expression engine. They wait for the engine and [CALC] to be installed in the
-// shell; each has been run in process against a stand-in engine (qex_directives_engine_test).
-TEST(QexDirectivesShell, DISABLED_MacroTableThroughTheExpressionEngine) {
+// through the expression engine.
+TEST(QexDirectivesShell, MacroTableThroughTheExpressionEngine) {
   const Case cases[] = {
       {"&DO &REPEAT and &UNTIL by [CALC]",
        "&SV p .\n&DO i = 1 &REPEAT [CALC %i% * 2] &UNTIL [CALC %i% > 50]\n  &LV &FORMAT '%2%' i\n&END\n"
@@ -278,6 +278,14 @@ TEST(QexDirectivesShell, DISABLED_MacroTableThroughTheExpressionEngine) {
       {"&SETVAR values through the engine",
        "&SV a 1 + 2\n&SV b 1+2\n&SV c 2 > 1\n&SV d hello world\n&LV &FORMAT '%1%=%2%' a b c d\n",
        {"A=3", "B=1+2", "C=.TRUE.", "D=hello world"}},
+      {"&SETVAR: a quoted text with a blank stays, a comparison of texts and a real are evaluated",
+       "&SV y 'a b'\n&SV z 'a' = 'a'\n&SV w 2.5 * 2\n&LV &FORMAT '%1%=%2%' y z w\n",
+       {"Y='a b'", "Z=.TRUE.", "W=5"}},
+      {"&SETVAR of an expression that fails",
+       "&SV x 1 / 0\n",
+       {"Division by zero in expression", "QEX ERROR   - Unable to evaluate expression", "              line 1 of file DIR/m.qex",
+        "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,9 +317,8 @@ TEST(QexDirectivesShell, VariablesGoToTheCommandAndComeBack) {
             (std::vector<std::string>{"0 0 9 0 0", "0 0 9 0 0", "5 5 9 5 5", "0 0 9 0 0", "0 0 9 0 0"}));
 }
 
-// The same with a user file the shell's macro reads: its position survives the command. It
-// waits for [OPEN] and [READ] in the shell (the in-process form is ZemexecHandOver).
-TEST(QexDirectivesShell, DISABLED_AUserFileReadsOnAfterTheCommand) {
+// The same with a user file the shell's macro reads: its position survives the command.
+TEST(QexDirectivesShell, AUserFileReadsOnAfterTheCommand) {
   TempDir dir;
   tovtest::build(dir.path, tovtest::kCrossingRoads);
   for (const char* d : {"home", "home/qex", "home/qex/startup"}) ::mkdir((dir / d).c_str(), 0700);
