@@ -19,13 +19,31 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "Usage: zemexec [-c \"LINE\" | [-k] FILE | MACRO.qex | --help [COMMAND] | --version]\n");
+               "Usage: zemexec [-c \"LINE\" | [-k] FILE | MACRO.qex [ARGS] | --help [COMMAND] | --version]\n");
   return zemexec::kExitUsage;
 }
 
 // A file whose name ends in ".qex" (any case) is a QEX macro.
 bool is_macro(const std::string& name) {
   return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".qex") == 0;
+}
+
+// A macro's argument string from the words after its name: a word that holds a blank and is
+// not a quoted string already is quoted, so that it stays one argument.
+std::string macro_arguments(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) {
+    if (!text.empty()) text += ' ';
+    const bool quoted = w.size() >= 2 && w.front() == '\'' && w.back() == '\'';
+    if (w.find(' ') == std::string::npos || quoted) {
+      text += w;
+      continue;
+    }
+    text += '\'';
+    for (char c : w) text += c == '\'' ? std::string("''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
 }
 
 }  // namespace
@@ -56,6 +74,12 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
   }
   const bool line = args.size() == 2 && args[0] == "-c";
+  // A macro takes the words after its name as its arguments.
+  std::vector<std::string> arguments;
+  if (args.size() > 1 && !keep_going && args[0][0] != '-' && is_macro(args[0])) {
+    arguments.assign(args.begin() + 1, args.end());
+    args.resize(1);
+  }
   if (args.size() > 2 || (args.size() == 2 && !line) || (args.size() == 1 && (args[0] == "-c" || args[0][0] == '-')) ||
       (keep_going && (line || args.empty())))
     return usage();
@@ -72,7 +96,7 @@ int main(int argc, char** argv) {
   zemexec::start_session(macro);
   zemexec::Shell shell(zemexec::run_settings_from_environment());
   if (macro && args.size() == 1) {
-    shell.run_macro(args[0]);
+    shell.run_macro(args[0], macro_arguments(arguments));
   } else if (line) {
     shell.run_line(args[1]);
   } else if (args.size() == 1) {

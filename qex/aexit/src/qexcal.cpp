@@ -16,6 +16,7 @@
 #include "qex/smgsys.h"
 #include "qex/services.h"
 #include "qex/show.h"
+#include "qex/directives.h"
 #include "qex/dirsys.h"
 #include "qex/dirthread.h"
 #include "qex/srcsys.h"
@@ -112,6 +113,8 @@ void QEXCAL(int32_t& status) {
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
   qex::set_directive_handler(50, qex::show_directive);
+  // The handlers of the directive families (qex/qex/src/directives).
+  qex::dir_register();
   // &THREAD, &IACRETURN and &ENABLE.
   qex::dir_register_threads();
   status = 0;

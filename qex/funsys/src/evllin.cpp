@@ -480,6 +480,7 @@ void evl_register() {
   Hooks& h = core().hooks;
   h.evaluate = EVLLIN;
   h.set_delimiters = evl_SetDelimiters;
+  h.quote = evl_Quote;
   // The interpreter's setting, once it has one; "[" and "]" until then.
   const SpecialSetting& f = core().chars.functions;
   if (f.length[0] > 0 || f.length[1] > 0) evl_SetDelimiters(f);

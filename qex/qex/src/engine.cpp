@@ -466,6 +466,7 @@ void QEXRDL() {
         e.raw_length = static_cast<int32_t>(raw.size());
         trace(Trace::gen, "Input line    : %1%", std::string_view(raw));
         e.supp_pos = 0;
+        if (terminal_ended()) l.suppress = 1;
         if (l.suppress) return;
         // A first token that begins with the suppression character passes the line on.
         std::string_view supp = c.chars.suppression.first();
@@ -621,6 +622,7 @@ void QEXSEV() {
       BlockRecord& b = c.blk;
       b.dirtyp = kBlockCall;
       b.rtnpos = e.err_line + s.filcnu + 1;
+      b.qinrtn = 1;
       s.qhndlr = 1;
       MESSET(zero);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 
 #include "mobase/chr.h"
 #include "mobase/mes.h"
@@ -10,6 +11,7 @@
 #include "qex/core.h"
 #include "qex/envfile.h"
 #include "qex/subst.h"
+#include "qex/tok.h"
 
 namespace qex {
 
@@ -54,6 +56,21 @@ void no_expression(Fstr, const int32_t&, Fstr result, int32_t& length, int32_t& 
   result.clear();
   length = 0;
   status = -1;
+}
+
+void no_quote(Fstr, const int32_t&, Fstr, int32_t& capacity_length, int32_t& status) {
+  capacity_length = 0;
+  status = -2;
+}
+
+void scan_unquote(Fstr text, const int32_t& length, Fstr out, int32_t& capacity_length, int32_t& status) {
+  std::string in(text.data(), static_cast<size_t>(std::clamp(length, 0, text.len())));
+  std::string got(in.size() + 1, '\0');
+  const int32_t n = evl_Unquote(in.c_str(), got.data(), static_cast<int32_t>(got.size()));
+  const int32_t capacity = std::min(capacity_length, out.len());
+  status = n > capacity ? -1 : 0;
+  capacity_length = std::clamp(n, 0, std::max(capacity, 0));
+  out.sub(0, std::max(capacity, 0)).set(std::string_view(got.data(), static_cast<size_t>(capacity_length)));
 }
 
 void kfile_report(const int32_t& on) {
@@ -153,6 +170,8 @@ Hooks default_hooks() {
   h.iac_read = no_iac;
   h.evaluate = no_functions;
   h.expression = no_expression;
+  h.quote = no_quote;
+  h.unquote = scan_unquote;
   h.kset = kfile_report;
   h.set_delimiters = [](const SpecialSetting&) {};
   h.date_text = date_text;

@@ -139,6 +139,14 @@ struct Hooks {
   // FUNCLC: evaluates an expression into a result field (".TRUE." or ".FALSE." for a logical
   // value); status 0 or non-zero. Default: status -1 (no expression can be evaluated).
   void (*expression)(Fstr text, const int32_t& length, Fstr result, int32_t& result_length, int32_t& status);
+  // evl_Quote: the first `length` characters between quotes, every quote inside doubled, into
+  // the output field; capacity in, length out. Status 0, -1 when it does not fit, -2 for a
+  // capacity of 2 or less. Default: status -2 (nothing is quoted).
+  void (*quote)(Fstr text, const int32_t& length, Fstr out, int32_t& capacity_length, int32_t& status);
+  // FUNUNQ: the first `length` characters with one level of quotes removed, into the output
+  // field; capacity in, length out. Status 0, -1 when it does not fit. Default: the
+  // tokeniser's unquoting scan (evl_Unquote).
+  void (*unquote)(Fstr text, const int32_t& length, Fstr out, int32_t& capacity_length, int32_t& status);
 
   // Directives.
   // The handler of each directive code 1..67 (index 0 unused). A code without a handler is
