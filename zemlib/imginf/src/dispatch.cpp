@@ -101,7 +101,10 @@ int32_t fmt_box(const char* path, int32_t code, ImageTransform* t) {
   const RegisteredFormat* f = open_registered(path, code, &r);
   if (!f) return -1;
   f->close();
-  if (t) *t = ImageTransform{r.cell_width, 0, 0, -r.cell_height, r.origin_x, r.origin_y};
+  // The readers keep the corner of the first cell; the transform places its centre.
+  if (t)
+    *t = ImageTransform{r.cell_width, 0, 0, -r.cell_height, r.origin_x + r.cell_width / 2,
+                        r.origin_y - r.cell_height / 2};
   return 0;
 }
 

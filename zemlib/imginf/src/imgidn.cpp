@@ -140,8 +140,12 @@ std::string grass_cell(const std::string& path) {
   const std::string location = path.substr(0, first), mapset = path.substr(first + 1, second - first - 1),
                     name = path.substr(second + 1);
   if (location.empty() || mapset.empty() || name.empty()) return {};
+  // A location of the data base is a directory right under GISDBASE: of the location part
+  // (made a full path with the rest of the name) only its last component names it there.
   const char* base = std::getenv("GISDBASE");
-  const std::string root = base && *base ? std::string(base) + "/" + location : named(location, kUserName);
+  const size_t slash = location.rfind('/');
+  const std::string root = base && *base ? std::string(base) + "/" + location.substr(slash == std::string::npos ? 0 : slash + 1)
+                                         : named(location, kUserName);
   return root + "/" + mapset + "/cell/" + name;
 }
 

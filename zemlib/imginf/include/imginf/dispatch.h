@@ -67,7 +67,8 @@ const RegisteredFormat* fmt_by_index(int32_t index);
 // -1 for a code without an entry or an open that fails.
 int32_t fmt_size(const char* path, int32_t code, int32_t* rows, int32_t* columns);
 int32_t fmt_nbands(const char* path, int32_t code, int32_t* bands);
-// The transform cell width, 0, 0, minus cell height, upper-left x, upper-left y: 0, or -1.
+// The transform cell width, 0, 0, minus cell height and the centre of the first cell (the
+// record holds its upper-left corner): 0, or -1.
 int32_t fmt_box(const char* path, int32_t code, ImageTransform* transform);
 
 // ---- Messages ----------------------------------------------------------------------------
