@@ -107,6 +107,13 @@ TEST_F(Gdal, GeoTiffVariants) {
   }
   ImageDescription d;
   EXPECT_EQ(img_describe(raster("gtiff-rgb16.tif").c_str(), &d), -1);
+  // Grey and alpha: two bits-per-sample values held in the entry itself, depth 8.
+  int st = 0;
+  oracle::run("gdal_translate -q -b 1 -b 4 " + oracle::quoted(raster("rgba.vrt")) + " " +
+                  oracle::quoted(at("grey-alpha.tif")),
+              &st);
+  ASSERT_EQ(st, 0);
+  compare(at("grey-alpha.tif"), kAll & ~kStatistics, kImageTiff);
 }
 
 TEST_F(Gdal, BmpAndBandInterleaved) {

@@ -24,10 +24,14 @@ namespace {
 constexpr int32_t kFullName = -17;
 constexpr int32_t kUserName = 0;
 
+// The name of the kind, in a buffer that grows until it fits (a full name adds the working
+// directory, which can be as long as a path may be).
 std::string named(const std::string& name, int32_t kind) {
-  std::vector<char> out(name.size() + 4096);
-  anameC(name.c_str(), out.data(), static_cast<int32_t>(out.size()), kind);
-  return out.data();
+  for (size_t room : {name.size() + 256, name.size() + 8192}) {
+    std::vector<char> out(room);
+    if (anameC(name.c_str(), out.data(), static_cast<int32_t>(out.size()), kind) > 0 || name.empty()) return out.data();
+  }
+  return {};
 }
 
 std::string with_env(const std::string& text) {
@@ -216,7 +220,7 @@ int32_t img_identify_path(const char* name, std::string& found, int32_t& code) {
     return 1;
   }
   for (int32_t i = 0; const RegisteredFormat* f = fmt_by_index(i); ++i) {
-    std::vector<char> buffer(path.size() + 4096, '\0');
+    std::vector<char> buffer(path.size() + 256, '\0');
     if (f->identify(p, buffer.data(), buffer.size())) {
       found = buffer.data();
       code = f->code;
