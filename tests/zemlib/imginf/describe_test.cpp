@@ -11,39 +11,13 @@ namespace {
 
 class Describe : public imgtest::Scratch {};
 
-// The printed report of a name, as the listing shows it.
-std::string printed(const std::string& name) {
-  ImageDescription d;
-  if (img_describe(name.c_str(), &d) < 0) return "not described";
-  Ftext<128> format(d.format);
-  int32_t status = 9;
-  testing::internal::CaptureStdout();
-  PRTIMG(Fstr(name), format, d.image_class, d.compressed, d.colour_map, d.rotated, d.depth, d.bands, d.size,
-         d.statistics, d.extent, d.cell, status);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 0);
-  return out;
-}
-
-const std::string kBmp8 =
-    imgtest::Bytes()
-        .text("BM").le32(14 + 40 + 8 + 8).le32(0).le32(14 + 40 + 8)
-        .le32(40).le32(2).le32(2).le16(1).le16(8).le32(0).le32(8).le32(0).le32(0).le32(2).le32(0)
-        .le32(0).le32(0x00FFFFFF).le32(0x00010000).le32(0x00000001).b;
-
 TEST_F(Describe, GoldenReports) {
-  put("pal.bmp", kBmp8);
+  put("pal.bmp", imgtest::kBmp8);
   grid("dem", 5, 4, 10, 100, 200);
   grid("dem2", 5, 4, 10, 100, 200);
   std::filesystem::create_directories(at("pair"));
   put("pair/stk.adf", "dem\ndem2\n");
-  // The title is centred on the 79 characters of the line, so its blanks depend on the length
-  // of the scratch directory's name: compared from its first non-blank.
-  auto body = [](std::string s) {
-    const size_t a = s.find_first_not_of(' ');
-    return a == std::string::npos ? s : s.substr(a);
-  };
-  EXPECT_EQ(body(printed(at("pal.bmp"))), "Description of Image " + at("pal.bmp") + "\n" + R"(
+  EXPECT_EQ(imgtest::printed(at("pal.bmp")), R"(
 Image Format :BMP                           Image Depth =  8
 Image Type :PSEUDOCOLOR                     Image Bands =  1
 Image Colormap :TRUE                        Number of Columns =  2
@@ -58,7 +32,7 @@ Ymin =-0.500
 Xmax =1.500
 Ymax =1.500
 )");
-  EXPECT_EQ(body(printed(at("dem"))), "Description of Image " + at("dem") + "\n" + R"(
+  EXPECT_EQ(imgtest::printed(at("dem")), R"(
 Image Format :GRID                          Image Depth =  8
 Image Type :GRAYSCALE                       Image Bands =  1
 Image Colormap :FALSE                       Number of Columns =  5
@@ -73,7 +47,7 @@ Ymin =200.000                               Maximum Value = 19.000
 Xmax =150.000                               Mean          = 9.500
 Ymax =240.000                               Standard Deviation = 5.766
 )");
-  EXPECT_EQ(body(printed(at("pair"))), "Description of Image " + at("pair") + "\n" + R"(
+  EXPECT_EQ(imgtest::printed(at("pair")), R"(
 Image Format :GRID                          Image Depth =  8
 Image Type :MULTIBAND                       Image Bands =  2
 Image Colormap :FALSE                       Number of Columns =  5
@@ -107,7 +81,7 @@ TEST_F(Describe, FailuresAndFixedFields) {
   IMGDSC(Fstr(at("nothing")), cls, format, comp, map, rot, depth, bands, size, stats, extent, cell, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(format.str(), "before");
-  put("pal.bmp", kBmp8);
+  put("pal.bmp", imgtest::kBmp8);
   IMGDSC(Fstr(at("pal.bmp")), cls, format, comp, map, rot, depth, bands, size, stats, extent, cell, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(format.str(), "BMP");

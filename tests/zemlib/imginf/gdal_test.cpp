@@ -193,26 +193,8 @@ TEST_F(Gdal, GridThroughItsCellsFile) {
   fs::remove(at("dem/cells.tif.aux.xml"));
 }
 
-// The printed report, compared from the first non-blank of its centred title.
-std::string printed(const std::string& name) {
-  ImageDescription d;
-  if (img_describe(name.c_str(), &d) < 0) return "not described";
-  Ftext<128> format(d.format);
-  int32_t status = 9;
-  testing::internal::CaptureStdout();
-  PRTIMG(Fstr(name), format, d.image_class, d.compressed, d.colour_map, d.rotated, d.depth, d.bands, d.size,
-         d.statistics, d.extent, d.cell, status);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 0);
-  // The title: the text cut to the 79 characters of a line.
-  const size_t end = out.find('\n');
-  const std::string title = ("Description of Image " + name).substr(0, 79);
-  EXPECT_EQ(out.substr(0, end).find(title), end - title.size()) << out.substr(0, end);
-  return out.substr(end + 1);
-}
-
 TEST_F(Gdal, GoldenReports) {
-  EXPECT_EQ(printed(raster("gtiff-rotated.tif")), R"(
+  EXPECT_EQ(imgtest::printed(raster("gtiff-rotated.tif")), R"(
 Image Format :TIFF                          Image Depth =  8
 Image Type :GRAYSCALE                       Image Bands =  1
 Image Colormap :FALSE                       Number of Columns =  64
@@ -227,7 +209,7 @@ Ymin =3750512.960
 Xmax =443102.720
 Ymax =3752720.000
 )");
-  EXPECT_EQ(printed(nitf("c3-one-20.ntf")), R"(
+  EXPECT_EQ(imgtest::printed(nitf("c3-one-20.ntf")), R"(
 Image Format :NITF                          Image Depth =  8
 Image Type :MULTIBAND                       Image Bands =  3
 Image Colormap :FALSE                       Number of Columns =  40

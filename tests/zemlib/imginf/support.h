@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fstr.h"
+#include "imginf/describe.h"
 #include "mobase/base.h"
 #include "mogridio/gwrite.h"
 
@@ -82,6 +84,31 @@ inline std::string lattice(int32_t columns, int32_t rows, float x, float y, floa
   b.text("MLAT").le16(1).le16(0).le32(columns).le32(rows).lef(x).lef(y).lef(dx).lef(dy).lef(0).lef(100).lef(-9999);
   for (int i = 0; i < columns * rows; ++i) b.lef(static_cast<float>(i));
   return b.b;
+}
+
+// A BMP of 2 x 2 pixels, 8 bits a pixel, with a palette of 2 entries.
+inline const std::string kBmp8 =
+    Bytes()
+        .text("BM").le32(14 + 40 + 8 + 8).le32(0).le32(14 + 40 + 8)
+        .le32(40).le32(2).le32(2).le16(1).le16(8).le32(0).le32(8).le32(0).le32(0).le32(2).le32(0)
+        .le32(0).le32(0x00FFFFFF).le32(0x00010000).le32(0x00000001).b;
+
+// The printed report of a name after its title line, which is checked to hold the title cut to
+// the 79 characters of a line (centred, so its blanks depend on the name's length).
+inline std::string printed(const std::string& name) {
+  ImageDescription d;
+  if (img_describe(name.c_str(), &d) < 0) return "not described";
+  Ftext<128> format(d.format);
+  int32_t status = 9;
+  testing::internal::CaptureStdout();
+  PRTIMG(Fstr(name), format, d.image_class, d.compressed, d.colour_map, d.rotated, d.depth, d.bands, d.size,
+         d.statistics, d.extent, d.cell, status);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  const size_t end = out.find('\n');
+  const std::string title = ("Description of Image " + name).substr(0, 79);
+  EXPECT_EQ(out.substr(0, end).find(title), end - title.size()) << out.substr(0, end);
+  return out.substr(end + 1);
 }
 
 class Scratch : public ::testing::Test {

@@ -25,11 +25,7 @@ class World : public imgtest::Scratch {
   }
 };
 
-const std::string kBmp8 =  // 2 x 2 pixels, 8 bits, a palette of 2 entries
-    imgtest::Bytes()
-        .text("BM").le32(14 + 40 + 8 + 8).le32(0).le32(14 + 40 + 8)
-        .le32(40).le32(2).le32(2).le16(1).le16(8).le32(0).le32(8).le32(0).le32(0).le32(2).le32(0)
-        .le32(0).le32(0x00FFFFFF).le32(0x00010000).le32(0x00000001).b;
+using imgtest::kBmp8;
 
 TEST_F(World, ProbeOrder) {
   struct C {
