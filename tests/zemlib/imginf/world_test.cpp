@@ -63,7 +63,8 @@ TEST_F(World, SqueezeAndNames) {
     const char* in;
     const char* out;
   } cases[] = {{"a.tifw", "a.tfw"}, {"a.TIFW", "a.TFW"}, {"a.jpgw", "a.jgw"}, {"a.bilW", "a.blW"},
-               {"a.tfw", "a.tfw"},   {"a.tifx", "a.tifx"}, {"aw", "aw"},         {"a.b.cdefw", "a.b.cdefw"}};
+               {"a.tfw", "a.tfw"},   {"a.tifx", "a.tifx"}, {"aw", "aw"},         {"a.b.cdefw", "a.b.cdefw"},
+               {"d.x/aw", "d.x/aw"}};
   for (const auto& c : cases) {
     std::string n = c.in;
     world_name83(n);

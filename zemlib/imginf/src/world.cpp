@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "imginf/dispatch.h"
 #include "mobase/chr.h"
@@ -33,7 +35,7 @@ int32_t read_six(const std::string& name, ImageTransform* t, bool* opened) {
 }
 
 // Tries the candidates in order; the first that opens decides.
-int32_t first_world(std::initializer_list<std::string> names, ImageTransform* t, std::string* found) {
+int32_t first_world(const std::vector<std::string>& names, ImageTransform* t, std::string* found) {
   for (const std::string& n : names) {
     bool opened = false;
     const int32_t r = read_six(n, t, &opened);
@@ -45,43 +47,33 @@ int32_t first_world(std::initializer_list<std::string> names, ImageTransform* t,
   return -1;
 }
 
-std::string squeezed(std::string name) {
-  world_name83(name);
-  return name;
-}
 
 }  // namespace
 
-void world_name83(std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || name.size() - dot != 5) return;
-  const char last = name.back();
-  if (last != 'w' && last != 'W') return;
-  name[dot + 2] = name[dot + 3];
-  name[dot + 3] = last;
-  name.resize(dot + 4);
-}
+void world_name83(std::string& name) { name = wsn_squeeze(name); }
 
 int32_t read_world_file(const char* image, ImageTransform* transform) {
   if (!image) return -1;
   const std::string i = image;
-  return first_world({squeezed(i + "w"), squeezed(i + "W"), i + "w", i + "W", i + ".world", i + ".WORLD"},
-                     transform, nullptr);
+  // The squeezed names first, then the plain ones.
+  std::vector<std::string> names = wsn_world_candidates(kNamesNew, i);
+  for (std::string& n : wsn_world_candidates(kNamesPre, i)) names.push_back(std::move(n));
+  return first_world(names, transform, nullptr);
 }
 
 int32_t read_world_plain(const char* image, std::string& found) {
   const std::string i = image ? image : "";
   ImageTransform t;
-  if (first_world({i + "w", i + "W", i + ".world", i + ".WORLD"}, &t, &found) > 0) return 1;
-  found = i + "w";
+  if (first_world(wsn_world_candidates(kNamesPre, i), &t, &found) > 0) return 1;
+  found = wsn_world(kNamesPre, i);
   return -1;
 }
 
 int32_t read_world_squeezed(const char* image, std::string& found) {
   const std::string i = image ? image : "";
   ImageTransform t;
-  if (first_world({squeezed(i + "w"), squeezed(i + "W")}, &t, &found) > 0) return 1;
-  found = squeezed(i + "w");
+  if (first_world(wsn_world_candidates(kNamesNew, i), &t, &found) > 0) return 1;
+  found = wsn_world(kNamesNew, i);
   return -1;
 }
 
@@ -92,8 +84,8 @@ int32_t img_default_transform(int32_t rows, int32_t, ImageTransform* transform) 
 
 int32_t write_world_file(const char* image, const ImageTransform& t) {
   if (!image || !*image) return -1;
-  std::string name = std::string(image) + "w";
-  if (is83workspaceC(image)) world_name83(name);
+  // The workspace's convention names the file: squeezed in a NEW workspace.
+  const std::string name = wsn_world(is83workspaceC(image) ? kNamesNew : kNamesPre, image);
   // Written beside the old file and renamed over it: a failed write keeps the old one.
   std::string temp = name + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
