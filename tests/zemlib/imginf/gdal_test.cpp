@@ -143,6 +143,15 @@ TEST_F(Gdal, NitfFamilyAndJpeg) {
   compare(nitf("cib.ntf"), kBands | kPlace | kColourMap, kImageCib);
   for (const char* n : {"gdal.jpg", "cjpeg-grey.jpg", "cjpeg-rgb.jpg"})
     compare(nitf(n), kBands | kColourMap, kImageJfif);
+  // The header is remembered for its file: one replaced under the same name is read again.
+  fs::copy_file(nitf("gdal.jpg"), at("x.jpg"));
+  int32_t bands = 0;
+  EXPECT_EQ(img_nbands(kImageJfif, at("x.jpg").c_str(), &bands), 0);
+  EXPECT_EQ(bands, 3);
+  fs::copy_file(nitf("cjpeg-grey.jpg"), at("y.jpg"));
+  fs::rename(at("y.jpg"), at("x.jpg"));
+  EXPECT_EQ(img_nbands(kImageJfif, at("x.jpg").c_str(), &bands), 0);
+  EXPECT_EQ(bands, 1);
 }
 
 TEST_F(Gdal, LanFromGdalAndErdasHeader) {

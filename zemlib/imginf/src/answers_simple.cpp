@@ -1,6 +1,8 @@
 // The answers of the formats whose headers are read here or through the grid library: Sun
 // raster, RLC, ERDAS with its trailer and statistics files, SVF, LATTICE, grids and stacks,
 // the BIL family and JFIF; and the constant answers.
+#include <sys/stat.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -484,9 +486,14 @@ int32_t bil_georef(const char* path, ImageTransform* t) {
 // ---- JFIF ----------------------------------------------------------------------------------
 
 namespace {
-// The header last read and the path it belongs to.
+// The header last read, the path it belongs to and the file it was read from (a file replaced
+// under the same name is read again).
 struct JfifMemory {
   std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
   JpegHeader header;
 };
 JfifMemory& jfif_memory() {
@@ -495,16 +502,19 @@ JfifMemory& jfif_memory() {
 }
 const JpegHeader* jfif_header(const char* path) {
   JfifMemory& m = jfif_memory();
-  if (!path) return nullptr;
-  if (m.path == path && !m.path.empty()) return &m.header;
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0) return nullptr;
+  if (!m.path.empty() && m.path == path && m.device == st.st_dev && m.inode == st.st_ino && m.size == st.st_size &&
+      m.modified.tv_sec == st.st_mtim.tv_sec && m.modified.tv_nsec == st.st_mtim.tv_nsec)
+    return &m.header;
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return nullptr;
   JpegHeader h;
   const bool ok = jfif_read_header(f, &h) >= 0;
   std::fclose(f);
+  m.path.clear();
   if (!ok) return nullptr;
-  m.path = path;
-  m.header = h;
+  m = JfifMemory{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, h};
   return &m.header;
 }
 }  // namespace
