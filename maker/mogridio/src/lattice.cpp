@@ -60,8 +60,9 @@ bool read_lattice_header(const char* path, LatticeHeader& h) {
   h.nodata = get<float>(b, 40);
   for (float v : {h.x, h.y, h.dx, h.dy, h.zmin, h.zmax, h.nodata})
     if (!std::isfinite(v)) return false;
-  return h.columns > 0 && h.rows > 0 && h.dx > 0 && h.dy > 0 &&
-         st.st_size >= kHeaderBytes + 4 * static_cast<int64_t>(h.columns) * h.rows;
+  // The heights must all be there; divided, so that no product of two counts can overflow.
+  return h.columns > 0 && h.rows > 0 && h.dx > 0 && h.dy > 0 && st.st_size >= kHeaderBytes &&
+         (st.st_size - kHeaderBytes) / 4 / h.columns >= h.rows;
 }
 
 }  // namespace

@@ -166,6 +166,10 @@ TEST_F(Answers, SvfAndLattice) {
   EXPECT_EQ(t.f, 2010) << "the top row, no half-cell shift";
   put("bad.lat", imgtest::lattice(4, 3, 1000, 2000, 0, 5));
   EXPECT_EQ(img_size(kImageLattice, at("bad.lat").c_str(), &rows, &columns), -1);
+  // Counts whose product overflows: the heights are not there.
+  put("huge.lat", imgtest::lattice(1, 1, 0, 0, 1, 1).substr(0, 8) + imgtest::Bytes().le32(0x77777777).le32(0x77777777).b +
+                      imgtest::lattice(1, 1, 0, 0, 1, 1).substr(16));
+  EXPECT_EQ(img_size(kImageLattice, at("huge.lat").c_str(), &rows, &columns), -1);
 }
 
 TEST_F(Answers, GridsAndStacks) {
