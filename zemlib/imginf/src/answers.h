@@ -75,7 +75,7 @@ int32_t bmp_depth(const char*, int32_t*);
 int32_t bmp_nbands(const char*, int32_t*);
 int32_t bmp_size(const char*, int32_t*, int32_t*);
 
-// GRASS and ADRG: their description readers are not in this system yet; every answer fails.
+// GRASS and ADRG, over their readers.
 int32_t grass_colormap(const char*);
 int32_t grass_compression(const char*, std::string&);
 int32_t grass_depth(const char*, int32_t*);

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "answers.h"
+#include "rasterfmt/adrg.h"
 #include "rasterfmt/bmp.h"
+#include "rasterfmt/grass.h"
 #include "rasterfmt/tiff.h"
 
 namespace imginf_answers {
@@ -148,14 +150,18 @@ int32_t bmp_colormap(const char* path) {
   return -1;
 }
 
-// ---- GRASS and ADRG ------------------------------------------------------------------------
+// ---- GRASS and ADRG: the answers of their readers ------------------------------------------
 
-int32_t grass_colormap(const char*) { return -1; }
-int32_t grass_compression(const char*, std::string&) { return -1; }
-int32_t grass_depth(const char*, int32_t*) { return -1; }
-int32_t grass_size(const char*, int32_t*, int32_t*) { return -1; }
-int32_t grass_georef(const char*, ImageTransform*) { return -1; }
-int32_t adrg_size(const char*, int32_t*, int32_t*) { return -1; }
-int32_t adrg_georef(const char*, ImageTransform*) { return -1; }
+int32_t grass_colormap(const char* path) { return path ? ::grass_has_colormap(path) : -1; }
+int32_t grass_compression(const char* path, std::string& name) { return path ? ::grass_compression(path, name) : -1; }
+int32_t grass_depth(const char* path, int32_t* bits) { return path ? ::grass_depth(path, bits) : -1; }
+int32_t grass_size(const char* path, int32_t* rows, int32_t* columns) {
+  return path ? ::grass_size(path, rows, columns) : -1;
+}
+int32_t grass_georef(const char* path, ImageTransform* t) { return path ? ::grass_transform(path, t) : -1; }
+int32_t adrg_size(const char* path, int32_t* rows, int32_t* columns) {
+  return path ? ::adrg_size(path, rows, columns) : -1;
+}
+int32_t adrg_georef(const char* path, ImageTransform* t) { return path ? ::adrg_transform(path, t) : -1; }
 
 }  // namespace imginf_answers

@@ -14,6 +14,8 @@
 #include "imginf/dispatch.h"
 #include "imginf/imginf.h"
 #include "mobase/dirs.h"
+#include "rasterfmt/adrg.h"
+#include "rasterfmt/grass.h"
 #include "mobase/env.h"
 #include "mobase/mes.h"
 #include "mogridio/genstack.h"
@@ -90,24 +92,6 @@ bool erdas_file(const std::string& path) {
   return ok;
 }
 
-// The ADRG legend: the expanded path ends in ".L" or ".l" and the two characters that stand
-// 15 and 14 places before its end.
-bool adrg_legend(const std::string& path) {
-  const std::string full = named(path, kFullName);
-  const size_t n = full.size();
-  if (n <= 15) return false;
-  return (full[n - 4] == '.' && (full[n - 3] == 'L' || full[n - 3] == 'l') && full[n - 2] == full[n - 15] &&
-          full[n - 1] == full[n - 14]);
-}
-
-// The ADRG description file beside an image file: the path less its last `cut` characters,
-// then "01" and ".GEN" or ".gen" in the order given.
-bool adrg_gen(const std::string& path, size_t cut, bool upper_first) {
-  if (path.size() < cut) return false;
-  const std::string stem = path.substr(0, path.size() - cut) + "01";
-  return upper_first ? exists(stem + ".GEN") || exists(stem + ".gen") : exists(stem + ".gen") || exists(stem + ".GEN");
-}
-
 // The tests of an existing file, in their order; -1 when none holds.
 int32_t file_tests(std::FILE* f, const std::string& path, const std::string& ext) {
   auto is = [&ext](const char* a) { return ext == a || ext == upper(a); };
@@ -123,7 +107,7 @@ int32_t file_tests(std::FILE* f, const std::string& path, const std::string& ext
   if (is(".bsq")) return kImageBsq;
   if (is(".img")) {
     if (img_imagine_exists(path.c_str())) return kImageImagine;
-    if (path.size() > 6 && adrg_gen(path, 6, false)) return kImageAdrg;
+    if (adrg_image_has_gen(path)) return kImageAdrg;
   }
   if (is(".cph") || is(".ovr")) return kImageAdrg;
   if (sun_magic(f)) return kImageSunRaster;
@@ -131,30 +115,12 @@ int32_t file_tests(std::FILE* f, const std::string& path, const std::string& ext
   if (tiff_magic(f)) return kImageTiff;
   if (jfif_magic(f)) return kImageJfif;
   if (img_imagine_exists(path.c_str())) return kImageImagine;
-  if (adrg_legend(path)) return kImageAdrg;
+  if (adrg_legend_name(named(path, kFullName))) return kImageAdrg;
   return -1;
 }
 
-// The GRASS cell file of location:mapset:name, or empty when the path is not of that form.
-std::string grass_cell(const std::string& path) {
-  const size_t second = path.rfind(':');
-  if (second == std::string::npos || second == 0) return {};
-  const size_t first = path.rfind(':', second - 1);
-  if (first == std::string::npos) return {};
-  const std::string location = path.substr(0, first), mapset = path.substr(first + 1, second - first - 1),
-                    name = path.substr(second + 1);
-  if (location.empty() || mapset.empty() || name.empty()) return {};
-  // A location of the data base is a directory right under GISDBASE: of the location part
-  // (made a full path with the rest of the name) only its last component names it there.
-  const char* base = std::getenv("GISDBASE");
-  const size_t slash = location.rfind('/');
-  const std::string root = base && *base ? std::string(base) + "/" + location.substr(slash == std::string::npos ? 0 : slash + 1)
-                                         : named(location, kUserName);
-  return root + "/" + mapset + "/cell/" + name;
-}
-
 // The probes: the path with an image extension appended, the GRASS data base, the ADRG names.
-int32_t probes(const std::string& path, std::string& found) {
+int32_t probes(const std::string& name, const std::string& path, std::string& found) {
   struct Probe {
     const char* ext;
     int32_t code;
@@ -169,36 +135,13 @@ int32_t probes(const std::string& path, std::string& found) {
   if (c > 0) return c;
   for (const char* e : {".gis", ".GIS", ".lan", ".LAN"})
     if (erdas_file(found = path + e)) return kImageErdas;
-  found = grass_cell(path);
-  if (!found.empty() && exists(found)) return kImageGrass;
+  if (grass_probe(name.c_str(), found) > 0) return kImageGrass;
   c = any({{".svf", kImageSvf}, {".SVF", kImageSvf}, {".lat", kImageLattice}, {".LAT", kImageLattice},
            {".bil", kImageBil}, {".BIL", kImageBil}, {".bip", kImageBip}, {".BIP", kImageBip},
            {".bsq", kImageBsq}, {".BSQ", kImageBsq}});
   if (c > 0) return c;
   if (img_imagine_exists(path.c_str())) return kImageImagine;
-  // ADRG: the image file beside its description file, its overview and legend files.
-  if (exists(path + ".img")) {
-    if (path.size() < 2) {
-      found.clear();
-      return -1;
-    }
-    if (adrg_gen(path, 2, true)) {
-      found = path + ".img";
-      return kImageAdrg;
-    }
-  }
-  if (exists(path) && path.size() >= 2 && adrg_gen(path, 2, true)) {
-    found = path;
-    return kImageAdrg;
-  }
-  for (const char* e : {".cph", ".CPH", ".ovr", ".OVR"})
-    if (exists(found = path + e)) return kImageAdrg;
-  const std::string full = named(path, kFullName);
-  if (full.size() > 11) {
-    const std::string two = full.substr(full.size() - 11, 2);
-    for (const char* l : {".L", ".l"})
-      if (exists(found = full + l + two)) return kImageAdrg;
-  }
+  if (adrg_probe(path, named(path, kFullName), found) > 0) return kImageAdrg;
   found.clear();
   return -1;
 }
@@ -239,7 +182,7 @@ int32_t img_identify_path(const char* name, std::string& found, int32_t& code) {
       }
     }
   }
-  code = probes(path, found);
+  code = probes(name ? name : "", path, found);
   return code > 0 ? 1 : -1;
 }
 
