@@ -65,6 +65,8 @@ std::string fill(std::string_view tmpl) {
       bool ok = digits;
       if (ok && j < tmpl.size() && tmpl[j] == ',') {
         ++j;
+        // "%2, -20%" is "%2,-20%": blanks may follow the comma.
+        while (j < tmpl.size() && tmpl[j] == ' ') ++j;
         int sign = 1;
         if (j < tmpl.size() && (tmpl[j] == '-' || tmpl[j] == '+')) {
           sign = tmpl[j] == '-' ? -1 : 1;
