@@ -40,4 +40,22 @@ void ADRETU(const int32_t& arg, int32_t& status);
 void ADSTOP(const int32_t& arg, int32_t& status);
 void ADSEVE(const int32_t& arg, int32_t& status);
 
+// Sources and files: &RUN, &RUNWATCH, &TTY, &WATCH, &CONV_WATCH_TO_QEX, &DATA, &SYSTEM,
+// &PAUSE, &TEST, &QEXPATH / &MENUPATH / &ATOOL (path type 1, 2, 3), &WORKSPACE, &ENCODE, &TB;
+// KSET reports the caching switch after &KFILE& (installed as Hooks::kset).
+void ADRUN(const int32_t& arg, int32_t& status);
+void ADRUNW(const int32_t& arg, int32_t& status);
+void ADTTY(const int32_t& arg, int32_t& status);
+void ADWATC(const int32_t& arg, int32_t& status);
+void ADCWTQ(const int32_t& arg, int32_t& status);
+void ADDATA(const int32_t& arg, int32_t& status);
+void ADSYST(const int32_t& arg, int32_t& status);
+void ADPAUS(const int32_t& arg, int32_t& status);
+void ADTEST(const int32_t& arg, int32_t& status);
+void ADPATH(const int32_t& type, int32_t& status);
+void ADWORK(const int32_t& arg, int32_t& status);
+void ADENCO(const int32_t& arg, int32_t& status);
+void ADTB(const int32_t& arg, int32_t& status);
+void KSET(const int32_t& on);
+
 }  // namespace qex

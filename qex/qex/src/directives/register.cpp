@@ -1,5 +1,6 @@
 // The directive handlers of this library, installed in the dispatcher's table by code.
 #include "qex/dirsys.h"
+#include "qex/core.h"
 #include "qex/directives.h"
 
 namespace qex {
@@ -42,12 +43,29 @@ constexpr Entry kHandlers[] = {
     {18, ADRETU},
     {27, ADSTOP},
     {43, ADSEVE},
+    // Sources and files.
+    {21, ADRUN},
+    {22, ADRUNW},
+    {30, ADTTY},
+    {31, ADWATC},
+    {32, ADCWTQ},
+    {37, ADDATA},
+    {28, ADSYST},
+    {9, ADPAUS},
+    {4, ADTEST},
+    {34, ADPATH},
+    {46, ADPATH},
+    {54, ADPATH},
+    {26, ADWORK},
+    {62, ADENCO},
+    {29, ADTB},
 };
 
 }  // namespace
 
 void dir_register() {
   for (const Entry& e : kHandlers) set_directive_handler(e.code, e.handler);
+  core().hooks.kset = KSET;
 }
 
 }  // namespace qex

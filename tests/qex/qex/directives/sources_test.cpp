@@ -1,0 +1,145 @@
+// The directives of sources, files, messages and the terminal end to end: each macro runs as
+// `zemexec m.qex` beside the files it needs. One table of (macro, expected lines of standard
+// output), with the files a case must leave behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "zemexec_run.h"
+
+namespace {
+
+using qexrun::Lines;
+using qexrun::Outcome;
+using qexrun::zemexec;
+using tovtest::TempDir;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Case {
+  const char* name;
+  const char* macro;
+  Lines out;
+  int code = 0;
+  Files given = {};   // files written beside m.qex first
+  Files left = {};    // files the run must leave, with their text ("*" any text)
+  const char* typed = "";  // the shell's standard input after the macro
+};
+
+const char kStop[] = "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition";
+
+const Case kCases[] = {
+    // ---- &RUN, &RUNWATCH ----
+    {"&RUN with arguments, one of them quoted",
+     "&RUN sub.qex a 'b c'\n&RETURN &INFORM back\n",
+     {"X=a", "Y='b c'", "back"}, 0, {{"sub.qex", "&ARGS x y\n&LV &FORMAT '%1%=%2%' x y\n"}}},
+    {"&RUN of a file name only gives its &ARGS a blank",
+     "&RUN sub.qex\n",
+     {"X=' '"}, 0, {{"sub.qex", "&ARGS x\n&LV &FORMAT '%1%=%2%' x\n"}}},
+    {"&RUN of a missing macro",
+     "&RUN nowhere.qex\n&RETURN &INFORM never\n",
+     {"QEX ERROR   - Unable to run file nowhere.qex", "              line 1 of file DIR/m.qex", kStop}, 3},
+    {"&WATCH &COMMANDS records the commands",
+     "&WATCH w.wat &COMMANDS\n&SV x 1\nfirst one\nsecond\n&WATCH &OFF\n",
+     {}, 1, {}, {{"w.wat", "|> first one <|\n|> second <|\n"}}},
+    {"&CONV_WATCH_TO_QEX then &RUN replays them",
+     "&CONV_WATCH_TO_QEX w.wat r.qex\n&RUN r.qex\n",
+     {"A=1"}, 0, {{"w.wat", "junk\n|> &SV a 1 <|\n|> &LV &FORMAT '%1%=%2%' a <|\n"}},
+     {{"r.qex", "&SV a 1\n&LV &FORMAT '%1%=%2%' a\n"}}},
+    {"&RUNWATCH reads the recorded commands",
+     "&RUNWATCH w.wat\n",
+     {"B=2"}, 0, {{"w.wat", "|> &SV b 2 <|\nnoise\n|> &LV &FORMAT '%1%=%2%' b <|\n"}}},
+    {"&RUNWATCH of a missing file",
+     "&RUNWATCH none.wat\n",
+     {"QEX ERROR   - Unable to run QEX watch file none.wat", "              line 1 of file DIR/m.qex", kStop}, 3},
+    {"&WATCH &DISPLAY without and with a file",
+     "&WATCH &DISPLAY\n&WATCH w.wat\n&WATCH &DISPLAY\n&WATCH &OFF\n&WATCH &DISPLAY\n",
+     {"QEX MESSAGE - No watch file is present", "QEX MESSAGE - Watch file is DIR/w.wat",
+      "QEX MESSAGE - No watch file is present"}},
+    // ---- &ENCODE ----
+    {"&ENCODE &ENCRYPT, then &RUN of the encoded file and its header",
+     "&ENCODE &ENCRYPT e.qex My header\n&RUN e.eqf\n&ENCODE &LISTHEADER e.eqf\n",
+     {"C=3", "My header"}, 0, {{"e.qex", "&SV c 3\n&LV &FORMAT '%1%=%2%' c\n"}}, {{"e.eqf", "*"}}},
+    {"&ENCODE &ENCRYPT of a .txt file",
+     "&ENCODE &ENCRYPT x.txt\n",
+     {"QEX ERROR   - File DIR/x.txt must have one of the extensions .qex or .menu",
+      "              line 1 of file DIR/m.qex", kStop},
+     3, {{"x.txt", "text\n"}}},
+    {"&ENCODE with a wrong first word prints the usage and goes on",
+     "&ENCODE &OTHER x.qex\n&RETURN &INFORM went on\n",
+     {"Usage: &ENCODE &ENCRYPT <QEX_file | menu_file> {header}", "Usage: &ENCODE &LISTHEADER <encoded_file>",
+      "went on"}},
+    // ---- &SYSTEM, &PAUSE ----
+    {"&SYSTEM runs a line", "&SYSTEM touch f\n", {}, 0, {}, {{"f", ""}}},
+    {"&PAUSE &SECONDS 0 returns at once", "&PAUSE &SECONDS 0\n&RETURN &INFORM on\n", {"on"}},
+    {"&PAUSE Show &Statistics",
+     "&PAUSE Show &Statistics\n",
+     {"QEX ERROR   - Expected to find keyword &seconds", "              line 1 of file DIR/m.qex",
+      "Usage: &PAUSE {prompt_string} {&SECONDS <integer>}", kStop},
+     3},
+    {"&PAUSE with a negative or missing value",
+     "&SEVERITY &ERROR &IGNORE\n&PAUSE &SECONDS -1\n&PAUSE &SECONDS\n&PAUSE &SECONDS x\n",
+     {"QEX ERROR   - &seconds value must be non-negative", "              line 2 of file DIR/m.qex",
+      "Usage: &PAUSE {prompt_string} {&SECONDS <integer>}", "QEX ERROR   - Expected an integer after &seconds",
+      "              line 3 of file DIR/m.qex", "Usage: &PAUSE {prompt_string} {&SECONDS <integer>}",
+      "QEX ERROR   - Token after &seconds is not an integer", "              line 4 of file DIR/m.qex",
+      "Usage: &PAUSE {prompt_string} {&SECONDS <integer>}"}},
+    {"&PAUSE reads a line", "&PAUSE 'Go on'\n&RETURN &INFORM after\n", {"after"}, 0, {}, {}, "\n"},
+    {"&PAUSE at the end of input", "&PAUSE 'Go on'\n&RETURN &INFORM never\n", {"*"}, 1},
+    // ---- &QEXPATH, &KFILE&, &TB, &WORKSPACE ----
+    {"&QEXPATH with a missing directory",
+     "&QEXPATH lib nowhere\n&RUN p.qex\n&SHOW &QEXPATH\n",
+     {"QEX WARNING - Directory nowhere does not exist", "in lib", "DIR/lib"}, 0, {{"lib/p.qex", "&RETURN &INFORM in lib\n"}}},
+    {"&KFILE& twice restores caching",
+     "&KFILE&\n&KFILE&\n",
+     {"QEX file caching (KFILE) is now OFF", "QEX file caching (KFILE) is now ON"}},
+    {"&KFILE is unrecognized",
+     "&KFILE\n",
+     {"QEX ERROR   - Unrecognized directive :  &KFILE", "              line 1 of file DIR/m.qex", kStop}, 3},
+    {"&TB prints the traceback", "&TB\n", {"*"}},
+    {"&WORKSPACE of a missing directory",
+     "&WORKSPACE nowhere\n",
+     {"QEX ERROR   - Workspace nowhere does not exist", "              line 1 of file DIR/m.qex", kStop}, 3},
+    // ---- &DATA ----
+    {"a &DATA block inside another fails and discards the outer file",
+     "&DATA cat\n&DATA cat\nline\n&END\n",
+     {"QEX ERROR   - Nesting of data blocks is not allowed", "              line 2 of file DIR/m.qex", kStop}, 3},
+    {"an over-long &DATA command line is refused",
+     "&DATA cat " "0123456789012345678901234567890123456789012345678901234567890123456789"
+     "01234567890123456789012345678901234567890123456789012345678901234567890123456789\nline\n&END\n",
+     {"QEX ERROR   - &DATA command line too long", "              line 1 of file DIR/m.qex", kStop}, 3},
+};
+
+std::string slurp_or(const std::string& path, bool& found) {
+  found = tovtest::exists(path);
+  return found ? tovtest::slurp(path) : std::string();
+}
+
+TEST(QexSourceDirectives, MacroTable) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, text] : c.given) {
+      const size_t slash = name.rfind('/');
+      if (slash != std::string::npos) ::mkdir((dir / name.substr(0, slash)).c_str(), 0700);
+      tovtest::spit(dir / name, text);
+    }
+    Outcome r = zemexec(dir, c.macro, {}, c.typed);
+    if (c.out.size() == 1 && c.out[0] == "*")
+      EXPECT_FALSE(r.out.empty()) << r.err;
+    else
+      EXPECT_EQ(r.out, c.out) << r.err;
+    EXPECT_EQ(r.code, c.code) << r.err;
+    for (const auto& [name, text] : c.left) {
+      bool found = false;
+      const std::string got = slurp_or(dir / name, found);
+      EXPECT_TRUE(found) << name;
+      if (std::string(text) != "*") EXPECT_EQ(got, text) << name;
+    }
+  }
+}
+
+}  // namespace
