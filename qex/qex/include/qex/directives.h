@@ -58,4 +58,17 @@ void ADENCO(const int32_t& arg, int32_t& status);
 void ADTB(const int32_t& arg, int32_t& status);
 void KSET(const int32_t& on);
 
+// Messages and listings: &TYPE, &ECHO, &MESSAGES, &FORMAT, &DATE_FORMAT, &TRANSLATE,
+// &CODEPAGE, &USAGE, &COMMANDS, &LISTFILES (&SHOW is the show library's).
+void ADTYPE(const int32_t& arg, int32_t& status);
+void ADECHO(const int32_t& arg, int32_t& status);
+void ADMESS(const int32_t& arg, int32_t& status);
+void ADFMT(const int32_t& arg, int32_t& status);
+void ADDFMT(const int32_t& arg, int32_t& status);
+void ADTRAN(const int32_t& arg, int32_t& status);
+void ADSETCPG(const int32_t& arg, int32_t& status);
+void ADUSAG(const int32_t& arg, int32_t& status);
+void ADCOMM(const int32_t& arg, int32_t& status);
+void ADLSTF(const int32_t& arg, int32_t& status);
+
 }  // namespace qex

@@ -20,4 +20,10 @@ class MessagesShown {
 // messages and warnings as &MESSAGES has them, with the watch switch.
 void pass_message_switches();
 
+// The placement of &MESSAGES &POPUP and &FULLSCREEN &POPUP from the rest of the line: no, two
+// or four integers (first line, first column, lines, columns), checked by the display layer
+// ("bad positioning values"); the first two 0 take the display's default. False after the
+// usage failure of the directive code.
+bool popup_placement(int32_t code, int32_t placement[4], int32_t& status);
+
 }  // namespace qex::dir

@@ -59,6 +59,17 @@ constexpr Entry kHandlers[] = {
     {26, ADWORK},
     {62, ADENCO},
     {29, ADTB},
+    // Messages and listings.
+    {33, ADTYPE},
+    {6, ADECHO},
+    {17, ADMESS},
+    {51, ADFMT},
+    {57, ADDFMT},
+    {63, ADTRAN},
+    {66, ADSETCPG},
+    {55, ADUSAG},
+    {56, ADCOMM},
+    {44, ADLSTF},
 };
 
 }  // namespace

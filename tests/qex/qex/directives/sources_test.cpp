@@ -103,6 +103,57 @@ const Case kCases[] = {
     {"&WORKSPACE of a missing directory",
      "&WORKSPACE nowhere\n",
      {"QEX ERROR   - Workspace nowhere does not exist", "              line 1 of file DIR/m.qex", kStop}, 3},
+    // ---- Messages and listings ----
+    {"&TYPE with quotes, and empty",
+     "&TYPE Hello 'world'\n&TYPE\n&TYPE   two  blanks\n",
+     {"Hello world", "", "  two  blanks"}},
+    {"&ECHO &ON old then &ECHO %old%",
+     "&ECHO &ON old\n&SV x 1\n&ECHO %old%\n&SV y 2\n&SHOW &ECHO\n",
+     {"(thread0001, m.qex/1) &ECHO &ON old", "(thread0001, m.qex/2) &SV x 1", "&OFF"}},
+    {"&ECHO with a quoted variable name",
+     "&ECHO &ON 'v'\n",
+     {"QEX ERROR   - Invalid variable name:  'v'", "              line 1 of file DIR/m.qex", kStop}, 3},
+    {"&MESSAGES &OFF hides a called macro's text, not &TYPE, &PAUSE or &SHOW",
+     "&MESSAGES &OFF\n&RUN sub.qex\n&TYPE typed\n&PAUSE timed &SECONDS 1\n&SHOW &MESSAGES\n&MESSAGES &ON\n"
+     "&RUN sub.qex\n",
+     {"typed", "timed", "&OFF,&INFO", "called says"}, 0, {{"sub.qex", "&RETURN &INFORM called says\n"}}},
+    {"&MESSAGES &OFF &ALL and back",
+     "&MESSAGES &OFF &ALL\n&RUN sub.qex\n&TYPE typed\n&MESSAGES &ON\n&RUN sub.qex\n",
+     {"typed", "called says"}, 0, {{"sub.qex", "&RETURN &INFORM called says\n"}}},
+    {"&MESSAGES &POPUP 5 is a usage failure",
+     "&MESSAGES &POPUP 5\n",
+     {"Usage: &MESSAGES <&ON | &OFF {&INFO | &ALL} |", "                  &POPUP>"}},
+    {"&MESSAGES &POPUP without a terminal type",
+     "&MESSAGES &POPUP\n",
+     {"QEX ERROR   - Terminal type has not been set with the &TERMINAL directive", "              line 1 of file DIR/m.qex",
+      kStop},
+     3},
+    {"&FORMAT 2 then a real in a message",
+     "&TYPE [FORMAT '%1%' 0.5]\n&FORMAT 2\n&TYPE [FORMAT '%1%' 0.5]\n&SHOW &FORMAT\n&FORMAT x\n",
+     {"0.5", "0.50", "2", "Usage: &FORMAT <number_of_decimal_places>"}},
+    {"&DATE_FORMAT good and bad strings",
+     "&SEVERITY &ERROR &IGNORE\n&DATE_FORMAT DMY/2A\n&SHOW &DATE_FORMAT\n&TYPE [DATE -DFMT]\n&DATE_FORMAT XYZ\n"
+     "&DATE_FORMAT DMY/2AQ\n&DATE_FORMAT DMY/2ANNN\n&SHOW &DATE_FORMAT\n",
+     {"DMY/2A", "*", "QEX ERROR   - Invalid Y,M,D order specifier", "              line 5 of file DIR/m.qex",
+      "QEX ERROR   - Invalid code for Military option", "              line 6 of file DIR/m.qex",
+      "QEX ERROR   - Date format too long.", "              line 7 of file DIR/m.qex", "DMY/2A"}},
+    {"&USAGE of a directive, a function and nothing known",
+     "&USAGE &DO\n&USAGE CALC\n&USAGE nosuch\n",
+     {"Usage: &DO - use HELP for more information", "Usage: [CALC <zem_expression>]",
+      "QEX ERROR   - nosuch does not exist", "              line 3 of file DIR/m.qex", kStop},
+     3},
+    {"&COMMANDS &L lists only &L directives, CA only functions",
+     "&COMMANDS &L\n&COMMANDS CA\n",
+     {"Directives:", "&LABEL        &ListChar     &ListFiles    &ListGlobal   &ListLocal",
+      "&ListProgram  &ListVar", "Functions:", "CALC"}},
+    {"&TRANSLATE forms",
+     "&TRANSLATE &ON\n&TRANSLATE &QEX &OFF\n&TRANSLATE &DOMAIN MyDom\n&SHOW &TRANSLATE\n&TRANSLATE &DROPDOMAIN mydom\n"
+     "&SHOW &TRANSLATE\n&TRANSLATE &ZEM\n",
+     {"&ZEM &ON &QEX &OFF &DOMAIN mydom", "&ZEM &ON &QEX &OFF &DOMAIN ' '",
+      "Usage: &TRANSLATE &ZEM <&ON | &OFF>", "*"}},
+    {"&LISTFILES, &CODEPAGE and &STATION answers",
+     "&LISTFILES\n&CODEPAGE EUC-JP\n&SHOW &CODEPAGE\n&SHOW &STATION\n",
+     {"No user-files open", "EUC-JP", "' '"}},
     // ---- &DATA ----
     {"a &DATA block inside another fails and discards the outer file",
      "&DATA cat\n&DATA cat\nline\n&END\n",
@@ -128,10 +179,16 @@ TEST(QexSourceDirectives, MacroTable) {
       tovtest::spit(dir / name, text);
     }
     Outcome r = zemexec(dir, c.macro, {}, c.typed);
-    if (c.out.size() == 1 && c.out[0] == "*")
+    if (c.out.size() == 1 && c.out[0] == "*") {
       EXPECT_FALSE(r.out.empty()) << r.err;
-    else
-      EXPECT_EQ(r.out, c.out) << r.err;
+    } else {
+      // A "*" line stands for any one line; a "*" at the end for any lines after.
+      Lines got = r.out;
+      if (!c.out.empty() && c.out.back() == "*" && got.size() >= c.out.size()) got.resize(c.out.size());
+      for (size_t i = 0; i < got.size() && i < c.out.size(); ++i)
+        if (c.out[i] == "*") got[i] = "*";
+      EXPECT_EQ(got, c.out) << r.err;
+    }
     EXPECT_EQ(r.code, c.code) << r.err;
     for (const auto& [name, text] : c.left) {
       bool found = false;
