@@ -71,4 +71,18 @@ void ADUSAG(const int32_t& arg, int32_t& status);
 void ADCOMM(const int32_t& arg, int32_t& status);
 void ADLSTF(const int32_t& arg, int32_t& status);
 
+// Point input and the terminal: &GETPOINT, &PUSHPOINT, &FLUSHPOINTS, &GETLASTPOINT (called
+// again by the dispatcher when it resumes their fault states 108 to 111), &TERMINAL,
+// &STATION, &FULLSCREEN, &DALINES, &POPUP, &PT.
+void ADGETP(const int32_t& arg, int32_t& status);
+void ADPUSH(const int32_t& arg, int32_t& status);
+void ADFLUS(const int32_t& arg, int32_t& status);
+void ADGETL(const int32_t& arg, int32_t& status);
+void ADTERM(const int32_t& arg, int32_t& status);
+void ADSTAT(const int32_t& arg, int32_t& status);
+void ADFULL(const int32_t& arg, int32_t& status);
+void ADDALI(const int32_t& arg, int32_t& status);
+void ADPOPU(const int32_t& arg, int32_t& status);
+void ADPT(const int32_t& arg, int32_t& status);
+
 }  // namespace qex

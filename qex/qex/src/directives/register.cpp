@@ -70,6 +70,17 @@ constexpr Entry kHandlers[] = {
     {55, ADUSAG},
     {56, ADCOMM},
     {44, ADLSTF},
+    // Point input and the terminal.
+    {41, ADGETP},
+    {42, ADPUSH},
+    {53, ADFLUS},
+    {24, ADGETL},
+    {39, ADTERM},
+    {52, ADSTAT},
+    {48, ADFULL},
+    {47, ADDALI},
+    {59, ADPOPU},
+    {19, ADPT},
 };
 
 }  // namespace
