@@ -6,12 +6,15 @@
 // (its last line shows s), beside the same loop in tclsh, the expression built as text
 // (set s [expr "$s + $i"]), and in bash (s=$((s+i))). Each must give n(n+1)/2. The times are
 // the best of three runs; the peak memory of a million passes is shown beside that of a
-// thousand. The result line compares with tclsh; bash's time is shown beside it.
+// thousand. The result line compares with tclsh; bash's time is shown beside it. The same loop
+// with a plain substitution in place of the function (&SV s %s%) is shown beside, for the
+// line engine's share of the time.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/process.h"
@@ -46,8 +49,8 @@ Best best_of(int runs, const std::string& line, const std::string& out_file, con
   return b;
 }
 
-std::string macro(long n) {
-  return "&SV s 0\n&DO i = 1 &TO " + std::to_string(n) + "\n&SV s [CALC %s% + %i%]\n&END\n&RETURN &INFORM %s%\n";
+std::string macro(long n, const std::string& body = "[CALC %s% + %i%]") {
+  return "&SV s 0\n&DO i = 1 &TO " + std::to_string(n) + "\n&SV s " + body + "\n&END\n&RETURN &INFORM %s%\n";
 }
 
 }  // namespace
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
   const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
   const char* data = std::getenv("MORVANE_BENCH_DATA");
   std::string dir;
+  bool made = false;
   if (data && *data) {
     dir = std::string(data) + "/qex";
     ::mkdir(dir.c_str(), 0700);
@@ -63,12 +67,14 @@ int main(int argc, char** argv) {
     char temp[] = "/tmp/qex_bench_XXXXXX";
     if (::mkdtemp(temp) == nullptr) return 1;
     dir = temp;
+    made = true;
   }
   const std::string sum = std::to_string(n * (n + 1) / 2);
   std::printf("a loop of %ld passes, s = %s, in %s\n", n, sum.c_str(), dir.c_str());
 
   bench::write_file(dir + "/loop.qex", macro(n));
   bench::write_file(dir + "/small.qex", macro(1000));
+  bench::write_file(dir + "/plain.qex", macro(n, "%s%"));
   bench::write_file(dir + "/loop.tcl", "set s 0\nfor {set i 1} {$i <= " + std::to_string(n) +
                                            "} {incr i} {set s [expr \"$s + $i\"]}\nputs $s\n");
   bench::write_file(dir + "/loop.sh", "s=0\nfor ((i = 1; i <= " + std::to_string(n) +
@@ -77,6 +83,7 @@ int main(int argc, char** argv) {
   const std::string out = dir + "/out.txt";
   const Best qex = best_of(3, in_dir + "'" + kBin + "/zemexec' loop.qex < /dev/null", out, sum);
   const Best small = best_of(1, in_dir + "'" + kBin + "/zemexec' small.qex < /dev/null", out, "500500");
+  const Best plain = best_of(3, in_dir + "'" + kBin + "/zemexec' plain.qex < /dev/null", out, "0");
   const Best tcl = best_of(3, in_dir + "tclsh loop.tcl", out, sum);
   const Best sh = best_of(3, in_dir + "bash loop.sh", out, sum);
 
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
   };
   show("QEX (zemexec loop.qex)", qex);
   show("QEX, 1,000 passes", small);
+  show("QEX, &SV s %s% (no function)", plain);
   show("tclsh", tcl);
   show("bash", sh);
   if (qex.ok && tcl.ok && qex.m.seconds > 0) {
@@ -95,8 +103,11 @@ int main(int argc, char** argv) {
     std::printf("peak memory: %.1f MB for %ld passes, %.1f MB for 1,000 (difference %.1f MB)\n", qex.m.peak_kb / 1024.0,
                 n, small.m.peak_kb / 1024.0, (qex.m.peak_kb - small.m.peak_kb) / 1024.0);
   }
+  if (plain.ok && tcl.ok && plain.m.seconds > 0)
+    std::printf("ratio tclsh / QEX without the function: %.2f\n", tcl.m.seconds / plain.m.seconds);
   const bool ok = qex.ok && small.ok && tcl.ok && sh.ok;
   std::printf("BENCH QEX tclsh %.3f %.3f %.1f %.1f%s\n", qex.m.seconds, tcl.m.seconds, qex.m.peak_kb / 1024.0,
               tcl.m.peak_kb / 1024.0, ok ? "" : " FAILED");
+  if (made) std::filesystem::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // formatting, list lookup by abbreviation.
 #include "mobase/chr.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -35,7 +36,7 @@ std::string_view strip(std::string_view s) {
 
 // Writes a formatted text into a field, left-aligned; a text longer than the field fills it
 // with "*".
-void put_number(std::string_view s, Fstr out, int32_t& length) {
+void put_number(const std::string& s, Fstr out, int32_t& length) {
   assert(out.writable() || out.len() == 0);
   if (static_cast<int32_t>(s.size()) > out.len()) {
     if (out.len() > 0) std::memset(out.data(), '*', static_cast<size_t>(out.len()));
@@ -236,15 +237,26 @@ void CHRDBL(const double& value, Fstr out, int32_t& length) {
     put_number(special(v), out, length);
     return;
   }
-  // A whole number is written as its digits; any other value in the shortest form that reads
-  // back to the same value.
+  // A whole number is written whole ("10", never "1e+01"); any other value in the shortest
+  // form that reads back to it.
   char buf[64];
-  std::to_chars_result r;
-  if (v == std::trunc(v) && std::fabs(v) < 1e17)
-    r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
-  else
-    r = std::to_chars(buf, buf + sizeof buf, v);
-  put_number(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), out, length);
+  if (v != 0 && std::trunc(v) == v && std::fabs(v) < 1e15) {
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, static_cast<long long>(v));
+    *r.ptr = '\0';
+    put_number(buf, out, length);
+    return;
+  }
+  // The shortest digits that read back, counted from the scientific form, are the precision
+  // of the general form; should that not read back, more digits are tried.
+  char sci[64];
+  const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* c = sci; c < r.ptr && *c != 'e'; ++c) digits += (*c >= '0' && *c <= '9') ? 1 : 0;
+  for (int p = std::max(digits, 1); p <= 17; ++p) {
+    std::snprintf(buf, sizeof buf, "%.*g", p, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  put_number(buf, out, length);
 }
 
 void CHRINT(const int32_t& value, Fstr out, int32_t& length) { put_number(std::to_string(value), out, length); }

@@ -28,6 +28,11 @@ TEST(MobaseMessages, PlaceholdersAndWidths) {
   EXPECT_EQ(filled("one/&two"), "one\ntwo");
   MESCHR(Fstr("abcdef"), 3, 0);
   EXPECT_EQ(filled("%1%"), "abc");
+  // A number or a width of many digits (a user's format) names no value and pads no further.
+  MESINT(7);
+  EXPECT_EQ(filled("<%23333333333333%>"), "<>");
+  MESINT(7);
+  EXPECT_EQ(filled("<%1,-99999999999999%>").substr(0, 3), "<7 ");
 }
 
 TEST(MobaseMessages, RealForms) {

@@ -229,6 +229,24 @@ TEST_F(QexDirectives, BlocksLeftByJumpsAndReturns) {
   while (core().src.filtyp != kSrcTerminal) SRCRTN();
 }
 
+// &END of a &DATA block (opened here by a stand-in of its directive) hands the block to its
+// runner and closes it; its location is never checked, and a word after it is a usage failure.
+TEST_F(QexDirectives, EndOfADataBlockRunsIt) {
+  static std::vector<int32_t> runs;
+  runs.clear();
+  core().hooks.data_end = [](const int32_t& run) { runs.push_back(run); };
+  set_directive_handler(kBlockData, [](const int32_t&, int32_t& status) {
+    QEXDPS();
+    core().blk.dirtyp = kBlockData;
+    status = 0;
+  });
+  Lines got;
+  std::string out = run_macro("&DATA x\n&END\nafter\n&DATA y\n&END y\n", &got);
+  EXPECT_EQ(runs, (std::vector<int32_t>{1}));
+  EXPECT_EQ(got, (Lines{"after"}));
+  EXPECT_NE(out.find("Usage: &END"), std::string::npos) << out;
+}
+
 // &DELVAR's status is 0 whatever the symbol tables said: no line is reported as failing.
 TEST_F(QexDirectives, DelvarNeverFails) {
   core().eng.echo = kEchoOn;

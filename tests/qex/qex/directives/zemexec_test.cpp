@@ -38,6 +38,10 @@ const Case kCases[] = {
     {"counted downwards",
      "&SV p .\n&DO i = 3 &TO 1 &BY -1\n  &LV &FORMAT '%2%' i\n&END\n&RETURN &INFORM i is %i%\n",
      {"3", "2", "1", "i is 0"}},
+    {"counted across a power of ten, the values whole",
+     "&SV p .\n&DO i = 99 &TO 100000 &BY 99901\n  &LV &FORMAT '%2%' i\n&END\n&DO i = 9 &TO 10\n&END\n"
+     "&RETURN &INFORM i is %i%\n",
+     {"99", "100000", "i is 11"}},
     {"a start value alone runs once",
      "&SV p .\n&DO i = 5,,\n  &LV &FORMAT 'once with %2%' i\n&END\n&DO\n  &LV &FORMAT 'plain' p\n&END\n"
      "&RETURN &INFORM i is %i%\n",
@@ -70,6 +74,12 @@ const Case kCases[] = {
      "&RETURN &INFORM never\n",
      {"then", "next", "QEX ERROR   - &ELSE directive must follow &IF statement block",
       "              line 4 of file DIR/m.qex", "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
+    {"&IF takes the &THEN the line was cut at",
+     "&SV p .\n&IF .TRUE. &TH &LV &FORMAT 'abbreviated' p\n&IF .FALSE. &TH &LV &FORMAT 'never' p\n"
+     "&IF .TRUE. &TH x &THEN &LV &FORMAT 'never' p\n",
+     {"abbreviated", "QEX ERROR   - Invalid expression on &IF directive", "              line 4 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
      3},
     {"&IF with a number",
      "&SV p .\n&IF 1 + 2 &THEN &LV &FORMAT 'never' p\n",
