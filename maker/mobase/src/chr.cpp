@@ -237,17 +237,17 @@ void CHRDBL(const double& value, Fstr out, int32_t& length) {
     put_number(special(v), out, length);
     return;
   }
-  // A whole number is written whole ("10", never "1e+01"); any other value in the shortest
-  // form that reads back to it.
+  // A whole number is written whole ("10", never "1e+01"), up to 1e17 as its digits; any other
+  // value in the shortest form that reads back to it.
   char buf[64];
-  if (v != 0 && std::trunc(v) == v && std::fabs(v) < 1e15) {
-    const auto r = std::to_chars(buf, buf + sizeof buf - 1, static_cast<long long>(v));
-    *r.ptr = '\0';
-    put_number(buf, out, length);
+  if (v == std::trunc(v)) {
+    const std::to_chars_result r = std::fabs(v) < 1e17 ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v))
+                                                       : std::to_chars(buf, buf + sizeof buf, v);
+    put_number(std::string(buf, static_cast<size_t>(r.ptr - buf)), out, length);
     return;
   }
   // The shortest digits that read back, counted from the scientific form, are the precision
-  // of the general form; should that not read back, more digits are tried.
+  // of the general form ("0.0001", "1e-05"); should that not read back, more digits are tried.
   char sci[64];
   const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
   int digits = 0;
@@ -256,7 +256,7 @@ void CHRDBL(const double& value, Fstr out, int32_t& length) {
     std::snprintf(buf, sizeof buf, "%.*g", p, v);
     if (std::strtod(buf, nullptr) == v) break;
   }
-  put_number(buf, out, length);
+  put_number(std::string(buf), out, length);
 }
 
 void CHRINT(const int32_t& value, Fstr out, int32_t& length) { put_number(std::to_string(value), out, length); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +179,9 @@ const Case kCases[] = {
      "&SEVERITY &ERROR &IGNORE\n&STATION nowhere\n&PT &ON\n&SHOW &PT\n&PT &OFF\n&PT &BAD\n",
      {"QEX ERROR   - Station nowhere does not exist", "              line 2 of file DIR/m.qex", "&ON",
       "Usage: &PT {&SINGLE | &ON | &OFF}"}},
+    {"&PT &SINGLE with &ECHO &BRIEF shows the timer once",
+     "&PT &SINGLE\n&ECHO &BRIEF\n&SV a 1\n&SV b 2\n&ECHO &OFF\n",
+     {"", "(thread0001, m.qex)", "", "*", "3   : &SV a 1", "4   : &SV b 2"}},
     // ---- &DATA ----
     {"a &DATA block inside another fails and discards the outer file",
      "&DATA cat\n&DATA cat\nline\n&END\n",
@@ -220,6 +224,35 @@ TEST(QexSourceDirectives, MacroTable) {
       EXPECT_TRUE(found) << name;
       if (std::string(text) != "*") EXPECT_EQ(got, text) << name;
     }
+  }
+}
+
+// The &DATA block's file lives in the scratch directory: a nested block removes the outer
+// block's file, a block whose macro ends is aborted and its file removed, and a block that
+// reaches &END hands its lines to the command and leaves nothing behind.
+TEST(QexSourceDirectives, DataBlockFiles) {
+  struct DataCase {
+    const char* macro;
+    size_t files_left;
+    const char* message;  // in the output
+  };
+  const DataCase cases[] = {
+      {"&DATA cat\n&DATA cat\nline\n&END\n", 0, "Nesting of data blocks is not allowed"},
+      {"&DATA cat\nline\n", 0, "Aborting &DATA block"},
+      {"&DATA cat\nline one\nline two\n&END\n", 0, "line one\nline two\n"},
+  };
+  for (const DataCase& c : cases) {
+    SCOPED_TRACE(c.macro);
+    TempDir dir;
+    const std::string scratch = dir / "scratch";
+    ::mkdir(scratch.c_str(), 0700);
+    tovtest::spit(dir / "m.qex", c.macro);
+    tovtest::Result r = tovtest::run({"/usr/bin/env", "TMPDIR=" + scratch, "TMP=" + scratch, tovtest::kBin + "/zemexec", "m.qex"},
+                                     dir.path, "", {"ZEMBIN=" + tovtest::kBin, "ZEMHOME=" + (dir / "home")});
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out << r.err;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(scratch)) left.push_back(e.path());
+    EXPECT_EQ(left.size(), c.files_left) << r.out;
   }
 }
 

@@ -78,8 +78,8 @@ const Case kCases[] = {
     {"&IF takes the &THEN the line was cut at",
      "&SV p .\n&IF .TRUE. &TH &LV &FORMAT 'abbreviated' p\n&IF .FALSE. &TH &LV &FORMAT 'never' p\n"
      "&IF .TRUE. &TH x &THEN &LV &FORMAT 'never' p\n",
-     {"abbreviated", "QEX ERROR   - Invalid expression on &IF directive", "              line 4 of file DIR/m.qex",
-      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     {"abbreviated", "Syntax error in expression at &", "QEX ERROR   - Invalid expression on &IF directive",
+      "              line 4 of file DIR/m.qex", "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
      3},
     {"&IF with a number",
      "&SV p .\n&IF 1 + 2 &THEN &LV &FORMAT 'never' p\n",
