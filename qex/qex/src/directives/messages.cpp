@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dirline.h"
+#include "lineparts.h"
 #include "mobase/chr.h"
 #include "mobase/dte.h"
 #include "mobase/lun.h"
@@ -35,31 +36,13 @@ constexpr int32_t kType = 33, kEcho = 6, kMessages = 17, kFormat = 51, kDateForm
                   kUsage = 55, kListFiles = 44;
 constexpr char kEchoKeys[] = "&OFF  &ON   &BRIEF";
 
-bool restore_line() {
-  LineBlock& l = core().line;
-  int32_t st = 0;
-  QEXRRV(l.line, l.length, 0, st);
-  return st == 0;
-}
-
-bool ends_here() { return next_token().cls == kEnd; }
-
-// The first 10 characters of a token read as an integer (format I10); false when they do not.
-bool integer_of(std::string_view token, int32_t& value) {
-  const std::string t(strip(token.substr(0, std::min<size_t>(10, token.size()))));
-  if (t.empty() || t.find_first_not_of("+-0123456789") != std::string::npos) return false;
-  int32_t st = 0;
-  DECINT(Fstr(t), static_cast<int32_t>(t.size()), value, st);
-  return st == 0;
-}
-
 }  // namespace
 
 bool dir::popup_placement(int32_t code, int32_t placement[4], int32_t& status) {
   int32_t n = 0;
   std::fill(placement, placement + 4, 0);
   for (Token t = next_token(); t.cls != kEnd; t = next_token()) {
-    if (n == 4 || t.cls != kWord || !integer_of(t.text, placement[n])) {
+    if (n == 4 || t.cls != kWord || !integer_of(t.text, 10, placement[n])) {
       usage(code, status);
       return false;
     }
@@ -189,7 +172,7 @@ void ADFMT(const int32_t&, int32_t& status) {
   status = 0;
   Token t = next_token();
   int32_t decimals = 0;
-  if (t.cls != kWord || !integer_of(t.text, decimals)) return usage(kFormat, status);
+  if (t.cls != kWord || !integer_of(t.text, 10, decimals)) return usage(kFormat, status);
   MESNDC(decimals);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dirline.h"
+#include "lineparts.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mobase/mesdir.h"
@@ -33,18 +34,7 @@ constexpr int32_t kNoGraphics = 9997, kKeyboardSource = -55, kNoDigitizer = -27,
 // The push option of the &GETPOINT waiting for its point.
 bool pending_push = false;
 
-bool ends_here() { return next_token().cls == kEnd; }
-
-// The first `width` characters of a token, read as a whole number / a real; false when they
-// do not read.
-bool integer_of(std::string_view token, int32_t width, int32_t& value) {
-  const std::string t(strip(token.substr(0, std::min<size_t>(static_cast<size_t>(width), token.size()))));
-  if (t.empty() || t.find_first_not_of("+-0123456789") != std::string::npos) return false;
-  int32_t st = 0;
-  DECINT(Fstr(t), static_cast<int32_t>(t.size()), value, st);
-  return st == 0;
-}
-
+// The first 20 characters of a token read as a real (format F20.0); false when they do not.
 bool real_of(std::string_view token, double& value) {
   const std::string t(strip(token.substr(0, std::min<size_t>(20, token.size()))));
   if (t.empty()) return false;

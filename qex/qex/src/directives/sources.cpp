@@ -6,6 +6,7 @@
 
 #include "afile/afile.h"
 #include "dirline.h"
+#include "lineparts.h"
 #include "mobase/chr.h"
 #include "mobase/cmdtim.h"
 #include "mobase/lun.h"
@@ -43,19 +44,8 @@ constexpr int32_t kName = 128;
 // The longest command line OSEXEC takes: a longer &DATA line is refused, never cut.
 constexpr int32_t kDataCommand = 128;
 
-// The current line with its quoted strings put back (the scan position stays after the
-// directive word, which holds none); false when it no longer fits.
-bool restore_line() {
-  LineBlock& l = core().line;
-  int32_t st = 0;
-  QEXRRV(l.line, l.length, 0, st);
-  return st == 0;
-}
-
 // The rest of the line after the directive word.
 std::string_view rest_of_line() { return line_from(core().line.position); }
-
-bool ends_here() { return next_token().cls == kEnd; }
 
 std::string ext_lower(const std::string& name) {
   const size_t slash = name.rfind('/');
