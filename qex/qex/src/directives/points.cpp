@@ -275,7 +275,7 @@ void ADSTAT(const int32_t&, int32_t& status) {
   if (name.cls != kWord || name.text.size() > 128) return usage(kStation, status);
   const std::string station = restored(name.text);
   std::string args = restored(strip(line_from(name.after)));
-  if (args.empty()) args = " ";
+  if (args.empty()) args.push_back(' ');
   int32_t st = 0;
   SRCSTA(Fstr(station), Fstr(args), st);
   if (st != 0) {
