@@ -14,7 +14,7 @@ runs="${2:-200000}"
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator expr nitf nitfjpeg rpf jfif)
+  targets=(argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator expr nitf nitfjpeg rpf jfif grass adrg)
 fi
 
 # The targets write their scratch files often: a memory file system when there is one.

@@ -2,7 +2,6 @@
 // formatting, list lookup by abbreviation.
 #include "mobase/chr.h"
 
-#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -36,7 +35,7 @@ std::string_view strip(std::string_view s) {
 
 // Writes a formatted text into a field, left-aligned; a text longer than the field fills it
 // with "*".
-void put_number(const std::string& s, Fstr out, int32_t& length) {
+void put_number(std::string_view s, Fstr out, int32_t& length) {
   assert(out.writable() || out.len() == 0);
   if (static_cast<int32_t>(s.size()) > out.len()) {
     if (out.len() > 0) std::memset(out.data(), '*', static_cast<size_t>(out.len()));
@@ -179,12 +178,11 @@ void FNDLST(Fstr word, const char* list, const int32_t& width, const int32_t& co
   int32_t first_prefix = 0, prefixes = 0;
   for (int32_t e = 0; e < count; ++e) {
     const char* entry = list + static_cast<size_t>(e) * static_cast<size_t>(width);
-    // The characters first (most entries differ at once), the entry's length only then.
+    int32_t elen = Fstr(const_cast<char*>(entry), width).lenchr();
+    if (elen < static_cast<int32_t>(w.size())) continue;
     size_t k = 0;
     while (k < w.size() && upper(entry[k]) == upper(w[k])) ++k;
     if (k < w.size()) continue;
-    int32_t elen = Fstr(const_cast<char*>(entry), width).lenchr();
-    if (elen < static_cast<int32_t>(w.size())) continue;
     if (elen == static_cast<int32_t>(w.size())) {
       index = e + 1;  // an exact match wins at once
       return;
@@ -237,26 +235,15 @@ void CHRDBL(const double& value, Fstr out, int32_t& length) {
     put_number(special(v), out, length);
     return;
   }
-  // A whole number is written whole ("10", never "1e+01"), up to 1e17 as its digits; any other
-  // value in the shortest form that reads back to it.
+  // A whole number is written as its digits; any other value in the shortest form that reads
+  // back to the same value.
   char buf[64];
-  if (v == std::trunc(v)) {
-    const std::to_chars_result r = std::fabs(v) < 1e17 ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v))
-                                                       : std::to_chars(buf, buf + sizeof buf, v);
-    put_number(std::string(buf, static_cast<size_t>(r.ptr - buf)), out, length);
-    return;
-  }
-  // The shortest digits that read back, counted from the scientific form, are the precision
-  // of the general form ("0.0001", "1e-05"); should that not read back, more digits are tried.
-  char sci[64];
-  const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
-  int digits = 0;
-  for (const char* c = sci; c < r.ptr && *c != 'e'; ++c) digits += (*c >= '0' && *c <= '9') ? 1 : 0;
-  for (int p = std::max(digits, 1); p <= 17; ++p) {
-    std::snprintf(buf, sizeof buf, "%.*g", p, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  put_number(std::string(buf), out, length);
+  std::to_chars_result r;
+  if (v == std::trunc(v) && std::fabs(v) < 1e17)
+    r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+  else
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  put_number(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), out, length);
 }
 
 void CHRINT(const int32_t& value, Fstr out, int32_t& length) { put_number(std::to_string(value), out, length); }

@@ -7,6 +7,7 @@
 #include "dirline.h"
 #include "mobase/chr.h"
 #include "mobase/lun.h"
+#include "mofeat/expr.h"
 #include "qex/core.h"
 #include "qex/directives.h"
 #include "qex/dirsys.h"
@@ -29,13 +30,38 @@ constexpr int32_t kShortName = 32;  // an &ARGS or &DELVAR name
 constexpr int32_t kValueMax = 1024;
 
 // ---- &SETVAR ---------------------------------------------------------------------------------
-// A value that holds a blank may be an expression: its value then replaces the text. False
-// after "Unable to evaluate expression" or "Error converting floating point value".
-// The feature library has no expression engine yet (INFGAG, INFTRN, INFEVL, INFCLE): until it
-// has, every value stays its text, as one the engine cannot translate does.
+// A value that holds a blank may be an expression: its value then replaces the text. One the
+// engine cannot translate, or of character type, stays the text. False after "Unable to
+// evaluate expression" or "Error converting floating point value".
 bool evaluated(std::string& value, int32_t& status) {
-  (void)value;
-  (void)status;
+  int32_t handle = 0, type = 0, st = 0;
+  INFGAG(1);
+  INFTRN(-1, Fstr(value), handle, type, st);
+  INFGAG(0);
+  if (st != 0) return true;
+  if (type == mofeat::kExprCharacter) {
+    INFCLE(handle);
+    return true;
+  }
+  double result = 0;
+  INFEVL(handle, nullptr, result, st);
+  INFCLE(handle);
+  if (st != 0) {
+    fail("Unable to evaluate expression", status);
+    return false;
+  }
+  if (type == mofeat::kExprLogical) {
+    value = result == 1 ? ".TRUE." : ".FALSE.";
+    return true;
+  }
+  Ftext<32> text;
+  int32_t length = 0;
+  CHRDBL(result, text, length);
+  if (text.c[0] == '*') {
+    fail("Error converting floating point value", status);
+    return false;
+  }
+  value = std::string(strip(std::string_view(text.c, static_cast<size_t>(std::clamp(length, 0, 32)))));
   return true;
 }
 

@@ -9,14 +9,47 @@
 #include <vector>
 
 #include "harness.h"
-#include "zemexec_run.h"
 
 namespace {
 
 using tovtest::TempDir;
-using qexrun::Lines;
-using qexrun::Outcome;
-using qexrun::zemexec;
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+  int code = -1;
+  Lines out;  // standard output, the temporary directory written DIR, without the final "QUIT"
+  std::string err;
+};
+
+Lines lines_of(const std::string& text, const std::string& dir) {
+  Lines lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    for (size_t at = line.find(dir); at != std::string::npos; at = line.find(dir)) line.replace(at, dir.size(), "DIR");
+    lines.push_back(line);
+  }
+  if (!lines.empty() && lines.back() == "QUIT") lines.pop_back();
+  return lines;
+}
+
+// zemexec on the macro (with the arguments after its name), or, with no macro, on the typed
+// lines of its standard input.
+Outcome zemexec(const TempDir& dir, const std::string& macro, const std::vector<std::string>& args = {},
+            const std::string& typed = "") {
+  std::vector<std::string> argv{tovtest::kBin + "/zemexec"};
+  if (!macro.empty()) {
+    tovtest::spit(dir / "m.qex", macro);
+    argv.push_back("m.qex");
+  }
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string input;
+  if (!typed.empty()) {
+    input = dir / "typed";
+    tovtest::spit(input, typed);
+  }
+  tovtest::Result r = tovtest::run(argv, dir.path, input, {"ZEMBIN=" + tovtest::kBin, "ZEMHOME=" + (dir / "home")});
+  return {r.code(), lines_of(r.out, dir.path), r.err};
+}
 
 struct Case {
   const char* name;
@@ -79,7 +112,8 @@ const Case kCases[] = {
      "&SV p .\n&IF .TRUE. &TH &LV &FORMAT 'abbreviated' p\n&IF .FALSE. &TH &LV &FORMAT 'never' p\n"
      "&IF .TRUE. &TH x &THEN &LV &FORMAT 'never' p\n",
      {"abbreviated", "Syntax error in expression at &", "QEX ERROR   - Invalid expression on &IF directive",
-      "              line 4 of file DIR/m.qex", "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+      "              line 4 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
      3},
     {"&IF with a number",
      "&SV p .\n&IF 1 + 2 &THEN &LV &FORMAT 'never' p\n",
@@ -167,6 +201,26 @@ const Case kCases[] = {
     {"&ABBREVIATIONS &ON",
      "&SV ll &LISTLOCAL\nll\n&ABBREVIATIONS &ON\nll\n",
      {"Local:", "  LL                                &LISTLOCAL"}, 1},
+    // ---- Expressions through the engine: conditions, &REPEAT, &SETVAR values ----
+    {"&DO &REPEAT and &UNTIL by [CALC]",
+     "&SV p .\n&DO i = 1 &REPEAT [CALC %i% * 2] &UNTIL [CALC %i% > 50]\n  &LV &FORMAT '%2%' i\n&END\n"
+     "&RETURN &INFORM i is %i%\n",
+     {"1", "2", "4", "8", "16", "32", "64", "i is 64"}},
+    {"&IF .true. through the engine",
+     "&SV p .\n&IF .true. &THEN &LV &FORMAT 'then' p\n&IF [CALC 2 < 1] &THEN &LV &FORMAT 'never' p\n"
+     "&ELSE &LV &FORMAT 'else' p\n&RETURN &INFORM end\n",
+     {"then", "else", "end"}},
+    {"&SETVAR values through the engine",
+     "&SV a 1 + 2\n&SV b 1+2\n&SV c 2 > 1\n&SV d hello world\n&LV &FORMAT '%1%=%2%' a b c d\n",
+     {"A=3", "B=1+2", "C=.TRUE.", "D=hello world"}},
+    {"&SETVAR: a quoted text with a blank stays, a comparison of texts and a real are evaluated",
+     "&SV y 'a b'\n&SV z 'a' = 'a'\n&SV w 2.5 * 2\n&LV &FORMAT '%1%=%2%' y z w\n",
+     {"Y='a b'", "Z=.TRUE.", "W=5"}},
+    {"&SETVAR of an expression that fails",
+     "&SV x 1 / 0\n",
+     {"Division by zero in expression", "QEX ERROR   - Unable to evaluate expression", "              line 1 of file DIR/m.qex",
+      "QEX MESSAGE - Stopping execution of QEX file due to ERROR condition"},
+     3},
 };
 
 TEST(QexDirectivesShell, MacroTable) {
@@ -229,56 +283,11 @@ TEST(QexDirectivesShell, ReturnAndStopInACommandsStartUpMacro) {
   }
 }
 
-// The rows that evaluate expressions: &DO's &REPEAT and &UNTIL with [CALC], &IF and &SETVAR
-// through the expression engine. They wait for the engine and [CALC] to be installed in the
-// shell; each has been run in process against a stand-in engine (qex_directives_engine_test).
-TEST(QexDirectivesShell, DISABLED_MacroTableThroughTheExpressionEngine) {
-  const Case cases[] = {
-      {"&DO &REPEAT and &UNTIL by [CALC]",
-       "&SV p .\n&DO i = 1 &REPEAT [CALC %i% * 2] &UNTIL [CALC %i% > 50]\n  &LV &FORMAT '%2%' i\n&END\n"
-       "&RETURN &INFORM i is %i%\n",
-       {"1", "2", "4", "8", "16", "32", "64", "i is 64"}},
-      {"&IF .true. through the engine",
-       "&SV p .\n&IF .true. &THEN &LV &FORMAT 'then' p\n&IF [CALC 2 < 1] &THEN &LV &FORMAT 'never' p\n"
-       "&ELSE &LV &FORMAT 'else' p\n&RETURN &INFORM end\n",
-       {"then", "else", "end"}},
-      {"&SETVAR values through the engine",
-       "&SV a 1 + 2\n&SV b 1+2\n&SV c 2 > 1\n&SV d hello world\n&LV &FORMAT '%1%=%2%' a b c d\n",
-       {"A=3", "B=1+2", "C=.TRUE.", "D=hello world"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    Outcome r = zemexec(dir, c.macro, c.args);
-    EXPECT_EQ(r.out, c.out) << r.err;
-    EXPECT_EQ(r.code, c.code) << r.err;
-  }
-}
-
-// TOVRAN run from the shell's macro: its start-up macro reads the shell's variables (it answers
-// the cell size with the shell's global), sets a global of its own, and the shell's macro goes
-// on with its own variables unchanged and the command's global beside them.
-TEST(QexDirectivesShell, VariablesGoToTheCommandAndComeBack) {
-  TempDir dir;
-  tovtest::build(dir.path, tovtest::kCrossingRoads);
-  for (const char* d : {"home", "home/qex", "home/qex/startup"}) ::mkdir((dir / d).c_str(), 0700);
-  tovtest::spit(dir / "home/qex/startup/TOVRAN.QEX", "&SV .back done\n%.g%\n");
-  Outcome r = zemexec(dir,
-                      "&SV .g 10 10\n&SV l local\nTOVRAN ws/roads V # # # ws/g\ny\nZERO\n"
-                      "&LV &FORMAT '%1%=%2%' .back .g l\n");
-  EXPECT_EQ(r.code, 0) << r.err;
-  ASSERT_GE(r.out.size(), 3u) << r.err;
-  std::string out;
-  for (const std::string& line : r.out) out += line + "\n";
-  EXPECT_NE(out.find("AOK"), std::string::npos) << out;
-  EXPECT_EQ(Lines(r.out.end() - 3, r.out.end()), (Lines{".BACK=done", ".G=10 10", "L=local"})) << out;
-  EXPECT_EQ(tovtest::grid_rows(dir.path, "g"),
-            (std::vector<std::string>{"0 0 9 0 0", "0 0 9 0 0", "5 5 9 5 5", "0 0 9 0 0", "0 0 9 0 0"}));
-}
-
-// The same with a user file the shell's macro reads: its position survives the command. It
-// waits for [OPEN] and [READ] in the shell (the in-process form is ZemexecHandOver).
-TEST(QexDirectivesShell, DISABLED_AUserFileReadsOnAfterTheCommand) {
+// The hand-over: TOVRAN run from the shell's macro, which has set variables and read five
+// records of a user file. The command's start-up macro answers the cell size with the shell's
+// global and sets a global of its own; afterwards the shell's macro finds that global, its own
+// variables unchanged, and the user file reads on at its sixth record.
+TEST(QexDirectivesShell, StateGoesToTheCommandAndComesBack) {
   TempDir dir;
   tovtest::build(dir.path, tovtest::kCrossingRoads);
   for (const char* d : {"home", "home/qex", "home/qex/startup"}) ::mkdir((dir / d).c_str(), 0700);
@@ -296,6 +305,8 @@ TEST(QexDirectivesShell, DISABLED_AUserFileReadsOnAfterTheCommand) {
   for (const std::string& line : r.out) out += line + "\n";
   EXPECT_NE(out.find("AOK"), std::string::npos) << out;
   EXPECT_EQ(Lines(r.out.end() - 4, r.out.end()), (Lines{".BACK=done", ".G=10 10", "L=local", "REC=record6"})) << out;
+  EXPECT_EQ(tovtest::grid_rows(dir.path, "g"),
+            (std::vector<std::string>{"0 0 9 0 0", "0 0 9 0 0", "5 5 9 5 5", "0 0 9 0 0", "0 0 9 0 0"}));
 }
 
 // A loop typed at the terminal cannot go round: its &END fails; a plain block on one line
