@@ -10,6 +10,7 @@
 #include "qex/evlhlp.h"
 #include "qex/evliac.h"
 #include "qex/evltext.h"
+#include "qex/funterm.h"
 #include "qex/names.h"
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
@@ -481,6 +482,7 @@ void evl_register() {
   h.evaluate = EVLLIN;
   h.set_delimiters = evl_SetDelimiters;
   h.quote = evl_Quote;
+  h.response = FUNRSP;
   // The interpreter's setting, once it has one; "[" and "]" until then.
   const SpecialSetting& f = core().chars.functions;
   if (f.length[0] > 0 || f.length[1] > 0) evl_SetDelimiters(f);

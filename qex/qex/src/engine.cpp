@@ -658,6 +658,19 @@ void QEXECO(Fstr text) {
     e.echo_uid = uid;
     e.echo_base.f().set(base);
   }
+  // &PT: the interpreter's timer values stand before the line, once for &PT &SINGLE.
+  EntryBlock& n = core().ent;
+  if (n.stamps || n.stamp_once) {
+    Ftext<64> stamp;
+    int32_t length = 0;
+    QEXPTS(stamp, length);
+    n.stamp_once = 0;
+    queue_value(std::string_view(stamp.c, static_cast<size_t>(std::clamp(length, 0, 64))));
+    queue_value(s.fillin);
+    queue_value(t);
+    INFORM(Fstr("%1% %2,-4%: %3%"), -1);
+    return;
+  }
   queue_value(s.fillin);
   queue_value(t);
   INFORM(Fstr("%1,-4%: %2%"), -1);

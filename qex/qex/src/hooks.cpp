@@ -5,11 +5,16 @@
 #include <ctime>
 #include <string>
 
+#include "afile/afile.h"
+#include "mobase/base.h"
 #include "mobase/chr.h"
+#include "mobase/cmdtim.h"
+#include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "qex/blocksys.h"
 #include "qex/core.h"
 #include "qex/envfile.h"
+#include "qex/qexmsg.h"
 #include "qex/subst.h"
 #include "qex/tok.h"
 
@@ -101,9 +106,32 @@ void library_show(Fstr result, Fstr text, int32_t& status) {
   status = 1;
 }
 
-void data_finished(const int32_t&) {
-  core().line.data_active = 0;
-  core().line.data_depth = 0;
+// Until the menu library runs &DATA blocks, a block that reaches its &END is reported, its
+// file kept; a block whose source level ends is aborted and its file removed.
+void data_finished(const int32_t& run) {
+  Core& c = core();
+  if (c.eng.data_unit > 0) ACLOSE(c.eng.data_unit);
+  c.eng.data_unit = 0;
+  c.line.data_active = 0;
+  c.line.data_depth = 0;
+  if (run) {
+    QEXMSG(2, Fstr("Unable to execute &DATA block"));
+    return;
+  }
+  QEXMSG(0, Fstr("Aborting &DATA block"));
+  int32_t st = 0;
+  ADELET(c.eng.data_file, st);
+}
+
+void read_response(Fstr prompt, Fstr dflt, const int32_t&, Fstr result, int32_t& length, int32_t& status) {
+  TTWLIN(prompt, prompt.lenchr());
+  int32_t n = 0;
+  TTREAD(result, n, status);
+  if (status == 0 && n == 0) {
+    result.set(dflt.trim());
+    n = dflt.lenchr();
+  }
+  length = std::min(n, result.len());
 }
 
 // The menu system before it is registered: nothing stored, nothing on display.
@@ -173,6 +201,11 @@ Hooks default_hooks() {
   h.quote = no_quote;
   h.unquote = scan_unquote;
   h.kset = kfile_report;
+  h.response = read_response;
+  h.timed_message = [](Fstr text, const int32_t& seconds, const int32_t&) { CMDTIM(text, seconds); };
+  h.terminal_select = [](Fstr, int32_t& status) { status = -1; };
+  h.input_device = [](int32_t&, int32_t& status) { status = -1; };
+  h.dialog_lines = [](const int32_t&) {};
   h.set_delimiters = [](const SpecialSetting&) {};
   h.date_text = date_text;
   h.menu_manager = no_menu;

@@ -155,6 +155,21 @@ struct Hooks {
   // KSET: reports the QEX file caching switch after &KFILE& flipped it (1 on, 0 off).
   // Default: "QEX file caching (KFILE) is now ON" / "... OFF".
   void (*kset)(const int32_t& on);
+  // What the directives of sources, messages and the terminal reach in the function and
+  // screen-menu libraries, which link the other way.
+  // FUNRSP: one line read after the prompt (echo 1 or 0); capacity in, length out; status 0.
+  // Default: the prompt written and a terminal line read; status -1 at the end of input.
+  void (*response)(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& length, int32_t& status);
+  // SMGTIM: a timed message by display class (mode: the message display item). Default: the
+  // text as an information line and the wait.
+  void (*timed_message)(Fstr text, const int32_t& seconds, const int32_t& mode);
+  // SMGDEV: selects the terminal by name; status 0, -1 unknown, -12 no window system.
+  // Default: -1.
+  void (*terminal_select)(Fstr name, int32_t& status);
+  // SMGGIN: offers an input device 1..4; status 0 accepted. Default: -1.
+  void (*input_device)(int32_t& device, int32_t& status);
+  // SMGDAL: the number of dialog lines. Default: nothing.
+  void (*dialog_lines)(const int32_t& lines);
 
   // Menus.
   // SMGMNG: waits for a pick among the listed menus; picked -99 means cancelled; status
