@@ -222,22 +222,27 @@ TEST_P(Signals, AtMomentsOfItsRunAnInterruptEndsItOrComesTooLate) {
   RecordProperty("too_late", late);
 }
 
+// At its first write (its scratch files made, its outputs begun) and at a later one.
 TEST_P(Signals, ASecondSignalEndsItAtOnce) {
-  TempDir dir;
-  e2e::prepare_big(b_, dir.path, fixtures_.path);
-  e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
-  std::vector<std::string> env = e2e::run_env(dir.path);
-  env.push_back("ZEM_FAULT=stop:4@" + std::string(b_.program));
-  pid_t shell = e2e::start(dir.path, ".commands", env);
-  pid_t cmd = command_pid(shell, b_.program);
-  ASSERT_TRUE(cmd > 0 && wait_at_stop(dir.path, 4, shell));
-  // The second (of another kind: two of one kind may count as one) comes while the first is
-  // being handled: it ends the command inside the handler.
-  ::kill(cmd, SIGINT);
-  ::kill(cmd, SIGTERM);
-  e2e::Result r = e2e::finish(shell, dir.path);
-  EXPECT_NE(r.err.find("ended without a status file (killed by signal"), std::string::npos) << r.out << r.err;
-  expect_ended(r, dir.path, true);
+  for (int n : {1, 4}) {
+    SCOPED_TRACE("stop:" + std::to_string(n));
+    TempDir dir;
+    e2e::prepare_big(b_, dir.path, fixtures_.path);
+    e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
+    std::vector<std::string> env = e2e::run_env(dir.path);
+    env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + std::string(b_.program));
+    pid_t shell = e2e::start(dir.path, ".commands", env);
+    pid_t cmd = command_pid(shell, b_.program);
+    ASSERT_TRUE(cmd > 0 && wait_at_stop(dir.path, n, shell));
+    // The second (of another kind: two of one kind may count as one) comes while the first is
+    // being handled: it ends the command inside the handler.
+    ::kill(cmd, SIGINT);
+    ::kill(cmd, SIGTERM);
+    e2e::Result r = e2e::finish(shell, dir.path);
+    EXPECT_NE(r.err.find("ended without a status file (killed by signal"), std::string::npos) << r.out << r.err;
+    expect_ended(r, dir.path, true);
+    if (HasFailure()) break;
+  }
 }
 
 // A run killed while it writes leaves its temporaries; the next run removes them and says so.

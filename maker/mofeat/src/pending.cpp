@@ -177,17 +177,24 @@ int32_t start_pending(CoverRef& ref, int32_t precision, bool replace) {
   }
   std::string temp;
   for (int tries = 0; tries < 16 && temp.empty(); ++tries) {
-    // Private (0700) while it is being built; its name records its owner.
+    // Private (0700) while it is being built; its name records its owner. Registered for an
+    // immediate end before it exists, so that no moment leaves it behind.
     std::string name = BASE_TempName(parent, base_of(ref.final), "tmp");
-    if (::mkdir(name.c_str(), 0700) == 0) temp = name;
-    else if (errno != EEXIST) break;
+    BASE_TempAdd(name);
+    if (::mkdir(name.c_str(), 0700) == 0) {
+      temp = name;
+      break;
+    }
+    const int err = errno;
+    BASE_TempDrop(name);
+    errno = err;
+    if (err != EEXIST) break;
   }
   if (temp.empty()) {
     note_write_failure(ref.final, errno);
     BASE_ReleaseOutput(ref.final);
     return kMissing;
   }
-  BASE_TempAdd(temp);
   hook_exit();
   auto p = std::make_unique<Pending>();
   p->final = ref.final;

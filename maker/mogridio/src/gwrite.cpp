@@ -806,16 +806,23 @@ int32_t create(int32_t* handle, const char* name, int32_t type, const double box
 
   std::string temp;
   for (int tries = 0; tries < 16 && temp.empty(); ++tries) {
-    // Private (0700) while it is being built; its name records its owner.
+    // Private (0700) while it is being built; its name records its owner. Registered for an
+    // immediate end before it exists, so that no moment leaves it behind.
     std::string name = BASE_TempName(dir, base, "tmp");
-    if (mkdir(name.c_str(), 0700) == 0) temp = name;
-    else if (errno != EEXIST) break;
+    BASE_TempAdd(name);
+    if (mkdir(name.c_str(), 0700) == 0) {
+      temp = name;
+      break;
+    }
+    const int err = errno;
+    BASE_TempDrop(name);
+    errno = err;
+    if (err != EEXIST) break;
   }
   if (temp.empty()) {
     set_cause("Cannot make a directory in " + dir + ": " + std::strerror(errno));
     return -3;
   }
-  BASE_TempAdd(temp);
   w->temp = temp;
   if (!block.hooked) {
     BASE_AtExit(remove_unfinished);

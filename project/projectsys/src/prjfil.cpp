@@ -16,6 +16,7 @@
 #include "lintrp/lnt.h"
 #include "lintrp/voc.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mobase/qexports.h"
@@ -262,6 +263,7 @@ void prj_definition_text(const ProjectionDefinition& d, std::string& text, int32
     LUNGIV(unit);
   }
   ::unlink(name.c_str());
+  BASE_TempDrop(name);
 }
 
 void prj_write_definition(const ProjectionDefinition& d, const std::string& path, int32_t& status) {
