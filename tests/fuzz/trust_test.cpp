@@ -93,10 +93,13 @@ bool repeated_line(const std::string& text) {
   return false;
 }
 
-// What a run left: hidden entries of the workspace and its QIRO directory, entries of the
-// scratch directory.
+// What a run left: hidden entries of the workspace and its QIRO directory, hidden files of
+// the directory it runs in named after a file (".out.par.k3v9aa", where KORVEL writes its
+// parameter file; not the test's own ".commands", ".out"), entries of the scratch directory.
 std::vector<std::string> leftovers(const std::string& dir) {
   std::vector<std::string> v = e2e::hidden(dir + "/ws");
+  for (const auto& n : e2e::entries(dir))
+    if (n[0] == '.' && n.find('.', 1) != std::string::npos) v.push_back(n);
   for (const auto& n : e2e::entries(dir + "/tmp")) v.push_back("tmp/" + n);
   return v;
 }
