@@ -649,4 +649,76 @@ TEST(DamagedGrids, EachGivesItsOwnCauseAndLeavesNothing) {
   }
 }
 
+// KORVEL writes its parameter file last, under a hidden name beside it. Stopped at each of the
+// writes of that file (the last writes of a run) and interrupted, it leaves no hidden file:
+// the file is finished and the command ends at its next point, or an immediate end removes it.
+TEST(KorvelParameterFile, AnInterruptWhileItIsWrittenLeavesNoHiddenFile) {
+  if (!e2e::program_built("korvel")) GTEST_SKIP() << "korvel is not built";
+  const std::string grids = e2e::slurp(e2e::kSource + "/tests/data/zemfix/grids.zfx");
+  auto hidden_par = [](const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& n : e2e::entries(dir))
+      if (n.rfind(".out.par.", 0) == 0) v.push_back(n);
+    return v;
+  };
+  // Starts a run that stops at its n-th write; the command's process there, or 0 when the run
+  // has fewer writes (it has then ended).
+  auto stop_at = [&](const TempDir& dir, int n, pid_t& shell) -> pid_t {
+    ::mkdir((dir / "ws").c_str(), 0700);
+    ::mkdir((dir / "tmp").c_str(), 0700);
+    e2e::build(dir / "ws", grids);
+    e2e::spit(dir / ".commands", "KORVEL ws/band ws/out out.par ALL NOTHIN\n");
+    std::vector<std::string> env = e2e::run_env(dir.path);
+    env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@korvel");
+    shell = e2e::start(dir.path, ".commands", env);
+    const pid_t cmd = command_pid(shell, "korvel");
+    return cmd > 0 && wait_at_stop(dir.path, n, shell) ? cmd : 0;
+  };
+  auto has_write = [&](int n) {
+    TempDir dir;
+    pid_t shell = 0;
+    const pid_t cmd = stop_at(dir, n, shell);
+    if (cmd > 0) ::kill(cmd, SIGKILL);
+    e2e::finish(shell, dir.path);
+    return cmd > 0;
+  };
+  // The number of writes of a run: the last n at which it stops.
+  int low = 1, high = 2;
+  ASSERT_TRUE(has_write(low));
+  while (has_write(high)) {
+    low = high;
+    high *= 2;
+    ASSERT_LT(high, 1 << 20);
+  }
+  while (high - low > 1) {
+    const int mid = (low + high) / 2;
+    (has_write(mid) ? low : high) = mid;
+  }
+  // From the last write back to the last before the parameter file's (neither it nor its
+  // hidden file there yet).
+  int moments = 0;
+  for (int n = low; n > 0; --n) {
+    SCOPED_TRACE("stop:" + std::to_string(n));
+    TempDir dir;
+    pid_t shell = 0;
+    const pid_t cmd = stop_at(dir, n, shell);
+    ASSERT_GT(cmd, 0);
+    if (hidden_par(dir.path).empty()) {
+      const bool before = !e2e::exists(dir / "out.par");
+      ::kill(cmd, SIGKILL);
+      e2e::finish(shell, dir.path);
+      if (before) break;
+      continue;
+    }
+    ++moments;
+    ::kill(cmd, SIGINT);
+    e2e::Result r = e2e::finish(shell, dir.path);
+    EXPECT_TRUE(r.last_line() == "FATAL" || r.last_line() == "AOK") << r.out << r.err;
+    EXPECT_TRUE(hidden_par(dir.path).empty()) << ::testing::PrintToString(hidden_par(dir.path));
+    EXPECT_TRUE(leftovers(dir.path).empty()) << ::testing::PrintToString(leftovers(dir.path));
+  }
+  EXPECT_GE(moments, 1);
+  RecordProperty("moments", moments);
+}
+
 }  // namespace
