@@ -674,41 +674,39 @@ TEST(KorvelParameterFile, AnInterruptWhileItIsWrittenLeavesNoHiddenFile) {
     const pid_t cmd = command_pid(shell, "korvel");
     return cmd > 0 && wait_at_stop(dir.path, n, shell) ? cmd : 0;
   };
-  auto has_write = [&](int n) {
+  // Whether, stopped at its n-th write, the run has begun its parameter file (the file or its
+  // hidden file is there); -1 when the run has fewer writes.
+  auto begun_at = [&](int n) {
     TempDir dir;
     pid_t shell = 0;
     const pid_t cmd = stop_at(dir, n, shell);
+    const int begun = cmd <= 0 ? -1 : (!hidden_par(dir.path).empty() || e2e::exists(dir / "out.par")) ? 1 : 0;
     if (cmd > 0) ::kill(cmd, SIGKILL);
     e2e::finish(shell, dir.path);
-    return cmd > 0;
+    return begun;
   };
-  // The number of writes of a run: the last n at which it stops.
-  int low = 1, high = 2;
-  ASSERT_TRUE(has_write(low));
-  while (has_write(high)) {
+  // The first write of the parameter file: the least n at which it has begun.
+  int low = 0, high = 1;
+  for (int b; (b = begun_at(high)) == 0; high *= 2) {
     low = high;
-    high *= 2;
     ASSERT_LT(high, 1 << 20);
   }
   while (high - low > 1) {
     const int mid = (low + high) / 2;
-    (has_write(mid) ? low : high) = mid;
+    (begun_at(mid) == 0 ? low : high) = mid;
   }
-  // From the last write back to the last before the parameter file's (neither it nor its
-  // hidden file there yet).
+  // From there on, while its hidden file is there.
   int moments = 0;
-  for (int n = low; n > 0; --n) {
+  for (int n = high;; ++n) {
     SCOPED_TRACE("stop:" + std::to_string(n));
     TempDir dir;
     pid_t shell = 0;
     const pid_t cmd = stop_at(dir, n, shell);
     ASSERT_GT(cmd, 0);
     if (hidden_par(dir.path).empty()) {
-      const bool before = !e2e::exists(dir / "out.par");
       ::kill(cmd, SIGKILL);
       e2e::finish(shell, dir.path);
-      if (before) break;
-      continue;
+      break;
     }
     ++moments;
     ::kill(cmd, SIGINT);
@@ -716,6 +714,7 @@ TEST(KorvelParameterFile, AnInterruptWhileItIsWrittenLeavesNoHiddenFile) {
     EXPECT_TRUE(r.last_line() == "FATAL" || r.last_line() == "AOK") << r.out << r.err;
     EXPECT_TRUE(hidden_par(dir.path).empty()) << ::testing::PrintToString(hidden_par(dir.path));
     EXPECT_TRUE(leftovers(dir.path).empty()) << ::testing::PrintToString(leftovers(dir.path));
+    if (HasFailure()) break;
   }
   EXPECT_GE(moments, 1);
   RecordProperty("moments", moments);
