@@ -204,7 +204,8 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     }
     touch(root_ / "go");
     pid_t server = -1;
-    for (int i = 0; i < 500 && server_started && server < 0; ++i) {
+    // However long a loaded machine takes to start it.
+    for (int i = 0; i < 6000 && server_started && server < 0; ++i) {
       const std::vector<pid_t> s = servers_of(pid_);
       if (!s.empty()) server = s[0];
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -47,9 +47,12 @@ BigCase big_case(const std::string& name) {
   return {};
 }
 
+// How long a loaded machine may take to get a run to a given point.
+constexpr auto kPatience = std::chrono::minutes(2);
+
 // The command's process among the shell's children, once it runs (0 when the shell ended first).
 pid_t command_pid(pid_t shell, const std::string& program) {
-  for (int i = 0; i < 20000; ++i) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
     for (pid_t c : e2e::children(shell))
       if (e2e::running(c, program)) return c;
     int status = 0;
@@ -63,7 +66,7 @@ pid_t command_pid(pid_t shell, const std::string& program) {
 // on the shell's standard error. False when the shell ended first (fewer writes than n).
 bool wait_at_stop(const std::string& dir, int n, pid_t shell) {
   const std::string mark = "ZEM_FAULT: stop " + std::to_string(n) + " in";
-  for (int i = 0; i < 40000; ++i) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
     if (e2e::slurp(dir + "/.err").find(mark) != std::string::npos) return true;
     const std::string stat = e2e::slurp("/proc/" + std::to_string(shell) + "/stat");
     size_t close = stat.rfind(')');
