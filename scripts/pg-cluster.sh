@@ -39,9 +39,18 @@ case "$what" in
       echo "$ZEM_TEST_PGHOST"
       exit 0
     fi
-    if [ -f "$state/base" ] && [ -S "$(cat "$state/base")/socket/.s.PGSQL.5432" ]; then
-      cat "$state/host"
-      exit 0
+    if [ -f "$state/base" ]; then
+      # A cluster of this state directory: reused only while its server answers; one left by
+      # an interrupted run (a stale socket, a dead server) is removed and a new one started.
+      old="$(cat "$state/base")"
+      if [ -S "$old/socket/.s.PGSQL.5432" ] &&
+         "$pgbin/pg_isready" -q -h "$old/socket" -t 5; then
+        cat "$state/host"
+        exit 0
+      fi
+      "${as_owner[@]}" "$pgbin/pg_ctl" -D "$old/data" -m immediate -w -t 30 stop > /dev/null 2>&1 || true
+      rm -rf "$old"
+      rm -f "$state/owner" "$state/base" "$state/host"
     fi
     for tool in initdb pg_ctl; do
       [ -x "$pgbin/$tool" ] || fail "$pgbin/$tool is missing (Debian's postgresql; ZEM_PG_BIN names another directory)"

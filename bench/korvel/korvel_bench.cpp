@@ -1,20 +1,26 @@
-// KORVEL beside GRASS (r.thin, then r.to.vect type=line): a square integer grid of random
-// one-cell-wide straight lines turned into lines by both, with the wall time and the peak
-// resident memory of each, and the ratio of the times.
+// KORVEL beside GRASS (r.thin, then r.to.vect type=line): square integer grids of
+// one-cell-wide lines turned into lines by both, with the wall time and the peak resident
+// memory of each, and the ratio of the times. Two data sets:
 //
-//   korvel_bench [--cells N] [--lines N] [--runs N] [--keep DIR]
+//   random  up to 8,000 straight lines in the eight directions, 20 to 2,000 cells long, one
+//           cell wide and apart from each other;
+//   wavy    700 long lines that wander with a slowly changing heading (45 degrees at most
+//           from one cell to the next), one cell wide, never touching another line or
+//           themselves, 200 to 40,000 cells long (1.2 million cells in all on the default grid).
 //
-// Defaults: 10,000 x 10,000 cells of size 10 holding up to 8,000 lines in the eight
-// directions, 20 to 2,000 cells long, one cell wide and apart from each other, with values 1
-// to 1,000 on a background of 0; no grid row is crossed by 780 lines or more (the builder
-// holds 888 open arcs a scan line). The grid is written and
-// imported into a GRASS location before anything is timed; the best of the runs counts.
+//   korvel_bench [--data random|wavy|both] [--cells N] [--lines N] [--runs N] [--keep DIR]
+//
+// Defaults: both data sets on 10,000 x 10,000 cells of size 10, values 1 to 1,000 on a
+// background of 0; no grid row is crossed by 780 lines or more (the builder holds 888 open arcs
+// a scan line); --lines replaces the number of lines (8,000 random, 700 wavy). Each grid is written
+// and imported into a GRASS location before anything is timed; the best of the runs counts.
 // KORVEL runs through zemexec with THIN (the peer's pipeline thins too) and once more with
 // NOTHIN; GRASS runs both modules in one session.
 //
-// With MORVANE_BENCH_DATA set, the grid and the GRASS location are kept in
-// $MORVANE_BENCH_DATA/korvel and used again by later runs; MORVANE_BENCH_SEED changes the
-// lines. The last line printed is the result line that bench/run reads.
+// With MORVANE_BENCH_DATA set, the grids and the GRASS locations are kept in
+// $MORVANE_BENCH_DATA/korvel (random) and $MORVANE_BENCH_DATA/korvel-wavy and used again by
+// later runs; MORVANE_BENCH_SEED changes the lines. Each data set ends with one result line
+// ("BENCH KORVEL <peer>/<data set> ..."), which bench/run reads.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,46 +118,150 @@ bool write_grid(const std::string& name, int n, double cell, std::vector<Line> l
   return gclsvtC(h, 0) == 0;
 }
 
-}  // namespace
+// Long wavy lines: each starts at a random free cell with a random heading whose curvature
+// drifts slowly (a radius of at least 200 cells), and turns away (a radius of 7 cells) where the
+// grid's edge or a line lies within 8 cells ahead; each step goes to one of the eight
+// neighbours, chosen between the two directions next to the heading so that the steps follow
+// it on average, and never turns by more than 45 degrees. Where a step would still touch
+// another line or the line itself (a cell's 3 x 3 block is claimed two steps after the cell),
+// leave the grid or bring a row to `cap` crossings, the line turns by 45 or 90 degrees over two
+// steps; it ends where it cannot, or after `maxlen` cells. A line shorter than 200 cells is
+// drawn again from another start. Each line's value is 1 to 1,000.
+struct Cell {
+  int32_t r, c, value;
+};
 
-int main(int argc, char** argv) {
-  int ncells = 10000, nlines = 8000, runs = 1;
-  std::string keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string k = argv[i], v = argv[i + 1];
-    if (k == "--cells") ncells = std::atoi(v.c_str());
-    else if (k == "--lines") nlines = std::atoi(v.c_str());
-    else if (k == "--runs") runs = std::atoi(v.c_str());
-    else if (k == "--keep") keep = v;
-    else {
-      std::fprintf(stderr, "korvel_bench: unknown option %s\n", k.c_str());
-      return 2;
+std::vector<Cell> wavy_lines(int n, int nlines, int cap, int maxlen, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> pos(0, n - 1), value(1, 1000);
+  std::uniform_real_distribution<double> angle(0.0, 2.0 * M_PI);
+  std::normal_distribution<double> drift(0.0, 0.0004);
+  static const int dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+  static const int dc[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+  const size_t nn = static_cast<size_t>(n) * static_cast<size_t>(n);
+  // 0 free, 1 next to a line drawn already, 2 next to an earlier cell of the line being drawn.
+  std::vector<uint8_t> taken(nn, 0);
+  std::vector<int> crossings(static_cast<size_t>(n), 0);
+  auto at = [n](int r, int c) { return static_cast<size_t>(r) * static_cast<size_t>(n) + static_cast<size_t>(c); };
+  std::vector<Cell> out;
+  std::vector<std::pair<int, int>> cells;
+  std::vector<size_t> claimed;
+  std::vector<int> rows_entered;
+  auto claim = [&](const std::pair<int, int>& p) {
+    for (int a = -1; a <= 1; ++a)
+      for (int b = -1; b <= 1; ++b) {
+        const int r = p.first + a, c = p.second + b;
+        if (r < 0 || r >= n || c < 0 || c >= n || taken[at(r, c)] != 0) continue;
+        taken[at(r, c)] = 2;
+        claimed.push_back(at(r, c));
+      }
+  };
+  int made = 0;
+  for (int attempt = 0; attempt < 50 * nlines && made < nlines; ++attempt) {
+    int r = pos(gen), c = pos(gen);
+    if (taken[at(r, c)] != 0 || crossings[static_cast<size_t>(r)] + 1 >= cap) continue;
+    double theta = angle(gen), kappa = 0.0, err = 0.0;
+    int prev = -1;
+    cells.assign(1, {r, c});
+    claimed.clear();
+    rows_entered.assign(1, r);
+    ++crossings[static_cast<size_t>(r)];
+    while (static_cast<int>(cells.size()) < maxlen) {
+      auto free_ahead = [&](double t) {
+        for (int dist = 3; dist <= 8; dist += 5) {
+          const int pr = r - static_cast<int>(std::lround(dist * std::sin(t)));
+          const int pc = c + static_cast<int>(std::lround(dist * std::cos(t)));
+          if (pr < 0 || pr >= n || pc < 0 || pc >= n || taken[at(pr, pc)] != 0) return false;
+        }
+        return true;
+      };
+      if (!free_ahead(theta)) {
+        const bool left = free_ahead(theta + 0.6), right = free_ahead(theta - 0.6);
+        kappa = left && !right ? 0.15 : (right && !left ? -0.15 : (kappa >= 0 ? 0.15 : -0.15));
+      } else {
+        kappa = std::clamp(0.998 * (std::fabs(kappa) > 0.005 ? 0.0 : kappa) + drift(gen), -0.005, 0.005);
+      }
+      theta += kappa;
+      double a = std::fmod(theta / (M_PI / 4.0), 8.0);
+      if (a < 0) a += 8.0;
+      const int k = static_cast<int>(a);
+      err += a - k;
+      int d = k;
+      if (err >= 0.5) d = k + 1, err -= 1.0;
+      d &= 7;
+      if (prev >= 0) {
+        const int turn = (d - prev + 8) & 7;
+        if (turn >= 2 && turn <= 4) d = (prev + 1) & 7;
+        else if (turn >= 5 && turn <= 6) d = (prev + 7) & 7;
+      }
+      auto open = [&](int dir) {
+        const int nr = r + dr[dir], nc = c + dc[dir];
+        return nr >= 0 && nr < n && nc >= 0 && nc < n && taken[at(nr, nc)] == 0 &&
+               (nr == r || crossings[static_cast<size_t>(nr)] + 1 < cap);
+      };
+      if (!open(d)) {
+        int other = -1;
+        for (int turn : {1, 7, 2, 6}) {
+          const int e = (d + turn) & 7, rel = (e - prev + 8) & 7;
+          if ((prev < 0 || rel <= 1 || rel == 7) && open(e)) {
+            other = e;
+            break;
+          }
+        }
+        if (other < 0) break;
+        theta += (((other - d + 8) & 7) <= 4 ? 1 : -1) * M_PI / 4.0;
+        kappa = -kappa;
+        err = 0.0;
+        d = other;
+      }
+      const int nr = r + dr[d], nc = c + dc[d];
+      if (nr != r) {
+        ++crossings[static_cast<size_t>(nr)];
+        rows_entered.push_back(nr);
+      }
+      if (cells.size() >= 2) claim(cells[cells.size() - 2]);
+      cells.push_back({nr, nc});
+      r = nr, c = nc, prev = d;
     }
+    if (cells.size() < 200) {
+      for (size_t i : claimed) taken[i] = 0;
+      for (int row : rows_entered) --crossings[static_cast<size_t>(row)];
+      continue;
+    }
+    for (size_t i = cells.size() >= 2 ? cells.size() - 2 : 0; i < cells.size(); ++i) claim(cells[i]);
+    for (size_t i : claimed) taken[i] = 1;
+    const int v = value(gen);
+    for (const auto& p : cells) out.push_back(Cell{p.first, p.second, v});
+    ++made;
   }
-  if (ncells < 10 || nlines < 1 || runs < 1) return 2;
-  const char* shared = std::getenv("MORVANE_BENCH_DATA");
-  const char* seed_text = std::getenv("MORVANE_BENCH_SEED");
-  const unsigned seed = seed_text && *seed_text ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 5113u;
+  return out;
+}
+
+// Writes the cells (row 0 at the top) as an integer grid with a background of 0, row by row.
+bool write_cells(const std::string& name, int n, double cell, std::vector<Cell> cells) {
+  std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.r < b.r; });
+  const double box[4] = {0, 0, n * cell, n * cell};
+  int32_t h = 0;
+  if (ggrcrtC(&h, name.c_str(), kGridInteger, box, cell) != 0) return false;
+  std::vector<int32_t> row(static_cast<size_t>(n));
+  size_t next = 0;
+  for (int r = 0; r < n; ++r) {
+    std::fill(row.begin(), row.end(), 0);
+    for (; next < cells.size() && cells[next].r == r; ++next)
+      row[static_cast<size_t>(cells[next].c)] = cells[next].value;
+    if (ggrwrtC(h, kGridInteger, n, row.data(), r + 1) != 0) return false;
+  }
+  return gclsvtC(h, 0) == 0;
+}
+
+// Runs one data set ("random" or "wavy") in `dir`: makes the grid and the GRASS location when
+// they are missing, times both programs and prints the result line. True when every run
+// completed.
+bool run_set(const std::string& set, const std::string& dir, int ncells, int nlines, int runs, unsigned seed) {
   const std::string bin = MORVANE_BIN_DIR;
-  std::string dir = keep;
-  bool temporary = false;
-  if (dir.empty() && shared && *shared) dir = std::string(shared) + "/korvel";
-  if (dir.empty()) {
-    const char* t = std::getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/korvel-bench-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) return 1;
-    dir = tmpl;
-    temporary = true;
-  } else if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) {
-    return 1;
-  }
-  if (std::system("command -v grass > /dev/null") != 0) {
-    std::fprintf(stderr, "korvel_bench: GRASS is not installed (scripts/install-deps.sh --bench)\n");
-    return 1;
-  }
   const std::string at = "cd '" + dir + "' && ";
   // A data set made by other settings is made again.
-  const std::string tag = std::to_string(ncells) + " " + std::to_string(nlines) + " " + std::to_string(seed);
+  const std::string tag = set + " " + std::to_string(ncells) + " " + std::to_string(nlines) + " " + std::to_string(seed);
   {
     std::ifstream f(dir + "/dataset");
     std::string have;
@@ -158,15 +269,18 @@ int main(int argc, char** argv) {
     if (have != tag) timed(at + "rm -rf grid db dataset");
   }
   if (!exists(dir + "/dataset")) {
-    int32_t st = 0;
-    BASEARGS(argc, argv);
-    BASEINIT(st);
-    std::printf("Preparing %d lines in a grid of %d x %d cells in %s\n", nlines, ncells, ncells, dir.c_str());
+    std::printf("Preparing %d %s lines in a grid of %d x %d cells in %s\n", nlines, set.c_str(), ncells, ncells,
+                dir.c_str());
     std::fflush(stdout);
-    std::vector<Line> lines = random_lines(ncells, nlines, 780, seed);
-    if (!write_grid(dir + "/grid", ncells, 10.0, std::move(lines))) {
+    bool written = false;
+    if (set == "wavy") {
+      written = write_cells(dir + "/grid", ncells, 10.0, wavy_lines(ncells, nlines, 780, 40000, seed));
+    } else {
+      written = write_grid(dir + "/grid", ncells, 10.0, random_lines(ncells, nlines, 780, seed));
+    }
+    if (!written) {
       std::fprintf(stderr, "korvel_bench: cannot write the grid\n");
-      return 1;
+      return false;
     }
     malloc_trim(0);
     // The background of 0 becomes NULL, which the peer takes as background.
@@ -174,7 +288,7 @@ int main(int argc, char** argv) {
                    "'r.in.gdal -o input=grid/cells.tif output=g && r.null map=g setnull=0' >> grass.log 2>&1")
             .status != 0) {
       std::fprintf(stderr, "korvel_bench: the GRASS import failed (%s/grass.log)\n", dir.c_str());
-      return 1;
+      return false;
     }
     std::ofstream(dir + "/dataset") << tag << "\n";
   }
@@ -190,9 +304,9 @@ int main(int argc, char** argv) {
     return m;
   };
   const std::string shell = "ZEMBIN='" + bin + "' '" + bin + "/zemexec' -c ";
-  Measure thin = best(at + shell + "'KORVEL grid lines lines.par POSITIVE THIN NOFILTER 0 V' > korvel.out",
+  Measure thin = best(at + shell + "'KORVEL grid lines lines.par POSITIVE THIN NOFILTER 0 V' > korvel-thin.out",
                       at + "rm -rf lines lines.par qiro");
-  Measure nothin = best(at + shell + "'KORVEL grid lines lines.par POSITIVE NOTHIN NOFILTER 0 V' > korvel.out",
+  Measure nothin = best(at + shell + "'KORVEL grid lines lines.par POSITIVE NOTHIN NOFILTER 0 V' > korvel-nothin.out",
                         at + "rm -rf lines lines.par qiro");
   Measure grass = best(at + "grass db/loc/PERMANENT --exec sh -c 'g.region raster=g && r.thin input=g output=t "
                             "--o && r.to.vect -v input=t output=v type=line --o' > grass.out 2>&1",
@@ -201,16 +315,70 @@ int main(int argc, char** argv) {
     std::printf("%-44s %8.2f s   peak RSS %7.1f MB   %s\n", what, m.seconds, m.peak_kb / 1024.0,
                 m.status == 0 ? "ok" : "FAILED");
   };
+  std::printf("Data set %s (%s)\n", set.c_str(), dir.c_str());
   line("KORVEL THIN (through zemexec)", thin);
   line("KORVEL NOTHIN (through zemexec)", nothin);
   line("GRASS r.thin + r.to.vect type=line", grass);
   std::printf("Ratio GRASS / KORVEL: %.2f (THIN), %.2f (NOTHIN)\n", grass.seconds / thin.seconds,
               grass.seconds / nothin.seconds);
   const bool ok = thin.status == 0 && nothin.status == 0 && grass.status == 0;
-  if (temporary) {
-    [[maybe_unused]] int rc = std::system(("rm -rf '" + dir + "'").c_str());
+  std::printf("BENCH KORVEL GRASS_r.thin+r.to.vect/%s %.3f %.3f %.1f %.1f%s\n", set.c_str(), thin.seconds,
+              grass.seconds, thin.peak_kb / 1024.0, grass.peak_kb / 1024.0, ok ? "" : " FAILED");
+  std::fflush(stdout);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int ncells = 10000, nlines = 0, runs = 1;
+  std::string keep, data = "both";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string k = argv[i], v = argv[i + 1];
+    if (k == "--cells") ncells = std::atoi(v.c_str());
+    else if (k == "--lines") nlines = std::atoi(v.c_str());
+    else if (k == "--runs") runs = std::atoi(v.c_str());
+    else if (k == "--keep") keep = v;
+    else if (k == "--data") data = v;
+    else {
+      std::fprintf(stderr, "korvel_bench: unknown option %s\n", k.c_str());
+      return 2;
+    }
   }
-  std::printf("BENCH KORVEL GRASS_r.thin+r.to.vect %.3f %.3f %.1f %.1f%s\n", thin.seconds, grass.seconds,
-              thin.peak_kb / 1024.0, grass.peak_kb / 1024.0, ok ? "" : " FAILED");
+  if (ncells < 10 || nlines < 0 || runs < 1 || (data != "both" && data != "random" && data != "wavy")) return 2;
+  std::vector<std::string> sets;
+  if (data != "wavy") sets.push_back("random");
+  if (data != "random") sets.push_back("wavy");
+  const char* shared = std::getenv("MORVANE_BENCH_DATA");
+  const char* seed_text = std::getenv("MORVANE_BENCH_SEED");
+  const unsigned seed = seed_text && *seed_text ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 5113u;
+  if (std::system("command -v grass > /dev/null") != 0) {
+    std::fprintf(stderr, "korvel_bench: GRASS is not installed (scripts/install-deps.sh --bench)\n");
+    return 1;
+  }
+  int32_t st = 0;
+  BASEARGS(argc, argv);
+  BASEINIT(st);
+  bool ok = true;
+  for (const std::string& set : sets) {
+    const std::string suffix = set == "random" ? "" : "-" + set;
+    std::string dir = keep.empty() ? "" : keep + suffix;
+    bool temporary = false;
+    if (dir.empty() && shared && *shared) dir = std::string(shared) + "/korvel" + suffix;
+    if (dir.empty()) {
+      const char* t = std::getenv("TMPDIR");
+      std::string tmpl = std::string(t && *t ? t : "/tmp") + "/korvel-bench-XXXXXX";
+      if (!::mkdtemp(tmpl.data())) return 1;
+      dir = tmpl;
+      temporary = true;
+    } else if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) {
+      return 1;
+    }
+    const int lines = nlines > 0 ? nlines : (set == "wavy" ? 700 : 8000);
+    ok = run_set(set, dir, ncells, lines, runs, seed) && ok;
+    if (temporary) {
+      [[maybe_unused]] int rc = std::system(("rm -rf '" + dir + "'").c_str());
+    }
+  }
   return ok ? 0 : 1;
 }

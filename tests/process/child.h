@@ -39,6 +39,15 @@ inline void write_file(const std::string& path, const std::string& text) {
   f << text;
 }
 
+// The last line of a text that is not empty ("" when there is none).
+inline std::string last_line(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty()) last = line;
+  return last;
+}
+
 inline bool exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;

@@ -1,6 +1,7 @@
 // ETAK record sort: reading and tagging the records, their order, and the output they make.
 #include "brenik/brnsrt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mofeat/cover.h"
+#include "mofeat/precision.h"
 #include "mofeat/qiro.h"
 
 BrnBlock brncmn;
@@ -52,12 +54,9 @@ void reject(char* r, const char* tmpl, int32_t line) {
   deliver_closing(r);
 }
 
-// Coordinates the output coverage can hold (a single-precision coverage holds no more than
-// the largest single).
-bool fits(const double* v, int32_t n) {
-  for (int32_t i = 0; i < n; ++i)
-    if (!(std::fabs(v[i]) <= brncmn.coord_limit)) return false;
-  return true;
+// The largest magnitude of the coordinates read, for the precision of the coverages.
+void reach(const double* v, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) brncmn.magnitude = std::max(brncmn.magnitude, std::fabs(v[i]));
 }
 
 int32_t sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
@@ -161,9 +160,9 @@ void landmark(const char* r) {
     b.line_done = true;
     COVCRE(Fstr(b.lmcover), mofeat::kCovNew, st);
     if (st != 0) {
+      // That stops the landmarks only; the line coverage stands.
       b.landmarks = false;
-      b.lm_failed = true;
-      NONFTL("Cannot create landmark coverage", -1);
+      brn_no_landmarks(Fstr(b.lmcover), "cannot be created");
       return;
     }
     b.lm_created = true;
@@ -206,21 +205,25 @@ void BRNRDE(const int32_t& unit, int32_t* rec, int32_t& end) {
     switch (etak_type(l[0])) {
       case EtakType::kSegment:
         if (len < b.layout.d_length) return reject(r, "ETAK record %1% is too short", b.nread);
-        if (!etak_point(l, b.layout.from_col, v[0], v[1]) || !etak_point(l, b.layout.to_col, v[2], v[3]) ||
-            !fits(v, 4))
+        if (etak_point_blank(l, b.layout.from_col) || etak_point_blank(l, b.layout.to_col))
+          return reject(r, "ETAK record %1% has a blank coordinate", b.nread);
+        if (!etak_point(l, b.layout.from_col, v[0], v[1]) || !etak_point(l, b.layout.to_col, v[2], v[3]))
           return reject(r, "Invalid number in ETAK record %1%", b.nread);
+        reach(v, 4);
         break;
       case EtakType::kShape:
-        if (!etak_shapes(l, b.layout, v, n) || !fits(v, 2 * n))
-          return reject(r, "Invalid number in ETAK record %1%", b.nread);
+        if (etak_shape_blank(l, b.layout) != 0) return reject(r, "ETAK record %1% has a blank coordinate", b.nread);
+        if (!etak_shapes(l, b.layout, v, n)) return reject(r, "Invalid number in ETAK record %1%", b.nread);
+        reach(v, 2 * n);
         break;
       case EtakType::kAddress:
         break;
       case EtakType::kLandmark:
         if (!b.landmarks) continue;  // no landmark coverage is made: the record is ignored
         if (len < kEtakLandmarkLength) return reject(r, "ETAK record %1% is too short", b.nread);
-        if (!etak_point(l, kEtakLandmarkCol, v[0], v[1]) || !fits(v, 2))
-          return reject(r, "Invalid number in ETAK record %1%", b.nread);
+        if (etak_point_blank(l, kEtakLandmarkCol)) return reject(r, "ETAK record %1% has a blank coordinate", b.nread);
+        if (!etak_point(l, kEtakLandmarkCol, v[0], v[1])) return reject(r, "Invalid number in ETAK record %1%", b.nread);
+        reach(v, 2);
         break;
       default:
         MESINT(b.nread);
@@ -252,6 +255,15 @@ int32_t BRNCMP(const int32_t* a, const int32_t* b) {
 
 void BRNWRT(const int32_t&, const int32_t* rec) {
   const char* r = reinterpret_cast<const char*>(rec);
+  BrnBlock& b = brncmn;
+  if (!b.precise) {
+    // Every record has been read before the first comes out sorted: the coordinates' reach is
+    // known, and nothing of the coverages is written yet. Their six decimals must stay apart.
+    b.precise = true;
+    int32_t precision = 0, st = 0;
+    CPRCHO(Fstr(b.cover), b.magnitude, 1e-6, precision);
+    CPRCOV(Fstr(b.cover), precision, st);
+  }
   switch (etak_type(r[0])) {
     case EtakType::kClosing:
       finish_arc();

@@ -176,7 +176,7 @@ void BRNWRK(Fstr etak, Fstr cover, Fstr landmark) {
   }
   b.nread = 1;
   b.layout = etak_layout(header.c[8]);
-  const bool landmarks = !landmark.blank() && !b.layout.old;
+  const bool want_landmarks = !landmark.blank() && !b.layout.old;
 
   COVCRE(cover, mofeat::kCovNew, st);
   if (st != 0) {
@@ -185,16 +185,17 @@ void BRNWRK(Fstr etak, Fstr cover, Fstr landmark) {
     ERROR("Cannot create coverage %1%", -1);
     end_error();
   }
-  int32_t precision = 0;
-  CTYPE(cover, precision);
-  b.coord_limit = precision == 2 ? std::numeric_limits<double>::max() : std::numeric_limits<float>::max();
   // A landmark coverage that exists already (the line coverage being built included) cannot
-  // be made; this is found before any table is defined, so that no table of an existing
-  // coverage is touched.
+  // be made: that stops the landmarks only, and it is found before any table is defined, so
+  // that no table of an existing coverage is touched.
+  bool landmarks = want_landmarks;
   if (landmarks) {
     int32_t type = 0;
     CTYPE(landmark, type);
-    if (type != 0) fail_setup("Cannot create landmark coverage");
+    if (type != 0) {
+      landmarks = false;
+      brn_no_landmarks(landmark, "exists already");
+    }
   }
 
   bool tmpl_failed = false;
@@ -216,6 +217,12 @@ void BRNWRK(Fstr etak, Fstr cover, Fstr landmark) {
   }
   close_etak();
 
+  // A file that gives no arc and no landmark holds no records to import, like one of only a
+  // header.
+  if (!b.failed && b.narcs == 0 && b.nland == 0 && b.nread > 1) {
+    NONFTL("The ETAK file holds no D records", -1);
+    b.failed = true;
+  }
   if (!b.failed) {
     if (b.landmarks && b.nland > 0) {
       COVCLS();
@@ -248,4 +255,11 @@ void BRNWRK(Fstr etak, Fstr cover, Fstr landmark) {
     end_error();
   }
   if (b.lm_failed) end_error();
+}
+
+void brn_no_landmarks(Fstr landmark, const char* why) {
+  WARN("Cannot create landmark coverage", -1);
+  MESCHR(landmark, LENCHR(landmark), -1);
+  MESCHR(Fstr(why), static_cast<int32_t>(std::strlen(why)), -1);
+  WARN("Coverage %1% %2%: no landmarks are written.", -1);
 }

@@ -76,6 +76,27 @@ bool etak_real(const char* field, int32_t width, int32_t decimals, double& value
   return true;
 }
 
+bool etak_blank(const char* field, int32_t width) {
+  for (int32_t i = 0; i < width; ++i)
+    if (field[i] != ' ') return false;
+  return true;
+}
+
+bool etak_point_blank(const char* line, int32_t col) {
+  const char* f = line + (col - 1);
+  return etak_blank(f, kEtakField) || etak_blank(f + kEtakField, kEtakField);
+}
+
+int32_t etak_shape_blank(const char* line, const EtakLayout& layout) {
+  for (int32_t k = 0; k < kEtakShapes; ++k) {
+    const char* f = line + (layout.shape_col - 1 + 2 * kEtakField * k);
+    double x = 0;
+    if (etak_blank(f, kEtakField) || !etak_real(f, kEtakField, 6, x) || x == 0) return 0;
+    if (etak_blank(f + kEtakField, kEtakField)) return k + 1;
+  }
+  return 0;
+}
+
 bool etak_point(const char* line, int32_t col, double& x, double& y) {
   const char* f = line + (col - 1);
   return etak_real(f, kEtakField, 6, x) && etak_real(f + kEtakField, kEtakField, 6, y);

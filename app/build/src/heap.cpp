@@ -2,9 +2,10 @@
 // active-segment tree ordered across the scan line by the caller's comparison.
 #include "build/heap.h"
 
+#include <new>
+
 #include "build/bldwrk.h"
 #include "build/segtab.h"
-#include "hpsort/hpsort.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 
@@ -12,7 +13,56 @@ EventHeapBlock hepblk;
 
 namespace {
 
-int32_t heap_order(const int32_t& a, const int32_t& b, HsArg, HsArg) { return HEPCMP(a, b); }
+// The heap works as a binary heap of the base library does, sifting through a hole, so that
+// entries of equal keys come out in the same order; it keeps its entries in an array of its
+// own, since it is the builder's busiest structure.
+void heap_add(int32_t e) {
+  std::vector<int32_t>& h = hepblk.heap;
+  try {
+    if (h.empty()) h.push_back(0);
+    h.push_back(e);
+  } catch (const std::bad_alloc&) {
+    FATAL("HEAP FULL (HEPPUT)", -1);
+  }
+  // Parents move down into the hole; the entry goes where the hole stops.
+  size_t p = h.size() - 1;
+  while (p > 1) {
+    const int32_t parent = h[p / 2];
+    if (HEPCMP(e, parent) <= 0) break;
+    h[p] = parent;
+    p /= 2;
+  }
+  h[p] = e;
+}
+
+bool heap_top(int32_t& e) {
+  if (hepblk.heap.size() < 2) return false;
+  e = hepblk.heap[1];
+  return true;
+}
+
+bool heap_take(int32_t& e) {
+  std::vector<int32_t>& h = hepblk.heap;
+  if (h.size() < 2) return false;
+  e = h[1];
+  const int32_t x = h.back();
+  h.pop_back();
+  const size_t n = h.size() - 1;
+  if (n == 0) return true;
+  // Children move up into the hole; the last entry goes where the hole stops.
+  size_t p = 1;
+  for (;;) {
+    size_t c = 2 * p;
+    if (c > n) break;
+    int32_t child = h[c];
+    if (c < n && HEPCMP(child, h[c + 1]) < 0) child = h[++c];
+    if (HEPCMP(x, child) >= 0) break;
+    h[p] = child;
+    p = c;
+  }
+  h[p] = x;
+  return true;
+}
 
 BtCompare tree_order() {
   if (!bldhok.komtre) FATAL("NO SEGMENT COMPARISON (HEPPUT)", -1);
@@ -42,27 +92,24 @@ void HEPINI(const int32_t& base, const int32_t& size) {
   if (base < 1 || hepblk.nmax < 1 || base - 1 + hepblk.tree_size > kWorkWords) FATAL("BAD HEAP AREA (HEPINI)", -1);
   SEGINI();
   BTINIT(bldws.from(base), hepblk.tree_size);
-  if (hepblk.heap[0] > 0) HSDEL(hepblk.heap);
-  HSINIT(hepblk.heap);
+  std::vector<int32_t>().swap(hepblk.heap);
 }
 
 void HEPPUT(const double* near_pt, const double* key, const int32_t& arc, const int32_t& far_flag,
             const int32_t* pair, const int32_t* in1, const int32_t* in2, const double* length, const int32_t& side,
             const int32_t& sequence) {
   if (near_pt[0] == key[0] && near_pt[1] == key[1]) FATAL("POINT SEGMENT (HEPPUT)", -1);
-  int32_t e = 0, status = 0, node = 0;
+  int32_t e = 0, node = 0;
   SEGPUT(e, near_pt, key, arc, far_flag, pair, in1, in2, length, side, sequence);
-  HSADD(hepblk.heap, e, HSNOAR, heap_order, HSNOAR, status);
-  if (status == -1) FATAL("HEAP FULL (HEPPUT)", -1);
+  heap_add(e);
   BTADD(bldws.from(hepblk.base), hepblk.tree_size, e, tree_order(), node);
   if (node <= 0) FATAL("TREE FULL (HEPPUT)", -1);
   SEGPTR(1, e, node);
 }
 
 void HEPPEK(double& x, double& y, int32_t& empty) {
-  int32_t e = 0, status = 0;
-  HSPEEK(hepblk.heap, e, status);
-  if (status != 0) {
+  int32_t e = 0;
+  if (!heap_top(e)) {
     empty = 1;
     return;
   }
@@ -75,8 +122,7 @@ void HEPPEK(double& x, double& y, int32_t& empty) {
 void HEPGET(double* near_pt, double* far_pt, int32_t& arc, int32_t& near_flag, int32_t* pair, int32_t* in1,
             int32_t* in2, double* length, int32_t& side, int32_t& sequence) {
   int32_t e = 0, status = 0, node = 0;
-  HSRMOV(hepblk.heap, e, HSNOAR, heap_order, HSNOAR, status);
-  if (status != 0) FATAL("HEAP FOUND EMPTY (HEPGET)", -1);
+  if (!heap_take(e)) FATAL("HEAP FOUND EMPTY (HEPGET)", -1);
   SEGPTR(2, e, node);
   BTRMOV(bldws.from(hepblk.base), hepblk.tree_size, e, tree_order(), node, status);
   if (status != 0) FATAL("TREE ELEMENT NOT FOUND (HEPGET)", -1);
@@ -84,4 +130,4 @@ void HEPGET(double* near_pt, double* far_pt, int32_t& arc, int32_t& near_flag, i
   SEGDLT(e);
 }
 
-void HEPEND() { HSDEL(hepblk.heap); }
+void HEPEND() { std::vector<int32_t>().swap(hepblk.heap); }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "korvel/arcwrt.h"
 #include "korvel/inprtn.h"
 #include "korvel/korvel.h"
+#include "korvel/vecgrid.h"
 #include "korvel/rdgext.h"
 #include "mobase/chr.h"
 #include "mobase/fault.h"
@@ -29,6 +31,7 @@
 #include "mobase/mes.h"
 #include "mofeat/arc.h"
 #include "mofeat/cover.h"
+#include "mofeat/precision.h"
 #include "mogridio/gaat.h"
 #include "projectsys/prjcrs.h"
 #include "secsys/mainsc.h"
@@ -121,6 +124,18 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
   int32_t precision = 0;
   CTYPE(cover, precision);
   if (precision != 0) fatal_named("Unable to create %1% output arc file.", cover);
+  // Its precision: the arcs' points lie half a cell apart (cell centres and the corners of
+  // junctions); where single precision cannot keep them apart at the grid's coordinates, the
+  // coverage is double.
+  {
+    char name[1024];
+    f772c(grid, name, sizeof name);
+    double box[4] = {0, 0, 0, 0}, cell[2] = {0, 0};
+    if (vec_grid_extent(name, box, cell)) {
+      const double magnitude = std::max({std::fabs(box[0]), std::fabs(box[1]), std::fabs(box[2]), std::fabs(box[3])});
+      CPRCHO(cover, magnitude, std::min(cell[0], cell[1]) / 2, precision);
+    }
+  }
   ARCCRE(korblk.arc_unit, cover, 1, 1, status);
   if (status != 0) fatal_named("Unable to create %1% output arc file.", cover);
   // 2. The arc-ancestry file on a scratch name.

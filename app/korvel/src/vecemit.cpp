@@ -1,9 +1,13 @@
-// Cell classes of a band and the segments emitted from its own rows.
+// Cell classes of the grid's rows and the segments emitted from each cell, as a pipeline of
+// steps over a ring of rows.
 #include "korvel/vecemit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <new>
 #include <vector>
 
 #include "korvel/vecbits.h"
@@ -12,243 +16,365 @@
 
 namespace {
 
+// The set bits of each byte (std::popcount would be a library call on a processor that is
+// not assumed to count them itself).
+constexpr auto kBitsSet = [] {
+  std::array<uint8_t, 256> t{};
+  for (int32_t b = 1; b < 256; ++b) t[static_cast<size_t>(b)] = static_cast<uint8_t>((b & 1) + t[static_cast<size_t>(b >> 1)]);
+  return t;
+}();
+
+
 // The 3 x 3 block around a cell without the cell itself, in scan order (row above, own row,
 // row below, each left to right), as directions.
 constexpr int32_t kScanDirs[8] = {kNW, kN, kNE, kW, kE, kSW, kS, kSE};
 
-inline uint8_t& cell(uint8_t* const* a, int32_t r, int32_t c, int32_t d) {
-  return a[r + kDirRow[d & 7]][c + kDirCol[d & 7]];
-}
-
-// The first `max` cells of the block whose count is set, as directions; returns how many.
-int32_t set_neighbours(uint8_t* const* cnt, int32_t r, int32_t c, int32_t* dirs, int32_t max) {
-  int32_t k = 0;
-  for (int32_t d : kScanDirs) {
-    if (k == max) break;
-    if (cell(cnt, r, c, d) > 0) dirs[k++] = d;
-  }
-  return k;
-}
-
 inline uint8_t bump(uint8_t v, int32_t by) { return static_cast<uint8_t>(std::min(255, v + by)); }
 
-class Classifier {
- public:
-  explicit Classifier(const ClassBand& b) : b_(b), A_(b.cls), K_(b.cnt) {}
+// The ring: for each of its rows the cell classes (first the line cells 0/1), the neighbour
+// counts, the line cells as read and those the joining passes through (THIN), the values (item
+// flag) and the bits of the row's cells; rows outside the grid read as background.
+class Pipe;
 
-  void run() {
-    const int32_t n = b_.n, C = b_.C;
-    clear_borders(A_);
-    clear_borders(K_);
-    // Only line cells get a count, and only cells with a count are extended or classified:
-    // the steps visit the set cells of `cells_` (line cells, and the cells that the end
-    // extension adds) instead of every cell.
-    if (!cells_.reset(n + 2, C + 2)) fatalC("Unable to allocate enough memory", -1);
-    for (int32_t r = 1; r <= n; ++r) {
-      cells_.take(r, A_[r], 1, C);
-      std::fill(K_[r] + 1, K_[r] + C + 1, uint8_t{0});
-      cells_.forward(r, [&](int32_t c) {
-        int32_t k = 0;
-        for (int32_t d = 0; d < 8; ++d) k += cell(A_, r, c, d) ? 1 : 0;
-        K_[r][c] = static_cast<uint8_t>(k);
-      });
-    }
-    if (b_.thin)
-      for (int32_t r = 1; r <= n; ++r)
-        cells_.forward_live(r, [&](int32_t c) {
-          if (K_[r][c] == 1) extend(r, c);
-        });
-    for (int32_t r = 1; r <= n; ++r)
-      cells_.forward(r, [&](int32_t c) {
-        r0_ = r, c0_ = c;
-        if (K_[r][c] > 1) classify(r, c);
-      });
-    if (b_.thin) stitch();
-    // A shape only rewrites cells that are set already.
-    for (int32_t r = 1; r <= n; ++r) {
-      cells_.take(r, A_[r], 1, C);
-      cells_.forward(r, [&](int32_t c) { shape(r, c); });
-    }
-  }
+// The ring as the joining sees it.
+class RingJoin : public JoinRows {
+ public:
+  explicit RingJoin(Pipe& p) : p_(p) {}
+  uint8_t* skeleton(int32_t g) override;
+  const uint8_t* line(int32_t g) override;
+  void added(int32_t g, int32_t c) override;
 
  private:
-  void clear_borders(uint8_t* const* a) {
-    const int32_t n = b_.n, C = b_.C;
-    std::fill(a[0], a[0] + C + 2, uint8_t{0});
-    std::fill(a[n + 1], a[n + 1] + C + 2, uint8_t{0});
-    for (int32_t r = 1; r <= n; ++r) a[r][0] = a[r][C + 1] = 0;
+  Pipe& p_;
+};
+
+class Pipe {
+ public:
+  bool open(const EmitSource& s, int32_t rows) {
+    close();
+    s_ = s;
+    B_ = rows;
+    inverse_ = rows > 0 ? ~uint64_t{0} / static_cast<uint64_t>(rows) + 1 : 0;
+    W_ = vbits::words_for(s.C + 2);
+    join_rows_.R = s.R, join_rows_.C = s.C, join_rows_.T = s.T;
+    const size_t n = static_cast<size_t>(s.C + 2), b = static_cast<size_t>(rows);
+    try {
+      a_.assign(b * n, 0);
+      k_.assign(b * n, 0);
+      if (s.thin) raw_.assign(b * n, 0);
+      if (s.join) line_.assign(b * n, 0);
+      if (s.itemflag) v_.assign(b * n, kVecNodata);
+      bits_.assign(b * static_cast<size_t>(W_), 0);
+      zero8_.assign(n, 0);
+      none_.assign(n, kVecNodata);
+      zerob_.assign(static_cast<size_t>(W_), 0);
+    } catch (const std::bad_alloc&) {
+      close();
+      return false;
+    }
+    // The steps in order, each with the rows it needs below it from the step before it.
+    steps_.clear();
+    steps_.push_back({&Pipe::load, 0});
+    if (s.join) steps_.push_back({&Pipe::join, kJoinPiece * s.T});
+    steps_.push_back({&Pipe::count, s.join ? s.T + 1 : 1});
+    if (s.thin) steps_.push_back({&Pipe::extend_row, s.T + 1});
+    steps_.push_back({&Pipe::classify_row, s.thin ? s.T + 3 : 2});
+    steps_.push_back({&Pipe::shape_row, 2});
+    for (Step& st : steps_) st.done = -1;
+    return true;
+  }
+  void close() {
+    for (auto* v : {&a_, &k_, &raw_, &line_, &zero8_}) std::vector<uint8_t>().swap(*v);
+    std::vector<int32_t>().swap(v_);
+    std::vector<int32_t>().swap(none_);
+    std::vector<uint64_t>().swap(bits_);
+    std::vector<uint64_t>().swap(zerob_);
+    steps_.clear();
+    B_ = 0;
   }
 
-  // Walks from a line end back along the line as read, as far as the line went before it was
-  // thinned; links up with line cells that the walk touches.
-  void extend(int32_t r, int32_t c) {
+  // Rows needed from the row being emitted (and the one before it) to the last one loaded.
+  static int32_t rows_needed(const EmitSource& s) {
+    int32_t ahead = 3 + 2 + (s.thin ? s.T + 3 : 2) + (s.thin ? s.T + 1 : 0) + (s.join ? s.T + 1 : 1) +
+                    (s.join ? kJoinPiece * s.T : 0);
+    return ahead + 3;
+  }
+
+  // The classes of row g are final once the shapes are done through g + 3 (a shape rewrites
+  // the rows next to its cell, and the cluster rule looks two rows down).
+  void prepare(int32_t g) { run(static_cast<int32_t>(steps_.size()) - 1, g + 3); }
+
+  bool inside(int32_t g) const { return g >= 0 && g < s_.R; }
+  // g mod B_ (g >= 0) by a multiplication with the precomputed inverse instead of a division:
+  // every access to a ring row takes its slot.
+  size_t slot(int32_t g) const {
+    const uint64_t low = inverse_ * static_cast<uint64_t>(g);
+    return static_cast<size_t>((static_cast<unsigned __int128>(low) * static_cast<uint64_t>(B_)) >> 64);
+  }
+  uint8_t* a(int32_t g) { return inside(g) ? a_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
+  uint8_t* k(int32_t g) { return inside(g) ? k_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
+  uint8_t* raw(int32_t g) { return inside(g) ? raw_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
+  uint8_t* line(int32_t g) {
+    return inside(g) ? line_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data();
+  }
+  int32_t* v(int32_t g) { return inside(g) ? v_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : none_.data(); }
+  uint64_t* bits(int32_t g) { return inside(g) ? bits_.data() + slot(g) * static_cast<size_t>(W_) : zerob_.data(); }
+  void set_cell(int32_t g, int32_t c) { vbits::set(bits(g), c); }
+
+  const EmitSource& source() const { return s_; }
+
+ private:
+  struct Step {
+    void (Pipe::*fn)(int32_t);
+    int32_t lag;
+    int32_t done = -1;
+  };
+
+  // Runs step i through row g (and the steps before it as far as it needs).
+  void run(int32_t i, int32_t g) {
+    g = std::min(g, s_.R - 1);
+    Step& st = steps_[static_cast<size_t>(i)];
+    while (st.done < g) {
+      const int32_t x = st.done + 1;
+      if (i > 0) run(i - 1, x + st.lag);
+      (this->*st.fn)(x);
+      st.done = x;
+    }
+  }
+
+  uint8_t& K(int32_t g, int32_t c, int32_t d) { return k(g + kDirRow[d & 7])[c + kDirCol[d & 7]]; }
+  uint8_t& A(int32_t g, int32_t c, int32_t d) { return a(g + kDirRow[d & 7])[c + kDirCol[d & 7]]; }
+
+  // The first `max` neighbours whose count is set, as directions; returns how many.
+  int32_t set_neighbours(int32_t g, int32_t c, int32_t* dirs, int32_t max) {
+    int32_t n = 0;
+    for (int32_t d : kScanDirs) {
+      if (n == max) break;
+      if (K(g, c, d) > 0) dirs[n++] = d;
+    }
+    return n;
+  }
+
+  // ---- Steps.
+
+  void load(int32_t g) {
+    uint8_t* cells = a(g);
+    s_.load(g, cells, s_.itemflag ? v(g) : nullptr, s_.thin ? raw(g) : nullptr, s_.join ? line(g) : nullptr);
+    cells[0] = cells[s_.C + 1] = 0;
+    std::memset(k(g), 0, static_cast<size_t>(s_.C + 2));
+    vbits::from_bytes(bits(g), W_, cells, s_.C + 2);
+  }
+
+  // Joining of skeleton pieces (vec_join_end), at every skeleton cell of row g.
+  void join(int32_t g) {
+    vbits::forward_live(bits(g), W_, [&](int32_t c) { vec_join_end(join_rows_, g, c); });
+  }
+
+  void count(int32_t g) {
+    uint8_t* kr = k(g);
+    const uint8_t* up = a(g - 1);
+    const uint8_t* row = a(g);
+    const uint8_t* down = a(g + 1);
+    vbits::forward(bits(g), W_, [&](int32_t c) {
+      int32_t n = 0;
+      for (int32_t dc = -1; dc <= 1; ++dc) n += (up[c + dc] != 0) + (down[c + dc] != 0);
+      n += (row[c - 1] != 0) + (row[c + 1] != 0);
+      kr[c] = static_cast<uint8_t>(n);
+    });
+  }
+
+  // End extension: from a line end, a walk back along the line as read, as far as the line
+  // went before it was thinned (at most T cells); it links up with line cells it touches.
+  void extend_row(int32_t g) {
+    vbits::forward_live(bits(g), W_, [&](int32_t c) {
+      if (k(g)[c] == 1) extend(g, c);
+    });
+  }
+
+  void extend(int32_t g, int32_t c) {
     int32_t d = 0;
-    if (set_neighbours(K_, r, c, &d, 1) == 0) {
-      K_[r][c] = 0;
+    if (set_neighbours(g, c, &d, 1) == 0) {
+      k(g)[c] = 0;
       return;
     }
     const int32_t b = (d + 4) & 7;
-    int32_t cr = r, cc = c;
-    for (;;) {
+    int32_t cr = g, cc = c;
+    for (int32_t steps = 0; steps < s_.T; ++steps) {
       const int32_t nr = cr + kDirRow[b], nc = cc + kDirCol[b];
-      if (!b_.raw[nr][nc]) break;
+      if (!raw(nr)[nc]) break;
       int32_t touched = 0;
       for (int32_t e : {b, b - 1, b + 1, b - 2, b + 2}) {
-        uint8_t& t = cell(K_, cr, cc, e);
+        uint8_t& t = K(cr, cc, e);
         if (t > 0) t = bump(t, 1), ++touched;
       }
       if (touched > 0) {
-        K_[cr][cc] = bump(K_[cr][cc], touched);
-        break;
+        k(cr)[cc] = bump(k(cr)[cc], touched);
+        return;
       }
-      K_[cr][cc] = 2;
+      k(cr)[cc] = 2;
       cr = nr, cc = nc;
-      K_[cr][cc] = 1;
-      cells_.set(cr, cc);
+      k(cr)[cc] = 1;
+      set_cell(cr, cc);
     }
   }
 
-  void classify(int32_t r, int32_t c) {
-    const int32_t k = K_[r][c];
-    if (k == 2) {
-      corner_rule(r, c);
-    } else if (k == 10) {
-      A_[r][c] = 10;
-    } else {
-      int32_t i = 0;
-      for (int32_t dr = -1; dr <= 1; ++dr)
-        for (int32_t dc = -1; dc <= 1; ++dc) i += K_[r + dr][c + dc] > 2 ? 1 : 0;
-      A_[r][c] = static_cast<uint8_t>(i <= 2 ? 1 : i);
-    }
+  // ---- Classification.
+
+  bool later(int32_t g, int32_t c) const { return g > r0_ || (g == r0_ && c > c0_); }
+
+  // The set neighbours of a cell as bits by direction.
+  uint32_t around(int32_t g, int32_t c) {
+    uint32_t m = 0;
+    for (int32_t d = 0; d < 8; ++d)
+      if (K(g, c, d) > 0) m |= 1u << d;
+    return m;
   }
 
-  bool later(int32_t r, int32_t c) const { return r > r0_ || (r == r0_ && c > c0_); }
+  // A corner of a line: the cell has one neighbour across (W or E) and one up or down (N or S),
+  // not the cell between those two, and no other neighbour but the cells that go on from them
+  // (beyond the one across, away from the one up or down, and the other way round). Taking it
+  // away leaves the line connected, one cell shorter, running diagonally past it.
+  bool corner(int32_t g, int32_t c) {
+    const uint32_t m = around(g, c);
+    const int32_t count = kBitsSet[m & 0xff];
+    if (count < 2 || count > 4 || k(g)[c] != count) return false;
+    const bool w = m >> kW & 1, e = m >> kE & 1, n = m >> kN & 1, s = m >> kS & 1;
+    if (w == e || n == s) return false;
+    const int32_t sh = e ? 1 : -1, sv = s ? 1 : -1;
+    auto dir = [](int32_t dr, int32_t dc) {
+      for (int32_t d = 0; d < 8; ++d)
+        if (kDirRow[d] == dr && kDirCol[d] == dc) return d;
+      return -1;
+    };
+    const uint32_t allowed = 1u << dir(0, sh) | 1u << dir(sv, 0) | 1u << dir(-sv, sh) | 1u << dir(sv, -sh);
+    return (m & 1u << dir(sv, sh)) == 0 && (m & ~allowed) == 0;
+  }
 
-  // The rule for a cell of two neighbours. Returns true when the cell is a corner and has
-  // been removed; its two neighbours then go onto the stack.
-  bool corner_start(int32_t r, int32_t c) {
-    int32_t d[2];
-    if (set_neighbours(K_, r, c, d, 2) < 2) {
-      A_[r][c] = 1;
-      return false;
-    }
-    const int32_t r1 = r + kDirRow[d[0]], c1 = c + kDirCol[d[0]];
-    const int32_t r2 = r + kDirRow[d[1]], c2 = c + kDirCol[d[1]];
-    const int32_t dist2 = (r1 - r2) * (r1 - r2) + (c1 - c2) * (c1 - c2);
-    if (dist2 >= 3) {
-      A_[r][c] = 1;
-      return false;
-    }
-    if (b_.thin_variant && dist2 == 2 && K_[r1][c1] == 3 && K_[r2][c2] == 3) {
-      const uint8_t f1 = K_[r + 2 * kDirRow[d[0]]][c + 2 * kDirCol[d[0]]];
-      const uint8_t f2 = K_[r + 2 * kDirRow[d[1]]][c + 2 * kDirCol[d[1]]];
-      if ((f1 == 1 || f1 == 2) && (f2 == 1 || f2 == 2)) {
-        K_[r][c] = A_[r][c] = 10;
-        return false;
+  // A cell goes: it loses its count and class; a later neighbour loses one of its count, and
+  // an earlier one that is a junction cell is classified again (without taking cells away).
+  void remove(int32_t g, int32_t c) {
+    k(g)[c] = a(g)[c] = 0;
+    for (int32_t d = 0; d < 8; ++d) {
+      const int32_t r = g + kDirRow[d], col = c + kDirCol[d];
+      uint8_t& kn = k(r)[col];
+      if (kn == 0) continue;
+      if (later(r, col) || (r == r0_ && col == c0_)) {
+        if (kn > 1) {
+          --kn;
+          if (!(r == r0_ && col == c0_)) a(r)[col] = kn;
+        }
+        continue;
+      }
+      uint8_t& an = a(r)[col];
+      if (an <= 1) continue;
+      if (an == 3) {
+        --kn;
+        if (kn <= 2) an = 1;
+      } else {
+        --an;
+        kn = an;
       }
     }
-    K_[r][c] = A_[r][c] = 0;
-    stack_.push_back(Frame{{r1, r2}, {c1, c2}, 0});
+  }
+
+  // Three cells of a two-by-two block whose fourth is not set: the cell next to both others
+  // (not diagonally), or -1 when the block does not hold exactly three set cells with (g, c).
+  bool triangle_corner(int32_t g, int32_t c, int32_t dr, int32_t dc, int32_t& xr, int32_t& xc) {
+    const int32_t r[4] = {g, g, g + dr, g + dr}, col[4] = {c, c + dc, c, c + dc};
+    int32_t set = 0, missing = -1;
+    for (int32_t i = 0; i < 4; ++i) {
+      if (k(r[i])[col[i]] > 0)
+        ++set;
+      else
+        missing = i;
+    }
+    if (set != 3) return false;
+    // The corner lies diagonally across from the missing cell.
+    xr = r[3 - missing], xc = col[3 - missing];
     return true;
   }
 
-  // A corner cell goes; its neighbours lose it. An earlier neighbour of class 3 is taken
-  // through the same rule again (with an explicit stack: such chains can be long).
-  void corner_rule(int32_t r, int32_t c) {
-    stack_.clear();
-    corner_start(r, c);
-    while (!stack_.empty()) {
-      Frame& f = stack_.back();
-      if (f.next == 2) {
-        stack_.pop_back();
-        continue;
-      }
-      const int32_t nr = f.r[f.next], nc = f.c[f.next];
-      ++f.next;
-      if (later(nr, nc)) {
-        if (K_[nr][nc] > 1) {
-          --K_[nr][nc];
-          A_[nr][nc] = K_[nr][nc];
-        }
-      } else if (A_[nr][nc] > 1) {
-        if (A_[nr][nc] == 3) {
-          // The same rule again, for a cell that has two neighbours left; with more it stays
-          // a junction cell.
-          if (K_[nr][nc] > 0) --K_[nr][nc];
-          if (K_[nr][nc] == 2)
-            corner_start(nr, nc);  // may push: f is not used after this
-          else if (K_[nr][nc] < 2)
-            A_[nr][nc] = 1;
-        } else {
-          --A_[nr][nc];
-          K_[nr][nc] = A_[nr][nc];
-        }
-      }
-    }
+  void classify_row(int32_t g) {
+    vbits::forward(bits(g), W_, [&](int32_t c) {
+      r0_ = g, c0_ = c;
+      if (k(g)[c] > 1) classify(g, c);
+    });
   }
 
-  // Joins the lines that the band before ended with to this band's first own row, and
-  // records where this band's lines go on below its last own row.
-  void stitch() {
-    const int32_t C = b_.C;
-    int16_t* e = b_.enddir;
-    if (!b_.first_band) {
-      uint8_t* a = A_[b_.first_own];
-      const uint8_t* below = A_[b_.first_own + 1];
-      // A line of the band before ends at this column of the first own row.
-      auto target = [&](int32_t col) {
-        if (b_.targets[col]) return true;
-        for (int32_t k = col - 1; k <= col + 1; ++k)
-          if (k >= 0 && k <= C + 1 && e[k] != -2 && k + e[k] == col) return true;
-        return false;
-      };
-      // A line cell may give way to the cell `keep` beside it when it is no line end of the
-      // band before and `keep` still reaches every cell below that it reached.
-      auto may_clear = [&](int32_t col, int32_t keep) {
-        if (a[col] != 1 || target(col)) return false;
-        for (int32_t k = col - 1; k <= col + 1; ++k)
-          if (below[k] > 0 && std::abs(k - keep) > 1) return false;
-        return true;
-      };
-      for (int32_t c = 2; c <= C - 1; ++c) {
-        const int32_t dir = e[c];
-        if (dir == -2 || a[c + dir] != 0) continue;
-        a[c + dir] = 1;
-        if (dir == 0) {
-          if (e[c - 2] == -2 && may_clear(c - 1, c))
-            a[c - 1] = 0;
-          else if (e[c + 2] == -2 && may_clear(c + 1, c))
-            a[c + 1] = 0;
-        } else if (may_clear(c, c + dir)) {
-          a[c] = 0;
+  void classify(int32_t g, int32_t c) {
+    uint8_t& kc = k(g)[c];
+    if (kc == 10) {
+      a(g)[c] = 10;
+      return;
+    }
+    if (kc <= 4) {
+      if (s_.thin_variant && kc == 2 && bridge(g, c)) {
+        kc = a(g)[c] = 10;
+        return;
+      }
+      if (corner(g, c)) {
+        remove(g, c);
+        return;
+      }
+      // A cell in a triangle of three cells: the triangle's corner goes when it is a corner of
+      // its line; a cell of two neighbours that stays in a triangle goes itself.
+      for (int32_t dr : {-1, 1})
+        for (int32_t dc : {-1, 1}) {
+          int32_t xr = 0, xc = 0;
+          if (triangle_corner(g, c, dr, dc, xr, xc) && !(xr == g && xc == c) && corner(xr, xc)) remove(xr, xc);
+        }
+      if (kc == 2) {
+        int32_t d[2];
+        if (set_neighbours(g, c, d, 2) == 2) {
+          const int32_t r1 = kDirRow[d[0]], c1 = kDirCol[d[0]], r2 = kDirRow[d[1]], c2 = kDirCol[d[1]];
+          if ((r1 - r2) * (r1 - r2) + (c1 - c2) * (c1 - c2) < 3) {
+            remove(g, c);
+            return;
+          }
         }
       }
-      // Every cell that a segment of the band before ends at is a line cell here too.
-      for (int32_t c = 1; c <= C; ++c)
-        if (b_.targets[c] && a[c] == 0) a[c] = 1;
     }
-    std::fill(b_.targets, b_.targets + C + 2, uint8_t{0});
-    if (b_.more_rows) {
-      const uint8_t* a = A_[b_.last_own];
-      const uint8_t* below = A_[b_.last_own + 1];
-      for (int32_t c = 0; c <= C + 1; ++c) {
-        e[c] = -2;
-        if (c < 1 || c > C || a[c] != 1) continue;
-        int32_t k = 0, off = 0;
-        for (int32_t o = -1; o <= 1; ++o)
-          if (below[c + o] > 0) ++k, off = o;
-        if (k == 1) e[c] = static_cast<int16_t>(off);
-      }
+    if (kc <= 1) return;
+    if (kc == 2) {
+      a(g)[c] = 1;
+      return;
     }
+    int32_t i = 0;
+    for (int32_t dr = -1; dr <= 1; ++dr)
+      for (int32_t dc = -1; dc <= 1; ++dc) i += k(g + dr)[c + dc] > 2 ? 1 : 0;
+    a(g)[c] = static_cast<uint8_t>(i <= 2 ? 1 : i);
   }
+
+  // A bridge (thin variant): two neighbours diagonal to each other, both of three neighbours,
+  // and the cells beyond them of one or two.
+  bool bridge(int32_t g, int32_t c) {
+    int32_t d[2];
+    if (set_neighbours(g, c, d, 2) < 2) return false;
+    const int32_t r1 = g + kDirRow[d[0]], c1 = c + kDirCol[d[0]];
+    const int32_t r2 = g + kDirRow[d[1]], c2 = c + kDirCol[d[1]];
+    const int32_t dist2 = (r1 - r2) * (r1 - r2) + (c1 - c2) * (c1 - c2);
+    if (dist2 != 2 || k(r1)[c1] != 3 || k(r2)[c2] != 3) return false;
+    const uint8_t f1 = k(g + 2 * kDirRow[d[0]])[c + 2 * kDirCol[d[0]]];
+    const uint8_t f2 = k(g + 2 * kDirRow[d[1]])[c + 2 * kDirCol[d[1]]];
+    return (f1 == 1 || f1 == 2) && (f2 == 1 || f2 == 2);
+  }
+
+  // ---- Special shapes.
 
   // A class given by a special shape (11 to 15, 20 to 29, 40, 41), as opposed to the line,
   // bridge and cluster classes (1, 3 to 10).
   static bool shaped(uint8_t v) { return v > 10; }
 
-  void shape(int32_t r, int32_t c) {
-    uint8_t* const* A = A_;
-    auto at = [&](int32_t d) -> uint8_t& { return cell(A, r, c, d); };
+  void shape_row(int32_t g) {
+    uint64_t* b = bits(g);
+    vbits::from_bytes(b, W_, a(g), s_.C + 2);
+    vbits::clear(b, 0);
+    vbits::clear(b, s_.C + 1);
+    vbits::forward(b, W_, [&](int32_t c) { shape(g, c); });
+  }
+
+  void shape(int32_t g, int32_t c) {
+    auto at = [&](int32_t d) -> uint8_t& { return A(g, c, d); };
     // A shape rewrites neighbours only when none of them belongs to a shape already: a later
     // shape must not undo the cells that an earlier one emits through.
     auto unshaped = [&](std::initializer_list<int32_t> dirs) {
@@ -256,24 +382,25 @@ class Classifier {
         if (shaped(at(d))) return false;
       return true;
     };
-    const uint8_t v = A[r][c];
+    uint8_t& self = a(g)[c];
+    const uint8_t v = self;
     if (v == 3) {
       if (at(kNW) >= 3 || at(kNE) >= 3 || at(kSE) >= 3 || at(kSW) >= 3) return;
       if (at(kW) > 2 && at(kE) < 3) {
         if (at(kS) > 2) {
-          if (unshaped({kW, kS})) A[r][c] = 20, at(kW) = 21, at(kS) = 22;
+          if (unshaped({kW, kS})) self = 20, at(kW) = 21, at(kS) = 22;
         } else if (at(kN) > 2) {
-          if (unshaped({kN, kW})) A[r][c] = 20, at(kN) = 21, at(kW) = 24;
+          if (unshaped({kN, kW})) self = 20, at(kN) = 21, at(kW) = 24;
         }
       } else if (at(kE) > 2) {
         if (at(kS) > 2) {
-          if (unshaped({kS, kE})) A[r][c] = 20, at(kS) = 22, at(kE) = 21;
+          if (unshaped({kS, kE})) self = 20, at(kS) = 22, at(kE) = 21;
         } else if (at(kN) > 2) {
-          if (unshaped({kN, kE})) A[r][c] = 20, at(kN) = 21, at(kE) = 23;
+          if (unshaped({kN, kE})) self = 20, at(kN) = 21, at(kE) = 23;
         }
       }
     } else if (v >= 5 && v <= 9) {
-      A[r][c] = 41;
+      self = 41;
       if (at(kE) > 0 && !shaped(at(kE))) at(kE) = 40;
     } else if (v == 4) {
       if (at(kS) >= 5 || at(kE) >= 5 || at(kSE) >= 5 || at(kSW) >= 5) return;
@@ -284,41 +411,54 @@ class Classifier {
         count += flag[d] ? 1 : 0;
       }
       if (count != 3) return;
-      int32_t g = -1;
-      for (int32_t d = 0; d < 8 && g < 0; ++d)
-        if (flag[d] && flag[(d + 1) & 7] && flag[(d + 2) & 7]) g = d;
-      if (g < 0 || !unshaped({g, g + 1, g + 2})) return;
-      if (g & 1) {
-        if (at(g + 5) > 0) {
-          A[r][c] = 11, at(g) = 11, at(g + 2) = 11, at(g + 1) = 12;
-        } else if (at(g + 4) > 0) {
-          A[r][c] = 13, at(g) = 15, at(g + 1) = 14;
-        } else if (at(g + 6) > 0) {
-          A[r][c] = 13, at(g + 1) = 14, at(g + 2) = 15;
+      int32_t h = -1;
+      for (int32_t d = 0; d < 8 && h < 0; ++d)
+        if (flag[d] && flag[(d + 1) & 7] && flag[(d + 2) & 7]) h = d;
+      if (h < 0 || !unshaped({h, h + 1, h + 2})) return;
+      if (h & 1) {
+        if (at(h + 5) > 0) {
+          self = 11, at(h) = 11, at(h + 2) = 11, at(h + 1) = 12;
+        } else if (at(h + 4) > 0) {
+          self = 13, at(h) = 15, at(h + 1) = 14;
+        } else if (at(h + 6) > 0) {
+          self = 13, at(h + 1) = 14, at(h + 2) = 15;
         } else {
-          A[r][c] = 0;
+          self = 0;
         }
-      } else if (g == kE) {
+      } else if (h == kE) {
         // A block of two by two with the cell at its top left, where its segments meet at the
         // block's centre. With the cell at another corner it stays a cluster cell.
-        A[r][c] = 26, at(g) = 27, at(g + 1) = 29, at(g + 2) = 28;
+        self = 26, at(h) = 27, at(h + 1) = 29, at(h + 2) = 28;
       }
     }
   }
 
-  struct Frame {
-    int32_t r[2], c[2];
-    int32_t next;
-  };
-  const ClassBand& b_;
-  uint8_t* const* A_;
-  uint8_t* const* K_;
-  int32_t r0_ = 0, c0_ = 0;  // the cell the classification scan is at
-  std::vector<Frame> stack_;
-  CellBits cells_;
+
+  EmitSource s_;
+  int32_t B_ = 0, W_ = 0;
+  uint64_t inverse_ = 0;  // 2^64 / B_ rounded up
+  std::vector<uint8_t> a_, k_, raw_, line_, zero8_;
+  std::vector<int32_t> v_, none_;
+  RingJoin join_rows_{*this};
+  std::vector<uint64_t> bits_, zerob_;
+  std::vector<Step> steps_;
+  int32_t r0_ = 0, c0_ = 0;  // the cell the classification is at
 };
 
-// Coordinates of the current band's cells and corner points.
+Pipe ring;
+
+uint8_t* RingJoin::skeleton(int32_t g) { return p_.a(g); }
+const uint8_t* RingJoin::line(int32_t g) { return p_.line(g); }
+void RingJoin::added(int32_t g, int32_t c) { p_.set_cell(g, c); }
+
+// The joining's work: cells of the window around an end, with marks and the way back.
+struct JoinWork {
+  std::vector<uint8_t> mark;
+  std::vector<int32_t> from, queue, touched;
+};
+JoinWork joinwork;
+
+// Coordinates of the grid's cells and corner points.
 struct Geometry {
   const VecBlock& v;
   double x(double k) const { return v.x0 + k * v.cell[0]; }  // k: column - 1
@@ -327,12 +467,10 @@ struct Geometry {
 
 class Emitter {
  public:
-  Emitter(int32_t r, int32_t c) : v_(vecblk), geo_{vecblk}, A_(vecblk.mask.rows<uint8_t>()), r_(r), c_(c) {
-    g_ = v_.base + r - 1;
-  }
+  Emitter(int32_t g, int32_t c) : v_(vecblk), geo_{vecblk}, g_(g), c_(c) {}
 
   void run() {
-    const uint8_t k = A_[r_][c_];
+    const uint8_t k = ring.a(g_)[c_];
     switch (k) {
       case 1:
         centre(false);
@@ -378,11 +516,12 @@ class Emitter {
   }
 
  private:
-  uint8_t at(int32_t d) const { return A_[r_ + kDirRow[d & 7]][c_ + kDirCol[d & 7]]; }
+  uint8_t cls(int32_t g, int32_t c) const { return ring.a(g)[c]; }
+  uint8_t at(int32_t d) const { return cls(g_ + kDirRow[d & 7], c_ + kDirCol[d & 7]); }
   bool set(int32_t d) const { return at(d) > 0; }
-  int32_t value(int32_t r, int32_t c) const { return v_.itemflag ? v_.values.row<int32_t>(r)[c] : 0; }
-  int32_t own() const { return value(r_, c_); }
-  int32_t target(int32_t d) const { return value(r_ + kDirRow[d & 7], c_ + kDirCol[d & 7]); }
+  int32_t value(int32_t g, int32_t c) const { return v_.itemflag ? ring.v(g)[c] : 0; }
+  int32_t own() const { return value(g_, c_); }
+  int32_t target(int32_t d) const { return value(g_ + kDirRow[d & 7], c_ + kDirCol[d & 7]); }
   void centre_of(int32_t d, double* p) const {
     p[0] = geo_.x(c_ - 1 + kDirCol[d & 7]);
     p[1] = geo_.y(g_ + kDirRow[d & 7]);
@@ -397,20 +536,12 @@ class Emitter {
     p[1] = geo_.y(g_ + 0.5);
   }
 
-  // The cell in direction d is reached by a segment: when it lies below the band's last own
-  // row, the next band must have it.
-  void reach(int32_t d) const {
-    if (r_ == v_.last_own && kDirRow[d & 7] == 1 && !v_.targets.empty())
-      vecblk.targets[static_cast<size_t>(c_ + kDirCol[d & 7])] = 1;
-  }
-
   // A segment from the cell to its neighbour in direction d.
   void to(int32_t d, bool target_value) {
     VecSegment s;
     here(s.from);
     centre_of(d, s.to);
     s.value = target_value ? target(d) : own();
-    reach(d);
     vec_put_batch(s);
   }
   void put(const double* from, const double* to, int32_t value, bool overflow) {
@@ -446,7 +577,7 @@ class Emitter {
       return;
     }
     if (m == v) {
-      A_[r_][c_] = static_cast<uint8_t>(v + 1);
+      ring.a(g_)[c_] = static_cast<uint8_t>(v + 1);
       centre(true);
       return;
     }
@@ -486,10 +617,10 @@ class Emitter {
       if (t == 0) continue;  // only a line cell can take a segment
       bool link = t == 1 || (t > 1 && at(k - 1) == 0 && at(k + 1) == 0);
       if (!link && v > t) {
-        const int32_t tr = r_ + kDirRow[k], tc = c_ + kDirCol[k];
+        const int32_t tr = g_ + kDirRow[k & 7], tc = c_ + kDirCol[k & 7];
         uint8_t top = 0;
         for (int32_t dr = -1; dr <= 1; ++dr)
-          for (int32_t dc = -1; dc <= 1; ++dc) top = std::max(top, A_[tr + dr][tc + dc]);
+          for (int32_t dc = -1; dc <= 1; ++dc) top = std::max(top, cls(tr + dr, tc + dc));
         link = v >= top;
       }
       if (link) {
@@ -528,7 +659,6 @@ class Emitter {
       put(m, p, target(kS), true);
       centre_of(kSE, q);
       put(m, q, target(kSE), true);
-      reach(kS), reach(kSE);
     } else if (!arm(sw) && arm(se) && at(kE) == 20) {
       corner(+1, m);
       put(self, m, own(), false);
@@ -536,7 +666,6 @@ class Emitter {
       put(p, m, target(kE), false);
       centre_of(kSE, q);
       put(m, q, target(kSE), true);
-      reach(kSE);
       if (set(kSW)) to(kSW, true);
     } else if (arm(sw) && at(kW) == 20) {
       corner(-1, m);
@@ -545,7 +674,6 @@ class Emitter {
       put(self, m, own(), false);
       centre_of(kSW, q);
       put(m, q, target(kSW), true);
-      reach(kSW);
       if (set(kE)) to(kE, true);
       if (set(kSE)) to(kSE, true);
     } else if (arm(sw) && at(kS) == 20) {
@@ -555,7 +683,6 @@ class Emitter {
       put(m, p, target(kS), true);
       centre_of(kSW, q);
       put(m, q, target(kSW), true);
-      reach(kS), reach(kSW);
     }
   }
 
@@ -571,21 +698,124 @@ class Emitter {
     put(m, p, target(kSE), true);
     centre_of(kS, p);
     put(m, p, target(kS), true);
-    reach(kSE), reach(kS);
   }
 
   const VecBlock& v_;
   Geometry geo_;
-  uint8_t* const* A_;
-  int32_t r_, c_, g_;
+  int32_t g_, c_;
 };
 
 }  // namespace
 
-void vec_class_band(const ClassBand& b) { Classifier(b).run(); }
+int32_t vec_emit_rows(const EmitSource& s) { return Pipe::rows_needed(s); }
 
-int32_t vec_emit_cell(int32_t r, int32_t c) {
+bool vec_emit_open(const EmitSource& s, int32_t rows) { return ring.open(s, rows); }
+
+void vec_emit_close() { ring.close(); }
+
+void vec_emit_prepare(int32_t g) { ring.prepare(g); }
+
+const uint8_t* vec_emit_classes(int32_t g) { return ring.a(g); }
+
+int32_t vec_emit_cell(int32_t g, int32_t c) {
   const int32_t before = vecblk.batch_count;
-  Emitter(r, c).run();
+  Emitter(g, c).run();
   return vecblk.batch_count - before;
 }
+
+void vec_join_end(JoinRows& rows, int32_t g, int32_t c) {
+  uint8_t* self = rows.skeleton(g);
+  if (self[c] != 1) return;
+  auto skeleton_at = [&](int32_t r, int32_t col) { return r >= 0 && r < rows.R && rows.skeleton(r)[col] == 1; };
+  int32_t n = 0;
+  for (int32_t d = 0; d < 8 && n < 2; ++d) n += skeleton_at(g + kDirRow[d], c + kDirCol[d]) ? 1 : 0;
+  if (n > 1) return;
+  // T cells for the way, three times as far for the end's piece.
+  const int32_t T = std::max(rows.T, 1), K = kJoinPiece * T, side = 2 * K + 1;
+  JoinWork& w = joinwork;
+  try {
+    if (w.mark.size() < static_cast<size_t>(side) * static_cast<size_t>(side)) {
+      w.mark.assign(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+      w.from.assign(w.mark.size(), 0);
+    }
+  } catch (const std::bad_alloc&) {
+    fatalC("Unable to allocate enough memory", -1);
+  }
+  auto index = [&](int32_t r, int32_t col) { return (r - g + K) * side + (col - c + K); };
+  auto within = [&](int32_t r, int32_t col, int32_t reach) {
+    return r >= g - reach && r <= g + reach && col >= c - reach && col <= c + reach && r >= 0 && r < rows.R &&
+           col >= 1 && col <= rows.C;
+  };
+  w.touched.clear();
+  auto mark = [&](int32_t j, uint8_t m) {
+    uint8_t& x = w.mark[static_cast<size_t>(j)];
+    if (x == 0) w.touched.push_back(j);
+    x |= m;
+  };
+  constexpr uint8_t kOwn = 1, kSeen = 2;
+  const int32_t centre = index(g, c);
+  // The end's piece: the skeleton it reaches within K cells of it.
+  w.queue.assign(1, centre);
+  mark(centre, kOwn);
+  for (size_t i = 0; i < w.queue.size(); ++i) {
+    const int32_t r = g - K + w.queue[i] / side, col = c - K + w.queue[i] % side;
+    for (int32_t d = 0; d < 8; ++d) {
+      const int32_t rr = r + kDirRow[d], cc = col + kDirCol[d];
+      if (!within(rr, cc, K) || rows.skeleton(rr)[cc] != 1) continue;
+      const int32_t j = index(rr, cc);
+      if (w.mark[static_cast<size_t>(j)] & kOwn) continue;
+      mark(j, kOwn);
+      w.queue.push_back(j);
+    }
+  }
+  // Breadth first from the end through the line cells, at most T steps, to the first skeleton
+  // cell of another piece. The way keeps off the end's piece (no cell of it next to the way but
+  // the end), so that it leaves the end and never runs along its own line.
+  w.queue.assign(1, centre);
+  mark(centre, kSeen);
+  int32_t target = -1;
+  size_t layer_end = 1;
+  int32_t steps = 0;
+  for (size_t i = 0; i < w.queue.size() && target < 0; ++i) {
+    if (i == layer_end) ++steps, layer_end = w.queue.size();
+    if (steps >= T) break;
+    const int32_t r = g - K + w.queue[i] / side, col = c - K + w.queue[i] % side;
+    for (int32_t d = 0; d < 8 && target < 0; ++d) {
+      const int32_t rr = r + kDirRow[d], cc = col + kDirCol[d];
+      if (!within(rr, cc, T)) continue;
+      const int32_t j = index(rr, cc);
+      if (w.mark[static_cast<size_t>(j)] & (kSeen | kOwn)) continue;
+      if (rows.skeleton(rr)[cc] == 1) {
+        w.from[static_cast<size_t>(j)] = w.queue[i];
+        target = j;
+        continue;
+      }
+      if (!rows.line(rr)[cc]) continue;
+      bool off = true;
+      for (int32_t e = 0; e < 8 && off; ++e) {
+        const int32_t qr = rr + kDirRow[e], qc = cc + kDirCol[e];
+        if ((qr != g || qc != c) && within(qr, qc, K) && (w.mark[static_cast<size_t>(index(qr, qc))] & kOwn)) off = false;
+      }
+      if (!off) continue;
+      mark(j, kSeen);
+      w.from[static_cast<size_t>(j)] = w.queue[i];
+      w.queue.push_back(j);
+    }
+  }
+  if (target >= 0)
+    for (int32_t j = w.from[static_cast<size_t>(target)]; j != centre; j = w.from[static_cast<size_t>(j)]) {
+      const int32_t r = g - K + j / side, col = c - K + j % side;
+      rows.skeleton(r)[col] = 1;
+      rows.added(r, col);
+    }
+  for (int32_t j : w.touched) w.mark[static_cast<size_t>(j)] = 0;
+}
+
+void vec_join_all(JoinRows& rows) {
+  for (int32_t g = 0; g < rows.R; ++g) {
+    const uint8_t* row = rows.skeleton(g);
+    for (int32_t c = 1; c <= rows.C; ++c)
+      if (row[c] == 1) vec_join_end(rows, g, c);
+  }
+}
+

@@ -1,5 +1,5 @@
-// The vectoriser's grid reader: grid opening and band sizing, bands, line-cell mask, filter,
-// and the segment stream.
+// The vectoriser's grid reader: grid opening and band sizing, the line-cell mask, the
+// thinning of the whole grid, and the segment stream.
 #include "korvel/vecgrid.h"
 
 #include <algorithm>
@@ -8,26 +8,16 @@
 #include <cstring>
 #include <new>
 
+#include "korvel/vecbits.h"
 #include "korvel/vecemit.h"
 #include "korvel/vecthin.h"
+#include "mobase/fault.h"
 #include "mobase/mes.h"
 #include "mofeat/geom.h"
 #include "mogridio/grdset.h"
 #include "mogridio/gread.h"
-#include "mogridio/gutil.h"
 
 VecBlock vecblk;
-
-bool Plane::allocate(int32_t rows, int32_t cols, int32_t elsize) {
-  reset();
-  rows_ = CAllocate2(rows, cols, elsize);
-  return rows_ != nullptr;
-}
-
-void Plane::reset() {
-  if (rows_) CFree2(rows_);
-  rows_ = nullptr;
-}
 
 namespace {
 
@@ -38,218 +28,172 @@ namespace {
 
 [[noreturn]] void out_of_memory() { fatalC("Unable to allocate enough memory", -1); }
 
-// Frees the band arrays and the segment lists.
-void release_band_arrays() {
+// Frees the band, the thinned grid and the segment lists.
+void release_band() {
   VecBlock& v = vecblk;
-  v.mask.reset();
-  v.mask2.reset();
-  v.raw.reset();
-  v.P.reset();
-  v.Q.reset();
-  v.values.reset();
-  std::vector<uint16_t*>().swap(v.code1);
-  std::vector<uint16_t*>().swap(v.code2);
-  std::vector<int16_t>().swap(v.enddir);
-  std::vector<uint8_t>().swap(v.targets);
+  vec_emit_close();
+  v.grid.reset();
+  thnblk.axis.reset();
+  std::vector<uint64_t>().swap(v.rowbits);
+  std::vector<uint32_t>().swap(v.fill);
   std::vector<int32_t>().swap(v.rowbuf);
   std::vector<VecSegment>().swap(v.overflow);
   v.overflow_next = 0;
-  thnblk.axis.reset();
 }
 
 // Back to the state before any grid was opened (the layer must be closed already).
 void reset_block() {
+  release_band();
   VecBlock& v = vecblk;
-  release_band_arrays();
   v.open = v.layer = 0;
   v.cell[0] = v.cell[1] = 0;
   v.x0 = v.y0 = 0;
   v.R = v.C = 0;
   v.all_cells = v.thin = v.filter = v.variant = v.itemflag = 0;
   v.minimum = 0;
-  v.T = v.distmap = v.B = v.oneband = v.wide = 0;
+  v.T = v.distmap = v.B = v.L = v.oneband = v.wide = 0;
   v.budget = kVecBandBudget;
-  v.S = v.remaining = v.band = v.own = v.n = v.base = v.first_own = v.last_own = 0;
-  v.scan_row = v.scan_col = v.loaded = v.done = v.flush = 0;
+  v.started = v.band = v.next_band = v.scan_row = v.scan_col = v.done = v.flush = 0;
   v.batch_count = v.batch_next = 0;
 }
 
-bool line_cell(const VecBlock& v, int32_t value) { return v.all_cells ? value != kVecNodata : value > 0; }
-
-// Reads grid row g into the C values from buf[1] on; fatal on a read error.
+// Grid row g into buf[1 .. C] (buf[0] and buf[C + 1] NODATA), negative values blanked when
+// the grid has some and not every cell is a line cell; fatal on a read error.
 void read_row(int32_t g, int32_t* buf) {
-  if (GetWindowRow(vecblk.layer, g, buf + 1) < 0) fatalC("Grid read error", -1);
+  VecBlock& v = vecblk;
+  if (GetWindowRow(v.layer, g, buf + 1) < 0) fatalC("Grid read error", -1);
+  buf[0] = buf[v.C + 1] = kVecNodata;
+  if (v.minimum < 0 && v.all_cells == 0)
+    for (int32_t c = 1; c <= v.C; ++c)
+      if (buf[c] < 0) buf[c] = kVecNodata;
 }
 
-// Cuts the next band off the remaining rows and loads its rows into the band arrays.
-void load_band() {
+inline bool line_cell(int32_t value) { return vecblk.all_cells ? value != kVecNodata : value > 0; }
+
+// The thinning's view of a grid row: its line cells as bits and, when asked for, its values.
+void thin_row(int32_t g, uint64_t* bits, int32_t* values) {
   VecBlock& v = vecblk;
-  const int32_t T = v.T, B = v.B, C = v.C;
-  ++v.band;
-  int32_t rows = 0;
-  if (v.band == 1) {
-    v.own = v.oneband ? v.R : B - T - 2;
-    v.remaining -= v.own;
-    rows = v.oneband ? v.R : T + v.own;
-    v.first_own = 1;
-    v.base = 0;
-  } else {
-    v.own = v.remaining + T + 2 <= B ? v.remaining : B - 2 * T - 2;
-    v.remaining -= v.own;
-    rows = v.remaining == 0 ? T + v.own : 2 * T + v.own;
-    v.first_own = T + 1;
-    v.base = v.S - T;
-  }
-  v.last_own = v.remaining == 0 ? rows : B - T - 2;
-  v.n = rows;
-  if (!v.oneband) {
-    MESINT(v.band);
-    MESINT(v.S);
-    MESINT(v.S + v.own - 1);
-    informC("--- Band %1%: rows from %2% to %3% ---", -1);
-  }
-  const bool blank_negative = v.minimum < 0 && v.all_cells == 0;
-  for (int32_t r = 0; r <= rows + 1; ++r) std::memset(v.mask.row<uint8_t>(r), 0, static_cast<size_t>(C + 2));
-  if (v.itemflag) {
-    int32_t* top = v.values.row<int32_t>(0);
-    int32_t* bottom = v.values.row<int32_t>(rows + 1);
-    std::fill(top, top + C + 2, kVecNodata);
-    std::fill(bottom, bottom + C + 2, kVecNodata);
-  }
-  for (int32_t i = 1; i <= rows; ++i) {
-    int32_t* buf = v.itemflag ? v.values.row<int32_t>(i) : v.rowbuf.data();
-    read_row(v.base + i - 1, buf);
-    buf[0] = buf[C + 1] = kVecNodata;
-    uint8_t* m = v.mask.row<uint8_t>(i);
-    if (blank_negative)
-      for (int32_t c = 1; c <= C; ++c)
-        if (buf[c] < 0) buf[c] = kVecNodata;
-    if (v.all_cells)
-      for (int32_t c = 1; c <= C; ++c) m[c] = buf[c] != kVecNodata ? 1 : 0;
-    else
-      for (int32_t c = 1; c <= C; ++c) m[c] = buf[c] > 0 ? 1 : 0;
-  }
-  if (v.thin)
-    for (int32_t r = 0; r <= rows + 1; ++r)
-      std::memcpy(v.raw.row<uint8_t>(r), v.mask.row<uint8_t>(r), static_cast<size_t>(C + 2));
+  int32_t* buf = values ? values : v.rowbuf.data();
+  read_row(g, buf);
+  // The border columns hold NODATA, which is no line cell.
+  if (v.all_cells)
+    vbits::from_values(bits, vbits::words_for(v.C + 2), buf, v.C + 2, [](int32_t x) { return x != kVecNodata; });
+  else
+    vbits::from_values(bits, vbits::words_for(v.C + 2), buf, v.C + 2, [](int32_t x) { return x > 0; });
 }
 
-// Closing of the line cells with a 3 x 3 square, then closing of the background.
-void filter_band() {
+void bytes_of(const uint64_t* bits, uint8_t* out, int32_t C) {
+  std::memset(out, 0, static_cast<size_t>(C + 2));
+  vbits::forward(bits, vbits::words_for(C + 2), [&](int32_t c) { out[c] = 1; });
+}
+
+// A row of the band: its line cells (the skeleton with THIN), values and, with THIN, the line
+// cells as read and those the joining may pass through.
+void load_row(int32_t g, uint8_t* cells, int32_t* values, uint8_t* raw, uint8_t* line) {
   VecBlock& v = vecblk;
-  const int32_t n = v.n, C = v.C;
-  uint8_t* const* m = v.mask.rows<uint8_t>();
-  uint8_t* const* s = v.mask2.rows<uint8_t>();
-  informC("Filtering...", -1);
-  for (int32_t f = 1; f >= 0; --f) {
-    const uint8_t nf = static_cast<uint8_t>(1 - f);
-    std::memset(m[0], nf, static_cast<size_t>(C + 2));
-    std::memset(m[n + 1], nf, static_cast<size_t>(C + 2));
-    for (int32_t r = 1; r <= n; ++r) m[r][0] = m[r][C + 1] = nf;
-    for (int32_t r = 0; r <= n + 1; ++r) std::memset(s[r], nf, static_cast<size_t>(C + 2));
-    for (int32_t r = n; r >= 1; --r)
-      for (int32_t c = C; c >= 1; --c) {
-        if (m[r][c] != f) continue;
-        for (int32_t dr = -1; dr <= 1; ++dr)
-          for (int32_t dc = -1; dc <= 1; ++dc)
-            s[r + dr][c + dc] = m[r + dr][c + dc] == f ? static_cast<uint8_t>(f) : 2;
-      }
-    for (int32_t r = 1; r <= n; ++r)
-      for (int32_t c = 1; c <= C; ++c) {
-        if (s[r][c] != 2) continue;
-        bool grow = true;
-        for (int32_t dr = -1; dr <= 1 && grow; ++dr)
-          for (int32_t dc = -1; dc <= 1 && grow; ++dc)
-            if (s[r + dr][c + dc] == nf) grow = false;
-        if (grow) m[r][c] = static_cast<uint8_t>(f);
-      }
+  if (!v.thin) {
+    int32_t* buf = values ? values : v.rowbuf.data();
+    read_row(g, buf);
+    cells[0] = cells[v.C + 1] = 0;
+    for (int32_t c = 1; c <= v.C; ++c) cells[c] = line_cell(buf[c]) ? 1 : 0;
+    return;
+  }
+  ThinGrid& t = *v.grid;
+  uint64_t* bits = v.rowbits.data();
+  t.skel.read(g, bits);
+  bytes_of(bits, cells, v.C);
+  t.raw.read(g, bits);
+  bytes_of(bits, raw, v.C);
+  if (line) {
+    if (t.filter) t.filt.read(g, bits);
+    bytes_of(bits, line, v.C);
+  }
+  if (values) {
+    t.values.read(g, values);
+    // The values that the filling gave its cells.
+    while (!v.fill.empty() && static_cast<int32_t>(v.fill[0]) <= g) {
+      if (static_cast<int32_t>(v.fill[0]) == g && v.fill[1] >= 1 && static_cast<int32_t>(v.fill[1]) <= v.C)
+        values[v.fill[1]] = static_cast<int32_t>(v.fill[2]);
+      if (!t.fills.previous(v.fill) || v.fill.size() != 3) v.fill.clear();
+    }
   }
 }
 
-// The border rows that the distance map sees: the grid rows next to the band, or background.
-void distance_borders() {
+// The session's window and cell size (0 when it sets none), the grid library started.
+void session_window(double window[4], double& cell) {
+  GridIOInit();
+  getwinC(window);
+  getcszC(&cell);
+}
+
+// What the ring of class rows works from, as the grid was opened.
+EmitSource emit_source() {
+  const VecBlock& v = vecblk;
+  EmitSource s;
+  s.R = v.R;
+  s.C = v.C;
+  s.thin = v.thin;
+  s.join = v.thin && v.distmap;
+  s.thin_variant = v.variant;
+  s.itemflag = v.itemflag;
+  s.T = std::min(v.T, kVecReach);
+  return s;
+}
+
+// The first call for a segment: the thinning of the whole grid (THIN), then the band.
+void start() {
   VecBlock& v = vecblk;
-  const int32_t n = v.n, C = v.C;
-  uint8_t* top = v.mask.row<uint8_t>(0);
-  uint8_t* bottom = v.mask.row<uint8_t>(n + 1);
-  std::memset(top, 0, static_cast<size_t>(C + 2));
-  std::memset(bottom, 0, static_cast<size_t>(C + 2));
-  int32_t* buf = v.rowbuf.data();
-  if (v.band > 1) {
-    read_row(v.base - 1, buf);
-    for (int32_t c = 1; c <= C; ++c) top[c] = line_cell(v, buf[c]) ? 1 : 0;
+  v.started = 1;
+  EmitSource s = emit_source();
+  s.load = load_row;
+  if (v.thin) {
+    try {
+      v.grid = std::make_unique<ThinGrid>();
+      v.rowbits.assign(static_cast<size_t>(vbits::words_for(v.C + 2)), 0);
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    }
+    ThinGrid& t = *v.grid;
+    t.R = v.R;
+    t.C = v.C;
+    t.filter = v.filter;
+    t.distmap = v.distmap;
+    t.thin_variant = v.variant;
+    t.item = v.itemflag;
+    t.all_cells = v.all_cells;
+    t.memory = v.oneband != 0;
+    t.read_row = thin_row;
+    vec_thin_grid(t);
+    if (!v.itemflag || !t.fills.previous(v.fill) || v.fill.size() != 3) v.fill.clear();
   }
-  if (v.remaining > 0) {
-    read_row(v.base + n, buf);
-    for (int32_t c = 1; c <= C; ++c) bottom[c] = line_cell(v, buf[c]) ? 1 : 0;
-  }
-  for (int32_t r = 1; r <= n; ++r) v.mask.row<uint8_t>(r)[0] = v.mask.row<uint8_t>(r)[C + 1] = 0;
-}
-
-void thin_band() {
-  VecBlock& v = vecblk;
-  informC("Thinning...", -1);
-  if (v.distmap) distance_borders();
-  ThinBand b;
-  b.n = v.n;
-  b.C = v.C;
-  b.mask = v.mask.rows<uint8_t>();
-  b.mask2 = v.mask2.rows<uint8_t>();
-  b.P = v.P.rows<void>();
-  b.Q = v.Q.rows<void>();
-  b.code1 = v.code1.data();
-  b.code2 = v.code2.data();
-  b.wide = v.wide;
-  b.values = v.itemflag ? v.values.rows<int32_t>() : nullptr;
-  b.distmap = v.distmap;
-  b.thin_variant = v.variant;
-  b.rows_after = v.remaining;
-  b.thickness = v.T;
-  vec_thin_band(b);
-}
-
-void classify_band() {
-  VecBlock& v = vecblk;
-  informC("Vectorizing...", -1);
-  ClassBand b;
-  b.n = v.n;
-  b.C = v.C;
-  b.cls = v.mask.rows<uint8_t>();
-  b.cnt = v.mask2.rows<uint8_t>();
-  b.raw = v.thin ? v.raw.rows<uint8_t>() : nullptr;
-  b.enddir = v.thin ? v.enddir.data() : nullptr;
-  b.targets = v.thin ? v.targets.data() : nullptr;
-  b.thin = v.thin;
-  b.thin_variant = v.variant;
-  b.first_band = v.band == 1;
-  b.more_rows = v.remaining > 0;
-  b.first_own = v.first_own;
-  b.last_own = v.last_own;
-  vec_class_band(b);
-}
-
-void next_band() {
-  VecBlock& v = vecblk;
-  load_band();
-  if (v.thin && v.filter) filter_band();
-  if (v.thin) thin_band();
-  classify_band();
-  v.loaded = 1;
-  v.scan_row = v.first_own;
+  if (!vec_emit_open(s, v.B)) out_of_memory();
+  v.band = 0;
+  v.next_band = 0;
+  v.scan_row = 0;
   v.scan_col = 1;
 }
 
-// Goes on with the emission scan until a cell has put segments into the batch, a row ends
-// with segments in the overflow list, or the band's own rows are done.
-void scan_band() {
+// Goes on with the emission scan until a cell has put segments into the batch or a row ends
+// with segments in the overflow list.
+void scan() {
   VecBlock& v = vecblk;
-  while (v.scan_row <= v.last_own) {
-    const uint8_t* cls = v.mask.row<uint8_t>(v.scan_row);
-    // A row's segments take values from its row and the next: fetch the next ahead.
-    if (v.scan_col == 1 && v.itemflag) {
-      const int32_t* next = v.values.row<int32_t>(v.scan_row + 1);
-      for (int32_t c = 0; c <= v.C + 1; c += 16) __builtin_prefetch(next + c);
+  while (v.scan_row < v.R) {
+    if (v.scan_col == 1) {
+      if (v.scan_row == v.next_band) {
+        ++v.band;
+        const int32_t last = std::min(v.R, v.scan_row + v.L) - 1;
+        if (!v.oneband) {
+          MESINT(v.band);
+          MESINT(v.scan_row);
+          MESINT(last);
+          informC("--- Band %1%: rows from %2% to %3% ---", -1);
+        }
+        informC("Vectorizing...", -1);
+        v.next_band = last + 1;
+      }
+      vec_emit_prepare(v.scan_row);
     }
+    const uint8_t* cls = vec_emit_classes(v.scan_row);
     while (v.scan_col <= v.C) {
       const int32_t c = v.scan_col;
       // Eight cells of no class at once (a cell changes only its own class when it emits).
@@ -268,13 +212,46 @@ void scan_band() {
     v.scan_col = 1;
     if (v.overflow_next < v.overflow.size()) {
       v.flush = 1;
-      break;
+      return;
     }
   }
-  if (v.scan_row > v.last_own) {
-    v.S += v.own;
-    v.loaded = 0;
+}
+
+// Whether a trial block of `bytes` bytes can be had (then given back at once).
+bool trial(double bytes) {
+  if (!(bytes < 9.0e18) || FaultInject(FaultKind::kAlloc)) return false;
+  void* p = std::malloc(static_cast<size_t>(std::max(1.0, bytes)));
+  if (!p) return false;
+  std::free(p);
+  return true;
+}
+
+// Band sizing: rows of C + 2 cells of `per_cell` bytes; at least `least` rows (what the steps
+// look at), as many as the budget holds up to the whole grid, and fewer while a trial block of
+// one and a half times the band cannot be had. A band emits as many rows as it holds.
+void size_band(int64_t per_cell, int32_t least) {
+  VecBlock& v = vecblk;
+  const int64_t cols = int64_t{v.C} + 2;
+  const int64_t whole = int64_t{v.R} + 2;
+  const int64_t fewest = std::min<int64_t>(least, whole);
+  int64_t B = whole;
+  if (cols * B * per_cell > v.budget) B = std::max<int64_t>(v.budget / per_cell / cols, fewest);
+  bool ok = trial(static_cast<double>(cols * B) * static_cast<double>(per_cell) * 1.5);
+  // The rows beyond those the steps look at are halved, below 61 of them taken off 8 at a time.
+  for (bool first = true; !ok; first = false) {
+    int64_t more = B - fewest;
+    if (more <= 0) out_of_memory();
+    more = first || more >= 61 ? more / 2 : more - 8;
+    B = fewest + std::max<int64_t>(more, 0);
+    ok = trial(static_cast<double>(cols * B) * static_cast<double>(per_cell) * 1.5);
   }
+  v.oneband = B >= whole ? 1 : 0;
+  if (v.oneband) B = whole;
+  else if ((B & 1) && B - 1 >= fewest)
+    --B;
+  if (B > 2147483647 || cols > 2147483647) out_of_memory();
+  v.B = static_cast<int32_t>(B);
+  v.L = v.oneband ? v.R : v.B;
 }
 
 }  // namespace
@@ -289,16 +266,30 @@ int64_t vec_band_budget() {
   return b;
 }
 
+bool vec_grid_extent(const char* name, double box[4], double cell[2]) {
+  double window[4] = {0, 0, 0, 0};
+  double settings_cell = 0;
+  session_window(window, settings_cell);
+  char layer[1024], spec[64];
+  if (ParseEvalueExp(name, layer, sizeof layer, spec, sizeof spec) != 0 || CellLyrExists(layer) < 0) return false;
+  int32_t type = 0;
+  double own[4] = {0, 0, 0, 0};
+  const int32_t h = CellLyrOpen(layer, "VALUE", 1, 1, &type, own, cell);
+  if (h < 0) return false;
+  CellLyrClose(h);
+  if (ValidWindow(window) < 0 && BndCellRead(layer, window) < 0) return false;
+  if (settings_cell > 0) cell[0] = cell[1] = settings_cell;
+  return WindowSet(window, cell, box) >= 0;
+}
+
 int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int32_t thin, int32_t filter,
                       int32_t thin_variant, int32_t itemflag, double thickness, double* cellsize,
                       int32_t* valuetype) {
   vec_close();
   VecBlock& v = vecblk;
-  GridIOInit();
   double window[4] = {0, 0, 0, 0};
   double settings_cell = 0;
-  getwinC(window);
-  getcszC(&settings_cell);
+  session_window(window, settings_cell);
 
   char layer[1024], spec[64];
   if (ParseEvalueExp(name, layer, sizeof layer, spec, sizeof spec) != 0 || CellLyrExists(layer) < 0)
@@ -342,6 +333,7 @@ int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int3
 
   try {
     v.overflow.reserve(kVecOverflowStep);
+    v.rowbuf.assign(static_cast<size_t>(v.C) + 2, 0);
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }
@@ -364,51 +356,13 @@ int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int3
   if (v.T > 60) informC("WARNING: The programs may not run well with max_thickness>60 cells", -1);
   v.distmap = th >= 3 * v.cell[0] ? 1 : 0;
 
-  // Band rows: as many as the budget holds. Linux grants any allocation up front, so the
-  // size comes from the budget alone.
+  const EmitSource s = emit_source();
+  const int64_t least = static_cast<int64_t>(vec_emit_rows(s));
+  if (least > 2147483646) out_of_memory();
   v.budget = vec_band_budget();
-  const int64_t cols = int64_t{v.C} + 2;
-  int64_t B = int64_t{v.R} + 2;
-  int64_t cells = std::min<int64_t>(cols * B, 2147483646);
-  int64_t L = v.R;
-  if (cells * per_cell > v.budget) {
-    cells = v.budget / per_cell;
-    B = cells / cols;
-    L = B - 2 * int64_t{v.T} - 2;
-  }
-  v.oneband = L == v.R ? 1 : 0;
-  if (!v.oneband && (B & 1)) --B;
-  // A band needs room for its context rows and at least one own row.
-  if (!v.oneband && B - 2 * int64_t{v.T} - 2 < 1) out_of_memory();
-  if (B > 2147483647 || cols > 2147483647) out_of_memory();
-  v.B = static_cast<int32_t>(B);
+  size_band(per_cell, static_cast<int32_t>(least));
 
-  const int32_t Bi = v.B, Ci = static_cast<int32_t>(cols);
-  if (!v.mask.allocate(Bi, Ci, 1) || !v.mask2.allocate(Bi, Ci, 1)) out_of_memory();
-  try {
-    v.rowbuf.assign(static_cast<size_t>(cols), 0);
-    if (thin) {
-      const int32_t comp = v.wide ? 4 : 2;
-      if (!v.raw.allocate(Bi, Ci, 1) || !v.P.allocate(Bi, Ci, comp) || !v.Q.allocate(Bi, Ci, comp))
-        out_of_memory();
-      v.enddir.assign(static_cast<size_t>(cols), -2);
-      v.targets.assign(static_cast<size_t>(cols), 0);
-      v.code1.resize(static_cast<size_t>(Bi));
-      v.code2.resize(static_cast<size_t>(Bi));
-      for (int32_t r = 0; r < Bi; ++r) {
-        v.code1[r] = v.P.row<uint16_t>(r);
-        v.code2[r] = v.Q.row<uint16_t>(r);
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    out_of_memory();
-  }
-  if (itemflag && !v.values.allocate(Bi, Ci, 4)) out_of_memory();
-
-  v.S = 0;
-  v.remaining = v.R;
-  v.band = 0;
-  v.loaded = 0;
+  v.started = 0;
   v.done = 0;
   v.open = 1;
   return 0;
@@ -444,6 +398,7 @@ int32_t vec_run_band() {
   VecBlock& v = vecblk;
   v.batch_count = v.batch_next = 0;
   if (!v.open || v.done) return 0;
+  if (!v.started) start();
   for (;;) {
     if (v.flush) {
       while (v.batch_count < kVecBatch && v.overflow_next < v.overflow.size())
@@ -455,15 +410,12 @@ int32_t vec_run_band() {
       }
       return v.batch_count;
     }
-    if (!v.loaded) {
-      if (v.S >= v.R) {
-        release_band_arrays();
-        v.done = 1;
-        return 0;
-      }
-      next_band();
+    if (v.scan_row >= v.R) {
+      release_band();
+      v.done = 1;
+      return 0;
     }
-    scan_band();
+    scan();
     if (v.batch_count > 0) return v.batch_count;
   }
 }

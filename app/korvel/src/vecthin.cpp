@@ -1,4 +1,5 @@
-// Thinning: distance map, medial axis, table-driven peeling.
+// Thinning: the tables, the row steps of the distance map and the medial axis, and the
+// sweeps over the whole grid.
 #include "korvel/vecthin.h"
 
 #include <algorithm>
@@ -87,423 +88,6 @@ struct ClassOfCode {
       for (int32_t code : rows[k]) c[code] = static_cast<uint8_t>(k + 1);
   }
 };
-
-[[noreturn]] void out_of_memory() { fatalC("Unable to allocate enough memory", -1); }
-
-// Bits of rows x cols cells, all clear; fatal when memory is short.
-void make_bits(CellBits& bits, int32_t rows, int32_t cols) {
-  if (!bits.reset(rows, cols)) out_of_memory();
-}
-
-// Squared length of a distance vector: exact for 16-bit components (where it equals the
-// double), in double precision for 32-bit ones.
-template <typename T>
-inline auto len2(int64_t p, int64_t q) {
-  if constexpr (sizeof(T) == 2) {
-    return p * p + q * q;
-  } else {
-    const double a = static_cast<double>(p), b = static_cast<double>(q);
-    return a * a + b * b;
-  }
-}
-
-template <typename T>
-constexpr int64_t dist_max() {
-  return sizeof(T) == 2 ? 65535 : 2147483646;
-}
-
-// One row of the distance map against its neighbouring row (primed values). Only the line
-// cells (the set cells of row r of `line`) take part: a background cell has the vector 0, 0,
-// which no candidate is shorter than, so it never changes.
-template <typename T>
-void dist_row(T* p, T* q, const T* pp, const T* qp, int32_t N, CellBits& line, int32_t r) {
-  const int64_t top = dist_max<T>();
-  auto store = [top](T& dp, T& dq, int64_t a, int64_t b) {
-    dp = static_cast<T>(std::min(a, top));
-    dq = static_cast<T>(std::min(b, top));
-  };
-  // From the row before: the first shortest of the cell's own vector and its candidates.
-  line.forward(r, [&](int32_t k) {
-    int64_t bp = p[k], bq = q[k];
-    auto best = len2<T>(bp, bq);
-    bool changed = false;
-    auto consider = [&](int64_t a, int64_t b) {
-      const auto l = len2<T>(a, b);
-      if (l < best) best = l, bp = a, bq = b, changed = true;
-    };
-    if (k == 0) {
-      consider(pp[0], int64_t{qp[0]} + 1);
-      consider(int64_t{pp[1]} + 1, int64_t{qp[1]} + 1);
-    } else if (k == N - 1) {
-      consider(pp[N - 1], int64_t{qp[N - 1]} + 1);
-      consider(int64_t{pp[N - 2]} + 1, int64_t{qp[N - 2]} + 1);
-    } else {
-      consider(int64_t{pp[k - 1]} + 1, int64_t{qp[k - 1]} + 1);
-      consider(pp[k], int64_t{qp[k]} + 1);
-      consider(int64_t{pp[k + 1]} + 1, int64_t{qp[k + 1]} + 1);
-    }
-    if (changed) store(p[k], q[k], bp, bq);
-  });
-  // Along the row: from the right neighbour, then from the left one.
-  line.backward(r, [&](int32_t k) {
-    if (k == N - 1) return;
-    const int64_t a = int64_t{p[k + 1]} + 1, b = q[k + 1];
-    if (len2<T>(a, b) < len2<T>(p[k], q[k])) store(p[k], q[k], a, b);
-  });
-  line.forward(r, [&](int32_t k) {
-    if (k == 0) return;
-    const int64_t a = int64_t{p[k - 1]} + 1, b = q[k - 1];
-    if (len2<T>(a, b) < len2<T>(p[k], q[k])) store(p[k], q[k], a, b);
-  });
-}
-
-// The line cells of mask rows 0 .. n + 1, columns 0 .. C + 1.
-void line_bits(uint8_t* const* mask, int32_t n, int32_t C, CellBits& line) {
-  make_bits(line, n + 2, C + 2);
-  for (int32_t r = 0; r <= n + 1; ++r) line.take(r, mask[r], 0, C + 1);
-}
-
-// Distance map of the line cells `line` (of the mask) over rows 0 .. n + 1.
-template <typename T>
-void dist_map(int32_t n, int32_t C, T* const* P, T* const* Q, CellBits& line) {
-  const int32_t N = C + 2;
-  const T top = static_cast<T>(dist_max<T>());
-  for (int32_t r = 0; r <= n + 1; ++r) {
-    T* p = P[r];
-    T* q = Q[r];
-    std::memset(p, 0, sizeof(T) * static_cast<size_t>(N));
-    std::memset(q, 0, sizeof(T) * static_cast<size_t>(N));
-    line.forward(r, [&](int32_t k) { p[k] = q[k] = top; });
-  }
-  for (int32_t r = 1; r <= n + 1; ++r) dist_row(P[r], Q[r], P[r - 1], Q[r - 1], N, line, r);
-  for (int32_t r = n; r >= 0; --r) dist_row(P[r], Q[r], P[r + 1], Q[r + 1], N, line, r);
-}
-
-// A vector of a deeper cell next to a boundary cell: (1, 1), (0, 2) or (2, 0).
-template <typename T>
-inline bool deeper(T p, T q) {
-  return (p == 1 && q == 1) || (p == 0 && q == 2) || (p == 2 && q == 0);
-}
-template <typename T>
-inline bool zero(T p, T q) {
-  return p == 0 && q == 0;
-}
-
-// Medial axis; `cells` holds (at least) every cell of rows 1 .. n whose vector is not 0, 0.
-template <typename T>
-int32_t axis_map(T* const* P, T* const* Q, int32_t n, int32_t C, uint8_t* const* axis, int32_t rows_after,
-                 CellBits& cells) {
-  if (!thnblk.axis) {
-    thnblk.axis.reset(new (std::nothrow) AxisTables);
-    if (!thnblk.axis) {
-      nonftlC("Error in memory allocation", -1);
-      return -1;
-    }
-    vec_axis_build(*thnblk.axis);
-  }
-  const AxisTables& t = *thnblk.axis;
-  static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-  for (int32_t r = 1; r <= n; ++r) {
-    std::memset(axis[r] + 1, 0, static_cast<size_t>(C));
-    cells.forward(r, [&](int32_t c) {
-      if (c < 1 || c > C) return;
-      const T p = P[r][c], q = Q[r][c];
-      const int64_t a = std::min<int64_t>(p, q), b = std::max<int64_t>(p, q);
-      uint8_t on = 1;
-      if (b == 0) {
-        on = 0;
-      } else if (a == 0 && b == 1) {
-        // A cell next to the background: not on the axis when a deeper cell lies on one side
-        // of it and the background straight across on the other.
-        for (int32_t i = c - 1; i <= c + 1 && on; ++i) {
-          const int32_t m = 2 * c - i;
-          if (deeper(P[r - 1][i], Q[r - 1][i]) && zero(P[r + 1][m], Q[r + 1][m])) on = 0;
-          if (i != c && deeper(P[r][i], Q[r][i]) && zero(P[r][m], Q[r][m])) on = 0;
-          if (deeper(P[r + 1][i], Q[r + 1][i]) && zero(P[r - 1][m], Q[r - 1][m])) on = 0;
-        }
-      } else if (b < kAxisSize) {
-        // Not on the axis when a neighbour's disc covers the cell's.
-        for (int32_t k = 0; k < 8 && on; ++k) {
-          const T np = P[r + dr[k]][c + dc[k]], nq = Q[r + dr[k]][c + dc[k]];
-          const int64_t M = std::max<int64_t>(np, nq), mm = std::min<int64_t>(np, nq);
-          if (M >= kAxisSize || t.ea[M][mm] < 0) continue;
-          if ((k & 1) == 0) {
-            if (t.ea[M][mm] == a && t.eb[M][mm] == b) on = 0;
-          } else {
-            if (t.da[M][mm] == a && t.db[M][mm] == b) on = 0;
-          }
-        }
-      }
-      axis[r][c] = on;
-    });
-  }
-  if (rows_after == 0) thnblk.axis.reset();
-  return 0;
-}
-
-// The cells of rows 1 .. n whose vector is not 0, 0.
-template <typename T>
-void vector_bits(T* const* P, T* const* Q, int32_t n, int32_t C, CellBits& cells) {
-  CellBits other;
-  make_bits(cells, n + 2, C + 2);
-  make_bits(other, n + 2, C + 2);
-  for (int32_t r = 1; r <= n; ++r) {
-    cells.take(r, P[r], 1, C);
-    other.take(r, Q[r], 1, C);
-    cells.merge(r, other);
-  }
-}
-
-constexpr int32_t kDr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-constexpr int32_t kDc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-
-inline void add_weights(uint16_t* const* code, int32_t r, int32_t c, int32_t sign) {
-  // The cell's weight as seen from each neighbour: the neighbour in direction k sees it in
-  // the opposite direction k + 4.
-  for (int32_t k = 0; k < 8; ++k) {
-    uint16_t& v = code[r + kDr[k]][c + kDc[k]];
-    v = static_cast<uint16_t>(v + sign * kThinWeight[(k + 4) & 7]);
-  }
-}
-
-// Table thinning (see vec_thin_table). `set` holds the starting cells (the cells of rows 1 ..
-// n, columns 1 .. C that are not 0 in code1) when `given`, and ends with the cells of the
-// skeleton.
-int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const* code2, int32_t* const* values,
-                   int32_t distmap, int32_t thin_variant, CellBits& set, bool given) {
-  for (int32_t c = 0; c <= C + 1; ++c) code1[0][c] = code1[n + 1][c] = 0;
-  for (int32_t r = 0; r <= n + 1; ++r) {
-    code1[r][0] = code1[r][C + 1] = 0;
-    std::memset(code2[r], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
-  }
-  // Codes of the starting cells: each gives its weight to its neighbours. The border cells
-  // keep no code.
-  if (!given) {
-    make_bits(set, n + 2, C + 2);
-    for (int32_t r = 1; r <= n; ++r) set.take(r, code1[r], 1, C);
-  }
-  for (int32_t r = 1; r <= n; ++r) {
-    set.forward(r, [&](int32_t c) {
-      code2[r][c] = static_cast<uint16_t>(code2[r][c] + kThinSet);
-      add_weights(code2, r, c, +1);
-    });
-  }
-  std::memset(code2[0], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
-  std::memset(code2[n + 1], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
-  for (int32_t r = 1; r <= n; ++r) code2[r][0] = code2[r][C + 1] = 0;
-  // An isolated cell goes at once. Its weight leaves its neighbours again; those before it in
-  // scan order (W, NW, N, NE) lose it even on the border, as a cell coded in scan order would
-  // have taken it back from the neighbours coded before it.
-  for (int32_t r = 1; r <= n; ++r)
-    set.forward(r, [&](int32_t c) {
-      if (code2[r][c] != kThinSet) return;
-      code1[r][c] = 0;
-      code2[r][c] = 0;
-      set.clear(r, c);
-      for (int32_t k = 0; k < 8; ++k) {
-        const int32_t qr = r + kDr[k], qc = c + kDc[k];
-        if (k >= 4 && (qr < 1 || qr > n || qc < 1 || qc > C)) continue;
-        uint16_t& v = code2[qr][qc];
-        v = static_cast<uint16_t>(v - kThinWeight[(k + 4) & 7]);
-      }
-    });
-  uint8_t fill[256], peel[256], last[256];
-  vec_pass_table(kPassFill, thin_variant, fill);
-  vec_pass_table(kPassPeel, thin_variant, peel);
-  vec_pass_table(kPassFinal, thin_variant, last);
-  const uint8_t* table = peel;
-  bool final_pass = false;
-  int32_t passes = 0;
-  for (int32_t j = distmap ? 1 : 2;; ++j) {
-    const bool bottom_up = ((j - (distmap ? 1 : 2)) & 1) == 0;
-    ++passes;
-    if (j == 1) {
-      // Filling, bottom up (the first pass). A cell with the code 0 never fills, so only the
-      // set cells and their neighbours are candidates, and the neighbours of a filled cell
-      // that the pass has still to reach.
-      CellBits near;
-      make_bits(near, n + 2, C + 2);
-      const int32_t W = near.words();
-      for (int32_t r = 1; r <= n; ++r) {
-        const uint64_t* a = set.row(r - 1);
-        const uint64_t* m = set.row(r);
-        const uint64_t* z = set.row(r + 1);
-        uint64_t* out = near.row(r);
-        for (int32_t i = 0; i < W; ++i) {
-          const uint64_t v = a[i] | m[i] | z[i];
-          const uint64_t before = i > 0 ? (a[i - 1] | m[i - 1] | z[i - 1]) >> 63 : 0;
-          const uint64_t after = i + 1 < W ? (a[i + 1] | m[i + 1] | z[i + 1]) << 63 : 0;
-          out[i] = v | v << 1 | v >> 1 | before | after;
-        }
-        // Only columns 1 .. C.
-        out[0] &= ~uint64_t{1};
-        const int32_t last = C >> 6;
-        out[last] &= (C & 63) == 63 ? ~uint64_t{0} : (uint64_t{2} << (C & 63)) - 1;
-        for (int32_t i = last + 1; i < W; ++i) out[i] = 0;
-      }
-      for (int32_t r = n; r >= 1; --r) {
-        uint16_t* row = code2[r];
-        near.backward_live(r, [&](int32_t c) {
-          uint16_t& v = row[c];
-          if (v >= kThinSet || !fill[v & 0xff]) return;
-          v = static_cast<uint16_t>(v + kThinSet);
-          add_weights(code2, r, c, +1);
-          set.set(r, c);
-          // The neighbours still ahead of the pass: W, NW, N and NE.
-          if (c > 1) near.set(r, c - 1);
-          if (r > 1)
-            for (int32_t cc = std::max(c - 1, 1); cc <= std::min(c + 1, C); ++cc) near.set(r - 1, cc);
-          if (values) {
-            // The first value that is not NODATA around the cell, column by column.
-            bool found = false;
-            for (int32_t cc = c - 1; cc <= c + 1 && !found; ++cc)
-              for (int32_t rr = r + 1; rr >= r - 1 && !found; --rr)
-                if (values[rr][cc] != kVecNodata) values[r][c] = values[rr][cc], found = true;
-          }
-        });
-      }
-      continue;
-    }
-    // Peeling: only set cells can go.
-    int32_t cleared = 0;
-    auto peel_cell = [&](int32_t r, int32_t c) {
-      uint16_t& v = code2[r][c];
-      if (v >= kThinSet && table[v & 0xff]) {
-        v = static_cast<uint16_t>(v - kThinSet);
-        add_weights(code2, r, c, -1);
-        set.clear(r, c);
-        ++cleared;
-      }
-    };
-    if (bottom_up) {
-      for (int32_t r = n; r >= 1; --r) set.backward(r, [&](int32_t c) { peel_cell(r, c); });
-    } else {
-      for (int32_t r = 1; r <= n; ++r) set.forward(r, [&](int32_t c) { peel_cell(r, c); });
-    }
-    if (final_pass) break;
-    if (j >= 3 && cleared == 0) {
-      table = last;
-      final_pass = true;
-    }
-  }
-  for (int32_t r = 1; r <= n; ++r) {
-    uint16_t* row = code2[r];
-    std::memset(row + 1, 0, sizeof(uint16_t) * static_cast<size_t>(C));
-    set.forward(r, [&](int32_t c) { row[c] = 1; });
-  }
-  return passes;
-}
-
-// The directions (as bits, see CellBits::around) whose neighbour of (r, c) lies in rows 1 .. n,
-// columns 1 .. C.
-inline uint32_t inside_dirs(int32_t r, int32_t c, int32_t n, int32_t C) {
-  uint32_t in = 0xff;
-  if (r == 1) in &= ~0x0eu;  // NW, N, NE
-  if (r == n) in &= ~0xe0u;  // SE, S, SW
-  if (c == 1) in &= ~0x83u;  // W, NW, SW
-  if (c == C) in &= ~0x38u;  // NE, E, SE
-  return in;
-}
-
-// Joining of skeleton pieces (see vec_thin_join); `skeleton` holds the cells of skel and
-// gets the cells that the joining adds, `line` holds the line cells (of the mask).
-void thin_join(int32_t n, int32_t C, uint16_t* const* skel, uint16_t* const* label, uint8_t* const* state,
-               int32_t layers, CellBits& skeleton, CellBits& line) {
-  // state: 0 not reached; else 0x80, the layer (mod 8) in bits 4 to 6, 0x08 for a skeleton
-  // cell, and the direction back towards the piece in bits 0 to 2.
-  constexpr uint8_t kFree = 0, kReached = 0x80, kSource = 0x08;
-  constexpr uint16_t kNoLabel = 0xffff;
-  for (int32_t r = 0; r <= n + 1; ++r) {
-    std::memset(label[r], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
-    std::memset(state[r], kFree, static_cast<size_t>(C + 2));
-  }
-  // The reached cells: those whose state is not free; while the pieces are numbered, the
-  // skeleton cells numbered already.
-  CellBits reached;
-  make_bits(reached, n + 2, C + 2);
-  // The pieces of the skeleton (8-connected), numbered from 1; pieces past the 16-bit range
-  // are left as they are.
-  int32_t pieces = 0;
-  std::vector<int32_t> stack;
-  for (int32_t r = 1; r <= n; ++r)
-    skeleton.forward(r, [&](int32_t c) {
-      if (reached.test(r, c)) return;
-      const uint16_t id = pieces < kNoLabel - 1 ? static_cast<uint16_t>(++pieces) : kNoLabel;
-      label[r][c] = id;
-      state[r][c] = kReached | kSource;
-      reached.set(r, c);
-      stack.assign(1, r * (C + 2) + c);
-      while (!stack.empty()) {
-        const int32_t p = stack.back(), pr = p / (C + 2), pc = p % (C + 2);
-        stack.pop_back();
-        for (uint32_t todo = skeleton.around(pr, pc) & ~reached.around(pr, pc); todo; todo &= todo - 1) {
-          const int32_t k = std::countr_zero(todo);
-          const int32_t qr = pr + kDr[k], qc = pc + kDc[k];
-          label[qr][qc] = id;
-          state[qr][qc] = kReached | kSource;
-          reached.set(qr, qc);
-          stack.push_back(qr * (C + 2) + qc);
-        }
-      }
-    });
-  if (pieces < 2) return;
-  std::vector<int32_t> parent(static_cast<size_t>(pieces) + 1);
-  for (int32_t i = 0; i <= pieces; ++i) parent[i] = i;
-  auto find = [&parent](int32_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
-  // Back from a flooded cell to the piece it came from, making every cell on the way a
-  // skeleton cell.
-  auto trace = [&](int32_t r, int32_t c) {
-    while (!(state[r][c] & kSource)) {
-      skel[r][c] = 1;
-      skeleton.set(r, c);
-      const int32_t d = state[r][c] & 7;
-      state[r][c] = static_cast<uint8_t>(state[r][c] | kSource);
-      r += kDr[d], c += kDc[d];
-    }
-  };
-  // Flood the line cells from all pieces at once, one layer a pass; where two floods of
-  // pieces not yet joined meet, join the pieces along both floods' paths. Pieces of one line
-  // lie within a line's thickness of each other, so the flood goes no further. A cell reached
-  // in a pass carries the next layer, which the pass itself passes over; whether a neighbour
-  // is free does not change while a cell is at work (only the free neighbours it reaches).
-  for (int32_t layer = 0; layer < layers; ++layer) {
-    bool grown = false;
-    const uint8_t stamp = static_cast<uint8_t>((layer & 7) << 4);
-    const uint8_t next = static_cast<uint8_t>(kReached | (((layer + 1) & 7) << 4));
-    for (int32_t r = 1; r <= n; ++r)
-      reached.forward(r, [&](int32_t c) {
-        const uint8_t st = state[r][c];
-        if ((st & 0x70) != stamp) return;
-        const uint16_t id = label[r][c];
-        const uint32_t in = inside_dirs(r, c, n, C);
-        const uint32_t met = reached.around(r, c) & in;
-        const uint32_t reach = line.around(r, c) & ~met & in;
-        for (uint32_t todo = met | reach; todo; todo &= todo - 1) {
-          const int32_t k = std::countr_zero(todo);
-          const int32_t qr = r + kDr[k], qc = c + kDc[k];
-          if ((reach >> k) & 1) {
-            state[qr][qc] = static_cast<uint8_t>(next | ((k + 4) & 7));
-            label[qr][qc] = id;
-            reached.set(qr, qc);
-            grown = true;
-            continue;
-          }
-          const uint16_t other = label[qr][qc];
-          if (other == id || id == kNoLabel || other == kNoLabel) continue;
-          const int32_t a = find(id), b = find(other);
-          if (a == b) continue;
-          parent[a] = b;
-          trace(r, c);
-          trace(qr, qc);
-        }
-      });
-    if (!grown) break;
-  }
-}
 
 }  // namespace
 
@@ -594,84 +178,524 @@ void vec_axis_build(AxisTables& t) {
   }
 }
 
-void vec_dist16(uint8_t* const* mask, int32_t n, int32_t C, uint16_t* const* P, uint16_t* const* Q) {
-  CellBits line;
-  line_bits(mask, n, C, line);
-  dist_map(n, C, P, Q, line);
-}
-void vec_dist32(uint8_t* const* mask, int32_t n, int32_t C, uint32_t* const* P, uint32_t* const* Q) {
-  CellBits line;
-  line_bits(mask, n, C, line);
-  dist_map(n, C, P, Q, line);
-}
-int32_t vec_axis16(uint16_t* const* P, uint16_t* const* Q, int32_t n, int32_t C, uint8_t* const* axis,
-                   int32_t rows_after) {
-  CellBits cells;
-  vector_bits(P, Q, n, C, cells);
-  return axis_map(P, Q, n, C, axis, rows_after, cells);
-}
-int32_t vec_axis32(uint32_t* const* P, uint32_t* const* Q, int32_t n, int32_t C, uint8_t* const* axis,
-                   int32_t rows_after) {
-  CellBits cells;
-  vector_bits(P, Q, n, C, cells);
-  return axis_map(P, Q, n, C, axis, rows_after, cells);
-}
 
-int32_t vec_thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const* code2,
-                       int32_t* const* values, int32_t distmap, int32_t thin_variant) {
-  CellBits set;
-  return thin_table(n, C, code1, code2, values, distmap, thin_variant, set, false);
-}
+namespace {
 
-void vec_thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel, uint16_t* const* label,
-                   uint8_t* const* state, int32_t layers) {
-  CellBits skeleton, line;
-  make_bits(skeleton, n + 2, C + 2);
-  for (int32_t r = 1; r <= n; ++r) skeleton.take(r, skel[r], 1, C);
-  line_bits(mask, n, C, line);
-  thin_join(n, C, skel, label, state, layers, skeleton, line);
-}
-
-void vec_thin_band(const ThinBand& b) {
-  const int32_t n = b.n, C = b.C;
-  uint8_t* const* start = b.mask;
-  // Every step below works on the line cells only: the distance vectors, the axis and the
-  // starting cells lie among them.
-  CellBits line;
-  line_bits(b.mask, n, C, line);
-  if (b.distmap) {
-    int32_t st = 0;
-    if (b.wide) {
-      auto P = reinterpret_cast<uint32_t* const*>(b.P);
-      auto Q = reinterpret_cast<uint32_t* const*>(b.Q);
-      dist_map(n, C, P, Q, line);
-      st = axis_map(P, Q, n, C, b.mask2, b.rows_after, line);
-    } else {
-      auto P = reinterpret_cast<uint16_t* const*>(b.P);
-      auto Q = reinterpret_cast<uint16_t* const*>(b.Q);
-      dist_map(n, C, P, Q, line);
-      st = axis_map(P, Q, n, C, b.mask2, b.rows_after, line);
+// The neighbour code of the cell between the three bits of the row above (u), of its row (m)
+// and of the row below (d), each bits 0 .. 2 for the columns left of it, its own and right of
+// it (the cell's own bit is not part of the code).
+struct CodeTable {
+  uint8_t code[512];
+  CodeTable() {
+    for (int32_t i = 0; i < 512; ++i) {
+      const int32_t u = i & 7, m = (i >> 3) & 7, d = (i >> 6) & 7;
+      code[i] = static_cast<uint8_t>((u & 1) * 64 + ((u >> 1) & 1) * 128 + ((u >> 2) & 1) * 1 + (m & 1) * 32 +
+                                     ((m >> 2) & 1) * 2 + ((d >> 2) & 1) * 4 + ((d >> 1) & 1) * 8 + (d & 1) * 16);
     }
-    // Without the axis the peeling starts from the line cells themselves.
-    if (st == 0) start = b.mask2;
   }
-  CellBits skeleton;  // the starting cells, then the skeleton
-  make_bits(skeleton, n + 2, C + 2);
-  for (int32_t r = 1; r <= n; ++r) {
-    uint16_t* code = b.code1[r];
-    const uint8_t* s = start[r];
-    std::memset(code + 1, 0, sizeof(uint16_t) * static_cast<size_t>(C));
-    line.forward(r, [&](int32_t c) {
-      if (c >= 1 && c <= C && s[c]) code[c] = 1, skeleton.set(r, c);
+};
+const CodeTable kCodes;
+
+inline int32_t code_at(const uint64_t* up, const uint64_t* row, const uint64_t* down, int32_t c) {
+  return kCodes.code[vbits::three(up, c) | vbits::three(row, c) << 3 | vbits::three(down, c) << 6];
+}
+
+inline int64_t len2(int64_t p, int64_t q) { return p * p + q * q; }
+
+// A vector of a deeper cell next to a boundary cell: (1, 1), (0, 2) or (2, 0).
+inline bool deeper(uint16_t p, uint16_t q) { return (p == 1 && q == 1) || (p == 0 && q == 2) || (p == 2 && q == 0); }
+inline bool zero(uint16_t p, uint16_t q) { return p == 0 && q == 0; }
+
+[[noreturn]] void out_of_memory() { fatalC("Unable to allocate enough memory", -1); }
+
+}  // namespace
+
+int32_t vec_code_at(const uint64_t* up, const uint64_t* row, const uint64_t* down, int32_t c) {
+  return code_at(up, row, down, c);
+}
+
+void vec_dist_row(uint16_t* p, uint16_t* q, const uint16_t* pp, const uint16_t* qp, int32_t N, const uint64_t* line,
+                  int32_t words) {
+  auto store = [](uint16_t& dp, uint16_t& dq, int64_t a, int64_t b) {
+    dp = static_cast<uint16_t>(std::min<int64_t>(a, kDistTop));
+    dq = static_cast<uint16_t>(std::min<int64_t>(b, kDistTop));
+  };
+  // From the row next to it: the first shortest of the cell's own vector and its candidates.
+  vbits::forward(line, words, [&](int32_t k) {
+    int64_t bp = p[k], bq = q[k];
+    int64_t best = len2(bp, bq);
+    bool changed = false;
+    auto consider = [&](int64_t a, int64_t b) {
+      const int64_t l = len2(a, b);
+      if (l < best) best = l, bp = a, bq = b, changed = true;
+    };
+    if (k == 0) {
+      consider(pp[0], int64_t{qp[0]} + 1);
+      consider(int64_t{pp[1]} + 1, int64_t{qp[1]} + 1);
+    } else if (k == N - 1) {
+      consider(pp[N - 1], int64_t{qp[N - 1]} + 1);
+      consider(int64_t{pp[N - 2]} + 1, int64_t{qp[N - 2]} + 1);
+    } else {
+      consider(int64_t{pp[k - 1]} + 1, int64_t{qp[k - 1]} + 1);
+      consider(pp[k], int64_t{qp[k]} + 1);
+      consider(int64_t{pp[k + 1]} + 1, int64_t{qp[k + 1]} + 1);
+    }
+    if (changed) store(p[k], q[k], bp, bq);
+  });
+  // Along the row: from the right neighbour, then from the left one.
+  vbits::backward(line, words, [&](int32_t k) {
+    if (k == N - 1) return;
+    const int64_t a = int64_t{p[k + 1]} + 1, b = q[k + 1];
+    if (len2(a, b) < len2(p[k], q[k])) store(p[k], q[k], a, b);
+  });
+  vbits::forward(line, words, [&](int32_t k) {
+    if (k == 0) return;
+    const int64_t a = int64_t{p[k - 1]} + 1, b = q[k - 1];
+    if (len2(a, b) < len2(p[k], q[k])) store(p[k], q[k], a, b);
+  });
+}
+
+void vec_axis_row(const AxisTables& t, const uint16_t* pu, const uint16_t* qu, const uint16_t* p, const uint16_t* q,
+                  const uint16_t* pd, const uint16_t* qd, const uint64_t* line, int32_t words, uint64_t* axis) {
+  std::memset(axis, 0, 8 * static_cast<size_t>(words));
+  const uint16_t* PR[3] = {pu, p, pd};
+  const uint16_t* QR[3] = {qu, q, qd};
+  static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+  static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+  vbits::forward(line, words, [&](int32_t c) {
+    const int64_t a = std::min(p[c], q[c]), b = std::max(p[c], q[c]);
+    bool on = true;
+    if (b == 0) {
+      on = false;
+    } else if (a == 0 && b == 1) {
+      // A cell next to the background: not on the axis when a deeper cell lies on one side of
+      // it and the background straight across on the other.
+      for (int32_t i = c - 1; i <= c + 1 && on; ++i) {
+        const int32_t m = 2 * c - i;
+        if (deeper(pu[i], qu[i]) && zero(pd[m], qd[m])) on = false;
+        if (i != c && deeper(p[i], q[i]) && zero(p[m], q[m])) on = false;
+        if (deeper(pd[i], qd[i]) && zero(pu[m], qu[m])) on = false;
+      }
+    } else if (b < kAxisSize) {
+      // Not on the axis when a neighbour's disc covers the cell's.
+      for (int32_t k = 0; k < 8 && on; ++k) {
+        const uint16_t np = PR[1 + dr[k]][c + dc[k]], nq = QR[1 + dr[k]][c + dc[k]];
+        const int64_t M = std::max(np, nq), mm = std::min(np, nq);
+        if (M >= kAxisSize || t.ea[M][mm] < 0) continue;
+        if ((k & 1) == 0) {
+          if (t.ea[M][mm] == a && t.eb[M][mm] == b) on = false;
+        } else {
+          if (t.da[M][mm] == a && t.db[M][mm] == b) on = false;
+        }
+      }
+    }
+    if (on) vbits::set(axis, c);
+  });
+}
+
+namespace {
+
+// Rows of W words kept for the last few grid rows, by grid row (any row, also outside the grid).
+class Ring {
+ public:
+  void init(int32_t rows, int32_t words) {
+    n_ = rows, w_ = words;
+    try {
+      data_.assign(static_cast<size_t>(rows) * static_cast<size_t>(words), 0);
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    }
+  }
+  uint64_t* at(int32_t g) { return data_.data() + static_cast<size_t>(((g % n_) + n_) % n_) * static_cast<size_t>(w_); }
+
+ private:
+  int32_t n_ = 1, w_ = 0;
+  std::vector<uint64_t> data_;
+};
+
+// Distance vectors of a few rows, with the line cells of each (where they are not 0).
+struct DistRow {
+  std::vector<uint16_t> p, q;
+  std::vector<uint64_t> line;
+};
+
+class Sweeps {
+ public:
+  explicit Sweeps(ThinGrid& t) : t_(t), R_(t.R), C_(t.C), N_(t.C + 2), W_(vbits::words_for(t.C + 2)) {
+    try {
+      zero_.assign(static_cast<size_t>(W_), 0);
+      interior_.assign(static_cast<size_t>(W_), 0);
+      span_.assign(static_cast<size_t>(W_), 0);
+      tmp_.assign(static_cast<size_t>(W_), 0);
+      tmp2_.assign(static_cast<size_t>(W_), 0);
+      zp_.assign(static_cast<size_t>(N_), 0);
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    }
+    for (int32_t c = 0; c <= C_ + 1; ++c) vbits::set(span_.data(), c);
+    for (int32_t c = 1; c <= C_; ++c) vbits::set(interior_.data(), c);
+  }
+
+  void run() {
+    vec_pass_table(kPassFill, t_.thin_variant, fill_);
+    vec_pass_table(kPassPeel, t_.thin_variant, peel_);
+    vec_pass_table(kPassFinal, t_.thin_variant, last_);
+    t_.raw.open(R_, W_, t_.memory);
+    if (t_.filter) t_.filt.open(R_, W_, t_.memory);
+    t_.skel.open(R_, W_, t_.memory);
+    t_.fills.open(t_.memory);
+    if (t_.item) t_.values.open(R_, N_, kVecNodata, t_.memory);
+    if (t_.distmap) fwd_.open(t_.memory);
+    if (t_.filter) informC("Filtering...", -1);
+    informC("Thinning...", -1);
+    down_sweep();
+    if (t_.distmap) {
+      if (!thnblk.axis) {
+        thnblk.axis.reset(new (std::nothrow) AxisTables);
+        if (!thnblk.axis) out_of_memory();
+        vec_axis_build(*thnblk.axis);
+      }
+      up_sweep_axis();
+      thnblk.axis.reset();
+      fwd_.close();
+    } else {
+      up_sweep_peel();
+    }
+    t_.passes = 1;
+    // Peeling: alternately top down and bottom up from the pass after the first; from the
+    // third pass on, one that clears nothing makes the next the last, with the final table.
+    const int32_t j0 = t_.distmap ? 1 : 2;
+    const uint8_t* table = peel_;
+    bool final_pass = false;
+    std::vector<uint8_t> changed;  // the rows the pass before changed, with the same table
+    for (int32_t j = j0 + 1;; ++j) {
+      const int32_t cleared = pass(((j - j0) & 1) == 0, table, j > j0 + 1 && !final_pass, changed);
+      ++t_.passes;
+      if (final_pass) break;
+      if (j >= 3 && cleared == 0) {
+        table = last_;
+        final_pass = true;
+      }
+    }
+    t_.fills.rewind();
+  }
+
+ private:
+  const uint64_t* line_of(int32_t g) {
+    (t_.filter ? t_.filt : t_.raw).read(g, tmp_.data());
+    return tmp_.data();
+  }
+
+  // out = the 3 x 3 dilation of the union of three rows, within the row's span.
+  void dilate(uint64_t* out, const uint64_t* a, const uint64_t* b, const uint64_t* c) {
+    for (int32_t i = 0; i < W_; ++i) tmp2_[i] = a[i] | b[i] | c[i];
+    const uint64_t* v = tmp2_.data();
+    for (int32_t i = 0; i < W_; ++i)
+      out[i] = (v[i] | v[i] << 1 | v[i] >> 1 | (i > 0 ? v[i - 1] >> 63 : 0) | (i + 1 < W_ ? v[i + 1] << 63 : 0)) &
+               span_[i];
+  }
+  // out = the cells of columns 1 .. C whose 3 x 3 block lies wholly in the three rows.
+  void erode(uint64_t* out, const uint64_t* a, const uint64_t* b, const uint64_t* c) {
+    for (int32_t i = 0; i < W_; ++i) tmp2_[i] = a[i] & b[i] & c[i];
+    const uint64_t* v = tmp2_.data();
+    for (int32_t i = 0; i < W_; ++i)
+      out[i] = v[i] & (v[i] << 1 | (i > 0 ? v[i - 1] >> 63 : 0)) & (v[i] >> 1 | (i + 1 < W_ ? v[i + 1] << 63 : 0)) &
+               interior_[i];
+  }
+
+  // Top down: the line cells as read, the filter (a closing of the line cells with a 3 x 3
+  // square, outside the grid counting as background, then a closing of the background,
+  // outside counting as line cells), and the distance map's first pass.
+  void down_sweep() {
+    Ring m0, D, m1, Z, DZ;
+    for (Ring* r : {&m0, &D, &m1, &Z, &DZ}) r->init(16, W_);
+    auto in = [this](int32_t g, int32_t lo, int32_t hi, Ring& r) -> const uint64_t* {
+      return g >= lo && g <= hi ? r.at(g) : zero_.data();
+    };
+    if (t_.distmap) {
+      for (DistRow* d : {&a_, &b_}) {
+        d->p.assign(static_cast<size_t>(N_), 0);
+        d->q.assign(static_cast<size_t>(N_), 0);
+        d->line.assign(static_cast<size_t>(W_), 0);
+      }
+    }
+    std::vector<int32_t> values;
+    if (t_.item) values.assign(static_cast<size_t>(N_), kVecNodata);
+    for (int32_t g = 0; g <= R_ + 3; ++g) {
+      if (g < R_) {
+        t_.read_row(g, m0.at(g), t_.item ? values.data() : nullptr);
+        t_.raw.write(g, m0.at(g));
+        if (t_.item) t_.values.write(g, values.data());
+      }
+      if (!t_.filter) {
+        if (g < R_) filtered(g, m0.at(g));
+        continue;
+      }
+      if (int32_t r = g - 1; r >= -1 && r <= R_)
+        dilate(D.at(r), in(r - 1, 0, R_ - 1, m0), in(r, 0, R_ - 1, m0), in(r + 1, 0, R_ - 1, m0));
+      if (int32_t r = g - 2; r >= 0 && r < R_) {
+        erode(m1.at(r), in(r - 1, -1, R_, D), D.at(r), in(r + 1, -1, R_, D));
+        uint64_t* z = Z.at(r);
+        const uint64_t* m = m1.at(r);
+        for (int32_t i = 0; i < W_; ++i) z[i] = interior_[i] & ~m[i];
+      }
+      if (int32_t r = g - 3; r >= -1 && r <= R_)
+        dilate(DZ.at(r), in(r - 1, 0, R_ - 1, Z), in(r, 0, R_ - 1, Z), in(r + 1, 0, R_ - 1, Z));
+      if (int32_t r = g - 4; r >= 0 && r < R_) {
+        uint64_t* out = tmp_.data();
+        erode(out, in(r - 1, -1, R_, DZ), DZ.at(r), in(r + 1, -1, R_, DZ));
+        const uint64_t* m = m1.at(r);
+        for (int32_t i = 0; i < W_; ++i) out[i] = m[i] & ~out[i];
+        t_.filt.write(r, out);
+        filtered(r, out);
+      }
+    }
+  }
+
+  // The distance map's first pass over row g (its line cells `line`), against the row above;
+  // the vectors of the line cells are kept for the second pass.
+  void filtered(int32_t g, const uint64_t* line) {
+    if (!t_.distmap) return;
+    DistRow& cur = (g & 1) ? b_ : a_;
+    const DistRow& prev = (g & 1) ? a_ : b_;
+    vbits::forward(cur.line.data(), W_, [&](int32_t c) { cur.p[c] = cur.q[c] = 0; });
+    std::copy(line, line + W_, cur.line.begin());
+    if (!vbits::any(line, W_)) return;
+    vbits::forward(line, W_, [&](int32_t c) { cur.p[c] = cur.q[c] = kDistTop; });
+    vec_dist_row(cur.p.data(), cur.q.data(), g > 0 ? prev.p.data() : zp_.data(), g > 0 ? prev.q.data() : zp_.data(),
+                 N_, line, W_);
+    rec_.assign(1, static_cast<uint32_t>(g));
+    vbits::forward(line, W_, [&](int32_t c) { rec_.push_back(cur.p[c] | static_cast<uint32_t>(cur.q[c]) << 16); });
+    fwd_.append(rec_.data(), static_cast<uint32_t>(rec_.size()));
+  }
+
+  // The isolated cells of a row of starting cells go at once.
+  void clear_isolated(const uint64_t* up, uint64_t* row, const uint64_t* down) {
+    vbits::forward(row, W_, [&](int32_t c) {
+      if (code_at(up, row, down, c) == 0) vbits::clear(row, c);
     });
   }
-  thin_table(n, C, b.code1, b.code2, b.values, b.distmap, b.thin_variant, skeleton, true);
-  // The medial axis can break a line where lines meet, and filling closes gaps of one cell
-  // only: pieces of one line are joined again through its cells.
-  if (b.distmap) thin_join(n, C, b.code2, b.code1, b.mask2, b.thickness, skeleton, line);
-  for (int32_t r = 0; r <= n + 1; ++r) {
-    uint8_t* m = b.mask[r];
-    std::memset(m, 0, static_cast<size_t>(C + 2));
-    if (r >= 1 && r <= n) skeleton.forward(r, [&](int32_t c) { m[c] = 1; });
+
+  // Bottom up, with the distance map: its second pass, the medial axis (the starting cells),
+  // and the filling of gaps (the first pass over the cells).
+  void up_sweep_axis() {
+    DistRow fin[3];
+    for (DistRow& d : fin) {
+      d.p.assign(static_cast<size_t>(N_), 0);
+      d.q.assign(static_cast<size_t>(N_), 0);
+      d.line.assign(static_cast<size_t>(W_), 0);
+    }
+    auto final_at = [&](int32_t g) -> DistRow* { return g >= 0 && g < R_ ? &fin[g % 3] : nullptr; };
+    Ring start, filled;
+    start.init(4, W_);
+    filled.init(2, W_);
+    const AxisTables& tables = *thnblk.axis;
+    fwd_.rewind();
+    bool have = fwd_.previous(rec_);
+    if (t_.item) vals_.init(N_);
+    for (int32_t h = R_ - 1; h >= -3; --h) {
+      if (h >= 0) {
+        DistRow& f = fin[h % 3];
+        vbits::forward(f.line.data(), W_, [&](int32_t c) { f.p[c] = f.q[c] = 0; });
+        const uint64_t* line = line_of(h);
+        std::copy(line, line + W_, f.line.begin());
+        if (have && rec_[0] == static_cast<uint32_t>(h)) {
+          size_t i = 1;
+          vbits::forward(line, W_, [&](int32_t c) {
+            if (i >= rec_.size()) fatalC("Bad scratch record (VECTHN)", -1);
+            f.p[c] = static_cast<uint16_t>(rec_[i] & 0xffff);
+            f.q[c] = static_cast<uint16_t>(rec_[i] >> 16);
+            ++i;
+          });
+          if (i != rec_.size()) fatalC("Bad scratch record (VECTHN)", -1);
+          have = fwd_.previous(rec_);
+          const DistRow* below = final_at(h + 1);
+          vec_dist_row(f.p.data(), f.q.data(), below ? below->p.data() : zp_.data(), below ? below->q.data() : zp_.data(),
+                       N_, f.line.data(), W_);
+        }
+      }
+      if (int32_t k = h + 1; k >= 0 && k < R_) {
+        const DistRow* up = final_at(k - 1);
+        const DistRow* dn = final_at(k + 1);
+        const DistRow& f = fin[k % 3];
+        vec_axis_row(tables, up ? up->p.data() : zp_.data(), up ? up->q.data() : zp_.data(), f.p.data(), f.q.data(),
+                     dn ? dn->p.data() : zp_.data(), dn ? dn->q.data() : zp_.data(), f.line.data(), W_, start.at(k));
+      }
+      if (int32_t k = h + 2; k >= 0 && k < R_)
+        clear_isolated(k > 0 ? start.at(k - 1) : zero_.data(), start.at(k), k + 1 < R_ ? start.at(k + 1) : zero_.data());
+      if (int32_t k = h + 3; k >= 0 && k < R_) {
+        uint64_t* row = start.at(k);
+        fill_row(k, k > 0 ? start.at(k - 1) : zero_.data(), row, k + 1 < R_ ? filled.at(k + 1) : zero_.data());
+        t_.skel.write(k, row);
+        std::copy(row, row + W_, filled.at(k));
+      }
+    }
   }
+
+  // Bottom up, without the distance map: the line cells are the starting cells, and the first
+  // pass over them peels.
+  void up_sweep_peel() {
+    Ring start, done;
+    start.init(4, W_);
+    done.init(2, W_);
+    for (int32_t h = R_ - 1; h >= -2; --h) {
+      if (h >= 0) {
+        const uint64_t* line = line_of(h);
+        std::copy(line, line + W_, start.at(h));
+      }
+      if (int32_t k = h + 1; k >= 0 && k < R_)
+        clear_isolated(k > 0 ? start.at(k - 1) : zero_.data(), start.at(k), k + 1 < R_ ? start.at(k + 1) : zero_.data());
+      if (int32_t k = h + 2; k >= 0 && k < R_) {
+        uint64_t* row = start.at(k);
+        peel_row(k > 0 ? start.at(k - 1) : zero_.data(), row, k + 1 < R_ ? done.at(k + 1) : zero_.data(), true, peel_);
+        t_.skel.write(k, row);
+        std::copy(row, row + W_, done.at(k));
+      }
+    }
+  }
+
+  // Filling, bottom up and right to left: a cell that is not set and whose code is in the fill
+  // table is set; with an item it takes the first value of a line cell around it (a filled one
+  // too), column by column from the left and, in each column, from the row below. A background
+  // value is passed over: a cell that the filling joins to a line belongs to the line.
+  void fill_row(int32_t g, const uint64_t* up, uint64_t* row, const uint64_t* down) {
+    uint64_t* near = tmp_.data();
+    dilate(near, up, row, down);
+    for (int32_t i = 0; i < W_; ++i) near[i] &= interior_[i] & ~row[i];
+    if (!vbits::any(near, W_)) return;
+    int32_t* vu = nullptr;
+    int32_t* vr = nullptr;
+    int32_t* vd = nullptr;
+    if (t_.item) {
+      vu = vals_.row(g - 1, t_);
+      vr = vals_.row(g, t_);
+      vd = vals_.row(g + 1, t_);
+    }
+    for (int32_t i = W_ - 1; i >= 0; --i) {
+      uint64_t below = ~uint64_t{0};
+      for (;;) {
+        const uint64_t x = near[i] & below;
+        if (!x) break;
+        const int32_t b = 63 - std::countl_zero(x);
+        below = (uint64_t{1} << b) - 1;
+        const int32_t c = i * 64 + b;
+        if (!fill_[code_at(up, row, down, c)]) continue;
+        vbits::set(row, c);
+        if (c - 1 >= 1 && !vbits::test(row, c - 1)) vbits::set(near, c - 1);
+        if (!t_.item) continue;
+        int32_t* rows[3] = {vd, vr, vu};
+        bool found = false;
+        const bool all = t_.all_cells != 0;
+        for (int32_t cc = c - 1; cc <= c + 1 && !found; ++cc)
+          for (int32_t k = 0; k < 3 && !found; ++k)
+            if (const int32_t x = rows[k][cc]; all ? x != kVecNodata : x > 0) {
+              vr[c] = rows[k][cc];
+              found = true;
+            }
+        if (found) {
+          const uint32_t rec[3] = {static_cast<uint32_t>(g), static_cast<uint32_t>(c), static_cast<uint32_t>(vr[c])};
+          t_.fills.append(rec, 3);
+        }
+      }
+    }
+  }
+
+  // A peeling pass over one row: a set cell whose code is in the table is cleared. Bottom up
+  // the row goes right to left, top down left to right. Returns the cells cleared.
+  int32_t peel_row(const uint64_t* up, uint64_t* row, const uint64_t* down, bool bottom_up, const uint8_t* table) {
+    int32_t cleared = 0;
+    auto visit = [&](int32_t c) {
+      if (table[code_at(up, row, down, c)]) {
+        vbits::clear(row, c);
+        ++cleared;
+      }
+    };
+    if (bottom_up)
+      vbits::backward(row, W_, visit);
+    else
+      vbits::forward(row, W_, visit);
+    return cleared;
+  }
+
+  // One peeling pass over the skeleton's rows, in place. With `follow`, `changed` holds the
+  // rows in which the pass before, with the same table, cleared cells, and only rows next to
+  // them are visited: a cell whose 3 x 3 block is as it was at its last visit, which cleared
+  // nothing in its row, stays. On return `changed` holds this pass's rows.
+  int32_t pass(bool bottom_up, const uint8_t* table, bool follow, std::vector<uint8_t>& changed) {
+    std::vector<uint64_t> up(static_cast<size_t>(W_)), cur(static_cast<size_t>(W_)), down(static_cast<size_t>(W_));
+    std::vector<uint8_t> now(static_cast<size_t>(R_), 0);
+    auto was = [&](int32_t g) { return g >= 0 && g < R_ && changed[static_cast<size_t>(g)] != 0; };
+    auto row = [&](int32_t g, std::vector<uint64_t>& w) {
+      if (g >= 0 && g < R_)
+        t_.skel.read(g, w.data());
+      else
+        std::fill(w.begin(), w.end(), 0);
+    };
+    int32_t cleared = 0;
+    bool last_changed = false;  // the row visited just before, next to this one, changed
+    const int32_t first = bottom_up ? R_ - 1 : 0, step = bottom_up ? -1 : 1;
+    for (int32_t i = 0, g = first; i < R_; ++i, g += step) {
+      const bool visit = !follow || last_changed || was(g - 1) || was(g) || was(g + 1);
+      last_changed = false;
+      if (!visit) continue;
+      row(g, cur);
+      if (!vbits::any(cur.data(), W_)) continue;
+      row(g - 1, up);
+      row(g + 1, down);
+      const int32_t k = peel_row(up.data(), cur.data(), down.data(), bottom_up, table);
+      if (k > 0) {
+        cleared += k;
+        t_.skel.write(g, cur.data());
+        now[static_cast<size_t>(g)] = 1;
+        last_changed = true;
+      }
+    }
+    changed.swap(now);
+    return cleared;
+  }
+
+  // Value rows of the filling, taken as the sweep comes to them (bottom up), with the values
+  // of the cells filled so far: the sweep needs rows g - 1 .. g + 1 at row g, so a row once
+  // taken stays until the sweep has left it.
+  struct Values {
+    void init(int32_t n) {
+      n_ = n;
+      try {
+        rows_.assign(4 * static_cast<size_t>(n), 0);
+        none_.assign(static_cast<size_t>(n), kVecNodata);
+      } catch (const std::bad_alloc&) {
+        out_of_memory();
+      }
+      std::fill(std::begin(held_), std::end(held_), -1);
+    }
+    int32_t* row(int32_t g, ThinGrid& t) {
+      if (g < 0 || g >= t.R) return none_.data();
+      int32_t* s = rows_.data() + static_cast<size_t>(g & 3) * static_cast<size_t>(n_);
+      if (held_[g & 3] != g) {
+        t.values.read(g, s);
+        held_[g & 3] = g;
+      }
+      return s;
+    }
+    int32_t n_ = 0;
+    int32_t held_[4] = {-1, -1, -1, -1};
+    std::vector<int32_t> rows_, none_;
+  };
+
+  ThinGrid& t_;
+  const int32_t R_, C_, N_, W_;
+  std::vector<uint64_t> zero_, interior_, span_, tmp_, tmp2_;
+  std::vector<uint16_t> zp_;
+  DistRow a_, b_;
+  BackRecords fwd_;
+  std::vector<uint32_t> rec_;
+  Values vals_;
+  uint8_t fill_[256], peel_[256], last_[256];
+};
+
+}  // namespace
+
+void vec_thin_grid(ThinGrid& t) {
+  Sweeps s(t);
+  s.run();
 }

@@ -242,6 +242,7 @@ void MESWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
     return;
   }
   res.weights = !weight.blank();
+  WHTTYP(type);
 
   st = 0;
   mescre_(grid, type, cell, origin, nrows, ncols, npolys, st);

@@ -194,6 +194,7 @@ void PUNWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
     return;
   }
   res.weights = !weight.blank();
+  WHTTYP(type);
 
   st = 0;
   celcre_(grid, type, cell, origin, nrows, ncols, background, nfeatures, st);

@@ -1,4 +1,7 @@
-// SALVIN worker: label points and PAT records from the data cells, then the PAT, BND and TIC.
+// SALVIN worker: the coverage's precision from the grid, label points and PAT records from the
+// data cells, then the PAT, BND and TIC.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +10,7 @@
 #include "mobase/mes.h"
 #include "mobase/temps.h"
 #include "mofeat/cover.h"
+#include "mofeat/precision.h"
 #include "mogridio/gread.h"
 #include "projectsys/prjcrs.h"
 #include "salvin/gpt.h"
@@ -56,17 +60,25 @@ void check_size(Fstr grid, Fstr cover, int32_t ktype) {
 
 void SALWRK(Fstr grid, Fstr cover, Fstr item, int32_t& status) {
   int32_t st = 0;
-  COVCRE(cover, mofeat::kCovNew, st);
-  if (st != 0) {
-    MESCHR(cover, LENCHR(cover), -1);
-    FATAL("Unable to create %1% output coverage file.", -1);
-  }
-
+  // The grid first: its window and cells decide the coverage's precision. Its points lie a
+  // cell apart; where single precision cannot keep them apart the coverage is double.
   // "NULL" and "#" name no item, like a blank argument.
   const int32_t want = pat_item_wanted(item) ? 1 : 0;
   int32_t type = 0;
   GPTOPN(grid, want, type, st);
   const int32_t ktype = want == 0 ? kPatPlain : (type == 1 ? kPatInteger : kPatFloat);
+  const GptBlock& g = gptcmn;
+  const double magnitude =
+      std::max({std::fabs(g.x0 - g.width / 2), std::fabs(g.x0 + (g.cols - 0.5) * g.width), std::fabs(g.y0 + g.height / 2),
+                std::fabs(g.y0 - (g.rows - 0.5) * g.height)});
+  int32_t precision = 0;
+  CPRCHO(cover, magnitude, std::min(g.width, g.height), precision);
+
+  COVCRE(cover, mofeat::kCovNew, st);
+  if (st != 0) {
+    MESCHR(cover, LENCHR(cover), -1);
+    FATAL("Unable to create %1% output coverage file.", -1);
+  }
   check_size(grid, cover, ktype);
 
   int32_t unit = 0;

@@ -59,6 +59,7 @@ bool next_arc() {
   }
   try {
     b.pts.resize(2 * static_cast<size_t>(n > 0 ? n : 0));
+    b.edge.resize(static_cast<size_t>(n > 0 ? n : 0));
   } catch (const std::bad_alloc&) {
     NONFTL("Cannot read input coverage ARC file.", -1);
     b.failure = -4;
@@ -69,12 +70,9 @@ bool next_arc() {
     double x, y;
     std::memcpy(&x, xy + 16 * static_cast<size_t>(i), 8);
     std::memcpy(&y, xy + 16 * static_cast<size_t>(i) + 8, 8);
-    // A vertex on the box's upper or right edge, where that is the grid's edge, moves inward,
-    // so that it falls in the last column or row instead of on the grid's edge.
-    if (x == b.box_xmax) x -= b.shift[0];
-    if (y == b.box_ymax) y -= b.shift[1];
-    b.pts[2 * static_cast<size_t>(i)] = static_cast<float>((x - b.origin[0]) / b.cell[0] + 1.0);
-    b.pts[2 * static_cast<size_t>(i) + 1] = static_cast<float>((y - b.origin[1]) / b.cell[1] + 1.0);
+    b.pts[2 * static_cast<size_t>(i)] = (x - b.origin[0]) / b.cell[0] + 1.0;
+    b.pts[2 * static_cast<size_t>(i) + 1] = (y - b.origin[1]) / b.cell[1] + 1.0;
+    b.edge[static_cast<size_t>(i)] = static_cast<uint8_t>((x == b.box_xmax ? 1 : 0) | (y == b.box_ymax ? 2 : 0));
   }
   b.vertex = 0;
   b.left = n > 1 ? n - 1 : 0;
@@ -93,20 +91,28 @@ void TOVRDS(int32_t* rec, int32_t& end) {
       }
       continue;
     }
-    const float* p = &b.pts[2 * static_cast<size_t>(b.vertex)];
+    const double* p = &b.pts[2 * static_cast<size_t>(b.vertex)];
+    const uint8_t edges = b.edge[static_cast<size_t>(b.vertex)] & b.edge[static_cast<size_t>(b.vertex) + 1];
     ++b.vertex;
     --b.left;
-    float x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
+    double x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
+    // A segment along the coverage box's right or top edge moves inward by a thousandth of a
+    // cell, into the column left of the edge or the row below it: the grid of the entire
+    // coverage ends just beyond the box there, and a box edge on a cell boundary would
+    // otherwise put the line into the extra column or row. Only segments along the edge move:
+    // moving a vertex would bend the lines that end there off the cell corners they pass.
+    if (edges & 1) x1 -= b.shift, x2 -= b.shift;
+    if (edges & 2) y1 -= b.shift, y2 -= b.shift;
     // Segments wholly outside the grid (a margin of one cell on the left and bottom sides),
     // of zero length, or with a coordinate that is not a number are dropped.
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) continue;
-    if ((x1 < 0.0f && x2 < 0.0f) || (x1 > b.xlim && x2 > b.xlim) || (y1 < 0.0f && y2 < 0.0f) ||
+    if ((x1 < 0.0 && x2 < 0.0) || (x1 > b.xlim && x2 > b.xlim) || (y1 < 0.0 && y2 < 0.0) ||
         (y1 > b.ylim && y2 > b.ylim))
       continue;
     if (x1 == x2 && y1 == y2) continue;
     TovSegment s;
-    if (y1 > y2 || (y1 == y2 && x1 < x2)) s = TovSegment{x1, y1, x2, y2, b.value};
-    else s = TovSegment{x2, y2, x1, y1, b.value};
+    if (y1 > y2 || (y1 == y2 && x1 < x2)) s = TovSegment{x1, y1, x2, y2, b.value, 0};
+    else s = TovSegment{x2, y2, x1, y1, b.value, 0};
     std::memcpy(rec, &s, sizeof s);
     end = 0;
     return;
@@ -124,9 +130,21 @@ int32_t TOVCMP(const int32_t* a, const int32_t* b) {
   return y != 0 ? y : x;
 }
 
+// The same order for the double-precision records of TOVRAN's own segments.
+int32_t TOVCMD(const int32_t* a, const int32_t* b) {
+  double ax, ay, bx, by;
+  std::memcpy(&ax, a, 8);
+  std::memcpy(&ay, a + 2, 8);
+  std::memcpy(&bx, b, 8);
+  std::memcpy(&by, b + 2, 8);
+  const int32_t y = static_cast<int32_t>(by > ay) - static_cast<int32_t>(by < ay);
+  const int32_t x = static_cast<int32_t>(ax > bx) - static_cast<int32_t>(ax < bx);
+  return y != 0 ? y : x;
+}
+
 void TOVWRS(const int32_t* rec) {
   int32_t st = 0;
-  BWRITE(tovscm.scratch, 5, rec, st);
+  BWRITE(tovscm.scratch, kTovWords, rec, st);
   if (st != 0) tovscm.write_failed = true;
 }
 
@@ -143,18 +161,11 @@ void TOVSRT(const int32_t& arc_unit, const int32_t& channel, const int32_t& type
   b.origin[1] = origin[1];
   b.cell[0] = cell[0];
   b.cell[1] = cell[1];
-  b.xlim = static_cast<float>(ncols + 1.0);
-  b.ylim = static_cast<float>(nrows + 1.0);
+  b.xlim = ncols + 1.0;
+  b.ylim = nrows + 1.0;
   b.box_xmax = box[2];
   b.box_ymax = box[3];
-  // The shift is a thousandth of a cell in each direction, and only where the box's edge lies
-  // on the grid's edge (in cell units as the sweep sees them): elsewhere it would only bend
-  // the lines that end there, so that a diagonal through cell corners crosses the cells it
-  // touches at a corner.
-  const bool right = static_cast<float>((box[2] - origin[0]) / cell[0] + 1.0) == static_cast<float>(ncols + 1.0);
-  const bool top = static_cast<float>((box[3] - origin[1]) / cell[1] + 1.0) == static_cast<float>(nrows + 1.0);
-  b.shift[0] = right ? cell[0] * static_cast<double>(0.001f) : 0.0;
-  b.shift[1] = top ? cell[1] * static_cast<double>(0.001f) : 0.0;
+  b.shift = 0.001;
   b.vertex = 0;
   b.left = 0;
   b.failure = 0;
@@ -165,13 +176,14 @@ void TOVSRT(const int32_t& arc_unit, const int32_t& channel, const int32_t& type
   try {
     b.arc.assign((static_cast<size_t>(mofeat::arc_words(b.maxpts)) + 1) / 2, 0);
     b.pts.reserve(2 * static_cast<size_t>(b.maxpts));
+    b.edge.reserve(static_cast<size_t>(b.maxpts));
   } catch (const std::bad_alloc&) {
     NONFTL("Cannot read input coverage ARC file.", -1);
     status = -4;
     return;
   }
   int32_t st = 0;
-  SRTFIL(TOVRDS, TOVCMP, TOVWRS, 5, 1000, st);
+  SRTFIL(TOVRDS, TOVCMD, TOVWRS, kTovWords, 1000, st);
   if (b.failure != 0) {
     status = b.failure;
   } else if (st != 0 || b.write_failed) {
@@ -182,4 +194,6 @@ void TOVSRT(const int32_t& arc_unit, const int32_t& channel, const int32_t& type
   b.arc.shrink_to_fit();
   b.pts.clear();
   b.pts.shrink_to_fit();
+  b.edge.clear();
+  b.edge.shrink_to_fit();
 }

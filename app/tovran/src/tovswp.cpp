@@ -29,7 +29,7 @@ namespace {
 
 // The column of an x' (truncated toward zero), kept within -1 .. ncols + 1 so that points far
 // outside the grid convert safely.
-int32_t column_of(float x, int32_t ncols) {
+int32_t column_of(double x, int32_t ncols) {
   double lim = static_cast<double>(ncols) + 1.0;
   double v = x;
   if (!(v > -1.0)) return -1;
@@ -45,42 +45,44 @@ double value_of(const TovSegment& s, int32_t type) {
   return static_cast<double>(f);
 }
 
-// Cohen-Sutherland clipping of a segment (cell-local coordinates) to the unit cell, in single
+// Cohen-Sutherland clipping of a segment (cell-local coordinates) to the unit cell, in double
 // precision. The clipped piece's length, 0 when the segment misses the cell or the piece lies
 // on the cell's upper edge (it belongs to the row above). Each round moves the first point
 // whose outcode is not 0 onto the first boundary its outcode names (left, right, below,
 // above): a side boundary b gives v + (b - u) * dv / du, a lower or upper one u + (b - v) *
-// du / dv. The round picks the operands of its formula first and evaluates one formula, without
-// branches on the boundary, since which one it is changes from cell to cell; the vector form
-// below does exactly the same in every lane.
-[[gnu::always_inline]] inline int32_t outcode(float u, float v) {
-  return (u < 0.0f) + 2 * (u > 1.0f) + 4 * (v < 0.0f) + 8 * (v > 1.0f);
+// du / dv. A segment through a cell's corner reaches the corner within rounding (about 1e-15
+// of its extent), so a cell it only touches there gets a length far below the tolerance. The
+// round picks the operands of its formula first and evaluates one formula, without branches
+// on the boundary, since which one it is changes from cell to cell; the vector form below does
+// exactly the same in every lane.
+[[gnu::always_inline]] inline int32_t outcode(double u, double v) {
+  return (u < 0.0) + 2 * (u > 1.0) + 4 * (v < 0.0) + 8 * (v > 1.0);
 }
 
-[[gnu::always_inline]] inline float clipped_length(float u1, float v1, float u2, float v2) {
+[[gnu::always_inline]] inline double clipped_length(double u1, double v1, double u2, double v2) {
   // Rounding can make a point clipped at a corner fall just outside again; after a few rounds
   // it is simply pulled onto the cell.
   for (int32_t round = 0;; ++round) {
     const int32_t c1 = outcode(u1, v1), c2 = outcode(u2, v2);
     if ((c1 | c2) == 0) break;
-    if ((c1 & c2) != 0) return 0.0f;
+    if ((c1 & c2) != 0) return 0.0;
     if (round == 8) {
-      u1 = std::clamp(u1, 0.0f, 1.0f);
-      v1 = std::clamp(v1, 0.0f, 1.0f);
-      u2 = std::clamp(u2, 0.0f, 1.0f);
-      v2 = std::clamp(v2, 0.0f, 1.0f);
+      u1 = std::clamp(u1, 0.0, 1.0);
+      v1 = std::clamp(v1, 0.0, 1.0);
+      u2 = std::clamp(u2, 0.0, 1.0);
+      v2 = std::clamp(v2, 0.0, 1.0);
       break;
     }
     const bool first = c1 != 0;
     const int32_t c = first ? c1 : c2;
-    const float u = first ? u1 : u2, v = first ? v1 : v2;
-    const float du = (first ? u2 : u1) - u, dv = (first ? v2 : v1) - v;
-    const float bu = (c & 1) ? 0.0f : 1.0f;  // the side boundary, when the point is beside
-    const float bv = (c & 4) ? 0.0f : 1.0f;  // the lower or upper boundary otherwise
+    const double u = first ? u1 : u2, v = first ? v1 : v2;
+    const double du = (first ? u2 : u1) - u, dv = (first ? v2 : v1) - v;
+    const double bu = (c & 1) ? 0.0 : 1.0;  // the side boundary, when the point is beside
+    const double bv = (c & 4) ? 0.0 : 1.0;  // the lower or upper boundary otherwise
     const bool side = (c & 3) != 0;
-    const float q = ((side ? bu - u : bv - v) * (side ? dv : du)) / (side ? du : dv);
-    const float moved = (side ? v : u) + q;
-    const float ru = side ? bu : moved, rv = side ? moved : bv;
+    const double q = ((side ? bu - u : bv - v) * (side ? dv : du)) / (side ? du : dv);
+    const double moved = (side ? v : u) + q;
+    const double ru = side ? bu : moved, rv = side ? moved : bv;
     if (first) {
       u1 = ru;
       v1 = rv;
@@ -89,8 +91,8 @@ double value_of(const TovSegment& s, int32_t type) {
       v2 = rv;
     }
   }
-  if (v1 == 1.0f && v2 == 1.0f) return 0.0f;
-  const float dv = v2 - v1, du = u2 - u1;
+  if (v1 == 1.0 && v2 == 1.0) return 0.0;
+  const double dv = v2 - v1, du = u2 - u1;
   return std::sqrt(dv * dv + du * du);
 }
 
@@ -100,68 +102,68 @@ double value_of(const TovSegment& s, int32_t type) {
 // The vector form is built for AVX2 whatever the build's base instruction set; it runs only
 // where the processor has it (have_avx2).
 #define TOV_AVX2 __attribute__((target("avx2")))
-// Clippings eight at a time, lane by lane the operations of clipped_length: every operation
-// is an exactly rounded single-precision one (no fused multiply-add), comparisons are
-// ordered, and a lane stops changing once it is decided. kGroups groups of eight go through
+// Clippings four at a time, lane by lane the operations of clipped_length: every operation
+// is an exactly rounded double-precision one (no fused multiply-add), comparisons are
+// ordered, and a lane stops changing once it is decided. kGroups groups of four go through
 // the rounds together, so that the chains of dependent operations overlap.
-constexpr int32_t kGroups = 3;
-constexpr int32_t kLanes = 8 * kGroups;
+constexpr int32_t kGroups = 4;
+constexpr int32_t kLanes = 4 * kGroups;
 
 // The outcode of a point as four comparison masks (all bits set where true).
 struct Code {
-  __m256 left, right, below, above;
+  __m256d left, right, below, above;
 };
 
 struct Lanes {
-  __m256 u1, v1, u2, v2;
-  __m256 live, missed;  // masks
-  Code c1, c2;          // the outcodes of this round
+  __m256d u1, v1, u2, v2;
+  __m256d live, missed;  // masks
+  Code c1, c2;           // the outcodes of this round
 };
 
-[[gnu::always_inline]] TOV_AVX2 inline Code code(__m256 u, __m256 v) {
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  return Code{_mm256_cmp_ps(u, zero, _CMP_LT_OQ), _mm256_cmp_ps(u, one, _CMP_GT_OQ), _mm256_cmp_ps(v, zero, _CMP_LT_OQ),
-              _mm256_cmp_ps(v, one, _CMP_GT_OQ)};
+[[gnu::always_inline]] TOV_AVX2 inline Code code(__m256d u, __m256d v) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  return Code{_mm256_cmp_pd(u, zero, _CMP_LT_OQ), _mm256_cmp_pd(u, one, _CMP_GT_OQ), _mm256_cmp_pd(v, zero, _CMP_LT_OQ),
+              _mm256_cmp_pd(v, one, _CMP_GT_OQ)};
 }
 
-[[gnu::always_inline]] TOV_AVX2 inline __m256 any(const Code& c) {
-  return _mm256_or_ps(_mm256_or_ps(c.left, c.right), _mm256_or_ps(c.below, c.above));
+[[gnu::always_inline]] TOV_AVX2 inline __m256d any(const Code& c) {
+  return _mm256_or_pd(_mm256_or_pd(c.left, c.right), _mm256_or_pd(c.below, c.above));
 }
 
 // a where the mask m is set, b elsewhere.
-[[gnu::always_inline]] TOV_AVX2 inline __m256 sel(__m256 m, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, m); }
+[[gnu::always_inline]] TOV_AVX2 inline __m256d sel(__m256d m, __m256d a, __m256d b) { return _mm256_blendv_pd(b, a, m); }
 
 // Decides the lanes whose points are both inside (done) or both beyond one boundary (missed).
 // True while a lane is left.
 [[gnu::always_inline]] TOV_AVX2 inline bool decide(Lanes& g) {
   const Code c1 = g.c1 = code(g.u1, g.v1), c2 = g.c2 = code(g.u2, g.v2);
-  const __m256 out = _mm256_or_ps(any(c1), any(c2));
-  const __m256 beyond = _mm256_or_ps(_mm256_or_ps(_mm256_and_ps(c1.left, c2.left), _mm256_and_ps(c1.right, c2.right)),
-                                     _mm256_or_ps(_mm256_and_ps(c1.below, c2.below), _mm256_and_ps(c1.above, c2.above)));
-  const __m256 reject = _mm256_and_ps(beyond, g.live);
-  g.missed = _mm256_or_ps(g.missed, reject);
-  g.live = _mm256_andnot_ps(reject, _mm256_and_ps(out, g.live));
-  return !_mm256_testz_ps(g.live, g.live);
+  const __m256d out = _mm256_or_pd(any(c1), any(c2));
+  const __m256d beyond = _mm256_or_pd(_mm256_or_pd(_mm256_and_pd(c1.left, c2.left), _mm256_and_pd(c1.right, c2.right)),
+                                      _mm256_or_pd(_mm256_and_pd(c1.below, c2.below), _mm256_and_pd(c1.above, c2.above)));
+  const __m256d reject = _mm256_and_pd(beyond, g.live);
+  g.missed = _mm256_or_pd(g.missed, reject);
+  g.live = _mm256_andnot_pd(reject, _mm256_and_pd(out, g.live));
+  return !_mm256_testz_pd(g.live, g.live);
 }
 
 // One round after decide: each live lane moves its first point that is outside onto a
 // boundary: the side one (left before right) when the point is beside the cell, the lower or
 // upper one otherwise.
 [[gnu::always_inline]] TOV_AVX2 inline void move(Lanes& g) {
-  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256d one = _mm256_set1_pd(1.0);
   const Code& c1 = g.c1;
   const Code& c2 = g.c2;
-  const __m256 first = any(c1);
-  const __m256 left = sel(first, c1.left, c2.left), below = sel(first, c1.below, c2.below);
-  const __m256 side = sel(first, _mm256_or_ps(c1.left, c1.right), _mm256_or_ps(c2.left, c2.right));
-  const __m256 u = sel(first, g.u1, g.u2), v = sel(first, g.v1, g.v2);
-  const __m256 du = _mm256_sub_ps(sel(first, g.u2, g.u1), u), dv = _mm256_sub_ps(sel(first, g.v2, g.v1), v);
-  const __m256 bu = _mm256_andnot_ps(left, one), bv = _mm256_andnot_ps(below, one);  // 0 or 1
-  const __m256 q = _mm256_div_ps(_mm256_mul_ps(sel(side, _mm256_sub_ps(bu, u), _mm256_sub_ps(bv, v)), sel(side, dv, du)),
-                                 sel(side, du, dv));
-  const __m256 moved = _mm256_add_ps(sel(side, v, u), q);
-  const __m256 ru = sel(side, bu, moved), rv = sel(side, moved, bv);
-  const __m256 m1 = _mm256_and_ps(g.live, first), m2 = _mm256_andnot_ps(first, g.live);
+  const __m256d first = any(c1);
+  const __m256d left = sel(first, c1.left, c2.left), below = sel(first, c1.below, c2.below);
+  const __m256d side = sel(first, _mm256_or_pd(c1.left, c1.right), _mm256_or_pd(c2.left, c2.right));
+  const __m256d u = sel(first, g.u1, g.u2), v = sel(first, g.v1, g.v2);
+  const __m256d du = _mm256_sub_pd(sel(first, g.u2, g.u1), u), dv = _mm256_sub_pd(sel(first, g.v2, g.v1), v);
+  const __m256d bu = _mm256_andnot_pd(left, one), bv = _mm256_andnot_pd(below, one);  // 0 or 1
+  const __m256d q = _mm256_div_pd(_mm256_mul_pd(sel(side, _mm256_sub_pd(bu, u), _mm256_sub_pd(bv, v)), sel(side, dv, du)),
+                                  sel(side, du, dv));
+  const __m256d moved = _mm256_add_pd(sel(side, v, u), q);
+  const __m256d ru = sel(side, bu, moved), rv = sel(side, moved, bv);
+  const __m256d m1 = _mm256_and_pd(g.live, first), m2 = _mm256_andnot_pd(first, g.live);
   g.u1 = sel(m1, ru, g.u1);
   g.v1 = sel(m1, rv, g.v1);
   g.u2 = sel(m2, ru, g.u2);
@@ -169,10 +171,10 @@ struct Lanes {
 }
 
 // x within 0 .. 1 where the mask m is set (as std::clamp: below 0 gives 0, then above 1 gives 1).
-[[gnu::always_inline]] TOV_AVX2 inline __m256 clamp(__m256 m, __m256 x) {
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  const __m256 t = sel(_mm256_cmp_ps(x, zero, _CMP_LT_OQ), zero, x);
-  return sel(m, sel(_mm256_cmp_ps(one, t, _CMP_LT_OQ), one, t), x);
+[[gnu::always_inline]] TOV_AVX2 inline __m256d clamp(__m256d m, __m256d x) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d t = sel(_mm256_cmp_pd(x, zero, _CMP_LT_OQ), zero, x);
+  return sel(m, sel(_mm256_cmp_pd(one, t, _CMP_LT_OQ), one, t), x);
 }
 
 // The ninth round pulls the points of the lanes still live onto the cell.
@@ -181,18 +183,18 @@ struct Lanes {
   g.v1 = clamp(g.live, g.v1);
   g.u2 = clamp(g.live, g.u2);
   g.v2 = clamp(g.live, g.v2);
-  g.live = _mm256_setzero_ps();
+  g.live = _mm256_setzero_pd();
 }
 
-TOV_AVX2 void clip_lanes(const float* pu1, const float* pv1, const float* pu2, const float* pv2, float* out) {
+TOV_AVX2 void clip_lanes(const double* pu1, const double* pv1, const double* pu2, const double* pv2, double* out) {
   Lanes g[kGroups];
   for (int32_t j = 0; j < kGroups; ++j) {
-    g[j].u1 = _mm256_loadu_ps(pu1 + 8 * j);
-    g[j].v1 = _mm256_loadu_ps(pv1 + 8 * j);
-    g[j].u2 = _mm256_loadu_ps(pu2 + 8 * j);
-    g[j].v2 = _mm256_loadu_ps(pv2 + 8 * j);
-    g[j].live = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    g[j].missed = _mm256_setzero_ps();
+    g[j].u1 = _mm256_loadu_pd(pu1 + 4 * j);
+    g[j].v1 = _mm256_loadu_pd(pv1 + 4 * j);
+    g[j].u2 = _mm256_loadu_pd(pu2 + 4 * j);
+    g[j].v2 = _mm256_loadu_pd(pv2 + 4 * j);
+    g[j].live = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    g[j].missed = _mm256_setzero_pd();
   }
   for (int32_t round = 0;; ++round) {
     bool left = false;
@@ -207,12 +209,12 @@ TOV_AVX2 void clip_lanes(const float* pu1, const float* pv1, const float* pu2, c
 #pragma GCC unroll 4
     for (int32_t j = 0; j < kGroups; ++j) move(g[j]);
   }
-  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256d one = _mm256_set1_pd(1.0);
   for (int32_t j = 0; j < kGroups; ++j) {
-    const __m256 edge = _mm256_and_ps(_mm256_cmp_ps(g[j].v1, one, _CMP_EQ_OQ), _mm256_cmp_ps(g[j].v2, one, _CMP_EQ_OQ));
-    const __m256 dv = _mm256_sub_ps(g[j].v2, g[j].v1), du = _mm256_sub_ps(g[j].u2, g[j].u1);
-    const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dv, dv), _mm256_mul_ps(du, du)));
-    _mm256_storeu_ps(out + 8 * j, _mm256_andnot_ps(_mm256_or_ps(edge, g[j].missed), length));
+    const __m256d edge = _mm256_and_pd(_mm256_cmp_pd(g[j].v1, one, _CMP_EQ_OQ), _mm256_cmp_pd(g[j].v2, one, _CMP_EQ_OQ));
+    const __m256d dv = _mm256_sub_pd(g[j].v2, g[j].v1), du = _mm256_sub_pd(g[j].u2, g[j].u1);
+    const __m256d length = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dv, dv), _mm256_mul_pd(du, du)));
+    _mm256_storeu_pd(out + 4 * j, _mm256_andnot_pd(_mm256_or_pd(edge, g[j].missed), length));
   }
 }
 #undef TOV_AVX2
@@ -231,12 +233,12 @@ Derived derive(const TovSegment& s, int32_t type, int32_t ncols) {
   d.value = value_of(s, type);
   d.first = std::max(column_of(std::min(s.ux, s.lx), ncols), 1);
   d.last = std::min(column_of(std::max(s.ux, s.lx), ncols), ncols);
-  const double dx = static_cast<double>(s.ux) - s.lx, dy = static_cast<double>(s.uy) - s.ly;
+  const double dx = s.ux - s.lx, dy = s.uy - s.ly;
   d.slope = dy == 0.0 ? 0.0 : dx / dy;
-  // The single-precision clipping places a crossing within about 5e-7 of the segment's extent
-  // (in cells) of its exact place; eight times that margin keeps every cell the clipping can
-  // reach in the columns measured.
-  d.slack = 4e-6 * (std::max(std::fabs(dx), std::fabs(dy)) + 2.0);
+  // The clipping places a crossing within about 1e-15 of the segment's extent (in cells) of
+  // its exact place; a margin far above that keeps every cell the clipping can reach in the
+  // columns measured.
+  d.slack = 1e-9 * (std::max(std::fabs(dx), std::fabs(dy)) + 2.0);
   return d;
 }
 
@@ -249,8 +251,8 @@ void row_columns(const TovSegment& s, const Derived& d, int64_t r, int32_t& firs
     xa = s.ux;
     xb = s.lx;
   } else {
-    double ylo = std::max(static_cast<double>(s.ly), static_cast<double>(r));
-    double yhi = std::min(static_cast<double>(s.uy), static_cast<double>(r) + 1.0);
+    double ylo = std::max(s.ly, static_cast<double>(r));
+    double yhi = std::min(s.uy, static_cast<double>(r) + 1.0);
     xa = s.lx + (ylo - s.ly) * d.slope;
     xb = s.lx + (yhi - s.ly) * d.slope;
   }
@@ -272,7 +274,7 @@ constexpr int32_t kPairs = 1024;
 constexpr int32_t kShort = 4;  // pieces written at once
 static_assert(kPairs <= static_cast<int32_t>(kCelBatch), "the row buffer keeps room for a batch");
 struct PairBlock {
-  alignas(32) float u1[kPairs], v1[kPairs], u2[kPairs], v2[kPairs], length[kPairs];
+  alignas(32) double u1[kPairs], v1[kPairs], u2[kPairs], v2[kPairs], length[kPairs];
   int32_t col[kPairs];
   int32_t slot[kPairs];
   int32_t n = 0;
@@ -295,7 +297,7 @@ bool add_pairs(PairBlock& p, CelRowBlock& b, const TovDerived* derived) {
   size_t added = 0;
   bool ok = true;
   for (int32_t k = 0; k < n; ++k) {
-    const float length = p.length[k];
+    const float length = static_cast<float>(p.length[k]);
     const int32_t col = p.col[k];
     if (!(length > b.tolerance) || col < 1 || col > b.ncols) continue;
     CelCell& c = b.cells[col - 1];
@@ -413,7 +415,7 @@ class Sweep {
 // end of the segments: the grid would silently miss them.
 bool Sweep::read_ahead() {
   int32_t end = 0;
-  BREAD(unit_, 5, reinterpret_cast<int32_t*>(&ahead_), end);
+  BREAD(unit_, kTovWords, reinterpret_cast<int32_t*>(&ahead_), end);
   have_ = end == 0;
   if (end >= 0) return true;
   NONFTL("Unable to sort the line segments.", -1);
@@ -427,11 +429,11 @@ bool Sweep::enter(int64_t r, std::vector<Activation>* acts) {
   TovActiveBlock& a = *active_;
   if (jumped_) {
     mobase::map_each(a.map, kTovMapWords, [&](int32_t s) {
-      if (static_cast<double>(a.seg[s].ly) > static_cast<double>(r) + 1.0) mobase::map_set(a.map, s, false);
+      if (a.seg[s].ly > static_cast<double>(r) + 1.0) mobase::map_set(a.map, s, false);
     });
     jumped_ = false;
   }
-  while (have_ && static_cast<double>(ahead_.uy) >= static_cast<double>(r)) {
+  while (have_ && ahead_.uy >= static_cast<double>(r)) {
     const int32_t slot = mobase::map_low(a.map, kTovMapWords);
     if (slot == 0) {
       NONFTL("Segment scratch space full./&Regrid with a narrower grid.", -1);
@@ -451,7 +453,7 @@ bool Sweep::enter(int64_t r, std::vector<Activation>* acts) {
 void Sweep::leave(int64_t r) {
   TovActiveBlock& a = *active_;
   mobase::map_each(a.map, kTovMapWords, [&](int32_t s) {
-    if (static_cast<double>(a.seg[s].ly) > static_cast<double>(r)) mobase::map_set(a.map, s, false);
+    if (a.seg[s].ly > static_cast<double>(r)) mobase::map_set(a.map, s, false);
   });
 }
 
@@ -462,7 +464,7 @@ bool Sweep::start() {
   if (!read_ahead()) return false;
   r_ = nrows_;
   if (have_) {
-    double top = std::trunc(static_cast<double>(ahead_.uy));
+    double top = std::trunc(ahead_.uy);
     if (top > static_cast<double>(nrows_))
       r_ = top > 4.0e18 ? int64_t{4000000000000000000} : static_cast<int64_t>(top);
   }
@@ -472,7 +474,7 @@ bool Sweep::start() {
     // Next row: where the next segment enters, but not below the grid's top row.
     int64_t next = nrows_;
     if (have_) {
-      double t = std::trunc(static_cast<double>(ahead_.uy));
+      double t = std::trunc(ahead_.uy);
       if (t > static_cast<double>(next)) next = static_cast<int64_t>(t);
     }
     if (next >= r_) next = r_ - 1;
@@ -523,7 +525,7 @@ bool Sweep::measure(Strip& st, int64_t j) {
       a.seg[e.slot] = e.seg;
       a.derived[e.slot] = e.d;
     }
-    const float rowf = static_cast<float>(r);
+    const double rowf = static_cast<double>(r);
     bool ok = true;
     mobase::map_each(a.map, kTovMapWords, [&](int32_t s) {
       if (!ok) return;
@@ -533,7 +535,7 @@ bool Sweep::measure(Strip& st, int64_t j) {
       if (first < last) row_columns(seg, d, r, first, last);
       first = std::max(first, st.c0);
       last = std::min(last, st.c1);
-      const float v1 = seg.uy - rowf, v2 = seg.ly - rowf;
+      const double v1 = seg.uy - rowf, v2 = seg.ly - rowf;
       for (int32_t c = first; c <= last;) {
         if (p.n > kPairs - kShort && !add_pairs(p, row, a.derived)) {
           ok = false;
@@ -545,7 +547,7 @@ bool Sweep::measure(Strip& st, int64_t j) {
         const int32_t k = p.n, keep = std::min(last - c + 1, kShort);
         for (int32_t q = 0; q < kShort; ++q) {
           const int32_t col = c + std::min(q, keep - 1);
-          const float colf = static_cast<float>(col);
+          const double colf = static_cast<double>(col);
           p.u1[k + q] = seg.ux - colf;
           p.v1[k + q] = v1;
           p.u2[k + q] = seg.lx - colf;
@@ -556,7 +558,7 @@ bool Sweep::measure(Strip& st, int64_t j) {
         p.n = k + keep;
         c += keep;
       }
-      if (static_cast<double>(seg.ly) > static_cast<double>(r)) mobase::map_set(a.map, s, false);
+      if (seg.ly > static_cast<double>(r)) mobase::map_set(a.map, s, false);
     });
     // The slots freed above keep their records until the next row's activation, after the
     // pieces have been added.
@@ -742,16 +744,17 @@ bool Sweep::threaded(int32_t& status) {
 
 void tovswp_strips(int32_t n) { forced_strips = n; }
 
-void TOVCEL(const float upper[2], const float lower[2], const float& col, const float& row,
+void TOVCEL(const double upper[2], const double lower[2], const double& col, const double& row,
             const double& value, int32_t& status) {
   status = 0;
-  float length = clipped_length(upper[0] - col, upper[1] - row, lower[0] - col, lower[1] - row);
+  const float length =
+      static_cast<float>(clipped_length(upper[0] - col, upper[1] - row, lower[0] - col, lower[1] - row));
   int32_t st = 0;
   celadd_(static_cast<int32_t>(col), length, value, st);
   if (st != 0) status = -1;
 }
 
-void tovclp(const float* u1, const float* v1, const float* u2, const float* v2, float* length, int32_t n,
+void tovclp(const double* u1, const double* v1, const double* u2, const double* v2, double* length, int32_t n,
             bool vector) {
   int32_t k = 0;
 #if defined(__x86_64__)
@@ -759,8 +762,8 @@ void tovclp(const float* u1, const float* v1, const float* u2, const float* v2, 
     for (; k + kLanes <= n; k += kLanes) clip_lanes(u1 + k, v1 + k, u2 + k, v2 + k, length + k);
     if (k < n) {
       // The last few through a padded block (the padding, a point at the origin, is inside).
-      alignas(32) float a[kLanes] = {}, b[kLanes] = {}, c[kLanes] = {}, d[kLanes] = {}, out[kLanes];
-      const size_t bytes = 4 * static_cast<size_t>(n - k);
+      alignas(32) double a[kLanes] = {}, b[kLanes] = {}, c[kLanes] = {}, d[kLanes] = {}, out[kLanes];
+      const size_t bytes = 8 * static_cast<size_t>(n - k);
       std::memcpy(a, u1 + k, bytes);
       std::memcpy(b, v1 + k, bytes);
       std::memcpy(c, u2 + k, bytes);

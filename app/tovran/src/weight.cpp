@@ -1,6 +1,7 @@
 // Weight table: opened once, sorted on CODE into a temporary table, searched per lookup.
 #include "tovran/weight.h"
 
+#include <limits>
 #include <vector>
 
 #include "mobase/lun.h"
@@ -93,14 +94,39 @@ void WHTOPN(Fstr name, int32_t& status) {
   status = 0;
 }
 
+void WHTTYP(const int32_t& type) { whtcmn.type = type == 2 ? 2 : 1; }
+
 void WHTGET(const double& code, double& weight) {
   weight = 0;
   if (whtcmn.handle == 0) return;
-  int32_t found = 0, rec = 0;
-  INFBIN(whtcmn.handle, whtcmn.code, code, found, rec);
-  if (!found) return;
   std::vector<int32_t> buf(static_cast<size_t>(whtcmn.reclen / 4 + 1), 0);
   int32_t st = 0;
+  // A code as the grid holds it; a CODE that does not decode counts as below every code.
+  const bool single = whtcmn.type == 2;
+  auto in_grid = [single](double v) { return single ? static_cast<double>(static_cast<float>(v)) : v; };
+  auto key = [&](int32_t r) {
+    int32_t s = 0;
+    double v = 0;
+    INFGET(whtcmn.handle, r, buf.data(), s);
+    if (s == 0) {
+      Ftext<320> text;
+      INFDEC(buf.data(), whtcmn.code, v, text, s);
+    }
+    return s == 0 ? in_grid(v) : -std::numeric_limits<double>::infinity();
+  };
+  // Binary search of the copy sorted on CODE for the first record whose code is not below the
+  // code asked for (rounding to single precision keeps the order).
+  const double want = in_grid(code);
+  int32_t lo = 1, hi = whtcmn.nrec + 1;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (key(mid) < want)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo > whtcmn.nrec || key(lo) != want) return;
+  const int32_t rec = lo;
   INFGET(whtcmn.handle, rec, buf.data(), st);
   if (st == 0) {
     Ftext<320> text;

@@ -77,7 +77,7 @@ int32_t write_bnd(CoverRef& ref, const double* box) {
   for (int i = 0; i < 4; ++i)
     if (!std::isfinite(box[i])) return kBadCoord;
   if (!ref.exists) {
-    int32_t st = start_pending(ref, session().new_precision, false);
+    int32_t st = start_pending(ref, new_precision(), false);
     if (st != kOk) return st;
   } else if (!ref.pending && ref.precision == 0) {
     return kRefused;

@@ -164,7 +164,7 @@ void COVCRE(Fstr cover, const int32_t& mode, int32_t& status) {
     status = kRefused;
     return;
   }
-  status = start_pending(ref, session().new_precision, mode == mofeat::kCovReplace);
+  status = start_pending(ref, new_precision(), mode == mofeat::kCovReplace);
   if (status == kOk) writer().cover = ref.final;
 }
 
@@ -342,7 +342,7 @@ void CMODE1(Fstr source) {
 
 void CCREAT(Fstr cover, int32_t& status) {
   WriterBlock& w = writer();
-  int32_t precision = session().new_precision;
+  int32_t precision = new_precision();
   if (w.derive) {
     int32_t rule = session().derived_precision;
     if (rule == 1 || rule == 2) {

@@ -400,7 +400,7 @@ int32_t open_feature(FKind kind, int32_t member, Fstr cover, const std::string& 
   if (!create && access != 1 && access != 2) return kRefused;
   if (create) {
     if (!ref.exists) {
-      int32_t st = start_pending(ref, session().new_precision, false);
+      int32_t st = start_pending(ref, new_precision(), false);
       if (st != kOk) return st;
     } else if (!ref.pending && ref.precision == 0) {
       return kRefused;  // a directory that is no coverage

@@ -20,6 +20,8 @@ struct SessionBlock {
   bool initialised = false;                 // FEATINIT has run
 };
 SessionBlock& session();
+// The precision of coverages created from nothing: CPRSET's choice, else the session's.
+int32_t new_precision();
 
 // Slot block: the routines registered in the feature slots.
 struct SlotBlock {

@@ -44,7 +44,7 @@ void TOLSET(Fstr cover, const int32_t& kind, const double& tolerance, int32_t& s
     return;
   }
   if (!ref.exists) {
-    if ((status = start_pending(ref, session().new_precision, false)) != kOk) return;
+    if ((status = start_pending(ref, new_precision(), false)) != kOk) return;
   } else if (!ref.pending && ref.precision == 0) {
     status = kRefused;
     return;

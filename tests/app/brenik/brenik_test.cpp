@@ -24,13 +24,7 @@ namespace {
 const std::string kBin = MORVANE_BIN_DIR;
 const std::string kZemhome = std::string(MORVANE_BIN_DIR) + "/../zemhome";
 
-std::string last_line(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty()) last = line;
-  return last;
-}
+using testchild::last_line;
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -141,7 +135,10 @@ TEST(BrenikRun, OldSample) {
   // A landmark coverage named with the OLD layout makes nothing.
   Result r = w.shell("BRENIK old.etk roads marks");
   EXPECT_EQ(last_line(r.out), "AOK") << r.out << r.err;
+  // Six decimals of coordinates near 122 need double precision, and the choice is reported.
   EXPECT_NE(r.out.find("Reading ETAK records...\n"
+                       "Coverage roads is kept in double precision: in single precision its coordinates near 122.6 "
+                       "would not stay 1e-06 apart.\n"
                        "6  ETAK records were read\n"
                        "2  ARC records were written\n"
                        "3  ACODE records were written\n"
@@ -149,7 +146,7 @@ TEST(BrenikRun, OldSample) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(w.dump("roads"),
-            "coverage roads single\n"
+            "coverage roads double\n"
             "  arc 1 id 1 from 0 to 0 left 0 right 0\n"
             "    -122.1 37.1\n"
             "    -122.15 37.15\n"
@@ -295,12 +292,6 @@ TEST(BrenikRun, RecordHandling) {
        0},
       {"an arc keeps 500 points and warns once per shape record that overflows", many_shapes(), "",
        {"52  ETAK records were read\n1  ARC records were written\n"}, {"    -55 3\n    -2 2\n  tic"}, {}, 5},
-      {"S and A records without their D are skipped; no arc of 0 points",
-       lines({"HEADER  C", s_old("000001", {1, 1}), "A 000001ADDR"}), "",
-       {"WARNING ETAK record 2 has no D record of its key and is skipped\n",
-        "WARNING ETAK record 3 has no D record of its key and is skipped\n",
-        "3  ETAK records were read\n0  ARC records were written\n0  ACODE records were written\n"},
-       {}, {"  rows\nend"}, 2},
       {"orphans between two arcs go to neither",
        lines({"HEADER  C", d_old("000001", "ONE", 1, 1, 2, 2), s_old("000002", {7, 7}), "A 000002ORPHAN",
               d_old("000003", "THREE", 3, 3, 4, 4)}),
@@ -337,6 +328,23 @@ TEST(BrenikRun, RecordHandling) {
     std::string a = w.dump("roads.acode");
     for (const auto& t : c.acode) EXPECT_NE(a.find(t), std::string::npos) << t << "\n--- in ---\n" << a;
   }
+}
+
+// Six decimals of coordinates near 122: in single precision 122.312345 and 122.312346 are one
+// number; the coverage is double, says so, and keeps them apart.
+TEST(BrenikRun, SixDecimalsStayApart) {
+  Workspace w;
+  w.file("in.etk", lines({"HEADER  C", d_old("000001", "ONE", 122.312345, 37.5, 122.312346, 37.500001)}));
+  Result r = w.shell("BRENIK in.etk roads");
+  EXPECT_EQ(last_line(r.out), "AOK") << r.out << r.err;
+  EXPECT_NE(r.out.find("Coverage roads is kept in double precision: in single precision its coordinates near "
+                       "122.312346 would not stay 1e-06 apart.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(w.dump("roads").find("coverage roads double\n  arc 1 id 1 from 0 to 0 left 0 right 0\n"
+                                 "    -122.312345 37.5\n    -122.312346 37.500001\n"),
+            std::string::npos)
+      << w.dump("roads");
 }
 
 TEST(BrenikRun, LandmarkNumbersFollowTheFile) {
@@ -402,12 +410,29 @@ TEST(BrenikRun, MalformedInputsFailCleanly) {
       {"missing header", d1 + d1, "", "The first ETAK record is not a header record\n", ""},
       {"only a header", head_old, "", "The ETAK file holds no records after its header\n",
        "1  ETAK records were read\n0  ARC records were written\n"},
+      // Records that all lack their D record hold no records to import either.
+      {"only records without their D", lines({"HEADER  C", s_old("000001", {1, 1}), "A 000001ADDR"}), "",
+       "WARNING ETAK record 2 has no D record of its key and is skipped\n"
+       "WARNING ETAK record 3 has no D record of its key and is skipped\n"
+       "The ETAK file holds no D records\n",
+       "3  ETAK records were read\n0  ARC records were written\n0  ACODE records were written\n"},
+      // A blank coordinate field is malformed, whether or not the line goes on after it.
+      {"blank coordinate of a segment", head_old + d1 + put(d_old("000002", "ELM", 1, 1, 2, 2), 71, std::string(11, ' ')) + "\n",
+       "", "ETAK record 3 has a blank coordinate\n", ""},
+      {"blank coordinate of a segment, the line cut after it",
+       head_old + put(d_old("000002", "ELM", 1, 1, 2, 2), 54, std::string(11, ' ')).substr(0, 92) + "\n", "",
+       "ETAK record 2 has a blank coordinate\n", ""},
+      {"blank y of a shape point", head_old + d1 + put(s_old("000001", {1.5, 1.5, 1.7, 1.7}), 45, std::string(11, ' ')) + "\n",
+       "", "ETAK record 3 has a blank coordinate\n", ""},
+      {"blank landmark coordinates",
+       "DIMEHDR X\n" + d_dime("00000001", "MAIN", 1, 1, 2, 2) + "\n" + put(landmark("00000002", "X", 1, 1), 66, std::string(22, ' ')) + "\n",
+       "marks", "ETAK record 3 has a blank coordinate\n", ""},
       {"short segment record", head_old + d1 + "D 000002ELM ST                             122.500000\n", "",
        "ETAK record 3 is too short\n", "3  ETAK records were read\n1  ARC records were written\n"},
       {"non-numeric coordinate", head_old + d1 + put(d_old("000002", "ELM", 1, 1, 2, 2), 54, "  37.5N    ") + "\n", "",
        "Invalid number in ETAK record 3\n", ""},
-      {"coordinate beyond what the coverage holds",
-       head_old + put(d_old("000002", "ELM", 1, 1, 2, 2), 43, "    1.0E+99") + "\n", "",
+      {"coordinate beyond every number",
+       head_old + put(d_old("000002", "ELM", 1, 1, 2, 2), 43, "   1.0E+999") + "\n", "",
        "Invalid number in ETAK record 2\n", ""},
       {"non-numeric shape field", head_old + d1 + put(s_old("000001", {1.5, 1.5}), 56, "    bad    ") + "\n", "",
        "Invalid number in ETAK record 3\n", ""},
@@ -469,8 +494,8 @@ TEST(BrenikRun, OutputFailuresFailCleanly) {
     EXPECT_EQ(last_line(r.out), "ERROR");
     EXPECT_EQ(w.dump("roads") + w.dump("roads.acode"), before);
   }
-  // An existing landmark coverage (or the line coverage itself) refuses the run before any
-  // output is made; the existing coverage and its tables stay.
+  // An existing landmark coverage (or the line coverage itself) stops the landmarks only: the
+  // line coverage and its codes are made, the existing coverage and its tables stay.
   for (const char* lm : {"marks", "main"}) {
     SCOPED_TRACE(lm);
     Workspace w;
@@ -478,10 +503,15 @@ TEST(BrenikRun, OutputFailuresFailCleanly) {
     ASSERT_EQ(last_line(w.shell("BRENIK dime.etk other marks").out), "AOK");
     std::string before = w.dump("marks") + w.dump("marks.pcode");
     Result r = w.shell(std::string("BRENIK dime.etk main ") + lm);
-    EXPECT_NE(r.out.find("Cannot create landmark coverage\n"), std::string::npos) << r.out;
-    EXPECT_EQ(last_line(r.out), "ERROR");
-    EXPECT_FALSE(exists(w.dir / "main"));
-    EXPECT_EQ(w.dump("main.acode"), "<no dump>");
+    EXPECT_NE(r.out.find("Cannot create landmark coverage\nCoverage " + std::string(lm) +
+                         " exists already: no landmarks are written.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("1  ARC records were written\n"), std::string::npos) << r.out;
+    EXPECT_EQ(last_line(r.out), "AOK");
+    EXPECT_NE(w.dump("main").find("    -122.33 37.33\n"), std::string::npos);
+    EXPECT_NE(w.dump("main.acode").find("MAIN-ID"), std::string::npos);
+    EXPECT_EQ(w.dump("main.pcode"), "<no dump>");
     EXPECT_EQ(w.dump("marks") + w.dump("marks.pcode"), before);
   }
 }

@@ -1,5 +1,6 @@
 // The cell bits of a band: rows taken from cells of 8, 16 and 32 bits, the neighbours of a
-// cell, and the visits in scan order, the live ones included.
+// cell, and the visits in scan order, the live ones included; plain rows of bits made from
+// bytes and from values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,30 @@ TEST(KorvelVecBits, RowsTakeTheCellsThatAreNotZero) {
     check_take<uint8_t>(rng, cols);
     check_take<uint16_t>(rng, cols);
     check_take<uint32_t>(rng, cols);
+  }
+}
+
+TEST(KorvelVecBits, PlainRowsFromBytesAndValues) {
+  std::mt19937 rng(12);
+  for (int32_t n : {1, 7, 8, 9, 63, 64, 65, 127, 128, 130, 1001}) {
+    SCOPED_TRACE(n);
+    const int32_t words = vbits::words_for(n) + 1;
+    for (int32_t round = 0; round < 10; ++round) {
+      std::vector<uint8_t> bytes(static_cast<size_t>(n));
+      std::vector<int32_t> values(static_cast<size_t>(n));
+      for (int32_t c = 0; c < n; ++c) {
+        const uint32_t r = rng() % 6;
+        bytes[static_cast<size_t>(c)] = r == 0 ? 0x80 : r == 1 ? 1 : r == 2 ? 0xff : 0;
+        values[static_cast<size_t>(c)] = r == 0 ? -2147483647 : r == 1 ? 0 : r == 2 ? -5 : static_cast<int32_t>(rng());
+      }
+      std::vector<uint64_t> a(static_cast<size_t>(words), ~uint64_t{0}), b(a);
+      vbits::from_bytes(a.data(), words, bytes.data(), n);
+      vbits::from_values(b.data(), words, values.data(), n, [](int32_t x) { return x > 0; });
+      for (int32_t c = 0; c < 64 * words; ++c) {
+        ASSERT_EQ(vbits::test(a.data(), c), c < n && bytes[static_cast<size_t>(c)] != 0) << c;
+        ASSERT_EQ(vbits::test(b.data(), c), c < n && values[static_cast<size_t>(c)] > 0) << c;
+      }
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -43,6 +45,60 @@ std::vector<int32_t> cells_of(const std::vector<std::string>& rows) {
       else
         throw std::invalid_argument("bad cell character");
     }
+  return v;
+}
+
+std::vector<int32_t> generated(uint32_t seed, int32_t rows, int32_t cols, int32_t kind) {
+  std::mt19937 g(seed);
+  std::vector<int32_t> v(static_cast<size_t>(rows) * cols, 0);
+  if (kind == kNoise) {
+    for (int32_t& x : v) x = g() % 10 < 4 ? static_cast<int32_t>(1 + g() % 9) : 0;
+    return v;
+  }
+  auto at = [&](int32_t r, int32_t c) -> int32_t& { return v[static_cast<size_t>(r) * cols + c]; };
+  if (kind == kStaircases) {
+    for (int32_t k = 0, count = rows * cols / 400; k < count; ++k) {
+      const int32_t value = static_cast<int32_t>(1 + g() % 50);
+      const int32_t across = g() % 2 ? 1 : -1, wide = 1 + g() % 3, high = 1 + g() % 3;
+      int32_t r = g() % rows, c = g() % cols;
+      for (int32_t step = 0, steps = 3 + g() % 40; step < steps; ++step) {
+        for (int32_t i = 0; i < wide && r < rows && c >= 0 && c < cols; ++i, c += across) at(r, c) = value;
+        c -= across;
+        for (int32_t i = 0; i < high && r < rows && c >= 0 && c < cols; ++i) at(r++, c) = value;
+        c += across;
+      }
+    }
+    return v;
+  }
+  const int32_t count = kind == 0 ? rows * cols / 300 : rows * cols / 600;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t value = kind == 2 && g() % 10 == 0 ? -5 : static_cast<int32_t>(1 + g() % 50);
+    if (kind == 0) {
+      static const int32_t dirs[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
+      const int32_t* d = dirs[g() % 4];
+      int32_t r = g() % rows, c = g() % cols;
+      for (int32_t i = 0, l = 2 + g() % 200; i < l && r < rows && c >= 0 && c < cols; ++i, r += d[0], c += d[1])
+        at(r, c) = value;
+      continue;
+    }
+    const double h = (1 + g() % 10) / 2.0;
+    const double x1 = g() % cols, y1 = g() % rows;
+    const double x2 = x1 + static_cast<double>(g() % 201) - 100, y2 = y1 + static_cast<double>(g() % 201) - 100;
+    const double dx = x2 - x1, dy = y2 - y1, l2 = std::max(1.0, dx * dx + dy * dy);
+    const int32_t r0 = std::max(0, static_cast<int32_t>(std::min(y1, y2) - h - 1));
+    const int32_t r1 = std::min(rows - 1, static_cast<int32_t>(std::max(y1, y2) + h + 1));
+    const int32_t c0 = std::max(0, static_cast<int32_t>(std::min(x1, x2) - h - 1));
+    const int32_t c1 = std::min(cols - 1, static_cast<int32_t>(std::max(x1, x2) + h + 1));
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c) {
+        const double t = std::clamp(((c - x1) * dx + (r - y1) * dy) / l2, 0.0, 1.0);
+        const double px = x1 + t * dx - c, py = y1 + t * dy - r;
+        if (px * px + py * py <= h * h) at(r, c) = value;
+      }
+  }
+  if (kind == 2)
+    for (int32_t& x : v)
+      if (g() % 20 == 0) x = kGridEmptyInt;
   return v;
 }
 

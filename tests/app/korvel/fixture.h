@@ -29,6 +29,17 @@ std::vector<int32_t> cells_of(const std::vector<std::string>& rows);
 void write_grid(const std::string& name, int32_t rows, int32_t cols, const std::vector<int32_t>& values,
                 double cell = 1, double x = 0, double y = 0);
 void write_grid(const std::string& name, const std::vector<std::string>& rows, double cell = 1);
+// Generated cell values of rows x cols cells (row-major, top row first), with integer
+// geometry only (no library mathematics, so the cells are the same on every machine):
+//   kStrokesThin   one-cell-wide lines in the eight directions, crossing and touching;
+//   kStrokesWide   strokes 1 to 10 cells wide in any direction;
+//   kStrokesHoles  as kStrokesWide, with NODATA cells and negative values;
+//   kNoise         every cell a line cell with odds of four in ten;
+//   kStaircases    lines of four-connected steps (runs of 1 to 3 cells across, then down),
+//                  crossing and touching.
+// Line cells take values 1 to 50 (1 to 9 for noise), the background 0.
+enum GeneratedKind : int32_t { kStrokesThin = 0, kStrokesWide = 1, kStrokesHoles = 2, kNoise = 3, kStaircases = 4 };
+std::vector<int32_t> generated(uint32_t seed, int32_t rows, int32_t cols, int32_t kind);
 // A float grid of the text rows.
 void write_float_grid(const std::string& name, const std::vector<std::string>& rows);
 

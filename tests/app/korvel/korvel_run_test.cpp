@@ -3,7 +3,11 @@
 // with gdal_rasterize, for one-cell-wide lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <numeric>
 #include <map>
 #include <optional>
 #include <random>
@@ -20,13 +24,7 @@ namespace {
 
 const std::string kBin = MORVANE_BIN_DIR;
 
-std::string last_line(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty()) last = line;
-  return last;
-}
+using testchild::last_line;
 
 bool has_line(const std::string& text, const std::string& line) {
   std::istringstream in(text);
@@ -120,6 +118,32 @@ TEST(KorvelRun, WorkedExample) {
   const std::string par = w.file("lines.par");
   EXPECT_EQ(par, "       20.00000        0.00000       10.00000\n");
   EXPECT_EQ(par.size(), 46u);  // one line of 45 characters
+}
+
+// A grid far from the origin with small cells: single precision would round the points of a
+// cell's width to one, and the arcs of a short line to length 0; the coverage is double, says
+// so, and its arcs keep their points.
+TEST(KorvelRun, FarOriginKeepsArcsApart) {
+  Workspace w;
+  w.build("grid far int\norigin 4000000 6000000\ncell 0.25\nrows\n0 0 0 0\n0 3 0 0\n0 0 3 0\n0 0 0 0\n"
+          "0 7 7 0\n0 0 0 0\nend\n");
+  Result r = w.shell("KORVEL far lines lines.par POSITIVE NOTHIN NOFILTER 0 V");
+  EXPECT_EQ(last_line(r.out), "AOK") << r.out << r.err;
+  EXPECT_NE(r.out.find("Coverage lines is kept in double precision: in single precision its coordinates near "
+                       "6000001.5 would not stay 0.125 apart.\n"),
+            std::string::npos)
+      << r.out;
+  const std::string d = w.dump("lines");
+  EXPECT_NE(d.find("coverage lines double\n"
+                   "  arc 1 id 3 from 1 to 2 left 0 right 0\n"
+                   "    4000000.375 6000001.125\n"
+                   "    4000000.625 6000000.875\n"
+                   "  arc 2 id 7 from 3 to 4 left 0 right 0\n"
+                   "    4000000.375 6000000.375\n"
+                   "    4000000.625 6000000.375\n"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("      1  2  0  0  0.35355339059"), std::string::npos) << d;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -358,7 +382,9 @@ void round_trip(const std::vector<std::vector<int>>& g, const char* thinning, bo
                      " NOFILTER 0 V\nTOVRAN lines V # # # back\n");
   ASSERT_EQ(r.code(), 0) << r.out << r.err;
   const std::vector<std::string> want = rows_of(g, "*");
-  if (tovran) EXPECT_EQ(dumped_rows(w.dump("back")), want) << "TOVRAN";
+  if (tovran) {
+    EXPECT_EQ(dumped_rows(w.dump("back")), want) << "TOVRAN";
+  }
   if (!gdal) return;
   Result e = testchild::run({kBin + "/zemfix", "export-geojson", ".", "lines", "lines.geojson", "line"}, w.dir.path);
   ASSERT_EQ(e.code(), 0) << e.err;
@@ -387,9 +413,8 @@ TEST(KorvelRun, RoundTrip) {
   }
 }
 
-// TOVRAN on diagonal lines: enable once TOVRAN no longer burns the cells that a diagonal arc
-// between cell centres only touches at their corners (it does for arcs running from upper left
-// to lower right).
+// TOVRAN on diagonal lines: a diagonal arc between cell centres only touches the cells beside
+// it at their corners, and TOVRAN burns none of them.
 TEST(KorvelRun, RoundTripDiagonalsThroughTovran) {
   std::mt19937 rng(7);
   for (int trial = 0; trial < 3; ++trial) round_trip(random_lines(rng, 30, 40, 25, 1), "NOTHIN", true, false);
@@ -415,6 +440,134 @@ TEST(KorvelRun, TovranExampleBackIntoLines) {
             std::string::npos)
       << d;
   EXPECT_NE(d.find("  bnd 3 3 43 43\n"), std::string::npos) << d;
+}
+
+// ---------------------------------------------------------------------------------------
+// The sample road network gridded by TOVRAN and turned back into lines.
+
+struct Arc {
+  int from = 0, to = 0;
+  std::vector<std::pair<double, double>> points;
+};
+
+// The arcs of a zemfix coverage dump.
+std::vector<Arc> dumped_arcs(const std::string& dump) {
+  std::vector<Arc> out;
+  std::istringstream in(dump);
+  std::string line;
+  bool in_arc = false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (line.rfind("  arc ", 0) == 0) {
+      Arc a;
+      std::string w;
+      while (words >> w) {
+        if (w == "from") words >> a.from;
+        if (w == "to") words >> a.to;
+      }
+      out.push_back(a);
+      in_arc = true;
+    } else if (in_arc && line.rfind("    ", 0) == 0) {
+      double x = 0, y = 0;
+      std::istringstream xy(line);
+      if (xy >> x >> y) out.back().points.emplace_back(x, y);
+    } else {
+      in_arc = false;
+    }
+  }
+  return out;
+}
+
+// The number of networks the arcs make, arcs that share a node being connected.
+int networks(const std::vector<Arc>& arcs) {
+  std::map<int, int> up;
+  std::function<int(int)> top = [&](int n) {
+    auto it = up.try_emplace(n, n).first;
+    return it->second == n ? n : it->second = top(it->second);
+  };
+  for (const Arc& a : arcs) up[top(a.from)] = top(a.to);
+  int n = 0;
+  for (const auto& [node, parent] : up) n += top(node) == node;
+  return n;
+}
+
+// Whether the segment a-b meets the square of half-side h around p (clipping its parameter).
+bool meets_square(std::pair<double, double> a, std::pair<double, double> b, std::pair<double, double> p, double h) {
+  double t0 = 0, t1 = 1;
+  const double d[2] = {b.first - a.first, b.second - a.second};
+  const double lo[2] = {p.first - h - a.first, p.second - h - a.second};
+  const double hi[2] = {p.first + h - a.first, p.second + h - a.second};
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0) {
+      if (lo[k] > 0 || hi[k] < 0) return false;
+      continue;
+    }
+    double u = lo[k] / d[k], v = hi[k] / d[k];
+    if (u > v) std::swap(u, v);
+    t0 = std::max(t0, u);
+    t1 = std::min(t1, v);
+  }
+  return t0 <= t1;
+}
+
+// The road cells of the grid dump whose centre has no arc within one cell, in x and in y
+// (the arc passes through none of the centres of the cell and its eight neighbours' square).
+int cells_off_the_arcs(const std::string& grid, const std::vector<Arc>& arcs) {
+  std::istringstream in(grid);
+  std::string line, word;
+  double ox = 0, oy = 0, cell = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    words >> word;
+    if (word == "origin") words >> ox >> oy;
+    if (word == "cell") words >> cell;
+  }
+  const std::vector<std::string> rows = dumped_rows(grid);
+  int off = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::istringstream words(rows[r]);
+    for (int c = 0; words >> word; ++c) {
+      if (word == "*") continue;
+      const std::pair<double, double> p{ox + (c + 0.5) * cell, oy + (static_cast<double>(rows.size() - r) - 0.5) * cell};
+      bool near = false;
+      for (const Arc& a : arcs)
+        for (size_t k = 0; !near && k + 1 < a.points.size(); ++k)
+          near = meets_square(a.points[k], a.points[k + 1], p, cell * (1 + 1e-9));
+      off += !near;
+    }
+  }
+  return off;
+}
+
+// The sample roads gridded at cell 10 (staircases throughout) come back as one connected
+// network with NOTHIN and with THIN, every road cell within one cell of an arc. THIN is given a
+// thickness of one cell, the width of TOVRAN's lines: at the default thickness of ten cells its
+// fill pass joins roads that run a cell apart, which is what that thickness asks for; the
+// network stays one.
+TEST(KorvelRun, SampleRoadGridBackIntoOneNetwork) {
+  Workspace w;
+  Result b = testchild::run({kBin + "/zemfix", "build", std::string(MORVANE_SOURCE_DIR) + "/data/sample/roads.txt", "."},
+                            w.dir.path);
+  ASSERT_EQ(b.code(), 0) << b.err;
+  Result r = w.shell(
+      "TOVRAN roads CLASS # # # roadgrid 10\n"
+      "KORVEL roadgrid nothin nothin.par POSITIVE NOTHIN NOFILTER 0 CLASS\n"
+      "KORVEL roadgrid thin thin.par POSITIVE THIN NOFILTER 0 CLASS 10\n"
+      "KORVEL roadgrid thick thick.par POSITIVE THIN NOFILTER 0 CLASS\n");
+  ASSERT_EQ(r.code(), 0) << r.out << r.err;
+  const std::string grid = w.dump("roadgrid");
+  ASSERT_GT(dumped_rows(grid).size(), 100u) << grid.substr(0, 500);
+  for (const char* cover : {"nothin", "thin", "thick"}) {
+    SCOPED_TRACE(cover);
+    const std::vector<Arc> arcs = dumped_arcs(w.dump(cover));
+    ASSERT_GT(arcs.size(), 20u);
+    EXPECT_EQ(networks(arcs), 1);
+    if (std::string(cover) != "thick") {
+      EXPECT_EQ(cells_off_the_arcs(grid, arcs), 0);
+    }
+  }
 }
 
 }  // namespace

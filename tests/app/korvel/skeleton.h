@@ -1,16 +1,20 @@
 // Checks of thinned pictures for the vectoriser tests: pictures of cells, thick random lines,
-// the small connectivity counter, one-band thinning, and the two properties of a skeleton.
+// the small connectivity counter, the thinning of a picture, and the two properties of a
+// skeleton.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "korvel/vecbits.h"
+#include "korvel/vecemit.h"
 #include "korvel/vecgrid.h"
 #include "korvel/vecthin.h"
 
@@ -92,32 +96,43 @@ inline Pieces pieces_of(const Picture& p) {
   return out;
 }
 
-// Thins a picture as one band (no band above or below).
-inline Picture thin(const Picture& in, int32_t distmap, int32_t variant = 0) {
-  const int32_t n = in.rows, C = in.cols;
-  Plane mask, mask2, P, Q;
-  EXPECT_TRUE(mask.allocate(n + 2, C + 2, 1) && mask2.allocate(n + 2, C + 2, 1) && P.allocate(n + 2, C + 2, 2) &&
-              Q.allocate(n + 2, C + 2, 2));
-  for (int32_t r = 0; r < n; ++r)
-    for (int32_t c = 0; c < C; ++c) mask.row<uint8_t>(r + 1)[c + 1] = in.get(r, c);
-  std::vector<uint16_t*> code1(static_cast<size_t>(n) + 2), code2(static_cast<size_t>(n) + 2);
-  for (int32_t r = 0; r < n + 2; ++r) code1[r] = P.row<uint16_t>(r), code2[r] = Q.row<uint16_t>(r);
-  ThinBand b;
-  b.n = n;
-  b.C = C;
-  b.mask = mask.rows<uint8_t>();
-  b.mask2 = mask2.rows<uint8_t>();
-  b.P = P.rows<void>();
-  b.Q = Q.rows<void>();
-  b.code1 = code1.data();
-  b.code2 = code2.data();
-  b.distmap = distmap;
-  b.thin_variant = variant;
-  b.rows_after = 0;
-  vec_thin_band(b);
-  Picture out(n, C);
-  for (int32_t r = 0; r < n; ++r)
-    for (int32_t c = 0; c < C; ++c) out.at(r, c) = mask.row<uint8_t>(r + 1)[c + 1];
+// Thins a picture as the vectoriser thins a grid: its sweeps over the whole picture (in
+// memory or in scratch files), then, with the distance map, the joining of pieces.
+inline Picture thin(const Picture& in, int32_t distmap, int32_t variant = 0, bool memory = true,
+                    int32_t thickness = 10) {
+  ThinGrid t;
+  t.R = in.rows;
+  t.C = in.cols;
+  t.distmap = distmap;
+  t.thin_variant = variant;
+  t.memory = memory;
+  t.read_row = [&in](int32_t g, uint64_t* bits, int32_t* values) {
+    std::memset(bits, 0, 8 * static_cast<size_t>(vbits::words_for(in.cols + 2)));
+    for (int32_t c = 0; c < in.cols; ++c)
+      if (in.get(g, c)) vbits::set(bits, c + 1);
+    if (values)
+      for (int32_t c = 0; c < in.cols + 2; ++c) values[c] = kVecNodata;
+  };
+  vec_thin_grid(t);
+  struct Rows : JoinRows {
+    std::vector<std::vector<uint8_t>> skel, lines;
+    uint8_t* skeleton(int32_t g) override { return skel[static_cast<size_t>(g)].data(); }
+    const uint8_t* line(int32_t g) override { return lines[static_cast<size_t>(g)].data(); }
+    void added(int32_t, int32_t) override {}
+  } rows;
+  rows.R = in.rows, rows.C = in.cols, rows.T = thickness;
+  std::vector<uint64_t> bits(static_cast<size_t>(vbits::words_for(in.cols + 2)));
+  for (int32_t g = 0; g < in.rows; ++g) {
+    rows.skel.emplace_back(static_cast<size_t>(in.cols + 2), 0);
+    rows.lines.emplace_back(static_cast<size_t>(in.cols + 2), 0);
+    t.skel.read(g, bits.data());
+    for (int32_t c = 1; c <= in.cols; ++c) rows.skel.back()[c] = vbits::test(bits.data(), c);
+    for (int32_t c = 0; c < in.cols; ++c) rows.lines.back()[c + 1] = in.get(g, c);
+  }
+  if (distmap) vec_join_all(rows);
+  Picture out(in.rows, in.cols);
+  for (int32_t r = 0; r < in.rows; ++r)
+    for (int32_t c = 0; c < in.cols; ++c) out.at(r, c) = rows.skel[static_cast<size_t>(r)][c + 1];
   return out;
 }
 

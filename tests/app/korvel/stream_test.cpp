@@ -88,6 +88,10 @@ const std::string kDiagonal = "1.5 3.5 2.5 2.5 0 0\n2.5 2.5 3.5 1.5 0 1\n";
 const std::string kAntiDiagonal = "3.5 3.5 2.5 2.5 0 0\n2.5 2.5 1.5 1.5 0 1\n";
 // The corner cell (3.5, 3.5) drops out: the line turns diagonally.
 const std::string kCorner = "1.5 3.5 2.5 3.5 0 0\n2.5 3.5 3.5 2.5 0 1\n3.5 2.5 3.5 1.5 0 2\n";
+// A staircase of two-cell steps: the inner corner cells drop out, the line runs diagonally from
+// its first cell to its last.
+const std::string kStaircase =
+    "1.5 5.5 2.5 4.5 0 0\n2.5 4.5 3.5 3.5 0 1\n3.5 3.5 4.5 2.5 0 2\n4.5 2.5 5.5 1.5 0 3\n5.5 1.5 6.5 1.5 0 4\n";
 // Four segments meet at the block's centre, a cell corner.
 const std::string kBlock = "1.5 2.5 2 2 0 0\n2.5 2.5 2 2 0 1\n2 2 2.5 1.5 0 2\n2 2 1.5 1.5 0 3\n";
 // A two-by-two junction with four arms: each arm ends at a block cell, the block's cells meet
@@ -101,6 +105,8 @@ const std::vector<std::string> kVerticalRows = {".....", "..#..", "..#..", "..#.
 const std::vector<std::string> kDiagonalRows = {".....", ".#...", "..#..", "...#.", "....."};
 const std::vector<std::string> kAntiDiagonalRows = {".....", "...#.", "..#..", ".#...", "....."};
 const std::vector<std::string> kCornerRows = {".....", ".###.", "...#.", "...#.", "....."};
+const std::vector<std::string> kStaircaseRows = {"........", ".##.....", "..##....", "...##...",
+                                                  "....##..", ".....##.", "........"};
 const std::vector<std::string> kBlockRows = {"....", ".##.", ".##.", "...."};
 const std::vector<std::string> kJunctionRows = {"......", ".#..#.", "..##..", "..##..", ".#..#.", "......"};
 
@@ -127,6 +133,8 @@ std::vector<StreamCase> stream_cases() {
       {"corner", kCornerRows, {}, ok(kNothin, kCorner, 3)},
       // With THIN the final pass already takes the corner cell off.
       {"corner_thin", kCornerRows, {"--thin"}, ok(kThin, kCorner, 3)},
+      // Ten cells, each step four-connected: one line from end to end.
+      {"staircase", kStaircaseRows, {}, ok(kNothin, kStaircase, 5)},
       {"block", kBlockRows, {}, ok(kNothin, kBlock, 4)},
       // THIN peels a lone block down to one diagonal.
       {"block_thin", kBlockRows, {"--thin"}, ok(kThin, "2.5 2.5 1.5 1.5 0 0\n", 1)},
@@ -227,57 +235,72 @@ const std::vector<std::string> kBandRows = {
 struct BandCase {
   const char* name;
   std::vector<std::string> options;
+  int32_t copies;      // the rows above, repeated down the grid
   const char* budget;  // bytes for bands of 30 rows of the 20 columns (22 with the borders)
-  std::vector<std::string> stage;
+  std::vector<std::string> before;  // the messages before the first band
+  std::vector<std::string> bands;   // the band messages
 };
 
 void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
 class KorvelVecBands : public ::testing::TestWithParam<BandCase> {};
 
-TEST_P(KorvelVecBands, SameSegmentsInOneBandAndInThree) {
+TEST_P(KorvelVecBands, SameSegmentsInOneBandAndInMany) {
   const BandCase& c = GetParam();
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
-  kvt::write_grid(grid, kBandRows);
+  std::vector<std::string> rows;
+  for (int32_t k = 0; k < c.copies; ++k) rows.insert(rows.end(), kBandRows.begin(), kBandRows.end());
+  kvt::write_grid(grid, rows);
   std::vector<std::string> args = c.options;
   args.push_back(grid);
   const kvt::Run one = kvt::vecdump(args);
-  const kvt::Run three = kvt::vecdump(args, c.budget);
+  const kvt::Run many = kvt::vecdump(args, c.budget);
   ASSERT_EQ(one.exit_value, 0);
-  ASSERT_EQ(three.exit_value, 0);
+  ASSERT_EQ(many.exit_value, 0);
   const std::vector<Segment> segs = kvt::segments_of(one.out);
-  EXPECT_GT(segs.size(), 60u);
-  EXPECT_EQ(kvt::without_sequence(three.out), kvt::without_sequence(one.out));
-  EXPECT_EQ(kvt::segments_of(three.out).size(), segs.size());
-  expect_sweep_order(kvt::segments_of(three.out));
+  EXPECT_GT(segs.size(), 60u * c.copies);
+  EXPECT_EQ(kvt::without_sequence(many.out), kvt::without_sequence(one.out));
+  expect_sweep_order(kvt::segments_of(many.out));
 
-  // Band 1 holds rows 0 .. 17 (and 10 rows of context below); band 2 the 8 rows that fit
-  // between 10 rows of context on each side; band 3 the rest.
-  std::vector<std::string> expected;
-  const char* bands[] = {"--- Band 1: rows from 0 to 17 ---", "--- Band 2: rows from 18 to 25 ---",
-                         "--- Band 3: rows from 26 to 39 ---"};
-  for (int b = 0; b < 3; ++b) {
-    expected.push_back(bands[b]);
-    expected.insert(expected.end(), c.stage.begin(), c.stage.end());
+  // The thinning goes over the whole grid first; then each band holds its rows, with at least
+  // the rows its steps look at below the row it emits (more than the budget gives with THIN).
+  std::vector<std::string> expected = c.before;
+  for (size_t b = 0; b < c.bands.size(); ++b) {
+    expected.push_back(c.bands[b]);
+    expected.push_back("Vectorizing...");
     if (b == 0) expected.push_back("cellsize 1 valuetype 1");
   }
   expected.push_back("segments " + std::to_string(segs.size()));
   expected.push_back("completion: AOK");
-  EXPECT_EQ(kvt::messages_of(three.out), expected);
-  std::vector<std::string> single = c.stage;
+  EXPECT_EQ(kvt::messages_of(many.out), expected);
+  std::vector<std::string> single = c.before;
+  single.push_back("Vectorizing...");
   single.push_back("cellsize 1 valuetype 1");
   single.push_back("segments " + std::to_string(segs.size()));
   single.push_back("completion: AOK");
   EXPECT_EQ(kvt::messages_of(one.out), single);
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, KorvelVecBands,
-                         ::testing::Values(BandCase{"nothin", {}, "1320", {"Vectorizing..."}},
-                                           BandCase{"thin", {"--thin"}, "4620", {"Thinning...", "Vectorizing..."}},
-                                           BandCase{"thin_item", {"--thin", "--item"}, "7260",
-                                                    {"Thinning...", "Vectorizing..."}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Grid, KorvelVecBands,
+    ::testing::Values(
+        BandCase{"nothin", {}, 1, "1320", {}, {"--- Band 1: rows from 0 to 29 ---", "--- Band 2: rows from 30 to 39 ---"}},
+        BandCase{"thin",
+                 {"--thin"},
+                 4,
+                 "4620",
+                 {"Thinning..."},
+                 {"--- Band 1: rows from 0 to 72 ---", "--- Band 2: rows from 73 to 145 ---",
+                  "--- Band 3: rows from 146 to 159 ---"}},
+        BandCase{"thin_item",
+                 {"--thin", "--item"},
+                 4,
+                 "7260",
+                 {"Thinning..."},
+                 {"--- Band 1: rows from 0 to 72 ---", "--- Band 2: rows from 73 to 145 ---",
+                  "--- Band 3: rows from 146 to 159 ---"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Faults of the cell classes and the emission as the rules stand, each shown by a grid that
 // the rules as written break: the stream stays connected, in sweep order, inside the grid.
@@ -432,19 +455,66 @@ TEST(KorvelVecFailures, MissingGrid) {
   EXPECT_EQ(run.exit_value, 1);
 }
 
-// A budget too small for a band of 2 x 10 context rows and one own row.
-TEST(KorvelVecFailures, BudgetTooSmallForOneBand) {
+// A budget too small for the rows the steps look at: the band holds them anyway (narrow bands,
+// not a failure), and the segments are the same.
+TEST(KorvelVecStream, BudgetTooSmallForOneBandGivesNarrowBands) {
   kvt::ScratchDir dir;
   const std::string grid = dir / "g";
   kvt::write_grid(grid, kBandRows);
-  const kvt::Run run = kvt::vecdump({grid}, "1000");
-  EXPECT_EQ(run.out, "Unable to allocate enough memory\ncompletion: FATAL\n");
-  EXPECT_EQ(run.exit_value, 1);
-  // 500 cells are 22 rows of 22 (context of 10 on each side and the borders, no own row);
-  // 528 cells are 24 rows: two own rows a band.
-  const kvt::Run smallest = kvt::vecdump({grid}, "1056");
-  EXPECT_EQ(smallest.exit_value, 0);
-  EXPECT_EQ(kvt::without_sequence(smallest.out), kvt::without_sequence(kvt::vecdump({grid}).out));
+  const kvt::Run one = kvt::vecdump({grid});
+  for (const char* budget : {"1", "1000"}) {
+    SCOPED_TRACE(budget);
+    const kvt::Run run = kvt::vecdump({grid}, budget);
+    EXPECT_EQ(run.exit_value, 0) << run.out;
+    EXPECT_NE(run.out.find("--- Band 2: rows from "), std::string::npos) << run.out;
+    EXPECT_EQ(kvt::without_sequence(run.out), kvt::without_sequence(one.out));
+  }
+}
+
+// When a trial block for the band cannot be had, the band gets narrower (and the rows it
+// emits fewer); the segments stay those of one band.
+TEST(KorvelVecStream, FailedTrialAllocationGivesNarrowerBands) {
+  kvt::ScratchDir dir;
+  const std::string grid = dir / "g";
+  std::vector<std::string> rows;
+  for (int32_t k = 0; k < 4; ++k) rows.insert(rows.end(), kBandRows.begin(), kBandRows.end());
+  kvt::write_grid(grid, rows);
+  for (const char* thin : {"--thin", "--item"}) {
+    SCOPED_TRACE(thin);
+    const kvt::Run one = kvt::vecdump({thin, grid});
+    ASSERT_EQ(one.exit_value, 0) << one.out;
+    EXPECT_EQ(one.out.find("--- Band"), std::string::npos) << one.out;
+    ::setenv("ZEM_FAULT", "alloc:1@vecdump", 1);
+    const kvt::Run run = kvt::vecdump({thin, grid});
+    ::unsetenv("ZEM_FAULT");
+    ASSERT_EQ(run.exit_value, 0) << run.out;
+    EXPECT_NE(run.out.find("--- Band 2: rows from "), std::string::npos) << run.out;
+    EXPECT_EQ(kvt::without_sequence(run.out), kvt::without_sequence(one.out));
+  }
+}
+
+// A grid of 100,001 columns: the rows its steps look at exceed the budget, and the band holds
+// them all the same; the grid runs in narrow bands.
+TEST(KorvelVecStream, WideGridRunsInNarrowBands) {
+  kvt::ScratchDir dir;
+  const std::string grid = dir / "g";
+  const int32_t rows = 120, cols = 100001;
+  std::vector<int32_t> cells(static_cast<size_t>(rows) * cols, 0);
+  for (int32_t r = 5; r < rows - 5; ++r) {
+    cells[static_cast<size_t>(r) * cols + 50000] = 3;     // a vertical line
+    cells[static_cast<size_t>(r) * cols + 2 * r] = 4;      // a steep line
+    cells[static_cast<size_t>(r) * cols + cols - 10] = 5;  // a line near the right edge
+  }
+  for (int32_t c = 100; c < 20000; ++c) cells[static_cast<size_t>(60) * cols + c] = 6;  // a long horizontal line
+  kvt::write_grid(grid, rows, cols, cells);
+  for (const char* thin : {"--thin", "--filter"}) {
+    SCOPED_TRACE(thin);
+    const kvt::Run run = kvt::vecdump({thin, "--item", grid});
+    ASSERT_EQ(run.exit_value, 0) << run.out.substr(0, 2000);
+    EXPECT_EQ(run.out.find("Unable to allocate"), std::string::npos);
+    EXPECT_NE(run.out.find("--- Band 2: rows from "), std::string::npos) << run.out.substr(0, 2000);
+    EXPECT_GT(kvt::segments_of(run.out).size(), 20000u);
+  }
 }
 
 TEST(KorvelVecFailures, BudgetSettingThatIsNoNumberKeepsTheDefault) {

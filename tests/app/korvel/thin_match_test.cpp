@@ -1,13 +1,16 @@
-// The thinning steps visit only the cells that can change (line cells, the skeleton and their
-// neighbours); on every kind of picture they must give what plain sweeps over every cell give,
-// cell for cell: the distance map, the axis, table thinning with filling and its values, the
-// joining of pieces, and the band as a whole.
+// The thinning's sweeps keep a few rows and visit only the cells that can change (line cells,
+// the skeleton and their neighbours); on every kind of picture they must give what plain
+// sweeps over every cell of the grid in memory give, cell for cell: the filter, the distance
+// map and the axis, table thinning with filling and its values.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "korvel/vecbits.h"
+#include "plane.h"
 #include "thin_reference.h"
 
 namespace {
@@ -67,55 +70,6 @@ Band picture(std::mt19937& g, int32_t kind, int32_t n, int32_t C) {
   return b;
 }
 
-// The arrays of one thinning run, filled alike for both sides.
-struct Arrays {
-  Plane mask, mask2, P, Q, values;
-  std::vector<uint16_t*> code1, code2;
-  Arrays(const Band& b, int32_t wide, uint32_t seed) {
-    const int32_t rows = b.n + 2, cols = b.C + 2;
-    EXPECT_TRUE(mask.allocate(rows, cols, 1) && mask2.allocate(rows, cols, 1) && P.allocate(rows, cols, wide ? 4 : 2) &&
-                Q.allocate(rows, cols, wide ? 4 : 2) && values.allocate(rows, cols, 4));
-    std::mt19937 g(seed);  // the same leftovers in the work arrays on both sides
-    for (int32_t r = 0; r < rows; ++r)
-      for (int32_t c = 0; c < cols; ++c) {
-        mask.row<uint8_t>(r)[c] = b.cell[static_cast<size_t>(r) * cols + c];
-        mask2.row<uint8_t>(r)[c] = static_cast<uint8_t>(g());
-        if (wide)
-          P.row<uint32_t>(r)[c] = g(), Q.row<uint32_t>(r)[c] = g();
-        else
-          P.row<uint16_t>(r)[c] = static_cast<uint16_t>(g()), Q.row<uint16_t>(r)[c] = static_cast<uint16_t>(g());
-        const bool border = r == 0 || r == rows - 1 || c == 0 || c == cols - 1;
-        values.row<int32_t>(r)[c] = border || g() % 5 == 0 ? kVecNodata : static_cast<int32_t>(g() % 1000);
-      }
-    for (int32_t r = 0; r < rows; ++r) code1.push_back(P.row<uint16_t>(r)), code2.push_back(Q.row<uint16_t>(r));
-  }
-  ThinBand band(const Band& b, int32_t wide, bool item, int32_t distmap, int32_t variant, int32_t thickness) {
-    ThinBand t;
-    t.n = b.n, t.C = b.C;
-    t.mask = mask.rows<uint8_t>();
-    t.mask2 = mask2.rows<uint8_t>();
-    t.P = P.rows<void>();
-    t.Q = Q.rows<void>();
-    t.code1 = code1.data();
-    t.code2 = code2.data();
-    t.wide = wide;
-    t.values = item ? values.rows<int32_t>() : nullptr;
-    t.distmap = distmap;
-    t.thin_variant = variant;
-    t.rows_after = 1;
-    t.thickness = thickness;
-    return t;
-  }
-};
-
-template <typename T>
-std::vector<T> rows_of(const Plane& p, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
-  std::vector<T> v;
-  for (int32_t r = r0; r <= r1; ++r)
-    for (int32_t c = c0; c <= c1; ++c) v.push_back(p.row<T>(r)[c]);
-  return v;
-}
-
 // The sizes: small and odd ones, and widths around the 64-cell words.
 std::pair<int32_t, int32_t> size_of(std::mt19937& g, int32_t i) {
   static const int32_t widths[] = {1, 2, 3, 62, 63, 64, 65, 126, 127, 128, 129};
@@ -124,81 +78,130 @@ std::pair<int32_t, int32_t> size_of(std::mt19937& g, int32_t i) {
   return {n, C};
 }
 
-TEST(KorvelVecThinMatch, BandAsPlainSweeps) {
+// The sweeps over a whole grid, with and without the filter, the distance map, the variant
+// and an item, in memory and in scratch files: the skeleton, the filtered cells and the values
+// the filled cells take are those of plain sweeps over the grid in memory.
+TEST(KorvelVecThinMatch, GridAsPlainSweeps) {
   std::mt19937 g(20261221);
   for (int32_t i = 0; i < 500; ++i) {
     const auto [n, C] = size_of(g, i);
-    const int32_t kind = g() % 6, distmap = g() % 3 != 0, variant = g() % 2, wide = g() % 4 == 0;
-    const bool item = g() % 2;
-    const int32_t thickness = 6 + g() % 20;
-    const uint32_t seed = g();
+    const int32_t kind = g() % 6, distmap = g() % 3 != 0, variant = g() % 2, filtered = g() % 3 == 0;
+    const bool item = g() % 2, memory = g() % 2, all_cells = g() % 2;
     SCOPED_TRACE(testing::Message() << "case " << i << ": kind " << kind << ", " << n << " x " << C << ", distmap "
-                                    << distmap << ", variant " << variant << ", wide " << wide << ", item " << item);
-    const Band b = picture(g, kind, n, C);
-    Arrays fast(b, wide, seed), plain(b, wide, seed);
-    vec_thin_band(fast.band(b, wide, item, distmap, variant, thickness));
-    kvt::ref::thin_band(plain.band(b, wide, item, distmap, variant, thickness));
-    ASSERT_EQ(rows_of<uint8_t>(fast.mask, 0, n + 1, 0, C + 1), rows_of<uint8_t>(plain.mask, 0, n + 1, 0, C + 1));
-    ASSERT_EQ(rows_of<int32_t>(fast.values, 0, n + 1, 0, C + 1), rows_of<int32_t>(plain.values, 0, n + 1, 0, C + 1));
+                                    << distmap << ", variant " << variant << ", filter " << filtered << ", item "
+                                    << item << ", all cells " << all_cells << ", memory " << memory);
+    Band b = picture(g, kind, n, C);
+    for (int32_t c = 0; c <= C + 1; ++c) b.at(0, c) = b.at(n + 1, c) = 0;
+    std::vector<std::vector<int32_t>> values(static_cast<size_t>(n + 2), std::vector<int32_t>(static_cast<size_t>(C + 2)));
+    for (int32_t r = 0; r <= n + 1; ++r)
+      for (int32_t c = 0; c <= C + 1; ++c) {
+        const bool border = r == 0 || r == n + 1 || c == 0 || c == C + 1;
+        values[r][c] = border || g() % 5 == 0 ? kVecNodata : static_cast<int32_t>(g() % 1000) - 200;
+      }
+    ThinGrid t;
+    t.R = n, t.C = C, t.filter = filtered, t.distmap = distmap, t.thin_variant = variant, t.item = item;
+    t.all_cells = all_cells;
+    t.memory = memory;
+    t.read_row = [&](int32_t r, uint64_t* bits, int32_t* v) {
+      std::memset(bits, 0, 8 * static_cast<size_t>(vbits::words_for(C + 2)));
+      for (int32_t c = 1; c <= C; ++c)
+        if (b.at(r + 1, c)) vbits::set(bits, c);
+      if (v) std::copy(values[r + 1].begin(), values[r + 1].end(), v);
+    };
+    vec_thin_grid(t);
+    // The plain sweeps.
+    kvt::Plane mask, vplain;
+    ASSERT_TRUE(mask.allocate(n + 2, C + 2, 1) && vplain.allocate(n + 2, C + 2, 4));
+    for (int32_t r = 0; r <= n + 1; ++r)
+      for (int32_t c = 0; c <= C + 1; ++c) {
+        mask.row<uint8_t>(r)[c] = b.at(r, c);
+        vplain.row<int32_t>(r)[c] = values[r][c];
+      }
+    const int32_t passes = kvt::ref::thin_grid(mask.rows<uint8_t>(), item ? vplain.rows<int32_t>() : nullptr, n, C,
+                                               filtered, distmap, variant, all_cells);
+    EXPECT_EQ(t.passes, passes);
+    std::vector<uint64_t> bits(static_cast<size_t>(vbits::words_for(C + 2)));
+    for (int32_t r = 1; r <= n; ++r) {
+      t.skel.read(r - 1, bits.data());
+      for (int32_t c = 0; c <= C + 1; ++c)
+        ASSERT_EQ(vbits::test(bits.data(), c) ? 1 : 0, mask.row<uint8_t>(r)[c]) << "row " << r << " column " << c;
+    }
+    if (filtered) {
+      kvt::Plane f;
+      ASSERT_TRUE(f.allocate(n + 2, C + 2, 1));
+      for (int32_t r = 0; r <= n + 1; ++r)
+        for (int32_t c = 0; c <= C + 1; ++c) f.row<uint8_t>(r)[c] = b.at(r, c);
+      kvt::ref::filter(f.rows<uint8_t>(), n, C);
+      for (int32_t r = 1; r <= n; ++r) {
+        t.filt.read(r - 1, bits.data());
+        for (int32_t c = 0; c <= C + 1; ++c) ASSERT_EQ(vbits::test(bits.data(), c) ? 1 : 0, f.row<uint8_t>(r)[c]);
+      }
+    }
+    if (item) {
+      std::vector<uint32_t> fill;
+      int32_t last = -1;
+      while (t.fills.previous(fill)) {
+        ASSERT_EQ(fill.size(), 3u);
+        ASSERT_GE(static_cast<int32_t>(fill[0]), last) << "fills read back top row first";
+        last = static_cast<int32_t>(fill[0]);
+        values[fill[0] + 1][fill[1]] = static_cast<int32_t>(fill[2]);
+      }
+      for (int32_t r = 0; r <= n + 1; ++r)
+        for (int32_t c = 0; c <= C + 1; ++c) ASSERT_EQ(values[r][c], vplain.row<int32_t>(r)[c]) << r << " " << c;
+    }
   }
 }
 
-TEST(KorvelVecThinMatch, StepsAsPlainSweeps) {
+// The distance map's row step over a band, both passes, and the axis of each row: what plain
+// sweeps give, with borders of every kind.
+TEST(KorvelVecThinMatch, RowStepsAsPlainSweeps) {
   std::mt19937 g(7);
+  AxisTables tables;
+  vec_axis_build(tables);
   for (int32_t i = 0; i < 400; ++i) {
     const auto [n, C] = size_of(g, i);
-    const int32_t kind = g() % 6, distmap = g() % 2, variant = g() % 2, layers = 1 + g() % 12;
+    const int32_t kind = g() % 6;
     SCOPED_TRACE(testing::Message() << "case " << i << ": kind " << kind << ", " << n << " x " << C);
     const Band b = picture(g, kind, n, C);
-    const uint32_t seed = g();
-    Arrays fast(b, 1, seed), plain(b, 1, seed);
-    // Distance maps of both widths, and the axis of each.
-    Plane P16[2], Q16[2], axis[2];
-    for (int32_t k = 0; k < 2; ++k)
-      ASSERT_TRUE(P16[k].allocate(n + 2, C + 2, 2) && Q16[k].allocate(n + 2, C + 2, 2) &&
-                  axis[k].allocate(n + 2, C + 2, 1));
-    vec_dist16(fast.mask.rows<uint8_t>(), n, C, P16[0].rows<uint16_t>(), Q16[0].rows<uint16_t>());
-    kvt::ref::dist_map(plain.mask.rows<uint8_t>(), n, C, P16[1].rows<uint16_t>(), Q16[1].rows<uint16_t>());
-    ASSERT_EQ(rows_of<uint16_t>(P16[0], 0, n + 1, 0, C + 1), rows_of<uint16_t>(P16[1], 0, n + 1, 0, C + 1));
-    ASSERT_EQ(rows_of<uint16_t>(Q16[0], 0, n + 1, 0, C + 1), rows_of<uint16_t>(Q16[1], 0, n + 1, 0, C + 1));
-    ASSERT_EQ(vec_axis16(P16[0].rows<uint16_t>(), Q16[0].rows<uint16_t>(), n, C, axis[0].rows<uint8_t>(), 1), 0);
-    kvt::ref::axis_map(P16[1].rows<uint16_t>(), Q16[1].rows<uint16_t>(), n, C, axis[1].rows<uint8_t>());
-    ASSERT_EQ(rows_of<uint8_t>(axis[0], 1, n, 1, C), rows_of<uint8_t>(axis[1], 1, n, 1, C));
-    vec_dist32(fast.mask.rows<uint8_t>(), n, C, fast.P.rows<uint32_t>(), fast.Q.rows<uint32_t>());
-    kvt::ref::dist_map(plain.mask.rows<uint8_t>(), n, C, plain.P.rows<uint32_t>(), plain.Q.rows<uint32_t>());
-    ASSERT_EQ(rows_of<uint32_t>(fast.P, 0, n + 1, 0, C + 1), rows_of<uint32_t>(plain.P, 0, n + 1, 0, C + 1));
-    ASSERT_EQ(rows_of<uint32_t>(fast.Q, 0, n + 1, 0, C + 1), rows_of<uint32_t>(plain.Q, 0, n + 1, 0, C + 1));
-    ASSERT_EQ(vec_axis32(fast.P.rows<uint32_t>(), fast.Q.rows<uint32_t>(), n, C, axis[0].rows<uint8_t>(), 0), 0);
-    kvt::ref::axis_map(plain.P.rows<uint32_t>(), plain.Q.rows<uint32_t>(), n, C, axis[1].rows<uint8_t>());
-    ASSERT_EQ(rows_of<uint8_t>(axis[0], 1, n, 1, C), rows_of<uint8_t>(axis[1], 1, n, 1, C));
-
-    // Table thinning of the picture's cells as starting cells (any value but 0 starts).
-    for (Arrays* a : {&fast, &plain})
-      for (int32_t r = 0; r <= n + 1; ++r)
-        for (int32_t c = 0; c <= C + 1; ++c) a->code1[r][c] = a->mask.row<uint8_t>(r)[c] ? uint16_t(1 + (r + c) % 3) : 0;
-    const int32_t passes = vec_thin_table(n, C, fast.code1.data(), fast.code2.data(), fast.values.rows<int32_t>(), distmap,
-                                          variant);
-    EXPECT_EQ(passes, kvt::ref::thin_table(n, C, plain.code1.data(), plain.code2.data(), plain.values.rows<int32_t>(),
-                                           distmap, variant));
-    ASSERT_EQ(rows_of<uint16_t>(fast.P, 0, n + 1, 0, 2 * C + 3), rows_of<uint16_t>(plain.P, 0, n + 1, 0, 2 * C + 3));
-    ASSERT_EQ(rows_of<uint16_t>(fast.Q, 1, n, 1, C), rows_of<uint16_t>(plain.Q, 1, n, 1, C));
-    ASSERT_EQ(rows_of<int32_t>(fast.values, 0, n + 1, 0, C + 1), rows_of<int32_t>(plain.values, 0, n + 1, 0, C + 1));
-
-    // Joining a random part of the line cells taken as the skeleton.
-    Plane skel[2], label[2], state[2];
-    for (int32_t k = 0; k < 2; ++k)
-      ASSERT_TRUE(skel[k].allocate(n + 2, C + 2, 2) && label[k].allocate(n + 2, C + 2, 2) &&
-                  state[k].allocate(n + 2, C + 2, 1));
-    for (int32_t r = 1; r <= n; ++r)
-      for (int32_t c = 1; c <= C; ++c)
-        skel[0].row<uint16_t>(r)[c] = skel[1].row<uint16_t>(r)[c] = fast.mask.row<uint8_t>(r)[c] && g() % 3 != 0;
-    vec_thin_join(n, C, fast.mask.rows<uint8_t>(), skel[0].rows<uint16_t>(), label[0].rows<uint16_t>(),
-                  state[0].rows<uint8_t>(), layers);
-    kvt::ref::thin_join(n, C, plain.mask.rows<uint8_t>(), skel[1].rows<uint16_t>(), label[1].rows<uint16_t>(),
-                        state[1].rows<uint8_t>(), layers);
-    ASSERT_EQ(rows_of<uint16_t>(skel[0], 1, n, 1, C), rows_of<uint16_t>(skel[1], 1, n, 1, C));
+    const int32_t W = vbits::words_for(C + 2);
+    kvt::Plane mask, P[2], Q[2];
+    ASSERT_TRUE(mask.allocate(n + 2, C + 2, 1));
+    for (int32_t k = 0; k < 2; ++k) ASSERT_TRUE(P[k].allocate(n + 2, C + 2, 2) && Q[k].allocate(n + 2, C + 2, 2));
+    std::vector<std::vector<uint64_t>> line(static_cast<size_t>(n + 2), std::vector<uint64_t>(static_cast<size_t>(W)));
+    for (int32_t r = 0; r <= n + 1; ++r)
+      for (int32_t c = 0; c <= C + 1; ++c) {
+        const uint8_t on = b.cell[static_cast<size_t>(r) * (C + 2) + c];
+        mask.row<uint8_t>(r)[c] = on;
+        if (on) vbits::set(line[r].data(), c);
+        P[0].row<uint16_t>(r)[c] = Q[0].row<uint16_t>(r)[c] = on ? kDistTop : 0;
+      }
+    for (int32_t r = 1; r <= n + 1; ++r)
+      vec_dist_row(P[0].row<uint16_t>(r), Q[0].row<uint16_t>(r), P[0].row<uint16_t>(r - 1), Q[0].row<uint16_t>(r - 1),
+                   C + 2, line[r].data(), W);
+    for (int32_t r = n; r >= 0; --r)
+      vec_dist_row(P[0].row<uint16_t>(r), Q[0].row<uint16_t>(r), P[0].row<uint16_t>(r + 1), Q[0].row<uint16_t>(r + 1),
+                   C + 2, line[r].data(), W);
+    kvt::ref::dist_map(mask.rows<uint8_t>(), n, C, P[1].rows<uint16_t>(), Q[1].rows<uint16_t>());
+    for (int32_t r = 0; r <= n + 1; ++r)
+      for (int32_t c = 0; c <= C + 1; ++c) {
+        ASSERT_EQ(P[0].row<uint16_t>(r)[c], P[1].row<uint16_t>(r)[c]) << r << " " << c;
+        ASSERT_EQ(Q[0].row<uint16_t>(r)[c], Q[1].row<uint16_t>(r)[c]) << r << " " << c;
+      }
+    kvt::Plane axis;
+    ASSERT_TRUE(axis.allocate(n + 2, C + 2, 1));
+    kvt::ref::axis_map(P[1].rows<uint16_t>(), Q[1].rows<uint16_t>(), n, C, axis.rows<uint8_t>());
+    std::vector<uint64_t> out(static_cast<size_t>(W));
+    for (int32_t r = 1; r <= n; ++r) {
+      // The axis row takes the line cells of rows 1 .. n only.
+      std::vector<uint64_t> inside = line[r];
+      vbits::clear(inside.data(), 0);
+      vbits::clear(inside.data(), C + 1);
+      vec_axis_row(tables, P[0].row<uint16_t>(r - 1), Q[0].row<uint16_t>(r - 1), P[0].row<uint16_t>(r),
+                   Q[0].row<uint16_t>(r), P[0].row<uint16_t>(r + 1), Q[0].row<uint16_t>(r + 1), inside.data(), W,
+                   out.data());
+      for (int32_t c = 1; c <= C; ++c) ASSERT_EQ(vbits::test(out.data(), c) ? 1 : 0, axis.row<uint8_t>(r)[c]) << r << " " << c;
+    }
   }
-  thnblk.axis.reset();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The thinning as plain sweeps over every cell of the band: the reference that the thinning
-// steps, which visit only the cells that can change, must match cell for cell.
+// The thinning as plain sweeps over every cell of a whole grid held in memory: the reference
+// that the sweeps of the vectoriser, which keep a few rows and visit only the cells that can
+// change, must match cell for cell.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "korvel/vecgrid.h"
 #include "korvel/vecthin.h"
 #include "mogridio/gutil.h"
+#include "plane.h"
 
 namespace kvt::ref {
 
@@ -147,7 +149,7 @@ inline void add_weights(uint16_t* const* code, int32_t r, int32_t c, int32_t sig
 }
 
 inline int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t* const* code2,
-                         int32_t* const* values, int32_t distmap, int32_t thin_variant) {
+                         int32_t* const* values, int32_t distmap, int32_t thin_variant, int32_t all_cells) {
   static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
   static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
   for (int32_t c = 0; c <= C + 1; ++c) code1[0][c] = code1[n + 1][c] = 0;
@@ -197,11 +199,13 @@ inline int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t
             v = static_cast<uint16_t>(v + kThinSet);
             add_weights(code2, r, c, +1);
             if (values) {
-              // The first value that is not NODATA around the cell, column by column.
+              // The first value of a line cell around the cell, column by column.
               bool found = false;
               for (int32_t cc = c - 1; cc <= c + 1 && !found; ++cc)
-                for (int32_t rr = r + 1; rr >= r - 1 && !found; --rr)
-                  if (values[rr][cc] != kVecNodata) values[r][c] = values[rr][cc], found = true;
+                for (int32_t rr = r + 1; rr >= r - 1 && !found; --rr) {
+                  const int32_t x = values[rr][cc];
+                  if (all_cells ? x != kVecNodata : x > 0) values[r][c] = x, found = true;
+                }
             }
           }
         } else if (v >= kThinSet && table[v & 0xff]) {
@@ -223,126 +227,66 @@ inline int32_t thin_table(int32_t n, int32_t C, uint16_t* const* code1, uint16_t
   return passes;
 }
 
-inline void thin_join(int32_t n, int32_t C, uint8_t* const* mask, uint16_t* const* skel, uint16_t* const* label,
-                      uint8_t* const* state, int32_t layers) {
-  static constexpr int32_t dr[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  static constexpr int32_t dc[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-  // state: 0 not reached; else 0x80, the layer (mod 8) in bits 4 to 6, 0x08 for a skeleton
-  // cell, and the direction back towards the piece in bits 0 to 2.
-  constexpr uint8_t kFree = 0, kReached = 0x80, kSource = 0x08;
-  constexpr uint16_t kNoLabel = 0xffff;
-  for (int32_t r = 0; r <= n + 1; ++r) {
-    std::memset(label[r], 0, sizeof(uint16_t) * static_cast<size_t>(C + 2));
-    std::memset(state[r], kFree, static_cast<size_t>(C + 2));
-  }
-  auto inside = [n, C](int32_t r, int32_t c) { return r >= 1 && r <= n && c >= 1 && c <= C; };
-  // The pieces of the skeleton (8-connected), numbered from 1; pieces past the 16-bit range
-  // are left as they are.
-  int32_t pieces = 0;
-  std::vector<int32_t> stack;
-  for (int32_t r = 1; r <= n; ++r)
-    for (int32_t c = 1; c <= C; ++c) {
-      if (!skel[r][c] || label[r][c]) continue;
-      const uint16_t id = pieces < kNoLabel - 1 ? static_cast<uint16_t>(++pieces) : kNoLabel;
-      label[r][c] = id;
-      state[r][c] = kReached | kSource;
-      stack.assign(1, r * (C + 2) + c);
-      while (!stack.empty()) {
-        const int32_t p = stack.back(), pr = p / (C + 2), pc = p % (C + 2);
-        stack.pop_back();
-        for (int32_t k = 0; k < 8; ++k) {
-          const int32_t qr = pr + dr[k], qc = pc + dc[k];
-          if (!inside(qr, qc) || !skel[qr][qc] || label[qr][qc]) continue;
-          label[qr][qc] = id;
-          state[qr][qc] = kReached | kSource;
-          stack.push_back(qr * (C + 2) + qc);
-        }
-      }
-    }
-  if (pieces < 2) return;
-  std::vector<int32_t> parent(static_cast<size_t>(pieces) + 1);
-  for (int32_t i = 0; i <= pieces; ++i) parent[i] = i;
-  auto find = [&parent](int32_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
-  // Back from a flooded cell to the piece it came from, making every cell on the way a
-  // skeleton cell.
-  auto trace = [&](int32_t r, int32_t c) {
-    while (!(state[r][c] & kSource)) {
-      skel[r][c] = 1;
-      const int32_t d = state[r][c] & 7;
-      state[r][c] = static_cast<uint8_t>(state[r][c] | kSource);
-      r += dr[d], c += dc[d];
-    }
-  };
-  // Flood the line cells from all pieces at once, one layer a pass; where two floods of
-  // pieces not yet joined meet, join the pieces along both floods' paths. Pieces of one line
-  // lie within a line's thickness of each other, so the flood goes no further.
-  for (int32_t layer = 0; layer < layers; ++layer) {
-    bool grown = false;
-    const uint8_t stamp = static_cast<uint8_t>((layer & 7) << 4);
-    const uint8_t next = static_cast<uint8_t>(kReached | (((layer + 1) & 7) << 4));
+// The filter as the rule states it: two passes, the first with f = 1, the second with f = 0;
+// each sets the outside to 1 - f, marks the 3 x 3 block of every cell whose mask is f (cells
+// of mask f get f, the others 2; cells no f cell touches keep 1 - f), then sets to f every
+// cell marked 2 with no 1 - f in its 3 x 3 block. mask: rows 0 .. n + 1, columns 0 .. C + 1.
+inline void filter(uint8_t* const* mask, int32_t n, int32_t C) {
+  std::vector<std::vector<uint8_t>> s(static_cast<size_t>(n + 2), std::vector<uint8_t>(static_cast<size_t>(C + 2)));
+  for (int32_t f = 1; f >= 0; --f) {
+    const uint8_t nf = static_cast<uint8_t>(1 - f);
+    for (int32_t r = 0; r <= n + 1; ++r)
+      for (int32_t c = 0; c <= C + 1; ++c)
+        if (r == 0 || r == n + 1 || c == 0 || c == C + 1) mask[r][c] = nf;
+    for (auto& row : s) std::fill(row.begin(), row.end(), nf);
     for (int32_t r = 1; r <= n; ++r)
       for (int32_t c = 1; c <= C; ++c) {
-        const uint8_t st = state[r][c];
-        if (st == kFree || (st & 0x70) != stamp) continue;
-        const uint16_t id = label[r][c];
-        for (int32_t k = 0; k < 8; ++k) {
-          const int32_t qr = r + dr[k], qc = c + dc[k];
-          if (!inside(qr, qc)) continue;
-          if (state[qr][qc] == kFree) {
-            if (!mask[qr][qc]) continue;
-            state[qr][qc] = static_cast<uint8_t>(next | ((k + 4) & 7));
-            label[qr][qc] = id;
-            grown = true;
-            continue;
-          }
-          const uint16_t other = label[qr][qc];
-          if (other == id || id == kNoLabel || other == kNoLabel) continue;
-          const int32_t a = find(id), b = find(other);
-          if (a == b) continue;
-          parent[a] = b;
-          trace(r, c);
-          trace(qr, qc);
-        }
+        if (mask[r][c] != f) continue;
+        for (int32_t dr = -1; dr <= 1; ++dr)
+          for (int32_t dc = -1; dc <= 1; ++dc)
+            s[r + dr][c + dc] = mask[r + dr][c + dc] == f ? static_cast<uint8_t>(f) : 2;
       }
-    if (!grown) break;
+    for (int32_t r = 1; r <= n; ++r)
+      for (int32_t c = 1; c <= C; ++c) {
+        if (s[r][c] != 2) continue;
+        bool grow = true;
+        for (int32_t dr = -1; dr <= 1; ++dr)
+          for (int32_t dc = -1; dc <= 1; ++dc)
+            if (s[r + dr][c + dc] == nf) grow = false;
+        if (grow) mask[r][c] = static_cast<uint8_t>(f);
+      }
   }
+  for (int32_t r = 0; r <= n + 1; ++r)
+    for (int32_t c = 0; c <= C + 1; ++c)
+      if (r == 0 || r == n + 1 || c == 0 || c == C + 1) mask[r][c] = 0;
 }
 
-inline void thin_band(const ThinBand& b) {
-  const int32_t n = b.n, C = b.C;
-  uint8_t* const* start = b.mask;
-  if (b.distmap) {
-    if (b.wide) {
-      auto P = reinterpret_cast<uint32_t* const*>(b.P);
-      auto Q = reinterpret_cast<uint32_t* const*>(b.Q);
-      dist_map(b.mask, n, C, P, Q);
-      axis_map(P, Q, n, C, b.mask2);
-    } else {
-      auto P = reinterpret_cast<uint16_t* const*>(b.P);
-      auto Q = reinterpret_cast<uint16_t* const*>(b.Q);
-      dist_map(b.mask, n, C, P, Q);
-      axis_map(P, Q, n, C, b.mask2);
-    }
-    start = b.mask2;
+// The thinning of a whole grid of n x C cells as plain sweeps: the filter, the distance map,
+// the medial axis, table thinning. mask (rows 0 .. n + 1, columns 0 .. C + 1, the outer ones
+// 0) is the line cells in and the skeleton out; values (or null) the values, those of the
+// filled cells changed (line values: every one but NODATA with all_cells, else those above 0).
+// Returns the passes.
+inline int32_t thin_grid(uint8_t* const* mask, int32_t* const* values, int32_t n, int32_t C, int32_t filtered,
+                         int32_t distmap, int32_t variant, int32_t all_cells) {
+  if (filtered) filter(mask, n, C);
+  std::vector<std::vector<uint16_t>> P(static_cast<size_t>(n + 2), std::vector<uint16_t>(static_cast<size_t>(C + 2))),
+      Q = P, code1 = P, code2 = P;
+  std::vector<uint16_t*> pp, qp, c1, c2;
+  for (int32_t r = 0; r <= n + 1; ++r)
+    pp.push_back(P[r].data()), qp.push_back(Q[r].data()), c1.push_back(code1[r].data()), c2.push_back(code2[r].data());
+  std::vector<std::vector<uint8_t>> axis(static_cast<size_t>(n + 2), std::vector<uint8_t>(static_cast<size_t>(C + 2)));
+  std::vector<uint8_t*> ap;
+  for (auto& row : axis) ap.push_back(row.data());
+  if (distmap) {
+    dist_map(mask, n, C, pp.data(), qp.data());
+    axis_map(pp.data(), qp.data(), n, C, ap.data());
   }
   for (int32_t r = 1; r <= n; ++r)
-    for (int32_t c = 1; c <= C; ++c) b.code1[r][c] = start[r][c] ? 1 : 0;
-  thin_table(n, C, b.code1, b.code2, b.values, b.distmap, b.thin_variant);
-  // The medial axis can break a line where lines meet, and filling closes gaps of one cell
-  // only: pieces of one line are joined again through its cells.
-  if (b.distmap) thin_join(n, C, b.mask, b.code2, b.code1, b.mask2, b.thickness);
-  for (int32_t r = 0; r <= n + 1; ++r) {
-    uint8_t* m = b.mask[r];
-    if (r == 0 || r == n + 1) {
-      std::memset(m, 0, static_cast<size_t>(C + 2));
-      continue;
-    }
-    m[0] = m[C + 1] = 0;
-    for (int32_t c = 1; c <= C; ++c) m[c] = static_cast<uint8_t>(b.code2[r][c] & 0xff);
-  }
+    for (int32_t c = 1; c <= C; ++c) c1[r][c] = (distmap ? ap[r][c] : mask[r][c]) ? 1 : 0;
+  const int32_t passes = thin_table(n, C, c1.data(), c2.data(), values, distmap, variant, all_cells);
+  for (int32_t r = 1; r <= n; ++r)
+    for (int32_t c = 1; c <= C; ++c) mask[r][c] = static_cast<uint8_t>(c2[r][c] & 0xff);
+  return passes;
 }
 
 }  // namespace kvt::ref

@@ -2,13 +2,17 @@
 // random lines through the whole vectoriser.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "korvel/vecbits.h"
 #include "skeleton.h"
+#include "thin_reference.h"
 
 namespace {
 
@@ -42,15 +46,45 @@ TEST(KorvelVecThinning, IsolatedCellDisappears) {
   }
 }
 
+// The distance map of a band of n rows (rows 0 and n + 1 the rows next to it) as the sweeps
+// make it: the first pass top down, each row against the one above, the second bottom up.
+void distances(const kvt::Plane& mask, int32_t n, int32_t C, kvt::Plane& P, kvt::Plane& Q,
+               std::vector<std::vector<uint64_t>>& line) {
+  const int32_t W = vbits::words_for(C + 2);
+  line.assign(static_cast<size_t>(n + 2), std::vector<uint64_t>(static_cast<size_t>(W), 0));
+  for (int32_t r = 0; r <= n + 1; ++r)
+    for (int32_t c = 0; c <= C + 1; ++c) {
+      const bool on = mask.row<uint8_t>(r)[c] != 0;
+      if (on) vbits::set(line[r].data(), c);
+      P.row<uint16_t>(r)[c] = Q.row<uint16_t>(r)[c] = on ? kDistTop : 0;
+    }
+  for (int32_t r = 1; r <= n + 1; ++r)
+    vec_dist_row(P.row<uint16_t>(r), Q.row<uint16_t>(r), P.row<uint16_t>(r - 1), Q.row<uint16_t>(r - 1), C + 2,
+                 line[r].data(), W);
+  for (int32_t r = n; r >= 0; --r)
+    vec_dist_row(P.row<uint16_t>(r), Q.row<uint16_t>(r), P.row<uint16_t>(r + 1), Q.row<uint16_t>(r + 1), C + 2,
+                 line[r].data(), W);
+}
+
+const AxisTables& tables() {
+  static const std::unique_ptr<AxisTables> t = [] {
+    auto x = std::make_unique<AxisTables>();
+    vec_axis_build(*x);
+    return x;
+  }();
+  return *t;
+}
+
 // The distance vectors of a bar 7 cells wide: rows count off from the long edges, and the
 // centre row is 4 rows from the background on both sides.
 TEST(KorvelVecThinning, DistanceMapOfABar) {
   const int32_t n = 9, C = 30;
-  Plane mask, P, Q;
+  kvt::Plane mask, P, Q;
   ASSERT_TRUE(mask.allocate(n + 2, C + 2, 1) && P.allocate(n + 2, C + 2, 2) && Q.allocate(n + 2, C + 2, 2));
   for (int32_t r = 2; r <= 8; ++r)
     for (int32_t c = 2; c <= 29; ++c) mask.row<uint8_t>(r)[c] = 1;
-  vec_dist16(mask.rows<uint8_t>(), n, C, P.rows<uint16_t>(), Q.rows<uint16_t>());
+  std::vector<std::vector<uint64_t>> line;
+  distances(mask, n, C, P, Q, line);
   for (int32_t r = 0; r <= n + 1; ++r) {
     const int32_t depth = r >= 2 && r <= 8 ? std::min(r - 1, 9 - r) : 0;
     SCOPED_TRACE(testing::Message() << "row " << r);
@@ -61,64 +95,96 @@ TEST(KorvelVecThinning, DistanceMapOfABar) {
   EXPECT_EQ(P.row<uint16_t>(5)[2], 1);
   EXPECT_EQ(Q.row<uint16_t>(5)[2], 0);
   EXPECT_EQ(P.row<uint16_t>(5)[4], 3);
-  // The 32-bit form gives the same vectors.
-  Plane P32, Q32;
-  ASSERT_TRUE(P32.allocate(n + 2, C + 2, 4) && Q32.allocate(n + 2, C + 2, 4));
-  vec_dist32(mask.rows<uint8_t>(), n, C, P32.rows<uint32_t>(), Q32.rows<uint32_t>());
-  for (int32_t r = 0; r <= n + 1; ++r)
-    for (int32_t c = 0; c <= C + 1; ++c) {
-      EXPECT_EQ(P32.row<uint32_t>(r)[c], P.row<uint16_t>(r)[c]);
-      EXPECT_EQ(Q32.row<uint32_t>(r)[c], Q.row<uint16_t>(r)[c]);
-    }
-  // And the same medial axis: the centre row with its branches into the corners.
-  Plane axis16, axis32;
-  ASSERT_TRUE(axis16.allocate(n + 2, C + 2, 1) && axis32.allocate(n + 2, C + 2, 1));
-  ASSERT_EQ(vec_axis16(P.rows<uint16_t>(), Q.rows<uint16_t>(), n, C, axis16.rows<uint8_t>(), 1), 0);
-  ASSERT_EQ(vec_axis32(P32.rows<uint32_t>(), Q32.rows<uint32_t>(), n, C, axis32.rows<uint8_t>(), 0), 0);
+  // The medial axis: the centre row with its branches into the corners.
+  std::vector<std::vector<uint64_t>> axis(static_cast<size_t>(n + 2),
+                                          std::vector<uint64_t>(static_cast<size_t>(vbits::words_for(C + 2))));
   for (int32_t r = 1; r <= n; ++r)
-    for (int32_t c = 1; c <= C; ++c) EXPECT_EQ(axis16.row<uint8_t>(r)[c], axis32.row<uint8_t>(r)[c]);
-  for (int32_t c = 6; c <= 25; ++c) EXPECT_EQ(axis16.row<uint8_t>(5)[c], 1) << c;
-  EXPECT_EQ(axis16.row<uint8_t>(4)[15], 0);
-  EXPECT_EQ(axis16.row<uint8_t>(6)[15], 0);
-  EXPECT_FALSE(thnblk.axis) << "tables kept after the last band";
+    vec_axis_row(tables(), P.row<uint16_t>(r - 1), Q.row<uint16_t>(r - 1), P.row<uint16_t>(r), Q.row<uint16_t>(r),
+                 P.row<uint16_t>(r + 1), Q.row<uint16_t>(r + 1), line[r].data(), vbits::words_for(C + 2),
+                 axis[r].data());
+  for (int32_t c = 6; c <= 25; ++c) EXPECT_TRUE(vbits::test(axis[5].data(), c)) << c;
+  EXPECT_FALSE(vbits::test(axis[4].data(), 15));
+  EXPECT_FALSE(vbits::test(axis[6].data(), 15));
 }
 
 // A cell whose vector has a component of 31 or more is always on the axis; one 29 from the
 // background next to a cell 30 from it is covered by that cell's disc.
 TEST(KorvelVecThinning, LongVectorsAreAlwaysOnTheAxis) {
-  const int32_t n = 3, C = 3;
+  const int32_t C = 3, W = vbits::words_for(C + 2);
   for (uint16_t depth : {uint16_t{31}, uint16_t{29}}) {
-    Plane P, Q, axis;
-    ASSERT_TRUE(P.allocate(n + 2, C + 2, 2) && Q.allocate(n + 2, C + 2, 2) && axis.allocate(n + 2, C + 2, 1));
-    // Vectors growing by one a row downwards: row 1 is `depth` from the background.
-    for (int32_t r = 0; r <= n + 1; ++r)
-      for (int32_t c = 0; c <= C + 1; ++c) Q.row<uint16_t>(r)[c] = static_cast<uint16_t>(depth + r - 1);
-    ASSERT_EQ(vec_axis16(P.rows<uint16_t>(), Q.rows<uint16_t>(), n, C, axis.rows<uint8_t>(), 1), 0);
-    EXPECT_EQ(axis.row<uint8_t>(1)[2], depth >= 31 ? 1 : 0) << depth;
+    // Vectors growing by one a row downwards: the middle row is `depth` from the background.
+    std::vector<uint16_t> p(C + 2, 0), q[3];
+    for (int32_t k = 0; k < 3; ++k) q[k].assign(C + 2, static_cast<uint16_t>(depth + k - 1));
+    std::vector<uint64_t> line(static_cast<size_t>(W), 0), axis(static_cast<size_t>(W), 0);
+    vbits::set(line.data(), 2);
+    vec_axis_row(tables(), p.data(), q[0].data(), p.data(), q[1].data(), p.data(), q[2].data(), line.data(), W,
+                 axis.data());
+    EXPECT_EQ(vbits::test(axis.data(), 2), depth >= 31) << depth;
   }
-  thnblk.axis.reset();
+}
+
+// Components of 16 bits saturate at 65535, yet the axis is the one that components of 32 bits
+// give: a vector that long never takes the place of a shorter one.
+TEST(KorvelVecThinning, SixteenBitVectorsGiveTheAxisOfWideOnes) {
+  for (const int32_t width : {40, 70, 130}) {
+    const int32_t n = width + 4, C = width + 6;
+    kvt::Plane mask, P16, Q16, P32, Q32;
+    ASSERT_TRUE(mask.allocate(n + 2, C + 2, 1) && P16.allocate(n + 2, C + 2, 2) && Q16.allocate(n + 2, C + 2, 2) &&
+                P32.allocate(n + 2, C + 2, 4) && Q32.allocate(n + 2, C + 2, 4));
+    for (int32_t r = 1; r <= n; ++r)
+      for (int32_t c = 1; c <= C; ++c) mask.row<uint8_t>(r)[c] = (r + c) % 17 != 0;
+    kvt::ref::dist_map(mask.rows<uint8_t>(), n, C, P16.rows<uint16_t>(), Q16.rows<uint16_t>());
+    kvt::ref::dist_map(mask.rows<uint8_t>(), n, C, P32.rows<uint32_t>(), Q32.rows<uint32_t>());
+    kvt::Plane a16, a32;
+    ASSERT_TRUE(a16.allocate(n + 2, C + 2, 1) && a32.allocate(n + 2, C + 2, 1));
+    kvt::ref::axis_map(P16.rows<uint16_t>(), Q16.rows<uint16_t>(), n, C, a16.rows<uint8_t>());
+    kvt::ref::axis_map(P32.rows<uint32_t>(), Q32.rows<uint32_t>(), n, C, a32.rows<uint8_t>());
+    for (int32_t r = 1; r <= n; ++r)
+      for (int32_t c = 1; c <= C; ++c) ASSERT_EQ(a16.row<uint8_t>(r)[c], a32.row<uint8_t>(r)[c]) << r << " " << c;
+  }
 }
 
 // A filled gap takes the first value that is not NODATA around it, column by column from the
-// left and, in each column, from the row below; with none, it keeps its own.
+// left and, in each column, from the row below; with none, it keeps its own. The axis tables
+// live only while the sweeps make the axis.
 TEST(KorvelVecThinning, FilledCellTakesANeighbourValue) {
-  for (bool any : {true, false}) {
-    const int32_t n = 5, C = 5;
-    Plane P, Q, values;
-    ASSERT_TRUE(P.allocate(n + 2, C + 2, 2) && Q.allocate(n + 2, C + 2, 2) && values.allocate(n + 2, C + 2, 4));
-    for (int32_t r = 0; r <= n + 1; ++r)
-      for (int32_t c = 0; c <= C + 1; ++c) values.row<int32_t>(r)[c] = kVecNodata;
-    // A vertical line of axis cells with a gap at (3, 3).
-    P.row<uint16_t>(1)[3] = P.row<uint16_t>(2)[3] = P.row<uint16_t>(4)[3] = P.row<uint16_t>(5)[3] = 1;
-    values.row<int32_t>(3)[3] = 42;
-    if (any) {
-      values.row<int32_t>(2)[2] = 7;  // column 2, row above
-      values.row<int32_t>(4)[2] = 8;  // column 2, row below: first
-      values.row<int32_t>(3)[4] = 9;
+  // around: 0 no other value, 1 values around, 2 the background 0 everywhere else.
+  for (int around : {0, 1, 2}) {
+    // A vertical line with a gap in row 2, column 3 (rows from 0, columns from 1).
+    const std::vector<std::string> rows = {"..#..", "..#..", ".....", "..#..", "..#.."};
+    std::vector<std::vector<int32_t>> values(5, std::vector<int32_t>(7, around == 2 ? 0 : kVecNodata));
+    for (auto& v : values) v[0] = v[6] = kVecNodata;
+    if (around == 2)
+      for (int32_t g : {0, 1, 3, 4}) values[g][3] = 6;
+    values[2][3] = around == 2 ? 0 : 42;
+    if (around == 1) {
+      values[1][2] = 7;  // column 2, row above
+      values[3][2] = 8;  // column 2, row below: first
+      values[2][4] = 9;
     }
-    vec_thin_table(n, C, P.rows<uint16_t>(), Q.rows<uint16_t>(), values.rows<int32_t>(), 1, 0);
-    for (int32_t r = 1; r <= 5; ++r) EXPECT_EQ(Q.row<uint16_t>(r)[3], 1) << r;
-    EXPECT_EQ(values.row<int32_t>(3)[3], any ? 8 : 42);
+    for (bool memory : {true, false}) {
+      ThinGrid t;
+      t.R = 5, t.C = 5, t.distmap = 1, t.item = 1, t.memory = memory;
+      t.read_row = [&](int32_t g, uint64_t* bits, int32_t* v) {
+        std::memset(bits, 0, 8);
+        for (int32_t c = 0; c < 5; ++c)
+          if (rows[g][c] == '#') vbits::set(bits, c + 1);
+        if (v) std::copy(values[g].begin(), values[g].end(), v);
+      };
+      vec_thin_grid(t);
+      EXPECT_FALSE(thnblk.axis);
+      uint64_t bits = 0;
+      for (int32_t g = 0; g <= 4; ++g) {
+        t.skel.read(g, &bits);
+        EXPECT_EQ(bits, uint64_t{1} << 3) << g;
+      }
+      // Without another value around, the first one found is the cell's own; the background's
+      // 0 is passed over for the line's value below.
+      std::vector<uint32_t> fill;
+      ASSERT_TRUE(t.fills.previous(fill));
+      EXPECT_EQ(fill, (std::vector<uint32_t>{2, 3, around == 1 ? 8u : around == 2 ? 6u : 42u}));
+      EXPECT_FALSE(t.fills.previous(fill));
+    }
   }
 }
 

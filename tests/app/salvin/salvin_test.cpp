@@ -35,13 +35,7 @@ struct Libraries : ::testing::Environment {
 const auto* const libraries = ::testing::AddGlobalTestEnvironment(new Libraries);
 
 // The last non-empty line of a text.
-std::string last_line(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty()) last = line;
-  return last;
-}
+using testchild::last_line;
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -119,6 +113,35 @@ TEST(SalvinRun, IntegerGridGivesPointsAndValueItem) {
             "      0  0  5  5  6\n"
             "  end\n"
             "end\n");
+}
+
+// A grid far from the origin with small cells: single precision holds coordinates near six
+// million only to a quarter, so the cell centres a quarter apart would merge into pairs; the
+// coverage is double, says so, and every point stays apart. A grid near the origin stays single.
+TEST(SalvinRun, FarOriginKeepsPointsApart) {
+  Workspace w;
+  w.build("grid far int\norigin 4000000 6000000\ncell 0.25\nrows\n1 2 3 4\n5 6 7 8\nend\n");
+  Result r = w.shell("SALVIN far pts V");
+  EXPECT_EQ(last_line(r.out), "AOK") << r.out << r.err;
+  EXPECT_NE(r.out.find("Coverage pts is kept in double precision: in single precision its coordinates near "
+                       "6000000.5 would not stay 0.25 apart.\n"),
+            std::string::npos)
+      << r.out;
+  const std::string d = w.dump("pts");
+  EXPECT_EQ(d.substr(0, d.find("  tic")),
+            "coverage pts double\n"
+            "  label 1 id 1 at 4000000.125 6000000.375 values 0 1\n"
+            "  label 2 id 2 at 4000000.375 6000000.375 values 0 1\n"
+            "  label 3 id 3 at 4000000.625 6000000.375 values 0 1\n"
+            "  label 4 id 4 at 4000000.875 6000000.375 values 0 1\n"
+            "  label 5 id 5 at 4000000.125 6000000.125 values 0 1\n"
+            "  label 6 id 6 at 4000000.375 6000000.125 values 0 1\n"
+            "  label 7 id 7 at 4000000.625 6000000.125 values 0 1\n"
+            "  label 8 id 8 at 4000000.875 6000000.125 values 0 1\n");
+  w.build(kGrid23);
+  r = w.shell("SALVIN g23 near");
+  EXPECT_EQ(r.out.find("double precision"), std::string::npos) << r.out;
+  EXPECT_EQ(w.dump("near").substr(0, 23), "coverage near single\n  ");
 }
 
 TEST(SalvinRun, FloatGridGivesSingleValueItem) {

@@ -21,16 +21,16 @@ using Rows = std::vector<std::string>;
 
 // The lengths that TOVCEL adds to the cells of a row of `ncols` cells, over the segment's
 // column range as the sweep takes it.
-std::vector<float> measure(float x1, float y1, float x2, float y2, int32_t row, int32_t ncols) {
+std::vector<float> measure(double x1, double y1, double x2, double y2, int32_t row, int32_t ncols) {
   const double cell[2] = {1.0, 1.0};
   int32_t st = 0;
   celini_(ncols, cell, st);
   celrst();
-  const float up[2] = {x1, y1}, lo[2] = {x2, y2};
+  const double up[2] = {x1, y1}, lo[2] = {x2, y2};
   const int32_t first = std::max(1, static_cast<int32_t>(std::min(x1, x2)));
   const int32_t last = std::min(ncols, static_cast<int32_t>(std::max(x1, x2)));
   for (int32_t c = first; c <= last; ++c) {
-    TOVCEL(up, lo, static_cast<float>(c), static_cast<float>(row), 1.0, st);
+    TOVCEL(up, lo, static_cast<double>(c), static_cast<double>(row), 1.0, st);
     EXPECT_EQ(st, 0);
   }
   std::vector<float> out;
@@ -40,7 +40,7 @@ std::vector<float> measure(float x1, float y1, float x2, float y2, int32_t row, 
 
 struct CelCase {
   const char* name;
-  float x1, y1, x2, y2;  // upper end first
+  double x1, y1, x2, y2;  // upper end first
   int32_t row;
   std::vector<float> lengths;  // columns 1 .. 4
 };
@@ -70,6 +70,9 @@ int32_t word(float f) {
   return w;
 }
 
+// The order from the top down, then from the left: of MESKIL's single-precision records
+// (TOVCMP) and of TOVRAN's double-precision ones (TOVCMD), whose coordinates single precision
+// could not tell apart.
 TEST(TovranSweep, SegmentOrderFromTheTopDown) {
   auto rec = [](float x, float y) { return std::vector<int32_t>{word(x), word(y), 0, 0, 0}; };
   EXPECT_EQ(TOVCMP(rec(5, 9).data(), rec(1, 3).data()), -1);  // higher first
@@ -77,6 +80,17 @@ TEST(TovranSweep, SegmentOrderFromTheTopDown) {
   EXPECT_EQ(TOVCMP(rec(1, 3).data(), rec(2, 3).data()), -1);  // then left first
   EXPECT_EQ(TOVCMP(rec(2, 3).data(), rec(1, 3).data()), 1);
   EXPECT_EQ(TOVCMP(rec(2, 3).data(), rec(2, 3).data()), 0);
+  auto drec = [](double x, double y) {
+    TovSegment s{x, y, 0, 0, 0, 0};
+    std::vector<int32_t> w(kTovWords);
+    std::memcpy(w.data(), &s, sizeof s);
+    return w;
+  };
+  const double y = 3000.0, apart = std::nextafter(3000.0, 4000.0);
+  EXPECT_EQ(TOVCMD(drec(5, apart).data(), drec(1, y).data()), -1);
+  EXPECT_EQ(TOVCMD(drec(1, y).data(), drec(5, apart).data()), 1);
+  EXPECT_EQ(TOVCMD(drec(1, y).data(), drec(std::nextafter(1.0, 2.0), y).data()), -1);
+  EXPECT_EQ(TOVCMD(drec(2, y).data(), drec(2, y).data()), 0);
 }
 
 // The plain sweep, as simply as it can be written: every active segment is measured in every
@@ -107,9 +121,9 @@ Rows reference_sweep(std::vector<TovSegment> segs, int32_t nrows, int32_t ncols)
       int32_t first = static_cast<int32_t>(std::min(g.ux, g.lx)), last = static_cast<int32_t>(std::max(g.ux, g.lx));
       first = std::max(first, 1);
       last = std::min(last, ncols);
-      const float up[2] = {g.ux, g.uy}, lo[2] = {g.lx, g.ly};
+      const double up[2] = {g.ux, g.uy}, lo[2] = {g.lx, g.ly};
       for (int32_t c = first; c <= last; ++c)
-        TOVCEL(up, lo, static_cast<float>(c), static_cast<float>(r), static_cast<double>(g.value), st);
+        TOVCEL(up, lo, static_cast<double>(c), static_cast<double>(r), static_cast<double>(g.value), st);
       if (g.ly > r) slot_of[s] = -1;
     }
     if (r > nrows) continue;
@@ -132,12 +146,12 @@ Rows reference_sweep(std::vector<TovSegment> segs, int32_t nrows, int32_t ncols)
 Rows sweep(const tovtest::TempDir& dir, const std::string& name, std::vector<TovSegment> segs, int32_t nrows,
            int32_t ncols, int32_t& status) {
   std::stable_sort(segs.begin(), segs.end(), [](const TovSegment& a, const TovSegment& b) {
-    return TOVCMP(reinterpret_cast<const int32_t*>(&a), reinterpret_cast<const int32_t*>(&b)) < 0;
+    return TOVCMD(reinterpret_cast<const int32_t*>(&a), reinterpret_cast<const int32_t*>(&b)) < 0;
   });
   int32_t unit = 0, st = 0;
   SCRGET(unit, st);
   EXPECT_EQ(st, 0);
-  for (const TovSegment& s : segs) BWRITE(unit, 5, reinterpret_cast<const int32_t*>(&s), st);
+  for (const TovSegment& s : segs) BWRITE(unit, kTovWords, reinterpret_cast<const int32_t*>(&s), st);
   BREWND(unit);
   const double cell[2] = {1.0, 1.0};
   const double origin[2] = {0.0, 0.0};

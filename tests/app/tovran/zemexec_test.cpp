@@ -168,6 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
              "TOVRAN ws/wide V # # # ws/g 10\n", {"Number of Rows    = 6", "Number of Columns = 11", "AOK"}, true,
              {"* * * * * * * * * 3 3", "* * * * * * * 3 3 3 *", "* * * * * 3 3 3 * * *", "* * * 3 3 3 * * * * *",
               "* 3 3 3 * * * * * * *", "3 3 * * * * * * * * *"}},
+        // A box (0, 0)-(95, 45) with cell 10: the grid ends just beyond it, with an eleventh
+        // column and a sixth row. Lines along the box's right and top edges (x = 95, y = 45)
+        // move inward, into column 10 and row 5; diagonals through cell corners up to the
+        // box's corner keep to the cells they cross.
+        Case{"EntireCoverageBoxEdges",
+             "coverage edge double\n  arc 1\n    95 5\n    95 40\n  arc 2\n    5 45\n    90 45\n"
+             "  arc 3\n    15 5\n    55 45\n  arc 4\n    55 5\n    95 45\n  bnd 0 0 95 45\n"
+             "  table aat\n    item V 4 5 B 0\n    rows\n      1\n      2\n      3\n      4\n  end\nend\n",
+             "TOVRAN ws/edge V # # # ws/g 10\n", {"Number of Rows    = 6", "Number of Columns = 11", "AOK"}, true,
+             {"* * * * * * * * * * *", "* 2 2 2 2 3 2 2 2 4 *", "* * * * 3 * * * 4 1 *", "* * * 3 * * * 4 * 1 *",
+              "* * 3 * * * 4 * * 1 *", "* * * * * * * * * * *"}},
         Case{"UnusableWeightTable", "", "TOVRAN ws/roads V # # ws/landuse ws/g 10\n",
              {"Item \"CODE\" not found in weight table.", "Unable to grid coverage.", "ERROR"}, false, {}},
         Case{"CharacterItem", "", "TOVRAN ws/roads NAME # # # ws/g 10\n",

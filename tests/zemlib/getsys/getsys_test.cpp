@@ -301,7 +301,8 @@ TEST_F(Getsys, LookupTable) {
   EXPECT_EQ(val(ch, 3, &st), 3.5);  // 35: beyond every key, the last record, with a warning
   EXPECT_EQ(st, 0);
   EXPECT_EQ(MESSEV(), 1);
-  EXPECT_NE(last().find("Attribute value for record 3 exceeds lookup table"), std::string::npos) << last();
+  // The number is the search position: 4, one beyond the last of the keys 10, 20, 30.
+  EXPECT_NE(last().find("Attribute value for record 4 exceeds lookup table"), std::string::npos) << last();
   EXPECT_NE(last().find("Last record (# 3) in lookup table will be used"), std::string::npos) << last();
   EXPECT_EQ(str(ch, 2), "2.5");
   GETCLS(ch);

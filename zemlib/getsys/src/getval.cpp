@@ -59,7 +59,8 @@ int32_t translate(GetChannel& ch, double& value, Fstr text, bool kinds) {
   int32_t found = 0, lr = 0;
   INFBIN(ch.lookup, ch.keydesc, value, found, lr);
   if (!found && lr > ch.lnrec) {
-    MESINT(getsys.rec_no);
+    // The number is where the search placed the value: one beyond the table's last record.
+    MESINT(lr);
     MESINT(ch.lnrec);
     WARN("Attribute value for record %1% exceeds lookup table/&Last record (# %2%) in lookup table will be used",
          kCode);

@@ -35,7 +35,8 @@ struct BrnBlock {
   BrnTableName pcode_name;
   char cover[128];
   char lmcover[128];
-  double coord_limit = 0;     // largest coordinate magnitude the coverage's precision holds
+  double magnitude = 0;       // the largest magnitude of the coordinates read
+  bool precise = false;       // the precision of the coverages is decided
   bool landmarks = false;     // landmark points are produced
   bool lm_created = false;    // the landmark coverage was created at the first landmark
   bool line_done = false;     // the line coverage was completed at the first landmark
@@ -50,6 +51,9 @@ extern BrnBlock brncmn;
 
 // Back to the initial state (counters zero, no arc, no outputs).
 void brn_reset();
+// The landmark coverage cannot be made (`why`: "exists already", ...): a warning, and only
+// the landmarks stop; the line coverage stands.
+void brn_no_landmarks(Fstr landmark, const char* why);
 
 // Reads the next ETAK line into a sort record tagged with its sequence number, skipping
 // records that are not sorted (unknown types with a warning, landmarks when none are

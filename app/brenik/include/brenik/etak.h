@@ -43,6 +43,13 @@ EtakType etak_type(char column1);
 // trailing blanks are ignored; an optional exponent (E or D, or a bare sign) follows. False
 // for anything else (inner blanks, letters, no digit, a value that is not finite).
 bool etak_real(const char* field, int32_t width, int32_t decimals, double& value);
+// Whether a field is all blanks.
+bool etak_blank(const char* field, int32_t width);
+// Whether a point of two F11.6 fields (from the 1-based column) has a blank field.
+bool etak_point_blank(const char* line, int32_t col);
+// The first shape point of an S record whose x is given (not blank, not 0) and whose y is
+// blank, from 1; 0 when there is none.
+int32_t etak_shape_blank(const char* line, const EtakLayout& layout);
 // A point of two F11.6 fields from the 1-based column of a 256-character line.
 bool etak_point(const char* line, int32_t col, double& x, double& y);
 // The shape points of an S record in the layout: all 22 fields are read; the points up to

@@ -1,12 +1,15 @@
 // heap: the event heap (far ends of the active segments) and the active-segment tree.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct EventHeapBlock {
   int32_t nmax = 0;       // (area size - 2) / 5
   int32_t base = 0;       // first workspace word of the tree area
   int32_t tree_size = 0;  // 4 x nmax words
-  int32_t heap[2] = {0, 0};
+  // The heap of entry numbers: position 1 is the top (the key first in sweep order), the
+  // children of position p are 2p and 2p + 1; position 0 is not used.
+  std::vector<int32_t> heap;
 };
 extern EventHeapBlock hepblk;
 

@@ -96,19 +96,7 @@ class CellBits {
   // Lowest column first, reading the bits again after each cell: cells that f sets further on
   // in the row are visited too.
   template <typename F>
-  void forward_live(int32_t r, F&& f) {
-    const uint64_t* w = row(r);
-    for (int32_t i = 0; i < words_; ++i) {
-      uint64_t seen = 0;  // this word's bits up to the cell visited last
-      for (;;) {
-        const uint64_t x = w[i] & ~seen;
-        if (!x) break;
-        const int32_t b = std::countr_zero(x);
-        seen = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
-        f(i * 64 + b);
-      }
-    }
-  }
+  void forward_live(int32_t r, F&& f);
 
  private:
   // Bits c - 1, c and c + 1 of a row as bits 0 to 2.
@@ -142,3 +130,109 @@ class CellBits {
   int32_t words_ = 0;
   std::vector<uint64_t> bits_;
 };
+
+// Rows of bits as plain word arrays: bit c of word c / 64 is column c.
+namespace vbits {
+
+inline int32_t words_for(int32_t columns) { return (columns + 63) / 64; }
+inline bool test(const uint64_t* w, int32_t c) { return (w[c >> 6] >> (c & 63)) & 1; }
+inline void set(uint64_t* w, int32_t c) { w[c >> 6] |= uint64_t{1} << (c & 63); }
+inline void clear(uint64_t* w, int32_t c) { w[c >> 6] &= ~(uint64_t{1} << (c & 63)); }
+// Bits c - 1, c and c + 1 as bits 0 to 2 (c >= 1, and bit c + 1 within the words).
+inline uint32_t three(const uint64_t* w, int32_t c) {
+  const int32_t lo = c - 1, i = lo >> 6, b = lo & 63;
+  uint64_t x = w[i] >> b;
+  if (b > 61) x |= w[i + 1] << (64 - b);
+  return static_cast<uint32_t>(x & 7);
+}
+// Bits 0 .. n - 1 of w (words words, the rest clear) from the n bytes of p: a bit for each byte
+// that is not 0, eight bytes at a time.
+inline void from_bytes(uint64_t* w, int32_t words, const uint8_t* p, int32_t n) {
+  std::memset(w, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + c, 8);
+    if (!x) continue;
+    constexpr uint64_t low = 0x7f7f7f7f7f7f7f7full, high = 0x8080808080808080ull;
+    const uint64_t top = (((x & low) + low) | x) & high;
+    w[c >> 6] |= (((top >> 7) * 0x0102040810204080ull) >> 56) << (c & 63);
+  }
+  for (; c < n; ++c)
+    if (p[c]) w[c >> 6] |= uint64_t{1} << (c & 63);
+}
+// Whether the 64 values from p are all the same.
+inline bool same64(const int32_t* p) {
+  uint32_t d = 0;
+  for (int32_t b = 0; b < 64; ++b) d |= static_cast<uint32_t>(p[b] ^ p[0]);
+  return d == 0;
+}
+// Bits 0 .. n - 1 of w (words words, the rest clear): a bit for each of the n values of p that
+// `keep` takes. The flags of 64 values go into bytes first, which gather eight at a time.
+template <typename K>
+void from_values(uint64_t* w, int32_t words, const int32_t* p, int32_t n, K&& keep) {
+  for (int32_t i = 0; i < words; ++i) {
+    const int32_t c0 = 64 * i;
+    uint8_t f[64];
+    if (c0 + 64 <= n) {
+      // Mostly the 64 values are one value (the background): then one look decides.
+      if (same64(p + c0)) {
+        w[i] = keep(p[c0]) ? ~uint64_t{0} : 0;
+        continue;
+      }
+      for (int32_t b = 0; b < 64; ++b) f[b] = keep(p[c0 + b]) ? 1 : 0;
+    } else {
+      for (int32_t b = 0; b < 64; ++b) f[b] = c0 + b < n && keep(p[c0 + b]) ? 1 : 0;
+    }
+    uint64_t x = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+      uint64_t y;
+      std::memcpy(&y, f + 8 * j, 8);
+      x |= ((y * 0x0102040810204080ull) >> 56) << (8 * j);
+    }
+    w[i] = x;
+  }
+}
+inline bool any(const uint64_t* w, int32_t words) {
+  for (int32_t i = 0; i < words; ++i)
+    if (w[i]) return true;
+  return false;
+}
+// Calls f(c) for the set bits, lowest column first (each word as it was when the visit reached
+// it), or highest first.
+template <typename F>
+void forward(const uint64_t* w, int32_t words, F&& f) {
+  for (int32_t i = 0; i < words; ++i)
+    for (uint64_t x = w[i]; x; x &= x - 1) f(i * 64 + std::countr_zero(x));
+}
+// Lowest column first, reading the bits again after each cell: cells that f sets further on
+// in the row are visited too.
+template <typename F>
+void forward_live(const uint64_t* w, int32_t words, F&& f) {
+  for (int32_t i = 0; i < words; ++i) {
+    uint64_t seen = 0;  // this word's bits up to the cell visited last
+    for (;;) {
+      const uint64_t x = w[i] & ~seen;
+      if (!x) break;
+      const int32_t b = std::countr_zero(x);
+      seen = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
+      f(i * 64 + b);
+    }
+  }
+}
+template <typename F>
+void backward(const uint64_t* w, int32_t words, F&& f) {
+  for (int32_t i = words - 1; i >= 0; --i)
+    for (uint64_t x = w[i]; x;) {
+      const int32_t b = 63 - std::countl_zero(x);
+      x &= ~(uint64_t{1} << b);
+      f(i * 64 + b);
+    }
+}
+
+}  // namespace vbits
+
+template <typename F>
+void CellBits::forward_live(int32_t r, F&& f) {
+  vbits::forward_live(row(r), words_, f);
+}

@@ -1,16 +1,20 @@
-// vecgrid: the grid vectoriser's reader: opening and sizing the grid, cutting and loading bands,
-// the line-cell mask and its filter, and the segments handed out in sweep order.
+// vecgrid: the grid vectoriser's reader: opening the grid and sizing its band, the line-cell
+// mask, the thinning of the whole grid (THIN), and the segments handed out in sweep order as
+// the cell classes of each row are made (vecemit).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/fstr.h"
+#include "korvel/vecthin.h"
 
 // NODATA in the values array, and as the segment stream hands it out.
 constexpr int32_t kVecNodata = -2147483647;
 constexpr int32_t kVecNodataOut = -9999;
-// Bytes that all arrays of one band may take: the default, and the environment variable that
-// replaces it (a positive integer; anything else keeps the default).
+// Bytes that all arrays of one band may take at most: the default, and the environment
+// variable that replaces it (a positive integer; anything else keeps the default). A band
+// always holds the rows its steps look at, whatever the budget.
 constexpr int64_t kVecBandBudget = 20000000;
 constexpr const char* kVecBudgetVariable = "KORVEL_BAND_BUDGET";
 // Segments that one call of vec_run_band hands over at most.
@@ -25,33 +29,8 @@ struct VecSegment {
   int32_t value;
 };
 
-// A band array of rows x columns cells (mogridio's two-dimensional allocator), freed with it.
-class Plane {
- public:
-  Plane() = default;
-  Plane(const Plane&) = delete;
-  Plane& operator=(const Plane&) = delete;
-  ~Plane() { reset(); }
-  // False when memory is short.
-  bool allocate(int32_t rows, int32_t cols, int32_t elsize);
-  void reset();
-  bool empty() const { return rows_ == nullptr; }
-  template <typename T>
-  T* row(int32_t r) const {
-    return static_cast<T*>(rows_[r]);
-  }
-  template <typename T>
-  T* const* rows() const {
-    return reinterpret_cast<T* const*>(rows_);
-  }
-  void swap(Plane& o) { std::swap(rows_, o.rows_); }
-
- private:
-  void** rows_ = nullptr;
-};
-
-// The vectoriser's process-wide block: the settings kept for the whole run, the band arrays,
-// the band being worked on, and the segments waiting to be handed out.
+// The vectoriser's process-wide block: the settings kept for the whole run, the band, where
+// the emission scan is, the thinned grid, and the segments waiting to be handed out.
 struct VecBlock {
   // Settings.
   int32_t open = 0;       // a grid is open
@@ -61,32 +40,23 @@ struct VecBlock {
   int32_t R = 0, C = 0;   // rows and columns of the window
   int32_t all_cells = 0, thin = 0, filter = 0, variant = 0, itemflag = 0;
   double minimum = 0;     // the grid's smallest data value
-  int32_t T = 0;          // thickness in cells: context rows on each side of a band
+  int32_t T = 0;          // thickness in cells
   int32_t distmap = 0;    // thinning starts with the distance map
-  int32_t B = 0;          // rows of every band array, borders included
+  int32_t B = 0;          // rows of the band (the ring the cell classes are made in)
+  int32_t L = 0;          // rows a band emits (as many as it holds)
   int32_t oneband = 0;    // the whole grid fits in one band
-  int32_t wide = 0;       // distance components of 32 bits
+  int32_t wide = 0;       // more than 65533 columns with THIN (sizing only)
   int64_t budget = kVecBandBudget;
-  // Band arrays: B rows of C + 2 cells; column 0 and C + 1 are borders.
-  Plane mask;    // line cells, then the skeleton, then the cell classes
-  Plane mask2;   // filter marks, medial axis, neighbour counts
-  Plane raw;     // the mask as read (thin)
-  Plane P, Q;    // distance components, later the thinning codes (thin)
-  Plane values;  // cell values (item flag)
-  std::vector<uint16_t*> code1, code2;  // the thinning codes as 16-bit rows of P and Q
-  std::vector<int16_t> enddir;          // end directions of the last own row (thin)
-  std::vector<uint8_t> targets;         // cells below the last own row that its segments reach (thin)
-  std::vector<int32_t> rowbuf;          // one grid row (C + 2 values)
-  // The band being worked on.
-  int32_t S = 0;          // first own grid row (0-based)
-  int32_t remaining = 0;  // grid rows not yet cut into a band
+  std::vector<int32_t> rowbuf;  // one grid row (C + 2 values)
+  // The thinned grid (THIN), from the first segment asked for to the end.
+  std::unique_ptr<ThinGrid> grid;
+  std::vector<uint64_t> rowbits;  // one row of its bits
+  std::vector<uint32_t> fill;     // the next filled cell: row, column, value (empty at the end)
+  // The emission scan.
+  int32_t started = 0;    // the bands are set up
   int32_t band = 0;       // band number, 0 before the first
-  int32_t own = 0;        // own rows of the band
-  int32_t n = 0;          // loaded rows
-  int32_t base = 0;       // grid row of buffer row 1
-  int32_t first_own = 0, last_own = 0;  // buffer rows
-  int32_t scan_row = 0, scan_col = 0;   // where the emission scan goes on
-  int32_t loaded = 0;     // a band is loaded and has rows left to emit
+  int32_t next_band = 0;  // first row of the next band
+  int32_t scan_row = 0, scan_col = 0;  // where the emission scan goes on
   int32_t done = 0;       // every band is done: only the end is left
   // Segments.
   VecSegment batch[kVecBatch] = {};
@@ -101,9 +71,14 @@ extern VecBlock vecblk;
 int64_t vec_band_budget();
 
 // NUL-terminated side.
-// Opens the grid and sizes the bands; gives the layer handle, the cell width as the grid
-// settings or the layer give it (before its reduction to 7 digits) and the value type.
-// Returns 0; every failure is fatal.
+// The box and the cell size (width, height) of the window the grid is read in: the grid
+// settings' window and cell size, or the grid's own. False when the grid cannot be opened
+// (opening it for the segments then reports why).
+bool vec_grid_extent(const char* name, double box[4], double cell[2]);
+// Opens the grid and sizes the band: as many rows as the budget holds (the whole grid when it
+// fits), fewer while a trial allocation of one and a half times the band fails; gives the
+// layer handle, the cell width as the grid settings or the layer give it (before its
+// reduction to 7 digits) and the value type. Returns 0; every failure is fatal.
 int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int32_t thin, int32_t filter,
                       int32_t thin_variant, int32_t itemflag, double thickness, double* cellsize,
                       int32_t* valuetype);

@@ -2,13 +2,18 @@
 #pragma once
 #include <cstdint>
 
-// A segment in cell units, upper end first, as the sorted scratch file holds it (5 words).
+// A segment in cell units, upper end first, as the sorted scratch file holds it (10 words).
+// The coordinates are doubles: in single precision a line through a cell's corner can miss
+// the corner by far more than the length tolerance (a ten-thousandth of a cell at x' = 3000),
+// and then burn a cell it only touches.
 struct TovSegment {
-  float ux, uy;   // upper end point
-  float lx, ly;   // lower end point
+  double ux, uy;  // upper end point
+  double lx, ly;  // lower end point
   int32_t value;  // 32-bit integer, or single-precision bits for a float grid
+  int32_t spare;  // 0
 };
-static_assert(sizeof(TovSegment) == 20, "a segment record is five words");
+static_assert(sizeof(TovSegment) == 40, "a segment record is ten words");
+constexpr int32_t kTovWords = 10;
 
 constexpr int32_t kTovSlots = 5000;   // records of the active-segment table
 constexpr int32_t kTovMapWords = 156; // occupancy map: 4992 usable slots
@@ -43,12 +48,12 @@ void tovswp_strips(int32_t n);
 // Clips the segment (upper, lower: x', y' pairs) to the cell of column `col` and row `row`
 // and adds its length there with the value. Status 0, or -1 when the cell buffer could not
 // store the length.
-void TOVCEL(const float upper[2], const float lower[2], const float& col, const float& row,
+void TOVCEL(const double upper[2], const double lower[2], const double& col, const double& row,
             const double& value, int32_t& status);
 // Measures n pieces against the unit cell, in the cell's local coordinates (u1, v1 the upper
 // end, u2, v2 the lower), exactly as TOVCEL does: length[k] is the clipped length, 0 when the
 // piece misses the cell or lies on its upper edge. Where the processor has wide vectors they
-// measure eight pieces at once with the same single-precision operations; `vector` false
-// takes the plain loop (for the tests that compare the two).
-void tovclp(const float* u1, const float* v1, const float* u2, const float* v2, float* length, int32_t n,
+// measure four pieces at once with the same double-precision operations; `vector` false takes
+// the plain loop (for the tests that compare the two).
+void tovclp(const double* u1, const double* v1, const double* u2, const double* v2, double* length, int32_t n,
             bool vector = true);

@@ -13,14 +13,15 @@ struct TovSortBlock {
   int32_t scratch = 0;   // unit of the scratch file that receives the sorted records
   double origin[2] = {0, 0};
   double cell[2] = {1, 1};
-  double xlim = 0, ylim = 0;      // ncols + 1 and nrows + 1 (through single precision)
+  double xlim = 0, ylim = 0;      // ncols + 1 and nrows + 1
   double box_xmax = 0, box_ymax = 0;
-  double shift[2] = {0, 0};       // vertex shift inward from the box's xmax and ymax (0 off the grid edge)
+  double shift = 0;               // inward move (cell units) of segments along the box's xmax or ymax
   int32_t vertex = 0;             // current vertex of the current arc (0-based)
   int32_t left = 0;               // segments of the current arc still to be delivered
   int32_t maxpts = 0;             // vertices the arc buffer holds
   std::vector<int64_t> arc;       // the arc record buffer (8-byte aligned)
-  std::vector<float> pts;         // the current arc's vertices in cell units, x', y' pairs
+  std::vector<double> pts;        // the current arc's vertices in cell units, x', y' pairs
+  std::vector<uint8_t> edge;      // per vertex: 1 on the box's xmax, 2 on its ymax
   int32_t value = 0;              // the current arc's cell value (integer or float bits)
   int32_t failure = 0;            // status of a failed read that ended the input, 0 none
   bool write_failed = false;      // a sorted record could not be written
@@ -49,7 +50,10 @@ void TOVSRT(const int32_t& arc_unit, const int32_t& channel, const int32_t& type
             const double origin[2], const double cell[2], const int32_t& nrows, const int32_t& ncols,
             const double box[4], const int32_t& scratch, int32_t& status);
 // The sort's call-backs: the next segment record (end 1 when there is none), the comparison
-// (upper y' descending, then upper x' ascending), and the writer of a sorted record.
+// (upper y' descending, then upper x' ascending) of TOVRAN's records, whose coordinates are
+// doubles (TOVCMD), and the writer of a sorted record. TOVCMP is the same comparison for
+// records whose first two words are the upper end's x' and y' in single precision (MESKIL's).
 void TOVRDS(int32_t* rec, int32_t& end);
+int32_t TOVCMD(const int32_t* a, const int32_t* b);
 int32_t TOVCMP(const int32_t* a, const int32_t* b);
 void TOVWRS(const int32_t* rec);

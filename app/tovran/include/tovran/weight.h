@@ -6,6 +6,7 @@
 
 struct WeightBlock {
   int32_t handle = 0;  // the sorted temporary table; 0 = no weight table
+  int32_t type = 1;    // the grid's value type: codes compare exactly (1) or in single precision (2)
   int32_t nrec = 0, reclen = 0;
   int32_t code[5] = {};    // description of CODE
   int32_t weight[5] = {};  // description of WEIGHT
@@ -17,6 +18,11 @@ extern WeightBlock whtcmn;
 // type; -6 the sorted table cannot be made; -7 the sort failed. A blank name: no table, the
 // status is left as it was.
 void WHTOPN(Fstr name, int32_t& status);
+// The value type of the grid the codes are cell values of (1 integer, 2 float; WHTOPN sets
+// 1): a float grid stores its values in single precision, so a code there matches the CODE
+// that rounds to the same single (7.1 matches a cell value 7.0999999). The gridding workers
+// set it after WHTOPN.
+void WHTTYP(const int32_t& type);
 // The weight of a code: 0 without a table or for a code the table does not hold.
 void WHTGET(const double& code, double& weight);
 // Closes and erases the temporary table.
