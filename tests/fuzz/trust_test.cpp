@@ -76,6 +76,18 @@ bool wait_at_stop(const std::string& dir, int n, pid_t shell) {
   return false;
 }
 
+// Starts the command line in `dir` (set up already), stopping at its n-th write
+// (ZEM_FAULT=stop:n): the command's process there, or 0 when the run has fewer writes (it has
+// then ended).
+pid_t start_stopped(const std::string& dir, const std::string& line, const std::string& program, int n, pid_t& shell) {
+  e2e::spit(dir + "/.commands", line + "\n");
+  std::vector<std::string> env = e2e::run_env(dir);
+  env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + program);
+  shell = e2e::start(dir, ".commands", env);
+  const pid_t cmd = command_pid(shell, program);
+  return cmd > 0 && wait_at_stop(dir, n, shell) ? cmd : 0;
+}
+
 // Lines of the output that say a write or the free space failed (the last into `last`).
 int space_messages(const std::string& text, std::string& last) {
   int n = 0;
@@ -182,14 +194,11 @@ TEST_P(Signals, AtEachMomentOfItsWritesTheCommandEndsFatalAndLeavesNothing) {
     SCOPED_TRACE("stop:" + std::to_string(n));
     TempDir dir;
     e2e::prepare_big(b_, dir.path, fixtures_.path);
-    e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
-    std::vector<std::string> env = e2e::run_env(dir.path);
-    env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + std::string(b_.program));
     const int k = moments + late;
     const int sig = (k % 3 == 0) ? SIGINT : (k % 3 == 1 ? SIGTERM : SIGHUP);
-    pid_t shell = e2e::start(dir.path, ".commands", env);
-    pid_t cmd = command_pid(shell, b_.program);
-    bool stopped = cmd > 0 && wait_at_stop(dir.path, n, shell);
+    pid_t shell = 0;
+    const pid_t cmd = start_stopped(dir.path, b_.line, b_.program, n, shell);
+    const bool stopped = cmd > 0;
     if (stopped) ::kill(cmd, sig);
     e2e::Result r = e2e::finish(shell, dir.path);
     if (!stopped) {
@@ -234,12 +243,9 @@ TEST_P(Signals, ASecondSignalEndsItAtOnce) {
     SCOPED_TRACE("stop:" + std::to_string(n));
     TempDir dir;
     e2e::prepare_big(b_, dir.path, fixtures_.path);
-    e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
-    std::vector<std::string> env = e2e::run_env(dir.path);
-    env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + std::string(b_.program));
-    pid_t shell = e2e::start(dir.path, ".commands", env);
-    pid_t cmd = command_pid(shell, b_.program);
-    ASSERT_TRUE(cmd > 0 && wait_at_stop(dir.path, n, shell));
+    pid_t shell = 0;
+    const pid_t cmd = start_stopped(dir.path, b_.line, b_.program, n, shell);
+    ASSERT_GT(cmd, 0);
     // The second (of another kind: two of one kind may count as one) comes while the first is
     // being handled: it ends the command inside the handler.
     ::kill(cmd, SIGINT);
@@ -286,12 +292,8 @@ TEST_P(Signals, TwoRunsOnOneOutputEndOneAokOneErrorNamingTheOther) {
   // The first run stops at a write once its lock is taken.
   pid_t shell = 0, cmd = 0;
   for (int n = 1; n <= 1 << 16 && cmd == 0; n *= 2) {
-    e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
-    std::vector<std::string> env = e2e::run_env(dir.path);
-    env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + std::string(b_.program));
-    shell = e2e::start(dir.path, ".commands", env);
-    pid_t c = command_pid(shell, b_.program);
-    ASSERT_TRUE(c > 0 && wait_at_stop(dir.path, n, shell)) << n;
+    const pid_t c = start_stopped(dir.path, b_.line, b_.program, n, shell);
+    ASSERT_GT(c, 0) << n;
     if (e2e::exists(lock)) {
       cmd = c;
       break;
@@ -670,12 +672,7 @@ TEST(KorvelParameterFile, AnInterruptWhileItIsWrittenLeavesNoHiddenFile) {
     ::mkdir((dir / "ws").c_str(), 0700);
     ::mkdir((dir / "tmp").c_str(), 0700);
     e2e::build(dir / "ws", grids);
-    e2e::spit(dir / ".commands", "KORVEL ws/band ws/out out.par ALL NOTHIN\n");
-    std::vector<std::string> env = e2e::run_env(dir.path);
-    env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@korvel");
-    shell = e2e::start(dir.path, ".commands", env);
-    const pid_t cmd = command_pid(shell, "korvel");
-    return cmd > 0 && wait_at_stop(dir.path, n, shell) ? cmd : 0;
+    return start_stopped(dir.path, "KORVEL ws/band ws/out out.par ALL NOTHIN", "korvel", n, shell);
   };
   // Whether, stopped at its n-th write, the run has begun its parameter file (the file or its
   // hidden file is there); -1 when the run has fewer writes.

@@ -187,71 +187,76 @@ TEST_F(MobaseTrust, ASecondSignalEndsItAtOnceAndRemovesTheRegisteredTemporaries)
   EXPECT_FALSE(exists("morvane-x.1.000000"));
 }
 
+// A child with its scratch directory in the test's directory: it runs `body`, says it is
+// ready and waits where no interruption point comes; two signals end it at once.
+class MobaseTrustScratch : public MobaseTrust {
+ protected:
+  int ended_at_once(const std::function<void()>& body) {
+    const std::string ready = at("ready");
+    ::mkdir(scratch_.c_str(), 0700);
+    return child(
+        [&] {
+          ::setenv("TMPDIR", scratch_.c_str(), 1);
+          BASE_CatchInterrupts();
+          body();
+          std::ofstream(ready) << "1";
+          for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&](pid_t pid) {
+          wait_for(ready);
+          ::kill(pid, SIGINT);
+          ::kill(pid, SIGTERM);
+        });
+  }
+  // Set up once the test's directory is made.
+  std::string scratch_;
+  void SetUp() override {
+    MobaseTrust::SetUp();
+    scratch_ = at("scratch");
+  }
+};
+
 // Scratch files of every kind (a scratch unit, names from SCRNAM and scrnamC, a hash table's
 // file) are registered from the moment they exist: an immediate end removes them all.
-TEST_F(MobaseTrust, AnImmediateEndRemovesTheScratchFilesOfEveryKind) {
-  const std::string ready = at("ready"), scratch = at("scratch");
-  ::mkdir(scratch.c_str(), 0700);
-  int status = child(
-      [&] {
-        ::setenv("TMPDIR", scratch.c_str(), 1);
-        BASE_CatchInterrupts();
-        int32_t unit = 0, st = 0;
-        SCRGET(unit, st);
-        const int32_t words[2] = {1, 2};
-        BWRITE(unit, 2, words, st);
-        Ftext<256> name;
-        SCRNAM(name, st);
-        char cname[4096], hname[4096];
-        scrnamC(cname, sizeof cname);
-        scrnamC(hname, sizeof hname);
-        htopen(hname, 1, 4, 4, 11);
-        std::printf("%zu\n", names_in(scratch).size());
-        std::fflush(stdout);
-        std::ofstream(ready) << "1";
-        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // never an interruption point
-      },
-      [&](pid_t pid) {
-        wait_for(ready);
-        ::kill(pid, SIGINT);
-        ::kill(pid, SIGTERM);
-      });
+TEST_F(MobaseTrustScratch, AnImmediateEndRemovesTheScratchFilesOfEveryKind) {
+  int status = ended_at_once([&] {
+    int32_t unit = 0, st = 0;
+    SCRGET(unit, st);
+    const int32_t words[2] = {1, 2};
+    BWRITE(unit, 2, words, st);
+    Ftext<256> name;
+    SCRNAM(name, st);
+    char cname[4096], hname[4096];
+    scrnamC(cname, sizeof cname);
+    scrnamC(hname, sizeof hname);
+    htopen(hname, 1, 4, 4, 11);
+    std::printf("%zu\n", names_in(scratch_).size());
+    std::fflush(stdout);
+  });
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(slurp("out.txt"), "4\nInterrupted.\n");
-  EXPECT_TRUE(names_in(scratch).empty()) << ::testing::PrintToString(names_in(scratch));
+  EXPECT_TRUE(names_in(scratch_).empty()) << ::testing::PrintToString(names_in(scratch_));
 }
 
 // Scratch names given back as their files go (a hash table closed, a file removed by its
 // user) leave the registry room: after many, a temporary is still removed by an immediate end.
-TEST_F(MobaseTrust, ScratchNamesGivenBackLeaveRoomForLaterTemporaries) {
-  const std::string ready = at("ready"), scratch = at("scratch");
-  ::mkdir(scratch.c_str(), 0700);
-  int status = child(
-      [&] {
-        ::setenv("TMPDIR", scratch.c_str(), 1);
-        BASE_CatchInterrupts();
-        for (int i = 0; i < 300; ++i) {
-          char name[4096];
-          if (scrnamC(name, sizeof name) != 0) std::_Exit(3);
-          if (i % 2 == 0) {
-            htclose(htopen(name, 1, 4, 4, 11));
-          } else {
-            ::unlink(name);
-            BASE_TempDrop(name);
-          }
-        }
-        make_temp(at(".out.tmpdddddd.1.000000"));
-        std::ofstream(ready) << "1";
-        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      },
-      [&](pid_t pid) {
-        wait_for(ready);
-        ::kill(pid, SIGINT);
-        ::kill(pid, SIGTERM);
-      });
+TEST_F(MobaseTrustScratch, ScratchNamesGivenBackLeaveRoomForLaterTemporaries) {
+  int status = ended_at_once([&] {
+    for (int i = 0; i < 300; ++i) {
+      char name[4096];
+      if (scrnamC(name, sizeof name) != 0) std::_Exit(3);
+      if (i % 2 == 0) {
+        htclose(htopen(name, 1, 4, 4, 11));
+      } else {
+        ::unlink(name);
+        BASE_TempDrop(name);
+      }
+    }
+    make_temp(at(".out.tmpdddddd.1.000000"));
+  });
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_FALSE(exists(".out.tmpdddddd.1.000000"));
-  EXPECT_TRUE(names_in(scratch).empty()) << ::testing::PrintToString(names_in(scratch));
+  EXPECT_TRUE(names_in(scratch_).empty()) << ::testing::PrintToString(names_in(scratch_));
 }
 
 TEST_F(MobaseTrust, ACommandThatReachesNoInterruptionPointEndsWithinItsGrace) {
