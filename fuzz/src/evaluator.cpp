@@ -7,6 +7,9 @@
 //             byte and the close text (equal texts fall back to "[" and "]")
 //   bits 3-4  the line's capacity: 1024, the line's length, its length + 8, 64
 //   bit 5     quoted strings are hidden first, as the line engine hands a line over
+// The library's bodies that prompt, write, delete or run programs are taken away ([QUERY],
+// [RESPONSE], [GETCHAR], [OPEN], [WRITE], [MENU], [DELETE], [TASK], [COPY], [RENAME]); the
+// others run as they are.
 // [VARIABLE text] evaluates its unquoted argument as a line of its own, one level deeper;
 // [VALUE n] evaluates "[VALUE n-1]" (in the current delimiters) down to 0, so that a short
 // line reaches the last of the 20 levels.
@@ -92,6 +95,7 @@ void start() {
   qex::SYMINI();
   FUNBD();
   qex::evl_register();
+  for (int32_t code : {18, 19, 23, 24, 26, 34, 56, 63, 76, 78}) qex::set_function_body(code, nullptr);
   qex::set_function_body(31, nested_body);
   qex::set_function_body(30, deep_body);
   int32_t one = 1, zero = 0;

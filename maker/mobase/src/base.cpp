@@ -32,6 +32,19 @@ TerminalBlock& terminal() {
 
 bool stdin_failed = false;
 
+void put_read_line(bool got, const std::string& text, Fstr line, int32_t& length, int32_t& status) {
+  if (!got) {
+    line.clear();
+    length = 0;
+    status = stdin_failed ? 1 : -1;
+    if (status == -1) ++terminal().ends;
+    return;
+  }
+  line.set(text);
+  length = static_cast<int32_t>(text.size() < static_cast<size_t>(line.len()) ? text.size() : line.len());
+  status = 0;
+}
+
 // A line of standard input, read so that nothing after its end is taken from the descriptor:
 // the shell and each command it starts read one input in turn, so a line that one of them
 // has not asked for must still be there for the other. A pipe or a terminal is read a byte
@@ -113,21 +126,13 @@ void PRMGET(Fstr prompt, int32_t& length) {
 }
 
 void TTREAD(Fstr line, int32_t& length, int32_t& status) {
-  if (isatty(STDIN_FILENO) && !terminal().prompt.empty()) {
+  if (!show_pending_prompt() && isatty(STDIN_FILENO) && !terminal().prompt.empty()) {
     std::fputs(terminal().prompt.c_str(), stdout);
     if (terminal().prompt.back() != ' ') std::fputc(' ', stdout);
   }
   std::fflush(stdout);
   std::string text;
-  if (!read_stdin_line(text)) {
-    line.clear();
-    length = 0;
-    status = stdin_failed ? 1 : -1;
-    return;
-  }
-  line.set(text);
-  length = static_cast<int32_t>(text.size() < static_cast<size_t>(line.len()) ? text.size() : line.len());
-  status = 0;
+  put_read_line(read_stdin_line(text), text, line, length, status);
 }
 
 void STOPRUN(Fstr text) {

@@ -35,7 +35,7 @@ std::string_view strip(std::string_view s) {
 
 // Writes a formatted text into a field, left-aligned; a text longer than the field fills it
 // with "*".
-void put_number(const std::string& s, Fstr out, int32_t& length) {
+void put_number(std::string_view s, Fstr out, int32_t& length) {
   assert(out.writable() || out.len() == 0);
   if (static_cast<int32_t>(s.size()) > out.len()) {
     if (out.len() > 0) std::memset(out.data(), '*', static_cast<size_t>(out.len()));
@@ -235,13 +235,15 @@ void CHRDBL(const double& value, Fstr out, int32_t& length) {
     put_number(special(v), out, length);
     return;
   }
-  // Shortest form that reads back to the same value.
+  // A whole number is written as its digits; any other value in the shortest form that reads
+  // back to the same value.
   char buf[64];
-  for (int p = 1; p <= 17; ++p) {
-    std::snprintf(buf, sizeof buf, "%.*g", p, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  put_number(buf, out, length);
+  std::to_chars_result r;
+  if (v == std::trunc(v) && std::fabs(v) < 1e17)
+    r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+  else
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  put_number(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), out, length);
 }
 
 void CHRINT(const int32_t& value, Fstr out, int32_t& length) { put_number(std::to_string(value), out, length); }

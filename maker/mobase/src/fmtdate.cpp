@@ -7,18 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "internal.h"
 #include "mobase/date.h"
 
-namespace {
-
-struct DateTime {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, cc = 0;
-  int named_weekday = 0;  // a weekday name written after the date: 1 Monday ... 7 Sunday
-};
-
-const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                 "July",    "August",   "September", "October", "November", "December"};
-const char* const kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+namespace mobase_impl {
 
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -38,6 +30,21 @@ int weekday(int y, int m, int d) {
   const long days = static_cast<long>(era) * 146097 + doe - 719468;
   return static_cast<int>(((days % 7) + 7 + 3) % 7) + 1;
 }
+
+}  // namespace mobase_impl
+
+using namespace mobase_impl;
+
+namespace {
+
+struct DateTime {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, cc = 0;
+  int named_weekday = 0;  // a weekday name written after the date: 1 Monday ... 7 Sunday
+};
+
+const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
+const char* const kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 int day_of_year(const DateTime& t) {
   int n = t.d;

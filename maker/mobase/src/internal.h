@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fstr.h"
+
 namespace mobase_impl {
 
 // The process's arguments, recorded by BASEARGS.
@@ -25,6 +27,9 @@ struct MessageBlock {
   bool holding = false;
   std::string held;          // messages kept while holding
   int32_t decimals = -1;     // default decimals of MESDBL when it passes a negative count
+  bool inform_off = false;   // MESONF: information messages are not shown
+  bool warn_off = false;     // MESONF: warnings are not shown
+  int32_t switch_word = 0;   // MESONF: the third word, kept for the caller
   std::string cause;         // the cause the next error-level message shows
 };
 MessageBlock& messages();
@@ -40,10 +45,40 @@ struct TerminalBlock {
   std::string prompt;
   int32_t flag = -1;
   bool showing = false;  // the interpreter is showing its prompt (QEXDPR)
+  int32_t ends = 0;      // terminal reads that met the end of input (TTENDS)
+  std::string pending;   // the prompt of the next read set by PRMQEX, shown once
 };
 TerminalBlock& terminal();
+// Shows the prompt PRMQEX left for this read when standard input is a terminal, and drops it.
+// True when there was one. The reads without echo call it once echo is off, so that nothing
+// typed after the prompt shows is echoed.
+bool show_pending_prompt();
 // Reads one line of standard input (without newline and trailing CR); false at end of input.
 bool read_stdin_line(std::string& line);
+// Set when the last read of standard input failed (rather than met its end).
+extern bool stdin_failed;
+// The outcome of a terminal read into the caller's field: the line (cut to the field) with
+// status 0, or at the end of input status -1 (counted for TTENDS), or > 0 after a read error.
+void put_read_line(bool got, const std::string& text, Fstr line, int32_t& length, int32_t& status);
+// Reads one byte of standard input, from the same stream as read_stdin_line; false at end of
+// input (or on a read error).
+bool read_stdin_byte(char& byte);
+
+// Programs (prog.cpp, task.cpp): the current directory for the program log, the log file of
+// MORVANE_PROGRAM_LOG (empty when programs really run) and its lines, the wait for a child
+// (its wait status, -1 when it cannot be had), and the outcome of the last program run for
+// SCSTAT (a wait status, or -1 when the program could not be started).
+std::string cwd();
+std::string program_log();
+void append_program_log(const std::string& path, const std::string& line);
+int wait_program(int pid);
+void note_run(int wait_status);
+
+// The calendar (fmtdate.cpp): leap years, days of a month (1..12), the weekday of a date
+// (1 Monday ... 7 Sunday).
+bool leap(int y);
+int days_in(int y, int m);
+int weekday(int y, int m, int d);
 
 // Exit hooks registered by the libraries.
 void run_exit_hooks();

@@ -11,6 +11,51 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
+
+namespace mobase_impl {
+
+std::string cwd() {
+  std::vector<char> b(4096);
+  if (!::getcwd(b.data(), b.size())) return "?";
+  return b.data();
+}
+
+std::string program_log() {
+  const char* p = std::getenv("MORVANE_PROGRAM_LOG");
+  return p && *p ? p : "";
+}
+
+void append_program_log(const std::string& path, const std::string& line) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::string l = line + "\n";
+  const char* p = l.data();
+  size_t left = l.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+int wait_program(int pid) {
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return st;
+}
+
+}  // namespace mobase_impl
+
+using namespace mobase_impl;
+
 namespace {
 
 struct DirectoryStack {
@@ -20,12 +65,6 @@ struct DirectoryStack {
 DirectoryStack& dirs() {
   static DirectoryStack d;
   return d;
-}
-
-std::string cwd() {
-  std::vector<char> b(4096);
-  if (!::getcwd(b.data(), b.size())) return "?";
-  return b.data();
 }
 
 std::vector<std::string> split_words(std::string_view line) {
@@ -49,36 +88,6 @@ std::vector<std::string> split_words(std::string_view line) {
   }
   if (any) words.push_back(w);
   return words;
-}
-
-// The log file of the recording mode, or empty when programs really run.
-std::string log_file() {
-  const char* p = std::getenv("MORVANE_PROGRAM_LOG");
-  return p && *p ? p : "";
-}
-
-void append_log(const std::string& path, const std::string& line) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string l = line + "\n";
-  const char* p = l.data();
-  size_t left = l.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::close(fd);
-}
-
-void wait_for(pid_t pid) {
-  int st = 0;
-  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
 }
 
 // In the child: connect standard input and output, then run the program.
@@ -105,11 +114,11 @@ void wait_for(pid_t pid) {
 void PRGEXE(Fstr command, const int32_t& mode, Fstr input, Fstr output) {
   std::vector<std::string> argv = split_words(command.trim());
   std::string in(input.trim()), out(output.trim());
-  if (std::string log = log_file(); !log.empty()) {
+  if (std::string log = program_log(); !log.empty()) {
     std::string line = "PRGEXE mode=" + std::to_string(mode) + " cwd=" + cwd() + " stdin=" + (in.empty() ? "-" : in) +
                        " stdout=" + (out.empty() ? "-" : out) + " argv=";
     for (size_t i = 0; i < argv.size(); ++i) line += (i ? " [" : "[") + argv[i] + "]";
-    append_log(log, line);
+    append_program_log(log, line);
     return;
   }
   if (argv.empty()) return;
@@ -125,24 +134,28 @@ void PRGEXE(Fstr command, const int32_t& mode, Fstr input, Fstr output) {
     }
     exec_child(argv, in, out);
   }
-  wait_for(pid);
+  wait_program(pid);
 }
 
 void OPRSYS(Fstr command) {
   std::string line(command.trim());
-  if (std::string log = log_file(); !log.empty()) {
-    append_log(log, "OPRSYS cwd=" + cwd() + " command=[" + line + "]");
+  if (std::string log = program_log(); !log.empty()) {
+    append_program_log(log, "OPRSYS cwd=" + cwd() + " command=[" + line + "]");
+    note_run(0);
     return;
   }
   std::fflush(nullptr);
   pid_t pid = ::fork();
-  if (pid < 0) return;
+  if (pid < 0) {
+    note_run(-1);
+    return;
+  }
   if (pid == 0) {
     const char* a[] = {"/bin/sh", "-c", line.c_str(), nullptr};
     ::execv(a[0], const_cast<char* const*>(a));
     ::_exit(127);
   }
-  wait_for(pid);
+  note_run(wait_program(pid));
 }
 
 void DPUSH(Fstr dir, int32_t& status) {

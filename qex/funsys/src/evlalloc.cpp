@@ -39,9 +39,30 @@ namespace {
 constexpr size_t kAlign = 16;
 constexpr size_t kChunk = 4096 - sizeof(EvlChunk);  // blocks of an ordinary chunk
 constexpr size_t kOwnChunk = kChunk / 4;             // a larger block gets a chunk of its own
+constexpr int32_t kKeptChunks = 32;                  // ordinary chunks kept for the next lines
+
+// Ordinary chunks of released lists, kept so that a line's evaluation takes no memory from
+// the heap once the first lines have been evaluated.
+struct ChunkStore {
+  EvlChunk* kept = nullptr;
+  int32_t count = 0;
+};
+
+ChunkStore& store() {
+  static ChunkStore s;
+  return s;
+}
 
 EvlChunk* new_chunk(size_t size) {
-  void* p = std::malloc(sizeof(EvlChunk) + size);
+  ChunkStore& k = store();
+  void* p = nullptr;
+  if (size == kChunk && k.kept) {
+    p = k.kept;
+    k.kept = k.kept->next;
+    --k.count;
+  } else {
+    p = std::malloc(sizeof(EvlChunk) + size);
+  }
   if (!p) return nullptr;
   auto* c = static_cast<EvlChunk*>(p);
   c->next = nullptr;
@@ -95,10 +116,19 @@ char* evl_StrDup(EvlAllocs& list, std::string_view text) {
 }
 
 void evl_FreeAllocs(EvlAllocs& list) {
+  ChunkStore& k = store();
   for (EvlChunk* c = list.head; c;) {
     EvlChunk* next = c->next;
-    EVL_UNPOISON(c->data(), c->size);
-    std::free(c);
+    if (c->size == kChunk && k.count < kKeptChunks) {
+      // Kept, its blocks poisoned again: a block used after its line is caught.
+      EVL_POISON(c->data(), c->size);
+      c->next = k.kept;
+      k.kept = c;
+      ++k.count;
+    } else {
+      EVL_UNPOISON(c->data(), c->size);
+      std::free(c);
+    }
     c = next;
   }
   list.head = nullptr;

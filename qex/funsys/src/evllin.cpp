@@ -7,6 +7,7 @@
 
 #include "evlint.h"
 #include "qex/core.h"
+#include "qex/evlhlp.h"
 #include "qex/evltext.h"
 #include "qex/names.h"
 #include "qex/qexmsg.h"
@@ -483,6 +484,7 @@ void evl_register() {
   if (f.length[0] > 0 || f.length[1] > 0) evl_SetDelimiters(f);
   evl_register_text();
   evl_register_quoting();
+  evl_register_library();
 }
 
 }  // namespace qex

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "body.h"
 #include "mobase/text.h"
 #include "qex/evl.h"
 #include "qex/evltext.h"
@@ -59,14 +60,6 @@ void quote_body(const int32_t&, ArgVector& a, char* result, int32_t& length, int
   result[length] = '\0';
 }
 
-bool same_text(std::string_view a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
-
 // One level of quotes off a copy of the text, for comparing elements.
 std::string unquoted_copy(const char* text) {
   std::string s(text);
@@ -99,7 +92,7 @@ int32_t read_token_list(const ArgVector& a, TokenList& t) {
   };
   for (int32_t i = 0; i < a.count; ++i) {
     for (const auto& o : kOptions) {
-      if (!same_text(a.argv[i], o.word)) continue;
+      if (!same_word(a.argv[i], o.word)) continue;
       t.option = o.option;
       if (i + o.positions + o.texts >= a.count) return -2;
       if (o.positions >= 1 && !evl_ReadInt(a.argv[i + 1], t.p1)) return -7;
@@ -205,9 +198,9 @@ void quoteexists_body(const int32_t&, ArgVector& a, char* result, int32_t& lengt
   if (cut < s.size()) {
     std::string_view word = s.substr(0, cut);
     bool named = true;
-    if (same_text(word, "-BOUND")) option = bound;
-    else if (same_text(word, "-STRING")) option = string;
-    else if (same_text(word, "-CHAR")) option = character;
+    if (same_word(word, "-BOUND")) option = bound;
+    else if (same_word(word, "-STRING")) option = string;
+    else if (same_word(word, "-CHAR")) option = character;
     else named = false;
     if (named) {
       s.remove_prefix(cut);

@@ -63,9 +63,11 @@ int32_t evl_UnquoteArg(char* arg) {
     big.reset(new char[n + 1]);
     out = big.get();
   }
-  const int32_t length = evl_Unquote(arg, out, static_cast<int32_t>(n + 1));
-  std::memcpy(arg, out, static_cast<size_t>(length) + 1);
-  return length;
+  // The unquoted text is never longer than the argument.
+  const size_t length = evl_UnquoteScan(std::string_view(arg, n), out, n);
+  std::memcpy(arg, out, length);
+  arg[length] = '\0';
+  return static_cast<int32_t>(length);
 }
 
 bool evl_ReadInt(const char* text, int32_t& value) {

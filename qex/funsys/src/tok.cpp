@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace qex {
 
@@ -112,16 +113,48 @@ void evl_NextToken(const char* text, TokenState& t, int32_t quote_handling, int3
   }
 }
 
+size_t evl_UnquoteScan(std::string_view text, char* out, size_t capacity) {
+  size_t w = 0;
+  auto put = [&](char c) {
+    if (w < capacity) out[w] = c;
+    ++w;
+  };
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (text[i] != '\'') {
+      put(text[i++]);
+      continue;
+    }
+    // A quoted part: copied without its quotes, doubled quotes inside made single.
+    const size_t part = i, written = w;
+    bool closed = false;
+    for (++i; i < n && !closed;) {
+      if (text[i] != '\'') {
+        put(text[i++]);
+      } else if (i + 1 < n && text[i + 1] == '\'') {
+        put('\'');
+        i += 2;
+      } else {
+        ++i;
+        closed = true;
+      }
+    }
+    if (!closed) {
+      // Never closed: from its opening quote on, the text as written.
+      w = written;
+      for (size_t k = part; k < n; ++k) put(text[k]);
+    }
+  }
+  return w;
+}
+
 int32_t evl_Unquote(const char* text, char* out, int32_t cap) {
-  TokenState t;
-  t.position = 0;
-  t.quote_mode = 1;
-  evl_NextToken(text, t, kDropQuotes, kRunOn);
   if (!out || cap <= 0) return 0;
-  int32_t n = std::min({t.length, kTokenMax, cap - 1});
-  std::memcpy(out, t.text, static_cast<size_t>(n));
+  const size_t room = static_cast<size_t>(std::min(cap - 1, kTokenMax));
+  const size_t n = std::min(evl_UnquoteScan(text ? text : "", out, room), room);
   out[n] = '\0';
-  return n;
+  return static_cast<int32_t>(n);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "qex/dirsys.h"
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
+#include "qex/secret.h"
 #include "qex/srcsys.h"
 #include "qex/stkpool.h"
 #include "qex/strpool.h"
@@ -404,7 +405,7 @@ void QEXRDX(Fstr line, int32_t& status) {
       continue;
     }
     if (l.watching && l.watch_commands && !encoded_source()) {
-      std::string record = result.empty() ? "|><|" : "|> " + result + " <|";
+      std::string record = result.empty() ? "|><|" : "|> " + secret_mask(result) + " <|";
       ECHLIN(Fstr(record), static_cast<int32_t>(record.size()));
     }
     line_done();
@@ -441,6 +442,7 @@ void QEXRDL() {
     int32_t st = 0;
     if (entry == Entry::read) {
       if (!e.hold) flush();
+      secret_clear();
       SRCGET(st);
       if (st == -1) {
         // The refused line is the one reported.
@@ -549,7 +551,7 @@ void QEXRDL() {
       }
       release_symbols(l.line, l.length);
     } else if (!directive) {
-      trace(Trace::gen, "Resultant line: %1%", head(l.line, l.length));
+      trace(Trace::gen, "Resultant line: %1%", std::string_view(secret_mask(head(l.line, l.length))));
       flush();
       line_done();
       return;
@@ -632,7 +634,8 @@ void QEXECO(Fstr text) {
   if (e.echo == kEchoOff || encoded_source()) return;
   const SourceBlock& s = S();
   const std::string thread = thread_name(), base = echo_base();
-  std::string_view t = text.trim();
+  const std::string masked = secret_mask(text.trim());
+  std::string_view t = masked;
   if (t.empty()) t = " ";
   if (e.echo == kEchoOn) {
     core().hooks.prompt();
@@ -675,7 +678,8 @@ void QEXECX() {
 void QEXTST(Fstr text) {
   if (E().echo != kEchoOff || encoded_source()) return;
   core().hooks.prompt();
-  queue_value(text.blank() ? std::string_view(" ") : text.trim());
+  const std::string masked = secret_mask(text.trim());
+  queue_value(masked.empty() ? std::string_view(" ") : std::string_view(masked));
   INFORM(Fstr("%1%"), -1);
 }
 

@@ -238,6 +238,9 @@ TEST_F(QexEvaluator, FailureStatusesAndTheirMessages) {
   qex::set_function_body(30, status_body);
   qex::set_function_body(39, status_body);
   qex::set_function_body(63, status_body);
+  // Codes without a body (taken away here, whatever the library installs).
+  qex::set_function_body(31, nullptr);
+  qex::set_function_body(82, nullptr);
   struct Row {
     const char* line;
     const char* message;  // "" none

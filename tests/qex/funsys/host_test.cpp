@@ -15,23 +15,9 @@
 
 namespace {
 
+using evltest::blocks;
 using evltest::slurp;
 using evltest::TempDir;
-
-// The host's output lines, grouped by the case they follow ("> -- <n>" starts case n).
-std::vector<std::vector<std::string>> blocks(const std::string& out, size_t count) {
-  std::vector<std::vector<std::string>> b(count);
-  std::istringstream in(out);
-  long current = -1;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("> -- ", 0) == 0) {
-      current = std::stol(line.substr(5));
-      continue;
-    }
-    if (current >= 0 && static_cast<size_t>(current) < count) b[static_cast<size_t>(current)].push_back(line);
-  }
-  return b;
-}
 
 TEST(QexEvaluatorHost, CaseTableThroughTheLineEngine) {
   const std::vector<evltest::Case> table = evltest::cases();

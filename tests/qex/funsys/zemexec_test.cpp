@@ -68,3 +68,32 @@ TEST(QexEvaluatorShell, OverLongExpansionRunsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QexLibraryShell, NumberTextAndFileFunctionsReachTheShell) {
+  // Each line quoted as one word, which the shell names as the command it does not know.
+  Shell r = zemexec(
+      "[QUOTE calc [CALC 1 + 2] [CALC 2 > 1]]\n"
+      "[QUOTE mod [MOD -7 2] [ROUND -2.5] [TYPE 1.5e3]]\n"
+      "[QUOTE random [RANDOM 0] [RANDOM 1]]\n"
+      "[TRIM ' a b '] x\n"
+      "[QUOTE sort [SORT 10 9 100 -NUMERIC -DESCEND]]\n"
+      "[QUOTE radang [RADANG 0 -DMS -BEARING] [DELETE nosuch]]\n"
+      "char [CALC 'a']\n"
+      "never\n");
+  const std::string all = r.out + r.err;
+  EXPECT_TRUE(has(r.err, "Unknown command: calc 3 .TRUE. (")) << all;
+  EXPECT_TRUE(has(r.err, "Unknown command: mod -1 -3 -2 (")) << all;
+  EXPECT_TRUE(has(r.err, "Unknown command: random 663608923 1766053769 (")) << all;
+  EXPECT_TRUE(has(r.err, "Unknown command: a b (")) << all;
+  EXPECT_TRUE(has(r.err, "Unknown command: sort 100 10 9 (")) << all;
+  EXPECT_TRUE(has(r.err, "Unknown command: radang N90-00-00E 100 (")) << all;
+  EXPECT_TRUE(has(r.out, "Character expressions are not supported\n")) << all;
+  EXPECT_TRUE(has(r.out, "QEX ERROR   - Argument  >> 'a' <<  invalid, function CALC\n")) << all;
+  EXPECT_FALSE(has(r.err, "Unknown command: char")) << all;
+  EXPECT_FALSE(has(r.err, "Unknown command: never")) << all;
+  EXPECT_NE(r.code, 0);
+}
+
+}  // namespace

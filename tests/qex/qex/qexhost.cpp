@@ -34,7 +34,8 @@
 //   raw [N]                     SRCGET until the current level ends or the terminal's input
 //                               ends (at most N pieces): each piece as "[source line] text",
 //                               with " => restored" when it holds hidden quoted strings
-//   record FILE | record off    watch file of raw input, on or off
+//   record FILE [commands] | record off   watch file of raw input (or, with "commands", of
+//                               the lines the command receives), on or off
 //   encode IN OUT [HEADER]      ENCFIL             header FILE        ENCHDR
 //   kfile on|off                QEX file caching   where              source type and depth
 //   write FILE                  the script lines up to a line "." become the file
@@ -46,7 +47,8 @@
 //                               point (served as x 1.5, y 2.5, key 1) and informs what it got
 //   read [N]                    QEXRDX until the terminal's input ends (at most N lines): each
 //                               line as "> text", each request served as "request <code>"
-//   echomode off|on|brief       the echo mode
+//   echomode off|on|brief       the echo mode          testmode on|off   &TEST display
+//   setenv NAME VALUE           an environment setting (ZEM_CLOCK fixes the clock)
 //   severity warning|error ignore|fail|routine NAME   the action of the current level
 //   usage CODE                  QEXUSG
 //   show N TEXT                 QEXSHO into a field of N characters: "show <status> [<result>]"
@@ -521,6 +523,10 @@ void run(const std::string& line) {
     qextest::fake::install();
   } else if (c == "read") {
     read_lines(w.size() > 1 ? num(w, 1, line) : 100000);
+  } else if (c == "testmode") {
+    qex::core().eng.test = arg(1) == "on" ? 1 : 0;
+  } else if (c == "setenv") {
+    ::setenv(arg(1).c_str(), rest(line, 2).c_str(), 1);
   } else if (c == "echomode") {
     const std::string& m = arg(1);
     qex::core().eng.echo = m == "on" ? qex::kEchoOn : m == "brief" ? qex::kEchoBrief : qex::kEchoOff;
@@ -589,6 +595,7 @@ void run(const std::string& line) {
     bool off = arg(1) == "off";
     MESWAT(off ? 1 : 2, Fstr(off ? std::string() : arg(1)), status);
     qex::core().line.watching = off ? 0 : 1;
+    qex::core().line.watch_commands = !off && w.size() > 2 && w[2] == "commands" ? 1 : 0;
     if (status != 0) std::printf("record %s status %d\n", arg(1).c_str(), status);
   } else if (c == "encode") {
     std::string header = rest(line, 3);

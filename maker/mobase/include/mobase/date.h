@@ -1,6 +1,7 @@
 // mobase: dates of the macro language.
 #pragma once
 #include <cstdint>
+#include "base/fstr.h"
 #include "mobase/export.h"
 
 // Writes a date and time, read from the date-time text, in the format (its language, and the
@@ -9,3 +10,9 @@
 // capacity + 1 bytes). Returns 0; -1 when the date-time text is not a valid date and time,
 // -2 when the formatted text is longer than the capacity (the result is then empty).
 MO_EXPORT int32_t mo_formatdate(const char* datetime, const char* format, char* result, int32_t capacity);
+
+// The clock: the year (four digits), month 1..12, day, hour 0..23, weekday 1 (Monday) to 7
+// (Sunday) and the 16-character stamp CCYYMMDDhhmmsscc (the field's first 16 characters).
+// The setting ZEM_CLOCK, "CCYYMMDDhhmmss" with an optional "cc" of hundredths, fixes the clock
+// (for tests); a setting that is not such a valid date and time is ignored.
+MO_EXPORT void OSTIME(int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t& weekday, Fstr stamp);

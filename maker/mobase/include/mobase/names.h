@@ -40,3 +40,10 @@ MO_EXPORT void CHRFLW(Fstr name);
 // within one second or within one tick of the file-system clock. Status 0, -1 when the file
 // cannot be examined.
 MO_EXPORT void STATF(Fstr name, int32_t& date, int32_t& status);
+// The entry name without its directory and without its extension (as EEXTSN finds it).
+MO_EXPORT void ENAME(Fstr name, Fstr entry);
+// The name with an extension added: "." and the extension (its own leading "." kept as the
+// one dot); a blank extension gives the name. Status 0, -1 when it does not fit (then blank).
+MO_EXPORT void EEXTND(Fstr name, Fstr ext, Fstr out, int32_t& status);
+// The current directory; blank when it does not fit the field.
+MO_EXPORT void ECWD(Fstr dir);

@@ -1,6 +1,8 @@
 // qex: the table-driven tokeniser of macro text and the word reader built on it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "base/fstr.h"
 
@@ -40,8 +42,12 @@ struct TokenState {
 void evl_NextToken(const char* text, TokenState& t, int32_t quote_handling, int32_t extent);
 
 // The unquoting scan: the text with the enclosing quotes of every quoted string removed and
-// doubled quotes inside reduced to one; from an unclosed quote on, the rest as written.
-// Returns the length written into out (capacity cap, NUL included; cut when it does not fit).
+// doubled quotes inside reduced to one; from an unclosed quote on, the rest as written. The
+// one rule of every removal of one level of quotes ([UNQUOTE], FUNUNQ, [TOKEN -FIND], the
+// prompts). evl_UnquoteScan writes at most `capacity` characters (no NUL) and returns the
+// length of the whole unquoted text; evl_Unquote returns the length written into out
+// (capacity cap, NUL included; at most kTokenMax characters, cut when it does not fit).
+size_t evl_UnquoteScan(std::string_view text, char* out, size_t capacity);
 int32_t evl_Unquote(const char* text, char* out, int32_t cap);
 
 // The word reader: the next word of the line's first `length` characters from the 1-based

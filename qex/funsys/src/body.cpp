@@ -1,0 +1,60 @@
+// What the function bodies of the library share.
+#include "body.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "mobase/chr.h"
+#include "qex/evl.h"
+
+namespace qex {
+
+void put_result(std::string_view text, Fstr result, int32_t& length, int32_t& status) {
+  const int32_t capacity = std::min(length, result.len());
+  if (static_cast<int32_t>(text.size()) > capacity) {
+    status = -1;
+    return;
+  }
+  result.sub(0, capacity).set(text);
+  length = static_cast<int32_t>(text.size());
+  status = 0;
+}
+
+int32_t option_of(Fstr word, const char* list, int32_t width, int32_t count) {
+  int32_t index = 0;
+  FNDLST(word, list, width, count, index);
+  return index > 0 ? index : 0;
+}
+
+bool same_word(std::string_view text, const char* upper) {
+  const size_t n = std::strlen(upper);
+  if (text.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != upper[i]) return false;
+  return true;
+}
+
+FieldBlock::FieldBlock(char* const* texts, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) width = std::max(width, static_cast<int32_t>(std::strlen(texts[i])));
+  const size_t n = static_cast<size_t>(std::max(count, 1));
+  const size_t bytes = static_cast<size_t>(width) * n;
+  if (evl_Level() >= 0) {
+    fields = static_cast<char*>(evl_CheckAlloc(evl_Alloc(evl_LevelAllocs(), bytes)));
+    lengths = static_cast<int32_t*>(evl_CheckAlloc(evl_Alloc(evl_LevelAllocs(), sizeof(int32_t) * n)));
+  } else {
+    own_.resize(bytes);
+    own_lengths_.resize(n);
+    fields = own_.data();
+    lengths = own_lengths_.data();
+  }
+  std::memset(fields, ' ', bytes);
+  lengths[0] = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t k = std::strlen(texts[i]);
+    std::memcpy(fields + static_cast<size_t>(i) * static_cast<size_t>(width), texts[i], k);
+    lengths[i] = static_cast<int32_t>(k);
+  }
+}
+
+}  // namespace qex
