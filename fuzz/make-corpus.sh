@@ -14,7 +14,7 @@ fixtures="$root/tests/data/zemfix"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator nitf nitfjpeg rpf jfif; do
+for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator nitf nitfjpeg rpf jfif grass adrg; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -239,5 +239,53 @@ absent="$(seq -s, 0 33)"
 { cat "$work/cadrg-nocov.ntf"; printf '\032'; } > "$corpus/rpf/seed-cadrg-nocov"
 { cat "$work/cib.ntf"; printf '\001'; } > "$corpus/rpf/seed-cib"
 for f in cjpeg-rgb cjpeg-grey gdal; do cp "$nitf/$f.jpg" "$corpus/jfif/seed-$f"; done
+
+# ---- GRASS data bases and ADRG description files -----------------------------------------------
+# grass: cellhd/m, colr/m, cellhd/r, the range of m and colr2/PERMANENT/m joined by "\n--\n"
+# (the last byte odd: the copy in the old colour format). Maps made by GRASS
+# (make-grass-fixtures.sh, needs grass-core), with their reclass, and hand-made tables.
+grassdb="$work/grass"
+"$root/tools/rasterfix/make-grass-fixtures.sh" "$grassdb"
+joined() {  # joined <target> <seed> <files...>: the files ("" for none) joined by "\n--\n"
+  local out="$corpus/$1/seed-$2" i=0
+  shift 2
+  : > "$out"
+  for f in "$@"; do
+    [ $i -gt 0 ] && printf '\n--\n' >> "$out"
+    [ -n "$f" ] && [ -f "$f" ] && cat "$f" >> "$out"
+    i=$((i + 1))
+  done
+}
+u="$grassdb/utm/PERMANENT"
+for m in m1 m2 m3 big neg; do
+  joined grass "$m" "$u/cellhd/$m" "$u/colr/$m" "$u/cellhd/rc1" "$u/cell_misc/$m/range" ""
+done
+l="$grassdb/ll/PERMANENT"
+joined grass ll1 "$l/cellhd/ll1" "" "" "$l/cell_misc/ll1/range" ""
+printf '#1 first color\n0 0 0\n255\n255 0\n' > "$work/old.colr"
+printf 'first line\n0 0 0\n0.5 1 0.25\n' > "$work/frac.colr"
+printf '%% 1 9\nshift:3\ninvert\n%%%%\n1:1:2:3 4:4:5:6\n%%%%\n7:9\n0:5\n' > "$work/modular.colr"
+joined grass old "$u/cellhd/m1" "$work/old.colr" "" "" "$u/colr/m2"
+joined grass frac "$l/cellhd/ll1" "$work/frac.colr" "$u/cellhd/rc1" "" ""
+joined grass modular "$u/cellhd/m3" "$work/modular.colr" "" "$u/cell_misc/neg/range" ""
+printf '\001' >> "$corpus/grass/seed-old"
+
+# adrg: ABCDEF01.GEN, TRANSH01.THF and ABCDEF01/ABCDEF01.SOU joined by "\n--\n". Images
+# written by GDAL (make-adrg-fixtures.sh) and the hand-made files of rasterfix.
+adrgdir="$work/adrg"
+"$root/tools/rasterfix/make-adrg-fixtures.sh" "$adrgdir"
+mkdir -p "$work/adrg-hand"
+"$bin/rasterfix" adrg "$work/adrg-hand"
+h="$work/adrg-hand"
+# (The title of the standard that GDAL writes into the header's quality field is blanked, at the
+# same length, so that no document title travels with the seeds.)
+for d in north south; do
+  LC_ALL=C sed -i 's/MILITARY [A-Z]\{13\} /                       /' "$adrgdir/$d/TRANSH01.THF"
+done
+joined adrg gdal-north "$adrgdir/north/ABCDEF01.GEN" "$adrgdir/north/TRANSH01.THF" ""
+joined adrg gdal-south "$adrgdir/south/SOUTHS01.GEN" "$adrgdir/south/TRANSH01.THF" ""
+joined adrg image "$h/image/ABCDEF01.GEN" "$h/cph/TRANSH01.THF" "$h/legend/ABCDEF01/ABCDEF01.SOU"
+joined adrg polar "$h/polar/ABCDEF01.GEN" "" ""
+joined adrg across "$h/across/ABCDEF01.GEN" "$h/cph/TRANSH01.THF" ""
 
 echo "make-corpus: seeds written under $corpus"

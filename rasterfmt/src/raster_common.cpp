@@ -51,22 +51,28 @@ void* img_alloc_words(size_t bytes) { return img_calloc(bytes / 4 + (bytes % 4 ?
 
 namespace rasterimpl {
 
-bool read_line(std::FILE* f, std::string& line, size_t most) {
+Line next_line(std::FILE* f, std::string& line, size_t most) {
   line.clear();
+  bool too_long = false;
+  int c;
+  while ((c = std::getc(f)) != EOF && c != '\n') {
+    if (line.size() < most)
+      line.push_back(static_cast<char>(c));
+    else
+      too_long = true;
+  }
+  if (c == EOF && line.empty() && !too_long) return Line::kEnd;
+  if (!too_long && !line.empty() && line.back() == '\r') line.pop_back();
+  return too_long ? Line::kTooLong : Line::kRead;
+}
+
+bool read_line(std::FILE* f, std::string& line, size_t most) {
   for (;;) {
-    bool too_long = false;
-    int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') {
-      if (line.size() < most)
-        line.push_back(static_cast<char>(c));
-      else
-        too_long = true;
+    switch (next_line(f, line, most)) {
+      case Line::kRead: return true;
+      case Line::kEnd: line.clear(); return false;
+      case Line::kTooLong: break;
     }
-    if (c == EOF && line.empty() && !too_long) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!too_long) return true;
-    line.clear();
-    if (c == EOF) return false;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "mobase/lun.h"
 #include "mobase/names.h"
+#include "mobase/textfn.h"
 
 namespace {
 
@@ -112,6 +113,27 @@ TEST(MobaseNames, DateWordChangesOnEveryRewrite) {
   fs::remove(file);
   STATF(Fstr(file.string()), d3, st);
   EXPECT_EQ(st, -1);
+}
+
+TEST(MobaseNames, NulTerminatedJoinAndEnvironment) {
+  char out[24];
+  EXPECT_EQ(ejoinC("/db/loc", "PERMANENT", out, sizeof out), 0);
+  EXPECT_STREQ(out, "/db/loc/PERMANENT");
+  EXPECT_EQ(ejoinC("", "name", out, sizeof out), 0);
+  EXPECT_STREQ(out, "name");
+  EXPECT_EQ(ejoinC("/dir", "/abs", out, sizeof out), 0);
+  EXPECT_STREQ(out, "/abs");
+  EXPECT_EQ(ejoinC("/a/much/longer/directory", "name", out, sizeof out), -1) << "24 bytes hold 23 characters";
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(ejoinC("/a", "b", out, 5), 0);
+  EXPECT_STREQ(out, "/a/b");
+  EXPECT_EQ(ejoinC("/a", "b", out, 4), -1);
+  ::setenv("MOBASE_TEST_VELK", "", 1);
+  ASSERT_NE(VELK_getenv("MOBASE_TEST_VELK"), nullptr) << "set to nothing is set";
+  EXPECT_STREQ(VELK_getenv("MOBASE_TEST_VELK"), "");
+  ::unsetenv("MOBASE_TEST_VELK");
+  EXPECT_EQ(VELK_getenv("MOBASE_TEST_VELK"), nullptr);
+  EXPECT_EQ(VELK_getenv(nullptr), nullptr);
 }
 
 }  // namespace

@@ -127,4 +127,79 @@ TEST_F(Imginf, ImageTestAndTypeNames) {
   EXPECT_EQ(img_type_name(text, 99), -1);
 }
 
+TEST_F(Imginf, GrassMapsByLocationMapsetAndName) {
+  fs::create_directories(at("db/loc/PERMANENT/cell"));
+  put("db/loc/PERMANENT/cell/elev", "cells");
+  const std::string cell = fs::canonical(at("db/loc/PERMANENT/cell/elev")).string();
+  const char* old = std::getenv("GISDBASE");
+  const std::string saved = old ? old : "";
+  const fs::path here = fs::current_path();
+  struct C {
+    const char* gisdbase;  // "" unset; "db" the data base
+    const char* cwd;
+    const char* name;
+    int32_t code;
+  } cases[] = {
+      {"db", "/", "loc:PERMANENT:elev", kImageGrass},
+      {"db", "/", "loc:PERMANENT:none", -1},
+      {"db", "/", "PERMANENT:elev", -1},
+      {"", "db", "loc:PERMANENT:elev", kImageGrass},  // below the current directory
+      {"", "/", "loc:PERMANENT:elev", -1},
+  };
+  for (const C& c : cases) {
+    if (*c.gisdbase)
+      setenv("GISDBASE", at(c.gisdbase).c_str(), 1);
+    else
+      unsetenv("GISDBASE");
+    fs::current_path(*c.cwd == '/' ? fs::path("/") : fs::path(at(c.cwd)));
+    std::string found;
+    int32_t code = 0;
+    EXPECT_EQ(img_identify(c.name, found, code), c.code > 0 ? 1 : -1) << c.name;
+    EXPECT_EQ(code, c.code) << c.name << " with GISDBASE " << c.gisdbase;
+    if (c.code > 0) {
+      EXPECT_EQ(fs::canonical(found).string(), cell) << c.name;
+    }
+    fs::current_path(here);
+  }
+  if (old)
+    setenv("GISDBASE", saved.c_str(), 1);
+  else
+    unsetenv("GISDBASE");
+}
+
+TEST_F(Imginf, AdrgNames) {
+  put("ABCDEF01.IMG", "pixels");
+  put("ABCDEF01.GEN", "");
+  put("NOGEN001.IMG", "pixels");
+  put("TESTPA01.CPH", "");
+  put("ABCDEF01.OVR", "");
+  fs::create_directories(at("ABCDEF01"));
+  put("ABCDEF01/ABCDEF01.L01", "");
+  put("ABCDEF01/ABCDEF01.L99", "");
+  put("lower01.img", "");
+  put("lower01.gen", "");
+  struct C {
+    const char* name;
+    int32_t code;
+    const char* found;
+  } cases[] = {
+      {"ABCDEF01.IMG", kImageAdrg, "ABCDEF01.IMG"},   // beside its general information file
+      {"NOGEN001.IMG", -1, ""},                       // without one
+      {"TESTPA01.CPH", kImageAdrg, "TESTPA01.CPH"},
+      {"ABCDEF01.OVR", kImageAdrg, "ABCDEF01.OVR"},
+      {"ABCDEF01/ABCDEF01.L01", kImageAdrg, "ABCDEF01/ABCDEF01.L01"},  // named by its directory
+      {"ABCDEF01/ABCDEF01.L99", -1, ""},
+      {"lower01", kImageAdrg, "lower01.img"},          // probes: the image with ".img"
+      {"TESTPA01", kImageAdrg, "TESTPA01.CPH"},
+      {"ABCDEF01/ABCDEF01", kImageAdrg, "ABCDEF01/ABCDEF01.L01"},
+  };
+  for (const auto& c : cases) {
+    std::string found;
+    int32_t code = 0;
+    EXPECT_EQ(img_identify(at(c.name).c_str(), found, code), c.code > 0 ? 1 : -1) << c.name;
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(found, *c.found ? at(c.found) : "") << c.name;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "imginf/imginf.h"
+#include "rasterfmt/adrg.h"
+#include "rasterfmt/grass.h"
 #include "mobase/dirs.h"
 #include "mogridio/gread.h"
 #include "mogridio/stack.h"
@@ -66,7 +68,7 @@ bool erdas_file(const std::string& path) {
 }
 
 // The tests of an existing file, in their order; -1 when none holds.
-int32_t file_tests(std::FILE* f, const std::string& ext) {
+int32_t file_tests(std::FILE* f, const std::string& path, const std::string& ext) {
   auto is = [&ext](const char* a, const char* b) { return ext == a || ext == b; };
   if (is(".tif", ".TIF")) return kImageTiff;
   if (is(".bmp", ".BMP") && bmp_magic(f)) return kImageBmp;
@@ -78,15 +80,18 @@ int32_t file_tests(std::FILE* f, const std::string& ext) {
   if (is(".bil", ".BIL")) return kImageBil;
   if (is(".bip", ".BIP")) return kImageBip;
   if (is(".bsq", ".BSQ")) return kImageBsq;
+  if (is(".img", ".IMG") && adrg_image_has_gen(path)) return kImageAdrg;
+  if (is(".cph", ".CPH") || is(".ovr", ".OVR")) return kImageAdrg;
   if (sun_magic(f)) return kImageSunRaster;
   if (bmp_magic(f)) return kImageBmp;
   if (tiff_magic(f)) return kImageTiff;
   if (jfif_magic(f)) return kImageJfif;
+  if (adrg_legend_name(named(path, kFullName))) return kImageAdrg;
   return -1;
 }
 
-// The probes: the path with an image extension appended.
-int32_t probes(const std::string& path, std::string& found) {
+// The probes: the path with an image extension appended; a GRASS map by the name as given.
+int32_t probes(const std::string& name, const std::string& path, std::string& found) {
   struct Probe {
     const char* ext;
     int32_t code;
@@ -98,12 +103,14 @@ int32_t probes(const std::string& path, std::string& found) {
     if (file_exists(found = path + p.ext)) return p.code;
   for (const char* e : {".gis", ".GIS", ".lan", ".LAN"})
     if (erdas_file(found = path + e)) return kImageErdas;
+  if (grass_probe(name.c_str(), found) > 0) return kImageGrass;
   static const Probe kMore[] = {{".svf", kImageSvf}, {".SVF", kImageSvf}, {".lat", kImageLattice},
                                 {".LAT", kImageLattice}, {".bil", kImageBil}, {".BIL", kImageBil},
                                 {".bip", kImageBip}, {".BIP", kImageBip}, {".bsq", kImageBsq},
                                 {".BSQ", kImageBsq}};
   for (const auto& p : kMore)
     if (file_exists(found = path + p.ext)) return p.code;
+  if (adrg_probe(path, named(path, kFullName), found) > 0) return kImageAdrg;
   found.clear();
   return -1;
 }
@@ -123,7 +130,7 @@ int32_t img_identify_path(const char* name, std::string& found, int32_t& code) {
   if (file_exists(path)) {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
       size_t dot = path.rfind('.');
-      int32_t c = file_tests(f, dot == std::string::npos ? std::string() : path.substr(dot));
+      int32_t c = file_tests(f, path, dot == std::string::npos ? std::string() : path.substr(dot));
       std::fclose(f);
       if (c > 0) {
         found = path;
@@ -132,7 +139,7 @@ int32_t img_identify_path(const char* name, std::string& found, int32_t& code) {
       }
     }
   }
-  code = probes(path, found);
+  code = probes(name ? name : "", path, found);
   return code > 0 ? 1 : -1;
 }
 

@@ -34,6 +34,9 @@ MO_EXPORT void EEXTND(Fstr name, Fstr extension, int32_t& status);
 // The directory joined with the name by one "/"; a blank directory or an absolute name gives
 // the name itself. Status 0, -1 when the result does not fit (then blank).
 MO_EXPORT void EJOIN(Fstr dir, Fstr name, Fstr out, int32_t& status);
+// EJOIN for NUL-terminated text, into `out` (capacity cap): 0, or -1 when the result does not
+// fit (then empty).
+MO_EXPORT int32_t ejoinC(const char* dir, const char* name, char* out, int32_t cap);
 // Folds a name for the file system in place: names are used as given on this system.
 MO_EXPORT void CHRFLW(Fstr name);
 // The file's date word: a 32-bit value that changes whenever the file is rewritten, also

@@ -70,6 +70,51 @@ std::vector<uint8_t> bmp_rle8(int32_t width, int32_t rows);
 // The value of pixel (row, column) of the fixture images, rows counted from the top.
 inline uint8_t pixel(int32_t row, int32_t column) { return static_cast<uint8_t>((3 * column + 7 * row) / 4 % 16); }
 
+// ---- ISO 8211 and ADRG ----------------------------------------------------------------------
+// One field of a record: its tag and its bytes (with its terminator).
+struct Iso8211Field {
+  std::string tag;
+  std::string bytes;
+};
+// A record: the 24-byte leader, the directory (tag, 9-digit length, 9-digit position), the
+// field area.
+std::string iso8211_record(const std::vector<Iso8211Field>& fields, char leader_id = 'D');
+// The descriptive record that opens a file (its field descriptions are not read).
+std::string iso8211_descriptive(const std::string& title);
+// An angle as a packed number (degrees x 10000 + minutes x 100 + seconds) in `width` characters
+// with its sign: "+0100000.00".
+std::string adrg_packed(double degrees, int width);
+
+// An image or overview record of a general information file.
+struct AdrgGeoRecord {
+  std::string name;  // 8 characters
+  int32_t zone = 1;
+  double ew = 115200, ns = 115200;  // pixels in 360 degrees
+  double lon = 0, lat = 0;          // origin, degrees
+  int32_t rows = 1, cols = 1;       // tiles
+  char flag = 'Y';
+  std::vector<int32_t> tile_map;  // none: no map field
+};
+// The general information file: descriptive, data set (image count `count`, or the number of
+// images), overview and image records.
+std::string adrg_gen_file(const AdrgGeoRecord& overview, const std::vector<AdrgGeoRecord>& images, int count = -1);
+
+// A legend record of a source graphic file.
+struct AdrgLegendRecord {
+  std::string name;  // 12 characters
+  int32_t rows = 1, cols = 1;
+  char flag = 'Y';
+  std::vector<int32_t> tile_map;
+};
+// The source graphic file: descriptive, data set (with the coordinate ring), legend records.
+std::string adrg_sou_file(const std::vector<AdrgLegendRecord>& legends, const std::vector<std::pair<double, double>>& ring);
+// The transmittal header file whose fourth record gives the tiles of a .CPH file.
+std::string adrg_thf_file(int32_t rows, int32_t cols);
+// Writes the hand-made ADRG description files into subdirectories of a directory: image (two
+// image records), polar (north polar overview, south polar image), across (the 180th
+// meridian), legend (a .SOU file and its legend), cph (TRANSH01.THF and a .CPH file).
+bool write_adrg_fixtures(const std::string& dir);
+
 // ---- The fixture set -------------------------------------------------------------------------
 // Writes the hand-made fixtures and the gdal_translate sources into a directory; false with
 // a message on standard error when a file cannot be written.

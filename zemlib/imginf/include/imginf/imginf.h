@@ -4,8 +4,8 @@
 // Type codes: those of rasterfmt/raster_types.h (ImageType), -1 not an image.
 //
 // What is identified so far: grids and stacks, the file formats known by their extension or
-// their magic number, and the names that become such a file with an extension appended. The
-// GRASS data base, the ADRG names and the registered formats come with their readers.
+// their magic number, the names that become such a file with an extension appended, GRASS maps
+// named location:mapset:name and the ADRG names. The registered formats come with their readers.
 #pragma once
 #include <cstdint>
 #include <string>

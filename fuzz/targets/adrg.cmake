@@ -1,0 +1,1 @@
+morvane_fuzz_target(adrg SHORT 5000 DEPS rasterfmt)
