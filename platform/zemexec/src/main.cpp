@@ -19,7 +19,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "Usage: zemexec [-c \"LINE\" | [-k] FILE | MACRO.qex [ARGS] | --help [COMMAND] | --version]\n");
+               "Usage: zemexec [-c \"LINE\" | COMMAND [ARGS] | [-k] FILE | MACRO.qex [ARGS] | --help [COMMAND] | --version]\n");
   return zemexec::kExitUsage;
 }
 
@@ -72,6 +72,16 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "-k") {
     keep_going = true;
     args.erase(args.begin());
+  }
+  // A command's name and its arguments as words are one command line, unless a file of that
+  // name is meant: this is how other programs (and &SYSTEM lines) run a command.
+  if (!keep_going && !args.empty() && zemexec::find_command(args[0]) != nullptr && ::access(args[0].c_str(), F_OK) != 0) {
+    std::string text;
+    for (const std::string& w : args) {
+      if (!text.empty()) text += ' ';
+      text += w.empty() || w.find_first_of(" '\"") != std::string::npos ? "\"" + w + "\"" : w;
+    }
+    args = {"-c", text};
   }
   const bool line = args.size() == 2 && args[0] == "-c";
   // A macro takes the words after its name as its arguments.

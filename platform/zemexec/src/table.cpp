@@ -249,6 +249,8 @@ bool parse_int(const std::string& text, int32_t& value) {
 std::string help_text() {
   std::string h;
   h += "Usage: zemexec -c \"LINE\"         run one command line\n";
+  h += "       zemexec COMMAND [ARGS]    the same, the line given as words (no file of the\n";
+  h += "                                 command's name may exist in the current directory)\n";
   h += "       zemexec [-k] FILE         run the lines of a script; it stops at the first line that\n";
   h += "                                 fails unless -k is given; lines beginning /* are comments\n";
   h += "       zemexec MACRO.qex [ARGS]  run a QEX macro through the macro interpreter; the words\n";

@@ -227,6 +227,20 @@ TEST(QexSourceDirectives, MacroTable) {
   }
 }
 
+// A &SYSTEM line that starts with one of the suite's commands runs it (through the shell
+// program, in the macro's directory), and the macro goes on after it.
+TEST(QexSourceDirectives, SystemRunsASuiteCommand) {
+  TempDir dir;
+  tovtest::build(dir.path, tovtest::kCrossingRoads);
+  Outcome r = zemexec(dir, "&SYSTEM TOVRAN ws/roads V # # # ws/g 10 ZERO\n&TYPE after\n", {}, "");
+  EXPECT_EQ(r.code, 0) << r.err;
+  ASSERT_FALSE(r.out.empty()) << r.err;
+  EXPECT_EQ(r.out.back(), "after");
+  const std::vector<std::string> rows = tovtest::grid_rows(dir.path, "g");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[2], "5 5 9 5 5");
+}
+
 // The &DATA block's file lives in the scratch directory: a nested block removes the outer
 // block's file, a block whose macro ends is aborted and its file removed, and a block that
 // reaches &END hands its lines to the command and leaves nothing behind.
