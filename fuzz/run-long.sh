@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Long fuzzing runs of every target, side by side:
+# Long fuzzing runs of every target, side by side (one per core at a time):
 #   fuzz/run-long.sh [<build directory> [<executions per target> [<targets>...]]]
 # Defaults: build/fuzz (the preset "fuzz"), 200000 executions, every target. Each target starts
 # from its seed corpus (corpus/<t>/); what it finds goes to a work corpus under the build
@@ -14,7 +14,14 @@ runs="${2:-200000}"
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator expr nitf nitfjpeg rpf jfif grass adrg)
+  # Every target the build declares: the calls of morvane_fuzz_target in CMakeLists.txt and in
+  # targets/*.cmake.
+  mapfile -t targets < <(sed -nE 's/^[[:space:]]*morvane_fuzz_target\(([A-Za-z0-9_]+)[[:space:]].*/\1/p' \
+    "$root/fuzz/CMakeLists.txt" "$root"/fuzz/targets/*.cmake | sort -u)
+  if [ "${#targets[@]}" -eq 0 ]; then
+    echo "run-long: no targets found in $root/fuzz" >&2
+    exit 2
+  fi
 fi
 
 # The targets write their scratch files often: a memory file system when there is one.
@@ -26,13 +33,37 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
-pids=()
+# At most one target per core at a time (FUZZ_JOBS to set another number): more would only
+# share the cores, and slow inputs would pass for hangs.
+jobs="${FUZZ_JOBS:-$(nproc)}"
+[ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
+
 for t in "${targets[@]}"; do
-  exe="$build/bin/fuzz_$t"
-  if [ ! -x "$exe" ]; then
-    echo "run-long: $exe is missing (build the target fuzz_targets of the preset fuzz)" >&2
+  if [ ! -x "$build/bin/fuzz_$t" ]; then
+    echo "run-long: $build/bin/fuzz_$t is missing (build the target fuzz_targets of the preset fuzz)" >&2
     exit 2
   fi
+done
+
+pids=()
+failed=0
+# Waits for the run of target i and says how it ended.
+report() {
+  local t="${targets[$1]}" work="$build/fuzz/long/${targets[$1]}"
+  if wait "${pids[$1]}"; then
+    done_line="$(grep -E '^Done [0-9]+ runs' "$work/log" | tail -1)"
+    echo "run-long: fuzz_$t: $done_line"
+  else
+    failed=1
+    echo "run-long: fuzz_$t FAILED; log $work/log, inputs in $work/artifacts/" >&2
+    grep -E '^==[0-9]+==ERROR|^SUMMARY|deadly signal|timeout|out-of-memory' "$work/log" | head -5 >&2
+  fi
+}
+
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  [ "$i" -ge "$jobs" ] && report $((i - jobs))
+  exe="$build/bin/fuzz_$t"
   work="$build/fuzz/long/$t"
   rm -rf "$work"
   mkdir -p "$work/new" "$work/artifacts"
@@ -44,18 +75,6 @@ for t in "${targets[@]}"; do
     > "$work/log" 2>&1 &
   pids+=($!)
 done
-
-failed=0
-for i in "${!targets[@]}"; do
-  t="${targets[$i]}"
-  work="$build/fuzz/long/$t"
-  if wait "${pids[$i]}"; then
-    done_line="$(grep -E '^Done [0-9]+ runs' "$work/log" | tail -1)"
-    echo "run-long: fuzz_$t: $done_line"
-  else
-    failed=1
-    echo "run-long: fuzz_$t FAILED; log $work/log, inputs in $work/artifacts/" >&2
-    grep -E '^==[0-9]+==ERROR|^SUMMARY|deadly signal|timeout|out-of-memory' "$work/log" | head -5 >&2
-  fi
-done
+first=$(( ${#targets[@]} > jobs ? ${#targets[@]} - jobs : 0 ))
+for ((i = first; i < ${#targets[@]}; ++i)); do report "$i"; done
 exit "$failed"

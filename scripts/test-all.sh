@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test in the default preset and in the
-# sanitizer preset (asan), then builds the fuzz targets (preset fuzz, clang) and runs each for
-# a bounded number of executions, on all cores. The database gateway's tests on PostgreSQL use
-# a private cluster started here (scripts/pg-cluster.sh) and stopped at the end.
+# Installs what is missing and starts rpcbind when it is not running, then builds and runs
+# every test in the default preset and in the sanitizer preset (asan), then builds the fuzz
+# targets (preset fuzz, clang) and runs each for a bounded number of executions, on all the
+# cores it may use. The database gateway's tests on PostgreSQL use a private cluster started
+# here (scripts/pg-cluster.sh) and stopped at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# The inter-application tests talk to rpcbind.
+"$root/scripts/start-rpcbind.sh"
 
 cd "$root"
-jobs="$(nproc)"
+# One build or test job per core this machine gives us (MORVANE_JOBS to set another number):
+# the processors we may run on, fewer when a CPU quota of our control group allows fewer.
+cores() {
+  local n quota period
+  n="$(nproc)"
+  if read -r quota period 2>/dev/null < /sys/fs/cgroup/cpu.max && [ "$quota" != max ] && [ "${period:-0}" -gt 0 ]; then
+    quota=$(( (quota + period - 1) / period ))
+    [ "$quota" -ge 1 ] && [ "$quota" -lt "$n" ] && n="$quota"
+  fi
+  echo "$n"
+}
+jobs="${MORVANE_JOBS:-$(cores)}"
+echo "test-all: $jobs jobs"
 pgstate="$(mktemp -d /tmp/zempg-state.XXXXXX)"
 stop_cluster() {
   "$root/scripts/pg-cluster.sh" stop "$pgstate" || true

@@ -1,6 +1,8 @@
 // Relate access (slots 46 to 62): keyed cursors over a DBMS table by a key column, the relate
 // columns, and the record cache: a range of the table read once into a hash table, after which
 // lookups by key are answered without the server.
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -18,12 +20,21 @@
 #include "dbgateway/tbx.h"
 #include "dbgateway/text.h"
 #include "mobase/hash.h"
+#include "mobase/intr.h"
 #include "mobase/mes.h"
 #include "mobase/space.h"
 
 namespace {
 
 constexpr int kMaxRelateColumns = 255;
+
+// Removes a scratch file of a cache (none when the name is empty) and gives back its
+// registration for an immediate end.
+void remove_scratch(const char* name) {
+  if (!name[0]) return;
+  ::unlink(name);
+  BASE_TempDrop(name);
+}
 
 // One field of a cached record.
 struct Field {
@@ -259,7 +270,7 @@ void tbx_keyed_open(int32_t& cursor, Fstr database, Fstr table, Fstr key_column,
   int64_t kb = -1;
   if (scrnamC(scratch, sizeof scratch) == 0) {
     std::string dir(scratch);
-    ::remove(scratch);
+    remove_scratch(scratch);
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     kb = kbavailable(dir.c_str());
@@ -483,6 +494,7 @@ void tbx_range_open(int32_t& cursor, const double& high, const double& low, Fstr
   if (scrnamC(scratch, sizeof scratch) != 0 ||
       (nc.hash = htopen(scratch, rc.cache_mode == 2 ? 5 : 1, keylen, rc.record_length,
                         static_cast<int32_t>(std::min<int64_t>(entries, 0x7fffffff)))) < 0) {
+    remove_scratch(scratch);
     nc.hash = 0;
     tbx_closeC(t);
     forget(t);
@@ -508,6 +520,7 @@ void tbx_range_open(int32_t& cursor, const double& high, const double& low, Fstr
       made.length = made.text ? (key_item[1] > 0 ? key_item[1] : 1) : 8;
       char name[4096];
       if (scrnamC(name, sizeof name) != 0 || (made.handle = htopen(name, 1, made.length, 0, static_cast<int32_t>(entries))) < 0) {
+        remove_scratch(name);
         made.handle = 0;
         result = -1;
       }

@@ -65,10 +65,14 @@ class GatewaySession : public ::testing::Test, protected gwtest::ZemexecRun {
     ASSERT_TRUE(prepare());
   }
   void TearDown() override {
+    // A session killed by a test cannot remove its objects; they go with the test, before the
+    // session is reaped: until then no other process (a session of a test running beside this
+    // one) can have its number, the objects' key.
+    for (pid_t key : killed_) remove_objects(key);
     reap_all();
-    // A session killed by a test cannot remove its objects; they go with the test.
-    for (pid_t key : killed_)
-      for (const std::string& o : gwtest::objects_of(key)) ::unlink(("/dev/shm/" + o).c_str());
+  }
+  static void remove_objects(pid_t key) {
+    for (const std::string& o : gwtest::objects_of(key)) ::unlink(("/dev/shm/" + o).c_str());
   }
 
   std::string db(const std::string& name) {
@@ -200,7 +204,8 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     }
     touch(root_ / "go");
     pid_t server = -1;
-    for (int i = 0; i < 500 && server_started && server < 0; ++i) {
+    // However long a loaded machine takes to start it.
+    for (int i = 0; i < 6000 && server_started && server < 0; ++i) {
       const std::vector<pid_t> s = servers_of(pid_);
       if (!s.empty()) server = s[0];
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -211,8 +216,10 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     killed_.push_back(pid_);
     ASSERT_EQ(::kill(pid_, SIGKILL), 0);
+    // Ended, but not reaped until its objects are gone (its number stays its own).
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT), 0);
     int ws = 0;
-    ASSERT_EQ(::waitpid(pid_, &ws, 0), pid_);
     const auto killed = Clock::now();
     // The probe, orphaned, is this process's child now.
     bool ended = false;
@@ -230,8 +237,10 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
       ::closedir(d);
     }
     EXPECT_EQ(word.substr(0, 5), "ERROR") << slurp(out_);
-    reap_all();
     EXPECT_TRUE(servers_of(pid_).empty());
+    remove_objects(pid_);
+    killed_.pop_back();
+    reap_all();
     std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec.*").c_str());
   }
 }

@@ -90,11 +90,14 @@ class ZemexecRun {
     ASSERT_EQ(::write(gate_, "x", 1), 1);
     ::close(gate_);
   }
-  // Waits for zemexec to end; its exit value, or -1 when it has not ended in time.
+  // Waits for zemexec to end; its exit value, or -1 when it has not ended in time. The ended
+  // process is left unreaped (reap_all takes it): its number is the key of its servers and
+  // objects, which the test still looks for, and no other process gets it meanwhile.
   int wait(int seconds = 120) {
     for (int i = 0; i < seconds * 100; ++i) {
-      int ws = 0;
-      if (::waitpid(pid_, &ws, WNOHANG) == pid_) return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+        return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;

@@ -47,9 +47,12 @@ BigCase big_case(const std::string& name) {
   return {};
 }
 
+// How long a loaded machine may take to get a run to a given point.
+constexpr auto kPatience = std::chrono::minutes(2);
+
 // The command's process among the shell's children, once it runs (0 when the shell ended first).
 pid_t command_pid(pid_t shell, const std::string& program) {
-  for (int i = 0; i < 20000; ++i) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
     for (pid_t c : e2e::children(shell))
       if (e2e::running(c, program)) return c;
     int status = 0;
@@ -63,7 +66,7 @@ pid_t command_pid(pid_t shell, const std::string& program) {
 // on the shell's standard error. False when the shell ended first (fewer writes than n).
 bool wait_at_stop(const std::string& dir, int n, pid_t shell) {
   const std::string mark = "ZEM_FAULT: stop " + std::to_string(n) + " in";
-  for (int i = 0; i < 40000; ++i) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
     if (e2e::slurp(dir + "/.err").find(mark) != std::string::npos) return true;
     const std::string stat = e2e::slurp("/proc/" + std::to_string(shell) + "/stat");
     size_t close = stat.rfind(')');
@@ -71,6 +74,18 @@ bool wait_at_stop(const std::string& dir, int n, pid_t shell) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return false;
+}
+
+// Starts the command line in `dir` (set up already), stopping at its n-th write
+// (ZEM_FAULT=stop:n): the command's process there, or 0 when the run has fewer writes (it has
+// then ended).
+pid_t start_stopped(const std::string& dir, const std::string& line, const std::string& program, int n, pid_t& shell) {
+  e2e::spit(dir + "/.commands", line + "\n");
+  std::vector<std::string> env = e2e::run_env(dir);
+  env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + program);
+  shell = e2e::start(dir, ".commands", env);
+  const pid_t cmd = command_pid(shell, program);
+  return cmd > 0 && wait_at_stop(dir, n, shell) ? cmd : 0;
 }
 
 // Lines of the output that say a write or the free space failed (the last into `last`).
@@ -93,10 +108,13 @@ bool repeated_line(const std::string& text) {
   return false;
 }
 
-// What a run left: hidden entries of the workspace and its QIRO directory, entries of the
-// scratch directory.
+// What a run left: hidden entries of the workspace and its QIRO directory, hidden files of
+// the directory it runs in named after a file (".out.par.k3v9aa", where KORVEL writes its
+// parameter file; not the test's own ".commands", ".out"), entries of the scratch directory.
 std::vector<std::string> leftovers(const std::string& dir) {
   std::vector<std::string> v = e2e::hidden(dir + "/ws");
+  for (const auto& n : e2e::entries(dir))
+    if (n[0] == '.' && n.find('.', 1) != std::string::npos) v.push_back(n);
   for (const auto& n : e2e::entries(dir + "/tmp")) v.push_back("tmp/" + n);
   return v;
 }
@@ -176,14 +194,11 @@ TEST_P(Signals, AtEachMomentOfItsWritesTheCommandEndsFatalAndLeavesNothing) {
     SCOPED_TRACE("stop:" + std::to_string(n));
     TempDir dir;
     e2e::prepare_big(b_, dir.path, fixtures_.path);
-    e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
-    std::vector<std::string> env = e2e::run_env(dir.path);
-    env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + std::string(b_.program));
     const int k = moments + late;
     const int sig = (k % 3 == 0) ? SIGINT : (k % 3 == 1 ? SIGTERM : SIGHUP);
-    pid_t shell = e2e::start(dir.path, ".commands", env);
-    pid_t cmd = command_pid(shell, b_.program);
-    bool stopped = cmd > 0 && wait_at_stop(dir.path, n, shell);
+    pid_t shell = 0;
+    const pid_t cmd = start_stopped(dir.path, b_.line, b_.program, n, shell);
+    const bool stopped = cmd > 0;
     if (stopped) ::kill(cmd, sig);
     e2e::Result r = e2e::finish(shell, dir.path);
     if (!stopped) {
@@ -222,22 +237,24 @@ TEST_P(Signals, AtMomentsOfItsRunAnInterruptEndsItOrComesTooLate) {
   RecordProperty("too_late", late);
 }
 
+// At its first write (its scratch files made, its outputs begun) and at a later one.
 TEST_P(Signals, ASecondSignalEndsItAtOnce) {
-  TempDir dir;
-  e2e::prepare_big(b_, dir.path, fixtures_.path);
-  e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
-  std::vector<std::string> env = e2e::run_env(dir.path);
-  env.push_back("ZEM_FAULT=stop:4@" + std::string(b_.program));
-  pid_t shell = e2e::start(dir.path, ".commands", env);
-  pid_t cmd = command_pid(shell, b_.program);
-  ASSERT_TRUE(cmd > 0 && wait_at_stop(dir.path, 4, shell));
-  // The second (of another kind: two of one kind may count as one) comes while the first is
-  // being handled: it ends the command inside the handler.
-  ::kill(cmd, SIGINT);
-  ::kill(cmd, SIGTERM);
-  e2e::Result r = e2e::finish(shell, dir.path);
-  EXPECT_NE(r.err.find("ended without a status file (killed by signal"), std::string::npos) << r.out << r.err;
-  expect_ended(r, dir.path, true);
+  for (int n : {1, 4}) {
+    SCOPED_TRACE("stop:" + std::to_string(n));
+    TempDir dir;
+    e2e::prepare_big(b_, dir.path, fixtures_.path);
+    pid_t shell = 0;
+    const pid_t cmd = start_stopped(dir.path, b_.line, b_.program, n, shell);
+    ASSERT_GT(cmd, 0);
+    // The second (of another kind: two of one kind may count as one) comes while the first is
+    // being handled: it ends the command inside the handler.
+    ::kill(cmd, SIGINT);
+    ::kill(cmd, SIGTERM);
+    e2e::Result r = e2e::finish(shell, dir.path);
+    EXPECT_NE(r.err.find("ended without a status file (killed by signal"), std::string::npos) << r.out << r.err;
+    expect_ended(r, dir.path, true);
+    if (HasFailure()) break;
+  }
 }
 
 // A run killed while it writes leaves its temporaries; the next run removes them and says so.
@@ -275,12 +292,8 @@ TEST_P(Signals, TwoRunsOnOneOutputEndOneAokOneErrorNamingTheOther) {
   // The first run stops at a write once its lock is taken.
   pid_t shell = 0, cmd = 0;
   for (int n = 1; n <= 1 << 16 && cmd == 0; n *= 2) {
-    e2e::spit(dir / ".commands", std::string(b_.line) + "\n");
-    std::vector<std::string> env = e2e::run_env(dir.path);
-    env.push_back("ZEM_FAULT=stop:" + std::to_string(n) + "@" + std::string(b_.program));
-    shell = e2e::start(dir.path, ".commands", env);
-    pid_t c = command_pid(shell, b_.program);
-    ASSERT_TRUE(c > 0 && wait_at_stop(dir.path, n, shell)) << n;
+    const pid_t c = start_stopped(dir.path, b_.line, b_.program, n, shell);
+    ASSERT_GT(c, 0) << n;
     if (e2e::exists(lock)) {
       cmd = c;
       break;
@@ -639,6 +652,72 @@ TEST(DamagedGrids, EachGivesItsOwnCauseAndLeavesNothing) {
       EXPECT_FALSE(e2e::exists(dir / "ws/out"));
     }
   }
+}
+
+// KORVEL writes its parameter file last, under a hidden name beside it. Stopped at each of the
+// writes of that file (the last writes of a run) and interrupted, it leaves no hidden file:
+// the file is finished and the command ends at its next point, or an immediate end removes it.
+TEST(KorvelParameterFile, AnInterruptWhileItIsWrittenLeavesNoHiddenFile) {
+  if (!e2e::program_built("korvel")) GTEST_SKIP() << "korvel is not built";
+  const std::string grids = e2e::slurp(e2e::kSource + "/tests/data/zemfix/grids.zfx");
+  auto hidden_par = [](const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& n : e2e::entries(dir))
+      if (n.rfind(".out.par.", 0) == 0) v.push_back(n);
+    return v;
+  };
+  // Starts a run that stops at its n-th write; the command's process there, or 0 when the run
+  // has fewer writes (it has then ended).
+  auto stop_at = [&](const TempDir& dir, int n, pid_t& shell) -> pid_t {
+    ::mkdir((dir / "ws").c_str(), 0700);
+    ::mkdir((dir / "tmp").c_str(), 0700);
+    e2e::build(dir / "ws", grids);
+    return start_stopped(dir.path, "KORVEL ws/band ws/out out.par ALL NOTHIN", "korvel", n, shell);
+  };
+  // Whether, stopped at its n-th write, the run has begun its parameter file (the file or its
+  // hidden file is there); -1 when the run has fewer writes.
+  auto begun_at = [&](int n) {
+    TempDir dir;
+    pid_t shell = 0;
+    const pid_t cmd = stop_at(dir, n, shell);
+    const int begun = cmd <= 0 ? -1 : (!hidden_par(dir.path).empty() || e2e::exists(dir / "out.par")) ? 1 : 0;
+    if (cmd > 0) ::kill(cmd, SIGKILL);
+    e2e::finish(shell, dir.path);
+    return begun;
+  };
+  // The first write of the parameter file: the least n at which it has begun.
+  int low = 0, high = 1;
+  for (int b; (b = begun_at(high)) == 0; high *= 2) {
+    low = high;
+    ASSERT_LT(high, 1 << 20);
+  }
+  while (high - low > 1) {
+    const int mid = (low + high) / 2;
+    (begun_at(mid) == 0 ? low : high) = mid;
+  }
+  // From there on, while its hidden file is there.
+  int moments = 0;
+  for (int n = high;; ++n) {
+    SCOPED_TRACE("stop:" + std::to_string(n));
+    TempDir dir;
+    pid_t shell = 0;
+    const pid_t cmd = stop_at(dir, n, shell);
+    ASSERT_GT(cmd, 0);
+    if (hidden_par(dir.path).empty()) {
+      ::kill(cmd, SIGKILL);
+      e2e::finish(shell, dir.path);
+      break;
+    }
+    ++moments;
+    ::kill(cmd, SIGINT);
+    e2e::Result r = e2e::finish(shell, dir.path);
+    EXPECT_TRUE(r.last_line() == "FATAL" || r.last_line() == "AOK") << r.out << r.err;
+    EXPECT_TRUE(hidden_par(dir.path).empty()) << ::testing::PrintToString(hidden_par(dir.path));
+    EXPECT_TRUE(leftovers(dir.path).empty()) << ::testing::PrintToString(leftovers(dir.path));
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(moments, 1);
+  RecordProperty("moments", moments);
 }
 
 }  // namespace

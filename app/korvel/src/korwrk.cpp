@@ -26,6 +26,7 @@
 #include "korvel/rdgext.h"
 #include "mobase/chr.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mofeat/arc.h"
@@ -63,8 +64,15 @@ bool write_parameter_file(const std::string& name, const std::string& line) {
   std::string tmpl = dir + "/." + base + ".XXXXXX";
   std::vector<char> temp(tmpl.begin(), tmpl.end());
   temp.push_back('\0');
+  // Its writes are not points where an interrupt ends the command (the hidden file would stay);
+  // an immediate end removes it.
+  BASE_DeferInterrupts(1);
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    BASE_DeferInterrupts(-1);
+    return false;
+  }
+  BASE_TempAdd(temp.data());
   mode_t mask = ::umask(0);
   ::umask(mask);
   bool ok = ::fchmod(fd, 0644 & ~mask) == 0;
@@ -79,6 +87,8 @@ bool write_parameter_file(const std::string& name, const std::string& line) {
   ok = (::close(fd) == 0) && ok;
   ok = ok && fault_rename(temp.data(), name.c_str()) == 0;
   if (!ok) ::unlink(temp.data());
+  BASE_TempDrop(temp.data());
+  BASE_DeferInterrupts(-1);
   return ok;
 }
 

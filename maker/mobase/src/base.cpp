@@ -132,7 +132,7 @@ void TTREAD(Fstr line, int32_t& length, int32_t& status) {
   }
   std::fflush(stdout);
   std::string text;
-  put_read_line(read_stdin_line(text), text, line, length, status);
+  put_read_line(iac_polling() ? iac_read_line(text) : read_stdin_line(text), text, line, length, status);
 }
 
 void TTRLIN(Fstr line, int32_t& length, int32_t& status) {

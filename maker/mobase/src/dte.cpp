@@ -11,7 +11,6 @@ namespace {
 
 const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-const char kDefault[] = "YMD-- ";
 
 struct Format {
   char order[3];
@@ -60,13 +59,20 @@ bool split(double number, int& y, int& m, int& d) {
 
 }  // namespace
 
+// The message system's date format: the default until MESSDF sets another.
+char message_format[7] = {'Y', 'M', 'D', '-', '-', ' ', '\0'};
+
 int32_t mesrdfC(char* format, int32_t cap) {
   if (!format || cap < 1) return -1;
-  std::snprintf(format, static_cast<size_t>(cap), "%s", kDefault);
+  std::snprintf(format, static_cast<size_t>(cap), "%s", message_format);
   return cap > 6 ? 0 : -1;
 }
 
-void MESRDF(Fstr format) { format.set(kDefault); }
+void MESRDF(Fstr format) { format.set(message_format); }
+
+void MESSDF(Fstr format) {
+  for (int32_t i = 0; i < 6; ++i) message_format[i] = i < format.len() ? format.all()[static_cast<size_t>(i)] : ' ';
+}
 
 int32_t dtechrC(double number, const char* format, int32_t width, char* text, int32_t cap) {
   if (!text || cap < 1) return -1;

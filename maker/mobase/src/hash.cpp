@@ -16,6 +16,7 @@
 
 #include "mobase/exit.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
 
 namespace {
 
@@ -53,7 +54,10 @@ HashBlock& block() {
 // The files of tables still open go when the process ends.
 void remove_files() {
   for (auto& t : block().tables)
-    if (t && !t->file.empty()) ::unlink(t->file.c_str());
+    if (t && !t->file.empty()) {
+      ::unlink(t->file.c_str());
+      BASE_TempDrop(t->file);
+    }
 }
 
 Table* table(int32_t handle) {
@@ -234,6 +238,7 @@ void htclose(int32_t handle) {
   if (!t) return;
   ::close(t->fd);
   ::unlink(t->file.c_str());
+  BASE_TempDrop(t->file);
   b.tables[static_cast<size_t>(handle) - 1].reset();
 }
 

@@ -42,4 +42,11 @@ std::string zem_home() {
   return is_dir(beside) ? beside : std::string();
 }
 
+std::string programs_directory() {
+  const char* bin = std::getenv("ZEMBIN");
+  std::string dir = bin && *bin ? std::string(bin) : own_directory();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 }  // namespace mobase_impl

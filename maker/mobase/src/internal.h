@@ -55,6 +55,10 @@ TerminalBlock& terminal();
 bool show_pending_prompt();
 // Reads one line of standard input (without newline and trailing CR); false at end of input.
 bool read_stdin_line(std::string& line);
+// While inter-application polling is on: the same read, waiting on standard input and asking
+// for a request every 250 ms; a request line is returned as the line read.
+bool iac_polling();
+bool iac_read_line(std::string& line);
 // Set when the last read of standard input failed (rather than met its end).
 extern bool stdin_failed;
 // The outcome of a terminal read into the caller's field: the line (cut to the field) with
@@ -85,6 +89,9 @@ void run_exit_hooks();
 // The installation tree: $ZEMHOME, else "zemhome" beside the programs' directory ($ZEMBIN, else
 // this program's) when it exists; empty when there is none.
 std::string zem_home();
+// The programs' directory: $ZEMBIN, else the directory of the running program; empty when
+// neither is known.
+std::string programs_directory();
 // True once the command's exit routine (AEXEND) or EXIT has begun.
 bool exit_begun();
 

@@ -1,6 +1,7 @@
 // Messages: templates, the value queue, the five levels.
 #include "mobase/mes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -49,12 +50,14 @@ std::string fill(std::string_view tmpl) {
       continue;
     }
     if (c == '%') {
-      // "%n%" or "%n,w%"
+      // "%n%" or "%n,w%"; a number or width of more digits than any message needs stops
+      // growing (no entry is that far in the queue, no line that wide).
+      constexpr int kFieldMax = 99999;
       size_t j = i + 1;
       int n = 0;
       bool digits = false;
       while (j < tmpl.size() && tmpl[j] >= '0' && tmpl[j] <= '9') {
-        n = n * 10 + (tmpl[j] - '0');
+        n = std::min(n * 10 + (tmpl[j] - '0'), kFieldMax);
         ++j;
         digits = true;
       }
@@ -62,6 +65,8 @@ std::string fill(std::string_view tmpl) {
       bool ok = digits;
       if (ok && j < tmpl.size() && tmpl[j] == ',') {
         ++j;
+        // "%2, -20%" is "%2,-20%": blanks may follow the comma.
+        while (j < tmpl.size() && tmpl[j] == ' ') ++j;
         int sign = 1;
         if (j < tmpl.size() && (tmpl[j] == '-' || tmpl[j] == '+')) {
           sign = tmpl[j] == '-' ? -1 : 1;
@@ -69,7 +74,7 @@ std::string fill(std::string_view tmpl) {
         }
         bool wd = false;
         while (j < tmpl.size() && tmpl[j] >= '0' && tmpl[j] <= '9') {
-          width = width * 10 + (tmpl[j] - '0');
+          width = std::min(width * 10 + (tmpl[j] - '0'), kFieldMax);
           ++j;
           wd = true;
         }

@@ -83,6 +83,11 @@ uint32_t fnv(uint32_t h, const void* data, size_t n) {
 namespace mobase_impl {
 
 bool installation_name(const std::string& name, int32_t kind, std::string& full) {
+  if (kind == kNamePrograms) {
+    const std::string dir = programs_directory();
+    full = dir.empty() ? std::string() : joined(normalised(dir), name);
+    return true;
+  }
   const char* sub = nullptr;
   switch (kind) {
     case kNameStation: sub = "qex/station"; break;

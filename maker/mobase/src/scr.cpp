@@ -42,15 +42,26 @@ int create_scratch(std::string& name) {
   BASE_SweepStale(dir);
   for (int attempt = 0; attempt < 64; ++attempt) {
     std::string n = BASE_ScratchName(dir);
+    // Registered before it exists, so that an immediate end removes it at whatever moment it
+    // comes (the name holds this process's number: no other process makes it).
+    BASE_TempAdd(n);
     int fd = ::open(n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::fchmod(fd, 0600);
       name = std::move(n);
       return fd;
     }
-    if (errno != EEXIST) return -1;
+    const int err = errno;
+    BASE_TempDrop(n);
+    errno = err;
+    if (err != EEXIST) return -1;
   }
   return -1;
+}
+
+void drop_scratch(const std::string& name) {
+  ::unlink(name.c_str());
+  BASE_TempDrop(name);
 }
 
 }  // namespace mobase_impl
@@ -79,10 +90,7 @@ struct Scratch {
   void remove() {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (!name.empty() && owner == ::getpid()) {
-      ::unlink(name.c_str());
-      BASE_TempDrop(name);
-    }
+    if (!name.empty() && owner == ::getpid()) drop_scratch(name);
     name.clear();
   }
   bool write_all(const char* p, size_t n) {
@@ -175,7 +183,6 @@ void SCRGET(int32_t& unit, int32_t& status) {
     unit = -1;
     return;
   }
-  BASE_TempAdd(s->name);
   // In the block at once, so that the end hook finds it whatever comes next.
   Scratch* made = s.get();
   UnitEntry& e = unit_pool().units[u];
@@ -254,7 +261,7 @@ void SCRNAM(Fstr name, int32_t& status) {
   if (fd < 0) return;
   ::close(fd);
   if (static_cast<int32_t>(n.size()) > name.len()) {
-    ::unlink(n.c_str());
+    drop_scratch(n);
     return;
   }
   name.set(n);

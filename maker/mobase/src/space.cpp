@@ -18,7 +18,7 @@ int32_t scrnamC(char* name, int32_t cap) {
   if (fd < 0) return -1;
   ::close(fd);
   if (n.size() + 1 > static_cast<size_t>(cap)) {
-    ::unlink(n.c_str());
+    mobase_impl::drop_scratch(n);
     return -1;
   }
   std::memcpy(name, n.c_str(), n.size() + 1);

@@ -31,7 +31,7 @@ struct SortFile {
   SortFile() {
     std::string name;
     fd = create_scratch(name);
-    if (fd >= 0) ::unlink(name.c_str());
+    if (fd >= 0) drop_scratch(name);
     else scratch_failed(errno);
   }
   ~SortFile() {

@@ -33,8 +33,11 @@ inline bool unit_taken(int32_t unit) {
 // Scratch directory: $TMP, else /tmp.
 std::string scratch_dir();
 // Creates a new file with an unguessable lower-case name in the scratch directory, exclusively,
-// mode 0600; returns its descriptor (read and write) and its name, or -1.
+// mode 0600; returns its descriptor (read and write) and its name, or -1. The name is
+// registered for an immediate end (intr.h) from before the file exists until drop_scratch.
 int create_scratch(std::string& name);
+// Removes a scratch file and gives back its registration.
+void drop_scratch(const std::string& name);
 // Records the cause of a failed write (or creation) of a scratch file for the next error message.
 void scratch_failed(int err);
 

@@ -279,7 +279,8 @@ bool wsn_tin_code(int32_t code, int32_t names, int32_t& component, int32_t& form
 
 std::string wsn_squeeze(const std::string& name) {
   size_t dot = name.rfind('.');
-  if (dot == std::string::npos || name.size() - dot != 5) return name;
+  // The extension of the file's own name: a "." of a directory above it is none.
+  if (dot == std::string::npos || name.size() - dot != 5 || name.find('/', dot) != std::string::npos) return name;
   char last = name.back();
   if (last != 'w' && last != 'W') return name;
   std::string s = name.substr(0, dot + 1);

@@ -175,19 +175,13 @@ int32_t start_pending(CoverRef& ref, int32_t precision, bool replace) {
     BASE_ReleaseOutput(ref.final);
     return kRefused;
   }
-  std::string temp;
-  for (int tries = 0; tries < 16 && temp.empty(); ++tries) {
-    // Private (0700) while it is being built; its name records its owner.
-    std::string name = BASE_TempName(parent, base_of(ref.final), "tmp");
-    if (::mkdir(name.c_str(), 0700) == 0) temp = name;
-    else if (errno != EEXIST) break;
-  }
+  // Private (0700) while it is being built; its name records its owner.
+  const std::string temp = BASE_MakeTempDir(parent, base_of(ref.final));
   if (temp.empty()) {
     note_write_failure(ref.final, errno);
     BASE_ReleaseOutput(ref.final);
     return kMissing;
   }
-  BASE_TempAdd(temp);
   hook_exit();
   auto p = std::make_unique<Pending>();
   p->final = ref.final;

@@ -35,6 +35,8 @@ struct Layer {
   std::string file;  // the cells file, as the user named the grid
   TIFF* tif = nullptr;
   uint32_t tile_w = 0, tile_h = 0, across = 0;
+  bool compressed = false;  // the cells file's tiles are compressed
+  int32_t depth = 32;       // the depth the layer is read at (8 or 32)
   std::array<TileRow, 2> cache;   // the two tile rows used last
   int32_t last_cache = 0;
   uint64_t map_generation = 0;    // window the column map was made for
@@ -117,6 +119,9 @@ bool cells_match(TIFF* tif, Layer& l, const std::string& file) {
   if (TIFFNumberOfTiles(tif) != across * down)
     return wrong("has " + std::to_string(TIFFNumberOfTiles(tif)) + " tiles where its size needs " +
                  std::to_string(across * down));
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  l.compressed = compression != COMPRESSION_NONE;
   l.tile_w = tw;
   l.tile_h = th;
   l.across = static_cast<uint32_t>(across);
@@ -381,3 +386,27 @@ int32_t StaGetCount(const char* layer, int64_t* data, int64_t* cells) {
 int32_t StaGetMinmaxDbl(const char* layer, double* minimum, double* maximum) {
   return StaGetDbl(layer, minimum, maximum, nullptr, nullptr);
 }
+
+namespace mogridio_impl {
+
+bool layer_facts(int32_t handle, LayerFacts& facts) {
+  const Layer* l = find(handle);
+  if (!l) return false;
+  facts.hdr = l->hdr;
+  facts.tile_w = l->tile_w;
+  facts.tile_h = l->tile_h;
+  facts.across = l->across;
+  facts.down = l->tile_h ? static_cast<uint32_t>((static_cast<uint64_t>(l->hdr.nrows) + l->tile_h - 1) / l->tile_h) : 0;
+  facts.compressed = l->compressed;
+  facts.depth = l->depth;
+  return true;
+}
+
+bool set_layer_depth(int32_t handle, int32_t depth) {
+  Layer* l = find(handle);
+  if (!l) return false;
+  l->depth = depth;
+  return true;
+}
+
+}  // namespace mogridio_impl

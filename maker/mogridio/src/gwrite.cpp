@@ -804,18 +804,12 @@ int32_t create(int32_t* handle, const char* name, int32_t type, const double box
   h.cell[1] = cellheight;
   h.nodata = type == kGridInteger ? static_cast<double>(kGridNodataInt) : static_cast<double>(MISSINGFLOAT);
 
-  std::string temp;
-  for (int tries = 0; tries < 16 && temp.empty(); ++tries) {
-    // Private (0700) while it is being built; its name records its owner.
-    std::string name = BASE_TempName(dir, base, "tmp");
-    if (mkdir(name.c_str(), 0700) == 0) temp = name;
-    else if (errno != EEXIST) break;
-  }
+  // Private (0700) while it is being built; its name records its owner.
+  const std::string temp = BASE_MakeTempDir(dir, base);
   if (temp.empty()) {
     set_cause("Cannot make a directory in " + dir + ": " + std::strerror(errno));
     return -3;
   }
-  BASE_TempAdd(temp);
   w->temp = temp;
   if (!block.hooked) {
     BASE_AtExit(remove_unfinished);

@@ -64,4 +64,15 @@ const std::string& tiff_message();
 // Writes the georeference and NODATA tags of a grid.
 bool set_geo_tags(TIFF* tif, const GridHeader& h);
 
+// What an open cell layer tells of itself (gread.cpp): its header, the tiling and compression
+// of its cells file, the depth it is read at. False for a bad handle.
+struct LayerFacts {
+  GridHeader hdr;
+  uint32_t tile_w = 0, tile_h = 0, across = 0, down = 0;
+  bool compressed = false;
+  int32_t depth = 32;
+};
+bool layer_facts(int32_t handle, LayerFacts& facts);
+bool set_layer_depth(int32_t handle, int32_t depth);
+
 }  // namespace mogridio_impl

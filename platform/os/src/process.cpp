@@ -45,11 +45,29 @@ int64_t now_ms() {
 }  // namespace
 
 int spawn(const std::string& path, const std::vector<std::string>& args, pid_t& pid) {
+  return spawn(path, args, {}, pid);
+}
+
+int spawn(const std::string& path, const std::vector<std::string>& args, const std::vector<int>& pass, pid_t& pid) {
+  // The descriptors to hand on are first copied above the places they take in the child, so
+  // that no copy into place overwrites one still to be copied.
+  const int first = 3, above = first + static_cast<int>(pass.size());
+  std::vector<int> high;
+  for (int fd : pass) {
+    int h = ::fcntl(fd, F_DUPFD_CLOEXEC, above);
+    if (h < 0) {
+      const int e = errno;
+      for (int k : high) ::close(k);
+      return e;
+    }
+    high.push_back(h);
+  }
   posix_spawn_file_actions_t fa;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  for (size_t i = 0; i < high.size(); ++i) posix_spawn_file_actions_adddup2(&fa, high[i], first + static_cast<int>(i));
+  posix_spawn_file_actions_addclosefrom_np(&fa, above);
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
   sigemptyset(&none);
@@ -70,6 +88,7 @@ int spawn(const std::string& path, const std::vector<std::string>& args, pid_t& 
   }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
+  for (int k : high) ::close(k);
   return rc;
 }
 

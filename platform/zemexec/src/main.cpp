@@ -19,13 +19,31 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "Usage: zemexec [-c \"LINE\" | [-k] FILE | MACRO.qex | --help [COMMAND] | --version]\n");
+               "Usage: zemexec [-c \"LINE\" | COMMAND [ARGS] | [-k] FILE | MACRO.qex [ARGS] | --help [COMMAND] | --version]\n");
   return zemexec::kExitUsage;
 }
 
 // A file whose name ends in ".qex" (any case) is a QEX macro.
 bool is_macro(const std::string& name) {
   return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".qex") == 0;
+}
+
+// A macro's argument string from the words after its name: a word that holds a blank and is
+// not a quoted string already is quoted, so that it stays one argument.
+std::string macro_arguments(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) {
+    if (!text.empty()) text += ' ';
+    const bool quoted = w.size() >= 2 && w.front() == '\'' && w.back() == '\'';
+    if (w.find(' ') == std::string::npos || quoted) {
+      text += w;
+      continue;
+    }
+    text += '\'';
+    for (char c : w) text += c == '\'' ? std::string("''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
 }
 
 }  // namespace
@@ -55,7 +73,23 @@ int main(int argc, char** argv) {
     keep_going = true;
     args.erase(args.begin());
   }
+  // A command's name and its arguments as words are one command line, unless a file of that
+  // name is meant: this is how other programs (and &SYSTEM lines) run a command.
+  if (!keep_going && !args.empty() && zemexec::find_command(args[0]) != nullptr && ::access(args[0].c_str(), F_OK) != 0) {
+    std::string text;
+    for (const std::string& w : args) {
+      if (!text.empty()) text += ' ';
+      text += w.empty() || w.find_first_of(" '\"") != std::string::npos ? "\"" + w + "\"" : w;
+    }
+    args = {"-c", text};
+  }
   const bool line = args.size() == 2 && args[0] == "-c";
+  // A macro takes the words after its name as its arguments.
+  std::vector<std::string> arguments;
+  if (args.size() > 1 && !keep_going && args[0][0] != '-' && is_macro(args[0])) {
+    arguments.assign(args.begin() + 1, args.end());
+    args.resize(1);
+  }
   if (args.size() > 2 || (args.size() == 2 && !line) || (args.size() == 1 && (args[0] == "-c" || args[0][0] == '-')) ||
       (keep_going && (line || args.empty())))
     return usage();
@@ -72,7 +106,7 @@ int main(int argc, char** argv) {
   zemexec::start_session(macro);
   zemexec::Shell shell(zemexec::run_settings_from_environment());
   if (macro && args.size() == 1) {
-    shell.run_macro(args[0]);
+    shell.run_macro(args[0], macro_arguments(arguments));
   } else if (line) {
     shell.run_line(args[1]);
   } else if (args.size() == 1) {

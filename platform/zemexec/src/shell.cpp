@@ -215,10 +215,10 @@ bool Shell::run_line(const std::string& line) {
   return value == kExitAllOk;
 }
 
-bool Shell::run_macro(const std::string& file) {
+bool Shell::run_macro(const std::string& file, const std::string& arguments) {
   if (!file.empty()) {
     int32_t status = 0;
-    QEXFIL(Fstr(file), Fstr(""), status);
+    QEXFIL(Fstr(file), Fstr(arguments), status);
     if (status != 0) {
       complain("cannot run the macro " + file);
       note(kExitUsage);

@@ -249,9 +249,12 @@ bool parse_int(const std::string& text, int32_t& value) {
 std::string help_text() {
   std::string h;
   h += "Usage: zemexec -c \"LINE\"         run one command line\n";
+  h += "       zemexec COMMAND [ARGS]    the same, the line given as words (no file of the\n";
+  h += "                                 command's name may exist in the current directory)\n";
   h += "       zemexec [-k] FILE         run the lines of a script; it stops at the first line that\n";
   h += "                                 fails unless -k is given; lines beginning /* are comments\n";
-  h += "       zemexec MACRO.qex         run a QEX macro through the macro interpreter\n";
+  h += "       zemexec MACRO.qex [ARGS]  run a QEX macro through the macro interpreter; the words\n";
+  h += "                                 after its name are its arguments (&ARGS reads them)\n";
   h += "       zemexec                   read command lines (typed, piped or redirected) through the\n";
   h += "                                 macro interpreter; they also answer the commands' questions\n";
   h += "       zemexec --help [COMMAND]  show this text, or a command's arguments and an example\n";

@@ -57,6 +57,33 @@ std::string full_name(std::string_view name, int32_t kind) {
 // One word of a program's argument vector: a name with blanks stays one word.
 std::string word(const std::string& s) { return s.find(' ') == std::string::npos ? s : "\"" + s + "\""; }
 
+// The shell program (zemexec in the programs' directory) run on the rest of a line; a last "&"
+// means: start it and do not wait (it is no argument of the program).
+void run_shell_program(std::string rest, const std::string& in) {
+  int32_t mode = 1;
+  if (!rest.empty() && rest.back() == '&') {
+    mode = 3;
+    rest = trim(rest.substr(0, rest.size() - 1));
+  }
+  const std::string program = word(full_name("zemexec", -26));
+  if (rest.empty()) rest = " ";
+  MESCHR(Fstr(program), static_cast<int32_t>(program.size()), 0);
+  MESCHR(Fstr(rest), static_cast<int32_t>(rest.size()), 0);
+  char command[kLine];
+  int32_t length = 0;
+  MESSUB(Fstr("%1% %2%"), Fstr(command, kLine), length);
+  PRGEXE(Fstr(command, kLine), mode, Fstr(in), Fstr(""));
+}
+
+// Whether a packed upper-case line starts with one of the suite's commands.
+bool suite_command(const std::string& copy) {
+  for (const char* c : {"TOVRAN", "MESKIL", "PUNDRA", "KORVEL", "SALVIN", "BRENIK"}) {
+    const size_t n = std::strlen(c);
+    if (copy.compare(0, n, c) == 0 && (copy.size() == n || copy[n] == ' ')) return true;
+  }
+  return false;
+}
+
 // A file name as one word for the command processor: single-quoted, "'" written as '\''.
 std::string shell_word(const std::string& s) {
   std::string q = "'";
@@ -119,24 +146,17 @@ void OSEXEC(Fstr line, Fstr input, int32_t& status) {
       return;
     }
     if (copy.find('>') == std::string::npos) {
+      // A line that starts with one of the suite's commands runs it through the shell program,
+      // as "ZEM <line>" does: the command processor knows no such program.
+      if (suite_command(copy)) {
+        run_shell_program(trim(left), in);
+        status = 0;
+        return;
+      }
       for (const char* p : kShellPrefixes) {
         if (!begins(copy, p)) continue;
         const size_t skip = left[0] == '$' ? 17 : (left[0] == '%' ? 18 : 4);
-        std::string rest = trim(left.substr(skip));
-        int32_t mode = 1;
-        if (!rest.empty() && rest.back() == '&') {
-          // A last "&" means: start it and do not wait. It is no argument of the program.
-          mode = 3;
-          rest = trim(rest.substr(0, rest.size() - 1));
-        }
-        const std::string program = word(full_name("ZEM", -26));
-        if (rest.empty()) rest = " ";
-        MESCHR(Fstr(program), static_cast<int32_t>(program.size()), 0);
-        MESCHR(Fstr(rest), static_cast<int32_t>(rest.size()), 0);
-        char command[kLine];
-        int32_t length = 0;
-        MESSUB(Fstr("%1% %2%"), Fstr(command, kLine), length);
-        PRGEXE(Fstr(command, kLine), mode, Fstr(in), Fstr(""));
+        run_shell_program(trim(left.substr(skip)), in);
         status = 0;
         return;
       }

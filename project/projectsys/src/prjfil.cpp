@@ -16,6 +16,7 @@
 #include "lintrp/lnt.h"
 #include "lintrp/voc.h"
 #include "mobase/fault.h"
+#include "mobase/intr.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mobase/qexports.h"
@@ -198,10 +199,14 @@ bool prj_write_text(const std::string& path, const std::string& text) {
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = dir + "/." + base + ".XXXXXX";
+  // Its writes are not points where an interrupt ends the command (the hidden file would stay);
+  // an immediate end removes it.
+  BASE_DeferInterrupts(1);
   int fd = ::mkstemp(temp.data());
   bool ok = fd >= 0;
   int e = ok ? 0 : errno;
   if (ok) {
+    BASE_TempAdd(temp);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ok = ::fchmod(fd, 0666 & ~mask) == 0;
@@ -221,7 +226,9 @@ bool prj_write_text(const std::string& path, const std::string& text) {
       e = errno;
     }
     if (!ok) ::unlink(temp.c_str());
+    BASE_TempDrop(temp);
   }
+  BASE_DeferInterrupts(-1);
   if (!ok) {
     MESCHR(Fstr(path), 0, 0);
     MESCHR(Fstr(std::strerror(e != 0 ? e : EIO)), 0, 0);
@@ -262,6 +269,7 @@ void prj_definition_text(const ProjectionDefinition& d, std::string& text, int32
     LUNGIV(unit);
   }
   ::unlink(name.c_str());
+  BASE_TempDrop(name);
 }
 
 void prj_write_definition(const ProjectionDefinition& d, const std::string& path, int32_t& status) {

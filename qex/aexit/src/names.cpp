@@ -1,5 +1,11 @@
 // The directive and function name tables.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mobase/chr.h"
 #include "qex/names.h"
@@ -212,6 +218,48 @@ const FunctionEntry kFunctions[kFunEntries] = {
 
 void put_name(char* field, int32_t width, const char* name) { Fstr(field, width).set(name); }
 
+// The names of a table in upper case, sorted, each with its position in the table: the
+// names that begin with a word lie together, so a lookup visits those alone. It answers as
+// the base library's list search does over the table: the first name equal to the word wins,
+// else a word that begins exactly one name finds it, several are ambiguous.
+struct NameIndex {
+  std::vector<std::pair<std::string, int32_t>> names;
+
+  void build(const char* table, int32_t width, int32_t count) {
+    names.clear();
+    for (int32_t i = 0; i < count; ++i) {
+      std::string n(Fstr(const_cast<char*>(table) + static_cast<size_t>(i) * width, width).trim());
+      for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      names.emplace_back(std::move(n), i + 1);
+    }
+    std::sort(names.begin(), names.end());
+  }
+
+  // Position (1-based) of the word; 0 none, -1 ambiguous.
+  int32_t find(Fstr word, int32_t width) const {
+    const std::string_view t = word.trim();
+    char buffer[64];
+    const size_t n = std::min({t.size(), static_cast<size_t>(width), sizeof buffer});
+    if (n == 0) return 0;
+    for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i])));
+    const std::string_view w(buffer, n);
+    auto it = std::lower_bound(names.begin(), names.end(), w, [](const std::pair<std::string, int32_t>& e,
+                                                                 std::string_view v) { return std::string_view(e.first) < v; });
+    int32_t exact = 0, prefixes = 0, first = 0;
+    for (; it != names.end() && it->first.compare(0, w.size(), w) == 0; ++it) {
+      if (it->first.size() == w.size()) {
+        if (exact == 0 || it->second < exact) exact = it->second;
+      } else if (prefixes++ == 0) {
+        first = it->second;
+      }
+    }
+    if (exact != 0) return exact;
+    return prefixes == 1 ? first : prefixes > 1 ? -1 : 0;
+  }
+};
+
+NameIndex directive_index, function_index;
+
 }  // namespace
 
 void DIRBD() {
@@ -229,6 +277,7 @@ void DIRBD() {
       CHRFCS(Fstr(t.name[i], kDirWidth));
     }
   }
+  directive_index.build(&t.name[0][0], kDirWidth, t.count);
 }
 
 void FUNBD() {
@@ -240,15 +289,16 @@ void FUNBD() {
     t.code[i] = kFunctions[i].code;
     t.index[t.code[i]] = i + 1;
   }
+  function_index.build(&t.name[0][0], kFunWidth, kFunEntries);
 }
 
 void DIRLKP(Fstr word, int32_t& entry, int32_t& code) {
-  FNDLST(word, &dircmn.name[0][0], kDirWidth, dircmn.count, entry);
+  entry = directive_index.find(word, kDirWidth);
   code = entry > 0 ? dircmn.code[entry - 1] : 0;
 }
 
 void FUNLKP(Fstr word, int32_t& entry, int32_t& code) {
-  FNDLST(word, &funcmn.name[0][0], kFunWidth, kFunEntries, entry);
+  entry = function_index.find(word, kFunWidth);
   code = entry > 0 ? funcmn.code[entry - 1] : 0;
 }
 

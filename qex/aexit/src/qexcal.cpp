@@ -16,7 +16,9 @@
 #include "qex/smgsys.h"
 #include "qex/services.h"
 #include "qex/show.h"
+#include "qex/directives.h"
 #include "qex/dirsys.h"
+#include "qex/dirthread.h"
 #include "qex/srcsys.h"
 #include "qex/strlist.h"
 #include "qex/thrsys.h"
@@ -111,5 +113,9 @@ void QEXCAL(int32_t& status) {
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
   qex::set_directive_handler(50, qex::show_directive);
+  // The handlers of the directive families (qex/qex/src/directives).
+  qex::dir_register();
+  // &THREAD, &IACRETURN and &ENABLE.
+  qex::dir_register_threads();
   status = 0;
 }

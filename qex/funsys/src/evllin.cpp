@@ -8,7 +8,9 @@
 #include "evlint.h"
 #include "qex/core.h"
 #include "qex/evlhlp.h"
+#include "qex/evliac.h"
 #include "qex/evltext.h"
+#include "qex/funterm.h"
 #include "qex/names.h"
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
@@ -479,12 +481,15 @@ void evl_register() {
   Hooks& h = core().hooks;
   h.evaluate = EVLLIN;
   h.set_delimiters = evl_SetDelimiters;
+  h.quote = evl_Quote;
+  h.response = FUNRSP;
   // The interpreter's setting, once it has one; "[" and "]" until then.
   const SpecialSetting& f = core().chars.functions;
   if (f.length[0] > 0 || f.length[1] > 0) evl_SetDelimiters(f);
   evl_register_text();
   evl_register_quoting();
   evl_register_library();
+  iac_register();
 }
 
 }  // namespace qex

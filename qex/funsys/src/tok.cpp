@@ -163,6 +163,28 @@ namespace {
 void read_word(const char* line, int32_t length, int32_t& position, char* to, int32_t cap, int32_t& copied,
                int32_t& status) {
   length = std::max(length, 0);
+  // A plain word (no quote or marker byte where it starts) is read in place, as the scan
+  // below would read it: blank and comma runs passed over, the word up to the next blank,
+  // tab, comma, quote, marker or the end.
+  int32_t p = std::clamp(position - 1, 0, length);
+  while (p < length && (line[p] == ' ' || line[p] == '\t' || line[p] == ',')) ++p;
+  if (p >= length || line[p] == '\0') {
+    copied = 0;
+    status = 1;
+    position = p + 1;
+    return;
+  }
+  auto plain = [](char c) { return c != ' ' && c != '\t' && c != ',' && c != '\'' && c != 1 && c != 2 && c != '\0'; };
+  if (plain(line[p])) {
+    int32_t q = p;
+    while (q < length && plain(line[q])) ++q;
+    const int32_t n = q - p;
+    copied = std::min({n, kTokenMax, cap});
+    if (copied > 0) std::memcpy(to, line + p, static_cast<size_t>(copied));
+    status = n > cap ? 5 : 2;
+    position = q + 1;
+    return;
+  }
   // Scan a NUL-terminated copy, so the caller's line is never touched.
   char small[kTokenMax + 2];
   std::string big;
@@ -192,9 +214,10 @@ void read_word(const char* line, int32_t length, int32_t& position, char* to, in
 void evl_GetToken(Fstr line, const int32_t& length, int32_t& position, Fstr word, int32_t& word_length,
                   int32_t& status) {
   int32_t n = std::clamp(length, 0, line.len());
-  std::string w(static_cast<size_t>(word.len()), ' ');
-  read_word(line.data(), n, position, w.data(), word.len(), word_length, status);
-  word.set(w);
+  // The line is read from a copy, so the word may be written straight into its field (even
+  // when the field lies over the line).
+  read_word(line.data(), n, position, word.data(), word.len(), word_length, status);
+  if (word_length < word.len()) word.sub(word_length, word.len()).clear();
 }
 
 void gettokC(const char* line, const int32_t& length, int32_t& position, char* token, int32_t& token_length,

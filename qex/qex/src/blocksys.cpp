@@ -220,6 +220,20 @@ void QEXDPP() {
   trace(Trace::gen, "Popped to current directive %1%", b.dirtyp);
 }
 
+void close_block() {
+  BlockRecord& b = B();
+  if (b.dirtyp == kBlockSelect && b.selval > 0) strrel(b.selval);
+  if (b.dirtyp == kBlockSelect) b.selval = 0;
+  QEXDPP();
+}
+
+void drop_blocks() {
+  SourceBlock& s = S();
+  while (STKSIZ(s.dirstk) > 0) close_block();
+  close_block();
+  STKREL(s.dirstk);
+}
+
 void QEXIFU() {
   BlockRecord& b = B();
   while (b.dirtyp == kBlockElse) {
@@ -263,7 +277,7 @@ void QEXSLU() {
     b.qstmt = 0;
   } else {
     QEXMSG(2, Fstr("Statement position invalid in &SELECT block"));
-    QEXDPP();
+    close_block();
   }
 }
 

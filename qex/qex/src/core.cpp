@@ -3,8 +3,11 @@
 
 namespace qex {
 
-Core& core() {
+Core* core_instance = nullptr;
+
+Core& make_core() {
   static Core c;
+  core_instance = &c;
   return c;
 }
 

@@ -466,6 +466,7 @@ void QEXRDL() {
         e.raw_length = static_cast<int32_t>(raw.size());
         trace(Trace::gen, "Input line    : %1%", std::string_view(raw));
         e.supp_pos = 0;
+        if (terminal_ended()) l.suppress = 1;
         if (l.suppress) return;
         // A first token that begins with the suppression character passes the line on.
         std::string_view supp = c.chars.suppression.first();
@@ -621,6 +622,7 @@ void QEXSEV() {
       BlockRecord& b = c.blk;
       b.dirtyp = kBlockCall;
       b.rtnpos = e.err_line + s.filcnu + 1;
+      b.qinrtn = 1;
       s.qhndlr = 1;
       MESSET(zero);
     }
@@ -655,6 +657,19 @@ void QEXECO(Fstr text) {
     e.echo_thread = th.curthr;
     e.echo_uid = uid;
     e.echo_base.f().set(base);
+  }
+  // &PT: the interpreter's timer values stand before the line, once for &PT &SINGLE.
+  EntryBlock& n = core().ent;
+  if (n.stamps || n.stamp_once) {
+    Ftext<64> stamp;
+    int32_t length = 0;
+    QEXPTS(stamp, length);
+    n.stamp_once = 0;
+    queue_value(std::string_view(stamp.c, static_cast<size_t>(std::clamp(length, 0, 64))));
+    queue_value(s.fillin);
+    queue_value(t);
+    INFORM(Fstr("%1% %2,-4%: %3%"), -1);
+    return;
   }
   queue_value(s.fillin);
   queue_value(t);

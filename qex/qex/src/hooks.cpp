@@ -3,13 +3,20 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 
+#include "afile/afile.h"
+#include "mobase/base.h"
 #include "mobase/chr.h"
+#include "mobase/cmdtim.h"
+#include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "qex/blocksys.h"
 #include "qex/core.h"
 #include "qex/envfile.h"
+#include "qex/qexmsg.h"
 #include "qex/subst.h"
+#include "qex/tok.h"
 
 namespace qex {
 
@@ -56,6 +63,21 @@ void no_expression(Fstr, const int32_t&, Fstr result, int32_t& length, int32_t& 
   status = -1;
 }
 
+void no_quote(Fstr, const int32_t&, Fstr, int32_t& capacity_length, int32_t& status) {
+  capacity_length = 0;
+  status = -2;
+}
+
+void scan_unquote(Fstr text, const int32_t& length, Fstr out, int32_t& capacity_length, int32_t& status) {
+  std::string in(text.data(), static_cast<size_t>(std::clamp(length, 0, text.len())));
+  std::string got(in.size() + 1, '\0');
+  const int32_t n = evl_Unquote(in.c_str(), got.data(), static_cast<int32_t>(got.size()));
+  const int32_t capacity = std::min(capacity_length, out.len());
+  status = n > capacity ? -1 : 0;
+  capacity_length = std::clamp(n, 0, std::max(capacity, 0));
+  out.sub(0, std::max(capacity, 0)).set(std::string_view(got.data(), static_cast<size_t>(capacity_length)));
+}
+
 void kfile_report(const int32_t& on) {
   INFORM(Fstr(on ? "QEX file caching (KFILE) is now ON" : "QEX file caching (KFILE) is now OFF"), -1);
 }
@@ -84,9 +106,32 @@ void library_show(Fstr result, Fstr text, int32_t& status) {
   status = 1;
 }
 
-void data_finished(const int32_t&) {
-  core().line.data_active = 0;
-  core().line.data_depth = 0;
+// Until the menu library runs &DATA blocks, a block that reaches its &END is reported, its
+// file kept; a block whose source level ends is aborted and its file removed.
+void data_finished(const int32_t& run) {
+  Core& c = core();
+  if (c.eng.data_unit > 0) ACLOSE(c.eng.data_unit);
+  c.eng.data_unit = 0;
+  c.line.data_active = 0;
+  c.line.data_depth = 0;
+  if (run) {
+    QEXMSG(2, Fstr("Unable to execute &DATA block"));
+    return;
+  }
+  QEXMSG(0, Fstr("Aborting &DATA block"));
+  int32_t st = 0;
+  ADELET(c.eng.data_file, st);
+}
+
+void read_response(Fstr prompt, Fstr dflt, const int32_t&, Fstr result, int32_t& length, int32_t& status) {
+  TTWLIN(prompt, prompt.lenchr());
+  int32_t n = 0;
+  TTREAD(result, n, status);
+  if (status == 0 && n == 0) {
+    result.set(dflt.trim());
+    n = dflt.lenchr();
+  }
+  length = std::min(n, result.len());
 }
 
 // The menu system before it is registered: nothing stored, nothing on display.
@@ -110,6 +155,8 @@ MenuSystem no_menu_system() {
   m.used = [](const int32_t&, const int32_t&, const int32_t&, int32_t& status) { status = 0; };
   m.copy = [](const int32_t&, Fstr, Fstr, int32_t&) {};
   m.load = [](const int32_t&, const int32_t&) {};
+  m.enable = [](const int32_t&, const int32_t&, Fstr, const int32_t&, int32_t& status) { status = -1; };
+  m.save = [](const int32_t&, const int32_t&) {};
   m.extent = [](float& xmin, float& ymin, float& xmax, float& ymax) {
     const auto& a = core().src.dmenxy;
     xmin = a[0];
@@ -151,7 +198,14 @@ Hooks default_hooks() {
   h.iac_read = no_iac;
   h.evaluate = no_functions;
   h.expression = no_expression;
+  h.quote = no_quote;
+  h.unquote = scan_unquote;
   h.kset = kfile_report;
+  h.response = read_response;
+  h.timed_message = [](Fstr text, const int32_t& seconds, const int32_t&) { CMDTIM(text, seconds); };
+  h.terminal_select = [](Fstr, int32_t& status) { status = -1; };
+  h.input_device = [](int32_t&, int32_t& status) { status = -1; };
+  h.dialog_lines = [](const int32_t&) {};
   h.set_delimiters = [](const SpecialSetting&) {};
   h.date_text = date_text;
   h.menu_manager = no_menu;

@@ -15,6 +15,7 @@
 #include "mobase/mes.h"
 #include "mobase/names.h"
 #include "qex/core.h"
+#include "qex/dirthread.h"
 #include "qex/names.h"
 #include "qex/prjrpt.h"
 #include "qex/qexmsg.h"
@@ -429,7 +430,7 @@ void funndxC(int32_t code, char* buffer, int32_t length) {
   f772cee(buffer, length + 1);
 }
 
-void QEXYTT() { core().line.no_terminal = 0; }
+void QEXYTT() { SRCYTT(); }
 
 void OSHOST(Fstr field, const int32_t& length) {
   utsname u{};

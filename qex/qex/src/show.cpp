@@ -12,9 +12,11 @@
 #include "mobase/chr.h"
 #include "mobase/edit.h"
 #include "mobase/mes.h"
+#include "mobase/mesdir.h"
 #include "mobase/pager.h"
 #include "mobase/qexports.h"
 #include "mobase/tok.h"
+#include "directives/msgon.h"
 #include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/names.h"
@@ -254,13 +256,11 @@ class Report {
         if (n() > 2) return fail(3);
         list_reports(n() == 2 ? std::string_view(word(1)) : std::string_view());
         return {std::string()};
-      // The message system's decimals and date format, the station, message translation
-      // and the code pages have no source in this base library yet.
-      case kFormat:
-      case kStation:
-      case kDateFormat:
-      case kTranslate:
-      case kCodePage:
+      case kFormat: return alone(number(std::max(MESNDG(), 0)));
+      case kStation: return alone(c.ent.station.trim().empty() ? std::string(kBlank) : c.ent.station.str());
+      case kDateFormat: return alone(DTESTR());
+      case kTranslate: return alone(I18NSHOW());
+      case kCodePage: return alone(CPGNAM().empty() ? std::string(kBlank) : CPGNAM());
       default: return fail(1);
     }
   }
@@ -536,11 +536,9 @@ void show_directive(const int32_t&, int32_t& status) {
     return;
   }
   // The answer is shown even while messages are off.
-  const bool off = l.messages_off != 0;
-  if (off) MESON();
+  dir::MessagesShown shown;
   MESCHR(result, size, 0);
   INFORM(Fstr("%1%"), -1);
-  if (off) MESOFF(0);
   status = 0;
 }
 

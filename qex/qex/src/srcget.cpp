@@ -417,6 +417,11 @@ void SRCSTA(Fstr name, Fstr args, int32_t& status) {
   }
 }
 
+bool terminal_ended() {
+  const SourceBlock& s = S();
+  return s.filtyp == kSrcTerminal && (s.tty_ends > 0 || (L().no_terminal && s.depth == 1 && QIACOPEN() == 0));
+}
+
 void SRCGET(int32_t& status) {
   SourceBlock& s = S();
   LineBlock& l = L();
@@ -468,6 +473,9 @@ void SRCGET(int32_t& status) {
     }
     std::string_view supp = sc.suppression.first();
     bool suppressed = !supp.empty() && head(l.token, l.token_length).substr(0, supp.size()) == supp;
+    // The line that stands for the end of terminal input is taken as it stands (see
+    // terminal_ended): no continuation, abbreviation or separator applies to it.
+    if (terminal_ended()) suppressed = true;
     std::string_view cont = sc.continuation.first();
     bool refused = hide_failed;
     if (!suppressed && ends_with(head(s.inplin, s.leninp), cont)) {

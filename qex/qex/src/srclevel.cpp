@@ -7,6 +7,7 @@
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mobase/names.h"
+#include "qex/blocksys.h"
 #include "qex/core.h"
 #include "qex/encsys.h"
 #include "qex/kfile.h"
@@ -246,7 +247,7 @@ void SRCRLS() {
   if (s.filtyp == kSrcCache) {
     SRCCLC();
   } else {
-    STKREL(s.dirstk);
+    drop_blocks();
   }
   SYMSCP(-2);
   if (s.wrnact > 0) strrel(s.wrnact);

@@ -78,10 +78,29 @@ int32_t fail(const char* text) {
 
 }  // namespace
 
+bool then_keyword(Fstr line, const int32_t& length, int32_t position, int32_t& start, int32_t& after) {
+  start = after = 0;
+  Token t;
+  for (;;) {
+    evl_GetToken(line, length, position, t.text, t.length, t.cls);
+    if (t.cls == 1) break;
+    if (t.length <= 1 || t.text.c[0] != '&') continue;
+    int32_t index = find_in(kThenList, 10, 9, t.view());
+    if (index == 1 || index < 0) {
+      start = position - std::min(t.length, kLineMax);
+      after = position;
+      if (index == 1) return true;
+    }
+  }
+  return after != 0;
+}
+
 void QEXTCN(int32_t& status) {
   status = 0;
   LineBlock& l = core().line;
   EngineBlock& e = core().eng;
+  // Only the line now cut may leave text set aside for its directive.
+  e.aside_length = 0;
   int32_t position = 1;
   Token t;
   if (!next_token(position, t) || t.length == 0 || t.text.c[0] != '&') return;
@@ -89,17 +108,8 @@ void QEXTCN(int32_t& status) {
   DIRLKP(Fstr(t.view()), entry, code);
   int32_t cut = 0;  // 1-based position of the set-aside text
   if (code == 12) {
-    int32_t remembered = 0;
-    while (next_token(position, t)) {
-      if (t.length <= 1 || t.text.c[0] != '&') continue;
-      int32_t index = find_in(kThenList, 10, 9, t.view());
-      if (index == 1) {
-        cut = position;
-        break;
-      }
-      if (index < 0) remembered = position;
-    }
-    if (cut == 0) cut = remembered;
+    int32_t start = 0;
+    then_keyword(l.line, l.length, position, start, cut);
     if (cut == 0) {
       status = fail("&IF directive lacking &THEN keyword");
       return;
@@ -224,12 +234,16 @@ void QEXVAR(int32_t& status) {
     p = at;
   }
   if (substitutions == 0) return;
-  int32_t position = 1;
-  Token t;
-  while (next_token(position, t)) {
-    if (t.cls == 5) {
-      status = fail("A token which is too long resulted from variable substitution");
-      return;
+  // A token longer than the token buffer needs a line longer than it (the line never is, so
+  // the check reads the line only when the buffers differ).
+  if (l.length > kLineMax) {
+    int32_t position = 1;
+    Token t;
+    while (next_token(position, t)) {
+      if (t.cls == 5) {
+        status = fail("A token which is too long resulted from variable substitution");
+        return;
+      }
     }
   }
   int32_t st = 0;

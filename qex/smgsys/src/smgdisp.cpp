@@ -192,6 +192,10 @@ void smg_register() {
   h.menu_sync = SMGSYN;
   h.menu_end = SMGMNE;
   h.menu_key = menu_key;
+  h.timed_message = SMGTIM;
+  h.terminal_select = SMGDEV;
+  h.input_device = SMGGIN;
+  h.dialog_lines = SMGDAL;
 }
 
 }  // namespace qex

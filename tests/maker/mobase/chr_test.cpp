@@ -1,7 +1,9 @@
 // String services: number decoding and formatting, list lookup, case and justification.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mobase/chr.h"
@@ -171,6 +173,16 @@ TEST(MobaseChrnumTest, IntegersAndDoubles) {
   EXPECT_EQ(len, 11);
   CHRDBL(0.1, out, len);
   EXPECT_EQ(out.str(), "0.1");
+  // Whole numbers are written whole; other values in their shortest form that reads back.
+  const std::pair<double, const char*> forms[] = {
+      {10, "10"},          {100000, "100000"}, {-1000000, "-1000000"}, {2.5, "2.5"},   {1234.5, "1234.5"},
+      {1e-5, "1e-05"},    {1e20, "1e+20"},        {0, "0"},       {-0.5, "-0.5"},
+      {123456789012, "123456789012"}};
+  for (const auto& [v, text] : forms) {
+    CHRDBL(v, out, len);
+    EXPECT_EQ(out.str(), text) << v;
+    EXPECT_EQ(len, static_cast<int32_t>(std::strlen(text))) << v;
+  }
   CHRDBL(1.0 / 3.0, out, len);
   EXPECT_EQ(out.str(), "************");  // 17 digits do not fit 12 characters
   Ftext<24> wide;

@@ -21,6 +21,10 @@ TEST(MobaseMessages, PlaceholdersAndWidths) {
   MESINT(7);
   MESCHR(Fstr("ab  "), 0, 0);
   EXPECT_EQ(filled("[%1,4%] [%2,-5%] [%1%]"), "[   7] [ab   ] [7]");
+  // Blanks after the comma change nothing: "%2, -20%" is "%2,-20%".
+  MESINT(5);
+  MESCHR(Fstr("x"), 0, 0);
+  EXPECT_EQ(filled("[%1, -4%][%2,  3%][%1, %]"), "[5   ][  x][%1, %]");
   // A placeholder without a queued value is empty; the queue is used up by each message.
   EXPECT_EQ(filled("<%1%>"), "<>");
   // Texts that only look like placeholders are kept.
@@ -28,6 +32,11 @@ TEST(MobaseMessages, PlaceholdersAndWidths) {
   EXPECT_EQ(filled("one/&two"), "one\ntwo");
   MESCHR(Fstr("abcdef"), 3, 0);
   EXPECT_EQ(filled("%1%"), "abc");
+  // A number or a width of many digits (a user's format) names no value and pads no further.
+  MESINT(7);
+  EXPECT_EQ(filled("<%23333333333333%>"), "<>");
+  MESINT(7);
+  EXPECT_EQ(filled("<%1,-99999999999999%>").substr(0, 3), "<7 ");
 }
 
 TEST(MobaseMessages, RealForms) {

@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "mobase/exit.h"
+#include "mobase/hash.h"
 #include "mobase/intr.h"
 #include "mobase/mes.h"
 #include "mobase/scr.h"
+#include "mobase/space.h"
 #include "mobase/temps.h"
 #include "../forkchild.h"
 
@@ -77,10 +79,25 @@ void make_temp(const std::string& path) {
   BASE_AtExit(remove_temp);
 }
 
-// Waits until the file exists (the child is ready).
+// Waits until the file exists (the child is ready), for as long as a loaded machine may need.
 void wait_for(const std::string& path) {
   struct stat st;
-  for (int i = 0; i < 5000 && ::stat(path.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (::stat(path.c_str(), &st) != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Names in a directory.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> v;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") v.push_back(n);
+    }
+    ::closedir(d);
+  }
+  return v;
 }
 
 TEST_F(MobaseTrust, AnInterruptEndsTheCommandFatalAtItsNextPointWithItsTemporariesGone) {
@@ -168,6 +185,78 @@ TEST_F(MobaseTrust, ASecondSignalEndsItAtOnceAndRemovesTheRegisteredTemporaries)
   EXPECT_EQ(slurp("out.txt"), "Interrupted.\n");
   EXPECT_FALSE(exists(".out.tmpbbbbbb.1.000000"));
   EXPECT_FALSE(exists("morvane-x.1.000000"));
+}
+
+// A child with its scratch directory in the test's directory: it runs `body`, says it is
+// ready and waits where no interruption point comes; two signals end it at once.
+class MobaseTrustScratch : public MobaseTrust {
+ protected:
+  int ended_at_once(const std::function<void()>& body) {
+    const std::string ready = at("ready");
+    ::mkdir(scratch_.c_str(), 0700);
+    return child(
+        [&] {
+          ::setenv("TMPDIR", scratch_.c_str(), 1);
+          BASE_CatchInterrupts();
+          body();
+          std::ofstream(ready) << "1";
+          for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&](pid_t pid) {
+          wait_for(ready);
+          ::kill(pid, SIGINT);
+          ::kill(pid, SIGTERM);
+        });
+  }
+  // Set up once the test's directory is made.
+  std::string scratch_;
+  void SetUp() override {
+    MobaseTrust::SetUp();
+    scratch_ = at("scratch");
+  }
+};
+
+// Scratch files of every kind (a scratch unit, names from SCRNAM and scrnamC, a hash table's
+// file) are registered from the moment they exist: an immediate end removes them all.
+TEST_F(MobaseTrustScratch, AnImmediateEndRemovesTheScratchFilesOfEveryKind) {
+  int status = ended_at_once([&] {
+    int32_t unit = 0, st = 0;
+    SCRGET(unit, st);
+    const int32_t words[2] = {1, 2};
+    BWRITE(unit, 2, words, st);
+    Ftext<256> name;
+    SCRNAM(name, st);
+    char cname[4096], hname[4096];
+    scrnamC(cname, sizeof cname);
+    scrnamC(hname, sizeof hname);
+    htopen(hname, 1, 4, 4, 11);
+    std::printf("%zu\n", names_in(scratch_).size());
+    std::fflush(stdout);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(slurp("out.txt"), "4\nInterrupted.\n");
+  EXPECT_TRUE(names_in(scratch_).empty()) << ::testing::PrintToString(names_in(scratch_));
+}
+
+// Scratch names given back as their files go (a hash table closed, a file removed by its
+// user) leave the registry room: after many, a temporary is still removed by an immediate end.
+TEST_F(MobaseTrustScratch, ScratchNamesGivenBackLeaveRoomForLaterTemporaries) {
+  int status = ended_at_once([&] {
+    for (int i = 0; i < 300; ++i) {
+      char name[4096];
+      if (scrnamC(name, sizeof name) != 0) std::_Exit(3);
+      if (i % 2 == 0) {
+        htclose(htopen(name, 1, 4, 4, 11));
+      } else {
+        ::unlink(name);
+        BASE_TempDrop(name);
+      }
+    }
+    make_temp(at(".out.tmpdddddd.1.000000"));
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_FALSE(exists(".out.tmpdddddd.1.000000"));
+  EXPECT_TRUE(names_in(scratch_).empty()) << ::testing::PrintToString(names_in(scratch_));
 }
 
 TEST_F(MobaseTrust, ACommandThatReachesNoInterruptionPointEndsWithinItsGrace) {

@@ -127,6 +127,8 @@ TEST(WsnamesFiles, WorldFiles) {
                {"a.bil", "a.blw"},         {"scene", "scenew"},          {"a.tiff", "a.tiffw"}};
   for (const auto& c : cases) EXPECT_EQ(wsn_world(kNamesNew, c.image), c.squeezed) << c.image;
   EXPECT_EQ(wsn_squeeze("IMAGE.TIFW"), "IMAGE.TFW");
+  // A "." of a directory is not the file's extension: nothing to squeeze.
+  EXPECT_EQ(wsn_squeeze("ws.x/aw"), "ws.x/aw");
   EXPECT_EQ(wsn_world(kNamesPre, "image.tif"), "image.tifw");
   auto plain = wsn_world_candidates(kNamesPre, "x.tif");
   ASSERT_EQ(plain.size(), 4u);

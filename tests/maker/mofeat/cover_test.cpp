@@ -648,6 +648,15 @@ TEST_F(Cover, BoxesAndTolerances) {
     BOXCMP(c.a, c.b, r);
     EXPECT_EQ(r, c.want);
   }
+  // The box of points: the corners of a rotated square, one point, none.
+  const double corners[8] = {0, 5, 5, 0, 10, 5, 5, 10};
+  double found[4] = {9, 9, 9, 9};
+  BOXFND(corners, 4, found);
+  EXPECT_EQ(std::vector<double>(found, found + 4), (std::vector<double>{0, 0, 10, 10}));
+  BOXFND(corners + 2, 1, found);
+  EXPECT_EQ(std::vector<double>(found, found + 4), (std::vector<double>{5, 0, 5, 0}));
+  BOXFND(corners, 0, found);
+  EXPECT_EQ(std::vector<double>(found, found + 4), (std::vector<double>{0, 0, 0, 0}));
 
   const std::string cover = at("extent");
   int32_t unit = 0, st = 1;

@@ -379,8 +379,12 @@ TEST(ZemexecSession, AnInterruptStopsTheWholeScriptOrMacro) {
     tovtest::spit(dir / "bin/salvin", "#!/bin/sh\necho started >> \"" + (dir / "started") + "\"\nexec sleep 30\n");
     ::chmod((dir / "bin/salvin").c_str(), 0755);
     tovtest::spit(dir / file, "SALVIN g c\nSALVIN g2 c2\n");
+    // The interrupt comes once the first command has said it started (its whole line, not
+    // only the file, which appears before the line is in it), however long a loaded machine
+    // takes to get there.
     auto interrupt = [&](pid_t pid) {
-      for (int i = 0; i < 1000 && !tovtest::exists(dir / "started"); ++i)
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (tovtest::slurp(dir / "started") != "started\n" && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       ::kill(-pid, SIGINT);
     };

@@ -111,7 +111,7 @@ std::string expand(std::string s, const std::string& dir) {
   auto replace = [&s](const std::string& from, const std::string& to) {
     for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
   };
-  replace("%ZEM%", aname("ZEM", -26));
+  replace("%ZEM%", aname("zemexec", -26));
   replace("%QIRO%", aname("qiro", -26));
   replace("%SUBQIRO%", aname("qiro", 0));
   replace("@", dir);
@@ -131,6 +131,13 @@ TEST_F(Ossys, RecognisedLinesStartTheirProgramWithAnArgumentVector) {
       {"$ZEMHOME/BIN/ZEM arc&", "", "PRGEXE mode=3 cwd=@ stdin=- stdout=- argv=[%ZEM%] [arc]\n"},
       {"%ZEMHOME%/BIN/ZEM x y", "", "PRGEXE mode=1 cwd=@ stdin=- stdout=- argv=[%ZEM%] [x] [y]\n"},
       {"zem", "", "PRGEXE mode=1 cwd=@ stdin=- stdout=- argv=[%ZEM%]\n"},
+      // The suite's commands run through the shell program.
+      {"TOVRAN roads CLASS # # # g 10 ZERO", "",
+       "PRGEXE mode=1 cwd=@ stdin=- stdout=- argv=[%ZEM%] [TOVRAN] [roads] [CLASS] [#] [#] [#] [g] [10] [ZERO]\n"},
+      {"  salvin  g pts &", "in.txt", "PRGEXE mode=3 cwd=@ stdin=@/in.txt stdout=- argv=[%ZEM%] [salvin] [g] [pts]\n"},
+      {"korvel", "", "PRGEXE mode=1 cwd=@ stdin=- stdout=- argv=[%ZEM%] [korvel]\n"},
+      {"tovranx a", "", "OPRSYS cwd=@ command=[tovranx a]\n"},
+      {"tovran a > b", "", "OPRSYS cwd=@ command=[tovran a > b]\n"},
       // Lines for the command processor, as they stand.
       {"ZEM x > y", "", "OPRSYS cwd=@ command=[ZEM x > y]\n"},
       {"zem qiro < a", "", "OPRSYS cwd=@ command=[zem qiro < a]\n"},

@@ -271,6 +271,9 @@ TEST_F(QexEvaluator, FailureStatusesAndTheirMessages) {
       {"[VARIABLE x]", "Invalid function name -- VARIABLE -- not found", false},
       {"[IACDISCONNECT x]", "Invalid function name -- IACDISCONNECT -- not found", false},
   };
+  // The inter-application bodies are installed with the evaluator; [IACDISCONNECT] stands
+  // here for a code without a body.
+  qex::set_function_body(82, nullptr);
   for (const Row& r : rows) {
     Expanded e = expand(r.line);
     EXPECT_EQ(e.status, 2) << r.line;

@@ -30,7 +30,10 @@ struct TempDir {
     t.push_back('\0');
     path = fs::canonical(::mkdtemp(t.data()));
   }
-  ~TempDir() { fs::remove_all(path); }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
 };
 
 // A host's output lines, grouped by the case they follow ("> -- <n>" starts case n).

@@ -1,6 +1,7 @@
 // The tokeniser's token sequences, the unquoting scan and the word reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,3 +134,48 @@ TEST(QexWordReader, NulTerminatedBinding) {
 }
 
 }  // namespace
+
+// The word reader answers as a scan with the tokeniser does, word by word, on lines of plain
+// words, blanks, tabs, commas, quotes, marker bytes and NULs, into fields of several widths.
+TEST(QexTokeniser, WordReaderAnswersAsTheScan) {
+  // The scan: blank and comma runs passed over, quotes kept, one token.
+  auto scanned = [](const std::string& line, int32_t position, int32_t cap, std::string& word, int32_t& status) {
+    std::string buf = line + '\0';
+    qex::TokenState t;
+    t.position = std::clamp(position - 1, 0, static_cast<int32_t>(line.size()));
+    t.quote_mode = 1;
+    do {
+      qex::evl_NextToken(buf.c_str(), t, qex::kKeepQuotes, qex::kOneToken);
+    } while (t.kind == qex::kTokBlank || t.kind == qex::kTokComma);
+    const int32_t copied = std::min({t.length, qex::kTokenMax, cap});
+    word.assign(t.text, static_cast<size_t>(copied));
+    status = t.length > cap ? 5 : t.kind == qex::kTokEnd ? 1 : 2;
+    return t.position + 1;
+  };
+  const char alphabet[] = {'a', 'b', ' ', '\t', ',', '\'', '\x01', '\x02', 'c', '\0', 'x', 'y'};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 3000; ++round) {
+    const size_t n = next() % 24;
+    std::string line;
+    for (size_t i = 0; i < n; ++i) line += alphabet[(next() >> 8) % sizeof alphabet];
+    for (int32_t cap : {1, 3, 16}) {
+      SCOPED_TRACE(testing::PrintToString(line) + " cap " + std::to_string(cap));
+      int32_t position = 1;
+      for (int step = 0; step < 30; ++step) {
+        std::string want;
+        int32_t want_status = 0;
+        const int32_t want_position = scanned(line, position, cap, want, want_status);
+        std::string field(static_cast<size_t>(cap), '#');
+        int32_t length = 0, status = 0;
+        qex::evl_GetToken(Fstr(line.data(), static_cast<int32_t>(line.size())), static_cast<int32_t>(line.size()),
+                          position, Fstr(field.data(), cap), length, status);
+        ASSERT_EQ(status, want_status);
+        ASSERT_EQ(position, want_position);
+        ASSERT_EQ(field.substr(0, static_cast<size_t>(length)), want);
+        ASSERT_EQ(field.substr(static_cast<size_t>(length)), std::string(static_cast<size_t>(cap - length), ' '));
+        if (status == 1) break;
+      }
+    }
+  }
+}

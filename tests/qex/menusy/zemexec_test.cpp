@@ -82,10 +82,10 @@ TEST(ZemexecKeyMenu, DirectiveErrors) {
   }
 }
 
-// The cases below wait for the directives &TYPE and &RETURN (the key menu's level ended by a
-// key), &DATA and &END (the block's run at its end) and &ENCODE, which are not built yet.
+// With the directives &TYPE, &RETURN, &DATA, &END and &ENCODE: a key menu's level ended by a
+// key, a &DATA block run at its end, a menu file encoded by &ENCODE.
 
-TEST(ZemexecKeyMenu, DISABLED_KeysFeedTheMacroUntilTheyReturn) {
+TEST(ZemexecKeyMenu, KeysFeedTheMacroUntilTheyReturn) {
   TempDir dir;
   tovtest::build(dir.path, tovtest::kCrossingRoads);
   menu_file(dir, "keys.menu", kKeyMenu);
@@ -98,7 +98,7 @@ TEST(ZemexecKeyMenu, DISABLED_KeysFeedTheMacroUntilTheyReturn) {
   EXPECT_EQ(s.r.code(), 0) << s.shown;
 }
 
-TEST(ZemexecKeyMenu, DISABLED_AMenuFileEncodedByTheDirective) {
+TEST(ZemexecKeyMenu, AMenuFileEncodedByTheDirective) {
   TempDir dir;
   menu_file(dir, "keys.menu", kKeyMenu);
   Shell s = zemexec(dir, "&ENCODE &ENCRYPT keys.menu\n&MENU keys.emf &KEY\n&TYPE after\n", "aq");
@@ -107,7 +107,7 @@ TEST(ZemexecKeyMenu, DISABLED_AMenuFileEncodedByTheDirective) {
   EXPECT_TRUE(has(s.r.out, "after\n")) << s.shown;
 }
 
-TEST(ZemexecData, DISABLED_ABlockFeedsItsCommand) {
+TEST(ZemexecData, ABlockFeedsItsCommand) {
   TempDir dir;
   Shell s = zemexec(dir, "&DATA sort > out.txt\npear\napple\nfig\n&END\n&TYPE after\n", "");
   EXPECT_EQ(tovtest::slurp(dir / "out.txt"), "apple\nfig\npear\n") << s.shown;
@@ -116,7 +116,7 @@ TEST(ZemexecData, DISABLED_ABlockFeedsItsCommand) {
   EXPECT_FALSE(has(s.shown, "QEX ERROR")) << s.shown;
 }
 
-TEST(ZemexecData, DISABLED_ABlockWhoseMacroEndsFirstIsAborted) {
+TEST(ZemexecData, ABlockWhoseMacroEndsFirstIsAborted) {
   TempDir dir;
   Shell s = zemexec(dir, "&DATA sort > out.txt\npear\napple\n", "");
   EXPECT_TRUE(has(s.r.out, "QEX ERROR - Aborting &DATA block\n")) << s.shown;

@@ -46,6 +46,8 @@ TEST(QexEngineHost, RunsMatchTheGoldenFiles) {
       {"lines", "lines.input", 0},
       {"echo", "echo.input", 0},
       {"point", "", 0},
+      {"points", "", 0},
+      {"pointless", "", 0},
       {"usage", "", 1},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,9 @@
 // the search for &ROUTINE and &LABEL lines, the trace switches, the fault return, and the
 // &DATA, &TEST and watch modes.
 #include <gtest/gtest.h>
+
+#include "mobase/mesdir.h"
+#include "qex/entry.h"
 #include <stdlib.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 
 #include "engine_fixture.h"
 #include "mobase/lun.h"
+#include "mobase/mesdir.h"
 #include "mobase/watch.h"
 #include "qex/blocksys.h"
 #include "qex/quote.h"
@@ -399,6 +403,8 @@ TEST_F(QexEngine, DirectiveDispatch) {
 
 // The point request goes out as the status of the read and comes back into the handler.
 TEST_F(QexEngine, FaultReturnRoundTrip) {
+  QEXGRA();
+  VALOFS(1, 5);
   ASSERT_EQ(run("p", "&GETPOINT\nafter\n"), 0);
   char buf[kLineMax];
   Fstr line(buf);
@@ -423,7 +429,11 @@ TEST_F(QexEngine, FaultReturnRoundTrip) {
   std::string out = qextest::captured([&] { QEXRDX(line, status); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(line.trim(), "after");
-  EXPECT_EQ(out, "point 3 4 key 7\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(core().ent.point.set, 1);
+  EXPECT_EQ(core().ent.point.x, 3);
+  EXPECT_EQ(core().ent.point.y, 4);
+  EXPECT_EQ(core().ent.point.key, 7);
   EXPECT_EQ(f.flag, 0);
   EXPECT_EQ(STKSIZ(f.stack), 0);
 }

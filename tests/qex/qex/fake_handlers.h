@@ -1,5 +1,5 @@
-// Stand-ins for directive handlers (&IF, &ELSE, &DO, &END, &ECHO, &SEVERITY and a &GETPOINT
-// that asks the host for a point), so that macros with blocks and point input run through
+// Stand-ins for directive handlers (&IF, &ELSE, &DO, &END, &ECHO, &SEVERITY; the point
+// directives, &TEST and &TYPE are the real handlers; the host serves the points' requests), so that macros with blocks and point input run through
 // the line engine before the real handlers exist. Used by the development host and the tests.
 #pragma once
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "mobase/mes.h"
 #include "qex/blocksys.h"
 #include "qex/core.h"
+#include "qex/directives.h"
 #include "qex/dirsys.h"
 #include "qex/engine.h"
 #include "qex/qexmsg.h"
@@ -126,25 +127,6 @@ inline void severity_(const int32_t&, int32_t& st) {
   }
 }
 
-// Asks the host for a point, and shows it when it is called again.
-inline void getpoint(const int32_t&, int32_t& st) {
-  qex::FaultBlock& f = qex::core().eng.fault;
-  st = 0;
-  if (f.flag) {
-    if (f.state != qex::kStateGetp) qex::QEXMSG(3, Fstr("bad fault return"));
-    f.flag = 0;
-    MESDBL(f.x, -1);
-    MESDBL(f.y, -1);
-    MESINT(f.key);
-    INFORM(Fstr("point %1% %2% key %3%"), -1);
-    return;
-  }
-  f.flag = 1;
-  f.request = qex::kRequestPoint;
-  f.state = qex::kStateGetp;
-  f.resume = 1;
-}
-
 inline void install() {
   qex::set_directive_handler(12, if_);
   qex::set_directive_handler(7, else_);
@@ -152,7 +134,13 @@ inline void install() {
   qex::set_directive_handler(8, end_);
   qex::set_directive_handler(6, echo_);
   qex::set_directive_handler(43, severity_);
-  qex::set_directive_handler(41, getpoint);
+  // The point directives are the real ones: the host serves their requests.
+  qex::set_directive_handler(41, qex::ADGETP);
+  qex::set_directive_handler(42, qex::ADPUSH);
+  qex::set_directive_handler(53, qex::ADFLUS);
+  qex::set_directive_handler(24, qex::ADGETL);
+  qex::set_directive_handler(4, qex::ADTEST);
+  qex::set_directive_handler(33, qex::ADTYPE);
 }
 
 }  // namespace fake

@@ -43,8 +43,7 @@
 //
 // The line engine ("qexini" also starts it; lines come from the sources above):
 //   fakes                       host stand-ins for the handlers of &IF, &ELSE, &DO, &END,
-//                               &ECHO and &SEVERITY, and a &GETPOINT that asks the host for a
-//                               point (served as x 1.5, y 2.5, key 1) and informs what it got
+//                               &ECHO and &SEVERITY, with the real point directives
 //   read [N]                    QEXRDX until the terminal's input ends (at most N lines): each
 //                               line as "> text", each request served as "request <code>"
 //   echomode off|on|brief       the echo mode          testmode on|off   &TEST display
@@ -87,6 +86,7 @@
 #include "mobase/exit.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
+#include "mobase/mesdir.h"
 #include "mobase/qexports.h"
 #include "mobase/slots.h"
 #include "mobase/stream.h"
@@ -101,6 +101,7 @@
 #include "qex/kfile.h"
 #include "qex/names.h"
 #include "qex/qexmsg.h"
+#include "qex/reserved.h"
 #include "qex/quote.h"
 #include "qex/show.h"
 #include "qex/srcsys.h"
@@ -166,6 +167,43 @@ void raw(int32_t max) {
 }
 
 
+// The host's answers to the point requests 2 to 5, in the order the script gave them ("serve
+// CODE STATUS [X Y KEY]"); a request without one gets status 0 and, for a point, x 1.5, y 2.5,
+// key 1 (for the last point, key 9999: none).
+struct Served {
+  int32_t code = 0, status = 0;
+  double x = 0, y = 0;
+  int32_t key = 0;
+  bool point = false;
+};
+std::vector<Served> served;
+
+void serve_request(int32_t code) {
+  qex::FaultBlock& f = qex::core().eng.fault;
+  if (code == qex::kRequestPush) std::printf("pushed %g %g key %d\n", f.x, f.y, f.key);
+  Served a;
+  a.code = code;
+  auto it = std::find_if(served.begin(), served.end(), [&](const Served& s) { return s.code == code; });
+  if (it != served.end()) {
+    a = *it;
+    served.erase(it);
+  } else if (code == qex::kRequestPoint) {
+    a.point = true;
+    a.x = 1.5;
+    a.y = 2.5;
+    a.key = 1;
+  } else if (code == qex::kRequestLast) {
+    a.point = true;
+    a.key = 9999;
+  }
+  f.status = a.status;
+  if (a.point) {
+    f.x = a.x;
+    f.y = a.y;
+    f.key = a.key;
+  }
+}
+
 void read_lines(int32_t max) {
   qex::SourceBlock& s = qex::core().src;
   for (int32_t n = 0; n < max; ++n) {
@@ -175,13 +213,8 @@ void read_lines(int32_t max) {
     qex::QEXRDX(line, status);
     while (status != 0) {
       std::printf("request %d\n", status);
+      serve_request(status);
       std::fflush(stdout);
-      qex::FaultBlock& f = qex::core().eng.fault;
-      if (status == qex::kRequestPoint) {
-        f.x = 1.5;
-        f.y = 2.5;
-        f.key = 1;
-      }
       qex::QEXRDX(line, status);
     }
     std::printf("> %s\n", std::string(line.trim()).c_str());
@@ -521,6 +554,23 @@ void run(const std::string& line) {
     qex::engine_reset();
   } else if (c == "fakes") {
     qextest::fake::install();
+  } else if (c == "graphics") {
+    qex::QEXGRA();
+  } else if (c == "reserved") {
+    qex::core().sym.hooks.reserved = qex::QEXGCM;
+  } else if (c == "device") {
+    VALOFS(1, num(w, 1, line));
+  } else if (c == "serve") {
+    Served a;
+    a.code = num(w, 1, line);
+    a.status = num(w, 2, line);
+    if (w.size() > 5) {
+      a.point = true;
+      a.x = std::atof(arg(3).c_str());
+      a.y = std::atof(arg(4).c_str());
+      a.key = num(w, 5, line);
+    }
+    served.push_back(a);
   } else if (c == "read") {
     read_lines(w.size() > 1 ? num(w, 1, line) : 100000);
   } else if (c == "testmode") {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mobase/mes.h"
+#include "mobase/mesonf.h"
 #include "mobase/pager.h"
 #include "qex/core.h"
 #include "qex/engine.h"
@@ -262,12 +263,18 @@ TEST_F(QexShow, ShowDirectivePrintsTheAnswerOrTheUsage) {
   int32_t status = 99;
   EXPECT_EQ(directive("&SHOW &THREAD &EXISTS 'my thread'", status), ".TRUE.\n");
   EXPECT_EQ(status, 0);
+  // As &MESSAGES &OFF leaves them (information messages hidden), then &OFF &ALL (all output off).
   core().line.messages_off = 1;
-  MESOFF(0);
+  MESONF(0, 0, 0);
   EXPECT_EQ(directive("&SHOW &ECHO", status), "&OFF\n");
   EXPECT_EQ(status, 0);
-  MESON();
+  MESONF(1, 1, 0);
   core().line.messages_off = 0;
+  core().ent.messages_all = 1;
+  MESOFF(1);
+  EXPECT_EQ(directive("&SHOW &ECHO", status), "&OFF\n");
+  MESON();
+  core().ent.messages_all = 0;
   std::string usage = directive("&SHOW PIZZA", status);
   EXPECT_EQ(status, -1);
   EXPECT_NE(usage.find("&SHOW"), std::string::npos) << usage;

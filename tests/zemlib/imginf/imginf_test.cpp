@@ -10,6 +10,7 @@
 #include "imginf/imginf.h"
 #include "mobase/base.h"
 #include "mogridio/gwrite.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -22,20 +23,7 @@ const std::string kJpeg("\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01", 16);
 const std::string kSun("\x59\xa6\x6a\x95\0\0\0\0", 8);
 const std::string kErdas = "HEAD74 and more";
 
-class Imginf : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/imginf.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    int32_t st = 0;
-    BASEINIT(st);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string& n) const { return dir_ + "/" + n; }
-  void put(const std::string& n, const std::string& bytes) { std::ofstream(at(n), std::ios::binary) << bytes; }
-  std::string dir_;
-};
+class Imginf : public imgtest::Scratch {};
 
 TEST_F(Imginf, IdentifiesByExtensionMagicAndProbe) {
   put("x.tif", "no tiff at all");

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "internal.h"
+#include "mobase/intr.h"
 #include "mobase/lun.h"
 #include "mobase/scr.h"
 #include "mobase/stream.h"
@@ -45,6 +46,7 @@ void set_new_precision(int32_t precision) {
     SCLOSE();
   }
   ADELET(name, st);
+  BASE_TempDrop(std::string(name.trim()));
 }
 
 // One record of a table from the texts of a row.

@@ -7,6 +7,7 @@
 
 #include "base/fstr.h"
 #include "mobase/exit.h"
+#include "mobase/intr.h"
 #include "mobase/scr.h"
 #include "mobase/vfile.h"
 
@@ -18,8 +19,14 @@ std::set<std::string>& pending() {
   return names;
 }
 
+// Removes a scratch file and gives back its registration for an immediate end.
+void remove_scratch(const std::string& name) {
+  ::unlink(name.c_str());
+  BASE_TempDrop(name);
+}
+
 void remove_pending() {
-  for (const std::string& n : pending()) ::unlink(n.c_str());
+  for (const std::string& n : pending()) remove_scratch(n);
   pending().clear();
 }
 
@@ -41,7 +48,7 @@ int32_t VScratch::create() {
   int32_t unit = 0;
   VCREAT(unit, name, 10, 2, 2, 2, 0, status);
   if (status != 0) {
-    ::unlink(name_.c_str());
+    remove_scratch(name_);
     pending().erase(name_);
     name_.clear();
     return -1;
@@ -53,7 +60,7 @@ int32_t VScratch::create() {
 void VScratch::close() {
   // Removed before it is closed, so that what is still buffered for it is dropped, not written.
   if (!name_.empty()) {
-    ::unlink(name_.c_str());
+    remove_scratch(name_);
     pending().erase(name_);
     name_.clear();
   }

@@ -12,9 +12,11 @@
 #include "base/fstr.h"
 #include "mobase/export.h"
 
-// The default date format: "YMD-- ".
+// The message system's date format; "YMD-- " until MESSDF sets another.
 MO_EXPORT void MESRDF(Fstr format);
 MO_EXPORT int32_t mesrdfC(char* format, int32_t cap);
+// The message system's date format from now on (6 characters; &DATE_FORMAT).
+MO_EXPORT void MESSDF(Fstr format);
 // Writes the date number in the format into `text` (cap bytes); a text longer than `width`
 // characters (when width is above 0) fails. 0, or -1 for a number that is no date, a bad
 // format or a text that does not fit (the text is then empty).

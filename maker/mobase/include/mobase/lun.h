@@ -38,7 +38,7 @@ MO_EXPORT void SETACL(Fstr name, int32_t& status);
 // Full names of the given kind (128 characters; blank when the name does not fit the field).
 // Kind -17: the file's absolute, normalised path (the name's case kept). Kind 0: a name as a
 // user gives it: environment references ($NAME, ${NAME}) substituted, then as kind -17.
-// Kinds -7, -13, -16, -22, -32 and -33: the installation directories (mobase/names.h). The
+// Kinds -7, -13, -16, -22, -26, -32 and -33: the installation directories (mobase/names.h). The
 // files of a dataset, named by the workspace naming service (mobase/wsnames.h) in the
 // dataset's convention, inside the dataset the name gives (its last component lower-cased, as
 // dataset names are): kind 18 the PAT data file of a coverage ("pat.adf" / "pat"), kind 31

@@ -17,4 +17,6 @@ MO_EXPORT void BWRITE(const int32_t& unit, const int32_t& n, const int32_t* word
 MO_EXPORT void BREAD(const int32_t& unit, const int32_t& n, int32_t* words, int32_t& end);
 MO_EXPORT void BREWND(const int32_t& unit);
 // A new scratch file name (256 characters): the file is created empty, exclusively, mode 0600.
+// The name stays registered for an immediate end (BASE_TempAdd, mobase/intr.h): whoever
+// removes the file gives the registration back with BASE_TempDrop.
 MO_EXPORT void SCRNAM(Fstr name, int32_t& status);

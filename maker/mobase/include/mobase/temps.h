@@ -10,6 +10,10 @@
 // its owner still runs. Kinds: "tmp" (a dataset or file being written), "old" (a dataset moved
 // aside while its replacement takes its place).
 MO_EXPORT std::string BASE_TempName(const std::string& dir, const std::string& stem, const char* kind);
+// Makes a private (0700) directory in `dir` under a new temporary name of kind "tmp", registered
+// for an immediate end (BASE_TempAdd, mobase/intr.h) from before it exists: its name, or empty
+// with errno set. Whoever removes it or renames it into place gives the registration back.
+MO_EXPORT std::string BASE_MakeTempDir(const std::string& dir, const std::string& stem);
 // A new name for a scratch file in `dir`: "morvane-<random>.<pid>.<host>".
 MO_EXPORT std::string BASE_ScratchName(const std::string& dir);
 // Removes from `dir` the temporaries of processes of this host that have ended (and the output

@@ -21,3 +21,5 @@ MO_EXPORT void BOXARC(Fstr cover, double* box, int32_t& status);
 MO_EXPORT void BOXSET(Fstr cover, const double* box, int32_t& status);
 // 0 the boxes are equal, 1 they overlap or touch, 2 they do not overlap.
 MO_EXPORT void BOXCMP(const double* a, const double* b, int32_t& result);
+// The box (xmin, ymin, xmax, ymax) of n points given as x, y pairs; no points give 0, 0, 0, 0.
+MO_EXPORT void BOXFND(const double* points, const int32_t& n, double* box);

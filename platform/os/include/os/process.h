@@ -12,6 +12,9 @@ namespace os {
 // a process group of its own (so that the terminal's interrupts do not reach it), with default
 // signal handling and no signal blocked. 0 with the pid, else an errno value.
 int spawn(const std::string& path, const std::vector<std::string>& args, pid_t& pid);
+// The same, handing the descriptors of `pass` on: pass[i] becomes descriptor 3 + i in the
+// child (every other descriptor is still closed).
+int spawn(const std::string& path, const std::vector<std::string>& args, const std::vector<int>& pass, pid_t& pid);
 
 // How a process ended: its exit value, or the signal that ended it.
 struct Ending {

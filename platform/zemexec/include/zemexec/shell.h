@@ -41,7 +41,8 @@ class Shell {
   // "SQUARE" in place of the cell size runs it in mode 2 (one size, a square cell). With an
   // empty name only the typed lines are read. An interrupt stops the macro (typed lines at a
   // terminal go on). False when the macro cannot be run.
-  bool run_macro(const std::string& file);
+  // The arguments are the macro's argument string (what &ARGS reads).
+  bool run_macro(const std::string& file, const std::string& arguments = "");
   // True while every line so far succeeded.
   bool all_ok() const { return all_ok_; }
   // The exit value of the session so far.

@@ -31,7 +31,7 @@ constexpr int32_t kOneToken = 6, kRunOn = 5;
 // quoted string; 2: it is an ordinary character) before the first read.
 struct TokenState {
   int32_t kind = kTokEnd;
-  char text[kTokenMax + 1] = {};
+  char text[kTokenMax + 1];  // written (and ended by a NUL) by every read
   int32_t quote_mode = 1;
   int32_t position = 0;
   int32_t length = 0;  // of the token text (may exceed kTokenMax, see above)

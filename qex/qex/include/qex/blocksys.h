@@ -48,6 +48,11 @@ void QEXSKP();
 // Pushes / pops the current block's frame on the directive stack of the source level.
 void QEXDPS();
 void QEXDPP();
+// Closes the current block: QEXDPP, after releasing the text a &SELECT holds.
+void close_block();
+// The blocks of an ending source level go, with the strings they hold (loops' texts, the
+// &SELECT texts); the directive stack is released.
+void drop_blocks();
 // Post-steps after each line: &IF and &ELSE statements, &SELECT positions.
 void QEXIFU();
 void QEXSLU();

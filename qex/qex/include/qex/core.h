@@ -45,6 +45,10 @@ struct Core {
   Hooks hooks = default_hooks();
 };
 
-Core& core();
+// The one instance, made at its first use (so that no start-up order matters); later uses
+// read it through a pointer, without a call.
+Core& make_core();
+extern Core* core_instance;
+inline Core& core() { return core_instance != nullptr ? *core_instance : make_core(); }
 
 }  // namespace qex

@@ -39,6 +39,7 @@ struct EntryBlock {
   int32_t fullscreen = 0;   // full-screen mode: 0 &OFF, 1 &ON, 2 &POPUP, 3 &NOPAGING
   int32_t command_unit = 0; // a command file read by RDLINE instead of the interpreter, 0 = none
   Ftext<128> watch_file;    // the file &WATCH records into
+  Ftext<128> station;       // the current station (&STATION), blank for none
   int32_t seed = 0;         // random seed, 0 = none set
   // Time stamps: the clock at the last stamp (centiseconds of the day, CPU seconds, I/O
   // operations) and the date and time the interpreter started (year, month, day, hour,

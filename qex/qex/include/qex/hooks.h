@@ -53,6 +53,11 @@ struct MenuSystem {
   void (*copy)(const int32_t& kind, Fstr file, Fstr title, int32_t& menu_id);
   // PDLOAD, MXLOAD, KYLOAD, FMLOAD: a record into the kind's working block. Default: nothing.
   void (*load)(const int32_t& kind, const int32_t& menu_id);
+  // PDENABLE, FMENABLE by kind (1 pulldown, 7 form): switches a control of the loaded menu
+  // on (1) or off (2); status 0 or non-zero. Default: -1 (no control can be enabled).
+  void (*enable)(const int32_t& kind, const int32_t& menu_id, Fstr control, const int32_t& on, int32_t& status);
+  // PDSAVE, FMSAVE: the kind's working block back into its record. Default: nothing.
+  void (*save)(const int32_t& kind, const int32_t& menu_id);
   // MENUOT: the extent of the tablet or digitizer menu. Default: the menu area of the input
   // sources (-1 each until a menu is placed).
   void (*extent)(float& xmin, float& ymin, float& xmax, float& ymax);
@@ -134,6 +139,14 @@ struct Hooks {
   // FUNCLC: evaluates an expression into a result field (".TRUE." or ".FALSE." for a logical
   // value); status 0 or non-zero. Default: status -1 (no expression can be evaluated).
   void (*expression)(Fstr text, const int32_t& length, Fstr result, int32_t& result_length, int32_t& status);
+  // evl_Quote: the first `length` characters between quotes, every quote inside doubled, into
+  // the output field; capacity in, length out. Status 0, -1 when it does not fit, -2 for a
+  // capacity of 2 or less. Default: status -2 (nothing is quoted).
+  void (*quote)(Fstr text, const int32_t& length, Fstr out, int32_t& capacity_length, int32_t& status);
+  // FUNUNQ: the first `length` characters with one level of quotes removed, into the output
+  // field; capacity in, length out. Status 0, -1 when it does not fit. Default: the
+  // tokeniser's unquoting scan (evl_Unquote).
+  void (*unquote)(Fstr text, const int32_t& length, Fstr out, int32_t& capacity_length, int32_t& status);
 
   // Directives.
   // The handler of each directive code 1..67 (index 0 unused). A code without a handler is
@@ -142,6 +155,21 @@ struct Hooks {
   // KSET: reports the QEX file caching switch after &KFILE& flipped it (1 on, 0 off).
   // Default: "QEX file caching (KFILE) is now ON" / "... OFF".
   void (*kset)(const int32_t& on);
+  // What the directives of sources, messages and the terminal reach in the function and
+  // screen-menu libraries, which link the other way.
+  // FUNRSP: one line read after the prompt (echo 1 or 0); capacity in, length out; status 0.
+  // Default: the prompt written and a terminal line read; status -1 at the end of input.
+  void (*response)(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& length, int32_t& status);
+  // SMGTIM: a timed message by display class (mode: the message display item). Default: the
+  // text as an information line and the wait.
+  void (*timed_message)(Fstr text, const int32_t& seconds, const int32_t& mode);
+  // SMGDEV: selects the terminal by name; status 0, -1 unknown, -12 no window system.
+  // Default: -1.
+  void (*terminal_select)(Fstr name, int32_t& status);
+  // SMGGIN: offers an input device 1..4; status 0 accepted. Default: -1.
+  void (*input_device)(int32_t& device, int32_t& status);
+  // SMGDAL: the number of dialog lines. Default: nothing.
+  void (*dialog_lines)(const int32_t& lines);
 
   // Menus.
   // SMGMNG: waits for a pick among the listed menus; picked -99 means cancelled; status

@@ -95,6 +95,11 @@ struct SourceBlock {
 
 // Readers of raw lines.
 void SRCGET(int32_t& status);
+// True when the current line stands for the end of terminal input (the end-of-input line, or
+// "QUIT" with no terminal to read): it reaches the program as it stands, since special
+// characters or abbreviations that made it fail, continue or become a directive would have it
+// read, and fail, for ever.
+bool terminal_ended();
 void SRCRDL(Fstr line, int32_t& length, int32_t& end);
 bool SRCHIS(Fstr line, int32_t& length);
 void SRCRDW(const int32_t& unit, const int32_t& coordinates, Fstr line, int32_t& length, int32_t& status);

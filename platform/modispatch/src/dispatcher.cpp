@@ -1,0 +1,263 @@
+// The dispatcher's calls: the served commands' procedures, clients' requests, deferred
+// answers.
+#include "modispatch/dispatcher.h"
+
+#include <arpa/inet.h>
+#include <rpc/rpc.h>
+
+#include <cstring>
+#include <vector>
+
+namespace modispatch {
+
+namespace {
+
+constexpr uint32_t kLastFragment = 0x80000000u;
+constexpr size_t kNameMax = 255;
+
+bool_t xdr_none(XDR*, void*) { return TRUE; }
+bool_t xdr_text(XDR* x, char** s) { return xdr_string(x, s, kTextMax); }
+bool_t xdr_name(XDR* x, char** s) { return xdr_string(x, s, kNameMax); }
+
+// The encoded reply to call `xid`: accepted with the status, and on SUCCESS the result.
+// A reply message encoded into at most `capacity` bytes; empty when it does not fit.
+std::string encoded(rpc_msg& m, size_t capacity) {
+  std::vector<char> buf(capacity);
+  XDR x;
+  xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+  std::string r;
+  if (xdr_replymsg(&x, &m)) r.assign(buf.data(), xdr_getpos(&x));
+  xdr_destroy(&x);
+  return r;
+}
+
+std::string reply_record(uint32_t xid, accept_stat status, xdrproc_t proc, void* where) {
+  rpc_msg m{};
+  m.rm_xid = xid;
+  m.rm_direction = REPLY;
+  m.rm_reply.rp_stat = MSG_ACCEPTED;
+  m.acpted_rply.ar_verf = _null_auth;
+  m.acpted_rply.ar_stat = status;
+  if (status == SUCCESS) {
+    m.acpted_rply.ar_results.where = static_cast<caddr_t>(where);
+    m.acpted_rply.ar_results.proc = proc;
+  } else if (status == PROG_MISMATCH) {
+    m.acpted_rply.ar_vers.low = 1;
+    m.acpted_rply.ar_vers.high = 1;
+  }
+  return encoded(m, kTextMax + 256);
+}
+
+std::string void_reply(uint32_t xid) { return reply_record(xid, SUCCESS, reinterpret_cast<xdrproc_t>(xdr_none), nullptr); }
+
+std::string text_reply(uint32_t xid, const std::string& text) {
+  std::string copy = text;
+  char* p = copy.data();
+  return reply_record(xid, SUCCESS, reinterpret_cast<xdrproc_t>(xdr_text), &p);
+}
+
+std::string error_reply(uint32_t xid, accept_stat status) { return reply_record(xid, status, nullptr, nullptr); }
+
+std::string denied_reply(uint32_t xid) {
+  rpc_msg m{};
+  m.rm_xid = xid;
+  m.rm_direction = REPLY;
+  m.rm_reply.rp_stat = MSG_DENIED;
+  m.rjcted_rply.rj_stat = RPC_MISMATCH;
+  m.rjcted_rply.rj_vers.low = 2;
+  m.rjcted_rply.rj_vers.high = 2;
+  return encoded(m, 256);
+}
+
+// A string argument at the XDR stream's position; false when it does not decode.
+bool string_argument(XDR& x, bool_t (*proc)(XDR*, char**), std::string& text) {
+  char* s = nullptr;
+  if (!proc(&x, &s)) {
+    if (s) xdr_free(reinterpret_cast<xdrproc_t>(proc), reinterpret_cast<char*>(&s));
+    return false;
+  }
+  text.assign(s ? s : "");
+  xdr_free(reinterpret_cast<xdrproc_t>(proc), reinterpret_cast<char*>(&s));
+  return true;
+}
+
+}  // namespace
+
+bool RecordReader::next(std::string& record) {
+  for (;;) {
+    if (bad_ || buffer_.size() < 4) return false;
+    uint32_t mark = 0;
+    std::memcpy(&mark, buffer_.data(), 4);
+    mark = ntohl(mark);
+    const size_t length = mark & ~kLastFragment;
+    if (record_.size() + length > kRecordMax) {
+      bad_ = true;
+      return false;
+    }
+    if (buffer_.size() < 4 + length) return false;
+    record_.append(buffer_, 4, length);
+    buffer_.erase(0, 4 + length);
+    if (mark & kLastFragment) {
+      record.swap(record_);
+      record_.clear();
+      return true;
+    }
+  }
+}
+
+std::string framed(const std::string& record) {
+  const uint32_t mark = htonl(kLastFragment | static_cast<uint32_t>(record.size()));
+  std::string out(reinterpret_cast<const char*>(&mark), 4);
+  return out + record;
+}
+
+void Dispatcher::opened(uint64_t) {}
+
+void Dispatcher::closed(uint64_t connection) {
+  give_up(connection);
+  out_.erase(connection);
+}
+
+// The client of a connection makes one call at a time: its request still waiting is given up
+// (a new call, or the connection's end, means that it no longer waits for the answer).
+void Dispatcher::give_up(uint64_t connection) {
+  for (auto it = requests_.begin(); it != requests_.end();) {
+    if (it->connection != connection) {
+      ++it;
+    } else if (!it->handed) {
+      it = requests_.erase(it);
+    } else {
+      it->connection = 0;
+      ++it;
+    }
+  }
+}
+
+void Dispatcher::answer(uint64_t connection, const std::string& reply) {
+  if (connection != 0 && !reply.empty()) out_[connection] += framed(reply);
+}
+
+void Dispatcher::refuse(const Request& r) { answer(r.connection, error_reply(r.xid, SYSTEM_ERR)); }
+
+void Dispatcher::refuse_all() {
+  for (const Request& r : requests_) refuse(r);
+  requests_.clear();
+}
+
+std::map<uint64_t, std::string> Dispatcher::take_outputs() {
+  std::map<uint64_t, std::string> out;
+  out.swap(out_);
+  return out;
+}
+
+bool Dispatcher::call(uint64_t connection, const std::string& record) {
+  // A call of another RPC version is answered before the call's header is decoded (the
+  // decoder takes version 2 only).
+  if (record.size() >= 12) {
+    uint32_t head[3];
+    std::memcpy(head, record.data(), sizeof head);
+    if (ntohl(head[1]) == CALL && ntohl(head[2]) != 2) {
+      answer(connection, denied_reply(ntohl(head[0])));
+      return true;
+    }
+  }
+  XDR x;
+  xdrmem_create(&x, const_cast<char*>(record.data()), static_cast<u_int>(record.size()), XDR_DECODE);
+  char cred[MAX_AUTH_BYTES], verf[MAX_AUTH_BYTES];
+  rpc_msg m{};
+  m.rm_call.cb_cred.oa_base = cred;
+  m.rm_call.cb_verf.oa_base = verf;
+  struct Done {
+    XDR& x;
+    ~Done() { xdr_destroy(&x); }
+  } done{x};
+  if (!xdr_callmsg(&x, &m) || m.rm_direction != CALL) return false;
+  const uint32_t xid = m.rm_xid;
+  if (m.rm_call.cb_prog != program_) {
+    answer(connection, error_reply(xid, PROG_UNAVAIL));
+    return true;
+  }
+  if (m.rm_call.cb_vers != 1) {
+    answer(connection, error_reply(xid, PROG_MISMATCH));
+    return true;
+  }
+  const uint32_t proc = static_cast<uint32_t>(m.rm_call.cb_proc);
+  std::string text;
+  switch (proc) {
+    case 0:
+      answer(connection, void_reply(xid));
+      return true;
+    case kCheck: {
+      for (Request& r : requests_) {
+        if (r.handed) continue;
+        r.handed = true;
+        answer(connection, text_reply(xid, r.id + " " + r.line));
+        return true;
+      }
+      answer(connection, text_reply(xid, " "));
+      return true;
+    }
+    case kReply: {
+      if (!string_argument(x, xdr_text, text)) {
+        answer(connection, error_reply(xid, GARBAGE_ARGS));
+        return true;
+      }
+      // "<identifier> <reply>"; the identifier alone refuses the request.
+      const size_t blank = text.find(' ');
+      const std::string id = text.substr(0, blank);
+      for (auto it = requests_.begin(); it != requests_.end(); ++it) {
+        if (!it->handed || it->id != id) continue;
+        if (blank == std::string::npos) {
+          refuse(*it);
+        } else {
+          answer(it->connection, text_reply(it->xid, text.substr(blank + 1)));
+        }
+        requests_.erase(it);
+        break;
+      }
+      answer(connection, void_reply(xid));
+      return true;
+    }
+    case kRegister:
+      if (!string_argument(x, xdr_name, text)) {
+        answer(connection, error_reply(xid, GARBAGE_ARGS));
+        return true;
+      }
+      ++registered_;
+      ever_registered_ = true;
+      answer(connection, void_reply(xid));
+      return true;
+    case kDisconnect:
+      if (registered_ > 0) --registered_;
+      // Requests no served command will take are refused.
+      if (registered_ == 0) refuse_all();
+      answer(connection, void_reply(xid));
+      return true;
+    default:
+      break;
+  }
+  // A client's request: one command line for a served command.
+  give_up(connection);
+  if (!string_argument(x, xdr_text, text) || text.find('\n') != std::string::npos ||
+      text.find('\r') != std::string::npos) {
+    answer(connection, error_reply(xid, GARBAGE_ARGS));
+    return true;
+  }
+  Request r;
+  r.id = "r" + std::to_string(++counter_);
+  r.line = text;
+  r.connection = connection;
+  r.xid = xid;
+  // The check's answer "<identifier> <line>" must fit as well; no served command is left;
+  // too many requests wait.
+  if (r.id.size() + 1 + r.line.size() > kTextMax) {
+    answer(connection, error_reply(xid, GARBAGE_ARGS));
+  } else if ((ever_registered_ && registered_ == 0) || requests_.size() >= kPendingMax) {
+    answer(connection, error_reply(xid, SYSTEM_ERR));
+  } else {
+    requests_.push_back(std::move(r));
+  }
+  return true;
+}
+
+}  // namespace modispatch

@@ -1,0 +1,25 @@
+// Messages shown around a directive's own output.
+#include "msgon.h"
+
+#include "mobase/mes.h"
+#include "mobase/mesonf.h"
+#include "qex/core.h"
+
+namespace qex::dir {
+
+MessagesShown::MessagesShown() : off_(core().line.messages_off != 0), all_(core().ent.messages_all != 0) {
+  if (off_) MESONF(1, 1, core().line.watching);
+  if (all_) MESON();
+}
+
+MessagesShown::~MessagesShown() {
+  if (off_) MESONF(0, 0, core().line.watching);
+  if (all_) MESOFF(1);
+}
+
+void pass_message_switches() {
+  const int32_t shown = core().line.messages_off ? 0 : 1;
+  MESONF(shown, shown, core().line.watching);
+}
+
+}  // namespace qex::dir

@@ -1,0 +1,262 @@
+// The dispatcher's calls without sockets: encoded calls in, encoded replies out, by connection.
+#include "modispatch/dispatcher.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <rpc/rpc.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using modispatch::Dispatcher;
+
+constexpr uint32_t kProgram = 0x40001234;
+
+bool_t xdr_any(XDR* x, char** s) { return xdr_string(x, s, 1u << 20); }
+bool_t xdr_nothing(XDR*, void*) { return TRUE; }
+
+// A call record; `arg` null for no argument.
+std::string call_record(uint32_t xid, uint32_t proc, const char* arg, uint32_t program = kProgram, uint32_t vers = 1) {
+  std::vector<char> buf(16384);
+  XDR x;
+  xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+  rpc_msg m{};
+  m.rm_xid = xid;
+  m.rm_direction = CALL;
+  m.rm_call.cb_rpcvers = 2;
+  m.rm_call.cb_prog = program;
+  m.rm_call.cb_vers = vers;
+  m.rm_call.cb_proc = proc;
+  m.rm_call.cb_cred = _null_auth;
+  m.rm_call.cb_verf = _null_auth;
+  EXPECT_TRUE(xdr_callmsg(&x, &m));
+  if (arg) {
+    char* a = const_cast<char*>(arg);
+    EXPECT_TRUE(xdr_any(&x, &a));
+  }
+  std::string r(buf.data(), xdr_getpos(&x));
+  xdr_destroy(&x);
+  return r;
+}
+
+// The same call of another RPC version (the encoder writes only version 2).
+std::string rpc_version(std::string record, uint32_t version) {
+  const uint32_t v = htonl(version);
+  record.replace(8, 4, reinterpret_cast<const char*>(&v), 4);
+  return record;
+}
+
+// A decoded reply: its xid, the accept status (or -1 when denied), the string result if any.
+struct Reply {
+  uint32_t xid = 0;
+  int status = -2;
+  std::string text;
+  bool has_text = false;
+};
+
+// The framed replies of an output, decoded; `with_text`: whether results are strings.
+std::vector<Reply> replies(const std::string& out, bool with_text) {
+  std::vector<Reply> list;
+  size_t pos = 0;
+  while (pos + 4 <= out.size()) {
+    uint32_t mark = 0;
+    std::memcpy(&mark, out.data() + pos, 4);
+    const size_t n = ntohl(mark) & 0x7fffffffu;
+    std::string rec = out.substr(pos + 4, n);
+    pos += 4 + n;
+    XDR x;
+    xdrmem_create(&x, rec.data(), static_cast<u_int>(rec.size()), XDR_DECODE);
+    rpc_msg m{};
+    char* s = nullptr;
+    m.acpted_rply.ar_verf = _null_auth;
+    m.acpted_rply.ar_results.where = reinterpret_cast<caddr_t>(&s);
+    m.acpted_rply.ar_results.proc = with_text ? reinterpret_cast<xdrproc_t>(xdr_any) : reinterpret_cast<xdrproc_t>(xdr_nothing);
+    Reply r;
+    if (xdr_replymsg(&x, &m)) {
+      r.xid = m.rm_xid;
+      r.status = m.rm_reply.rp_stat == MSG_ACCEPTED ? static_cast<int>(m.acpted_rply.ar_stat) : -1;
+      if (s) {
+        r.text = s;
+        r.has_text = true;
+        xdr_free(reinterpret_cast<xdrproc_t>(xdr_any), reinterpret_cast<char*>(&s));
+      }
+    }
+    xdr_destroy(&x);
+    list.push_back(r);
+  }
+  return list;
+}
+
+struct Desk {
+  Dispatcher d{kProgram};
+  uint32_t xid = 1;
+  // A call and the replies it produced for `to` (default: the caller).
+  std::vector<Reply> run(uint64_t from, uint32_t proc, const char* arg, bool text_result, uint64_t to = 0) {
+    EXPECT_TRUE(d.call(from, call_record(xid++, proc, arg)));
+    auto out = d.take_outputs();
+    return replies(out[to == 0 ? from : to], text_result);
+  }
+  std::map<uint64_t, std::string> request(uint64_t from, const char* line) {
+    EXPECT_TRUE(d.call(from, call_record(xid++, 5, line)));
+    return d.take_outputs();
+  }
+};
+
+constexpr uint64_t kServed = 1;
+
+TEST(DispatcherCalls, RequestCheckReplyAnswersTheClient) {
+  Desk k;
+  k.run(kServed, modispatch::kRegister, "vm", false);
+  auto check = k.run(kServed, modispatch::kCheck, nullptr, true);
+  ASSERT_EQ(check.size(), 1u);
+  EXPECT_EQ(check[0].text, " ");
+  EXPECT_TRUE(k.request(2, "&IACRETURN [CALC 2 + 3]").empty()) << "the client's answer waits";
+  check = k.run(kServed, modispatch::kCheck, nullptr, true);
+  ASSERT_EQ(check.size(), 1u);
+  EXPECT_EQ(check[0].text, "r1 &IACRETURN [CALC 2 + 3]");
+  // Handed out once only.
+  EXPECT_EQ(k.run(kServed, modispatch::kCheck, nullptr, true)[0].text, " ");
+  EXPECT_EQ(k.d.call(kServed, call_record(50, modispatch::kReply, "r1 5")), true);
+  auto out = k.d.take_outputs();
+  auto to_client = replies(out[2], true);
+  ASSERT_EQ(to_client.size(), 1u);
+  EXPECT_EQ(to_client[0].status, SUCCESS);
+  EXPECT_EQ(to_client[0].text, "5");
+  EXPECT_EQ(to_client[0].xid, 3u) << "the reply carries the client's call";
+  EXPECT_EQ(replies(out[kServed], false).size(), 1u);
+  EXPECT_EQ(k.d.pending(), 0u);
+}
+
+TEST(DispatcherCalls, RefusalsOfTheServedSideAndOfTheDisconnect) {
+  Desk k;
+  k.run(kServed, modispatch::kRegister, "vm", false);
+  k.request(2, "one");
+  k.run(kServed, modispatch::kCheck, nullptr, true);
+  // The identifier alone refuses the request; an unknown identifier changes nothing.
+  k.d.call(kServed, call_record(60, modispatch::kReply, "r1"));
+  auto out = k.d.take_outputs();
+  ASSERT_EQ(replies(out[2], true).size(), 1u);
+  EXPECT_EQ(replies(out[2], true)[0].status, SYSTEM_ERR);
+  k.d.call(kServed, call_record(61, modispatch::kReply, "r77 late"));
+  out = k.d.take_outputs();
+  EXPECT_EQ(out.count(2), 0u);
+  // Two requests wait; the last served command goes: both are refused, and so is the next.
+  k.request(3, "a");
+  k.request(4, "b");
+  k.d.call(kServed, call_record(62, modispatch::kDisconnect, nullptr));
+  out = k.d.take_outputs();
+  EXPECT_EQ(replies(out[3], true)[0].status, SYSTEM_ERR);
+  EXPECT_EQ(replies(out[4], true)[0].status, SYSTEM_ERR);
+  EXPECT_TRUE(k.d.finished());
+  out = k.request(5, "c");
+  EXPECT_EQ(replies(out[5], true)[0].status, SYSTEM_ERR);
+}
+
+TEST(DispatcherCalls, TwoServedCommandsEndWithTheLast) {
+  Desk k;
+  EXPECT_FALSE(k.d.finished()) << "nobody registered yet";
+  k.run(kServed, modispatch::kRegister, "vm", false);
+  k.run(7, modispatch::kRegister, "vm", false);
+  k.request(2, "waits");
+  k.run(kServed, modispatch::kDisconnect, nullptr, false);
+  EXPECT_FALSE(k.d.finished());
+  EXPECT_EQ(k.run(7, modispatch::kCheck, nullptr, true)[0].text, "r1 waits");
+  k.run(7, modispatch::kDisconnect, nullptr, false);
+  EXPECT_TRUE(k.d.finished());
+}
+
+TEST(DispatcherCalls, AtMostOneHundredRequestsWait) {
+  Desk k;
+  k.run(kServed, modispatch::kRegister, "vm", false);
+  for (uint64_t c = 10; c < 110; ++c) EXPECT_TRUE(k.request(c, "x").empty());
+  auto out = k.request(200, "one too many");
+  ASSERT_EQ(replies(out[200], true).size(), 1u);
+  EXPECT_EQ(replies(out[200], true)[0].status, SYSTEM_ERR);
+  EXPECT_EQ(k.d.pending(), 100u);
+}
+
+TEST(DispatcherCalls, AClientThatMovesOnGivesUpItsRequest) {
+  Desk k;
+  k.run(kServed, modispatch::kRegister, "vm", false);
+  // A new call on the same connection replaces the one still waiting.
+  k.request(2, "first");
+  k.request(2, "second");
+  EXPECT_EQ(k.run(kServed, modispatch::kCheck, nullptr, true)[0].text, "r2 second");
+  // A closed connection's waiting request goes; one already handed out is answered nowhere.
+  k.request(3, "third");
+  k.d.closed(3);
+  EXPECT_EQ(k.run(kServed, modispatch::kCheck, nullptr, true)[0].text, " ");
+  k.d.closed(2);
+  k.d.call(kServed, call_record(70, modispatch::kReply, "r2 late"));
+  auto out = k.d.take_outputs();
+  EXPECT_EQ(out.count(2), 0u);
+  EXPECT_EQ(k.d.pending(), 0u);
+}
+
+TEST(DispatcherCalls, BadCallsAreAnsweredOrEndTheConnection) {
+  Desk k;
+  k.run(kServed, modispatch::kRegister, "vm", false);
+  struct Case {
+    const char* what;
+    std::string record;
+    int status;
+  };
+  const std::string five_thousand(5000, 'a');
+  const std::string fits(1023 - 3, 'b'), too_long(1023 - 2, 'b');
+  const Case cases[] = {
+      {"5,000 characters", call_record(1, 5, five_thousand.c_str()), GARBAGE_ARGS},
+      {"a line with a newline", call_record(2, 5, "a\nb"), GARBAGE_ARGS},
+      {"a line whose check answer would not fit", call_record(3, 5, too_long.c_str()), GARBAGE_ARGS},
+      {"another program", call_record(4, 5, "x", kProgram + 1), PROG_UNAVAIL},
+      {"version 2", call_record(5, 5, "x", kProgram, 2), PROG_MISMATCH},
+      {"RPC version 3", rpc_version(call_record(6, 5, "x"), 3), -1},
+      {"a reply of 5,000 characters", call_record(7, modispatch::kReply, five_thousand.c_str()), GARBAGE_ARGS},
+      {"the null procedure", call_record(8, 0, nullptr), SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(k.d.call(9, c.record));
+    auto out = k.d.take_outputs();
+    auto r = replies(out[9], false);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status, c.status);
+  }
+  EXPECT_EQ(k.d.pending(), 0u);
+  // The longest line that fits waits for a served command.
+  EXPECT_TRUE(k.request(9, fits.c_str()).empty());
+  EXPECT_EQ(k.d.pending(), 1u);
+  // A reply record is no call: the connection ends.
+  std::string not_a_call = call_record(9, 5, "x");
+  not_a_call[7] = 1;
+  EXPECT_FALSE(k.d.call(9, not_a_call));
+  EXPECT_FALSE(k.d.call(9, std::string("\x00\x00", 2)));
+}
+
+TEST(DispatcherRecords, FragmentsAreJoinedAndOverLongRecordsRefused) {
+  modispatch::RecordReader r;
+  auto fragment = [](const std::string& data, bool last) {
+    const uint32_t mark = htonl((last ? 0x80000000u : 0u) | static_cast<uint32_t>(data.size()));
+    return std::string(reinterpret_cast<const char*>(&mark), 4) + data;
+  };
+  const std::string bytes = fragment("ab", false) + fragment("cd", true) + fragment("e", true);
+  std::string rec;
+  // Byte by byte.
+  std::vector<std::string> got;
+  for (char c : bytes) {
+    r.feed(&c, 1);
+    while (r.next(rec)) got.push_back(rec);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"abcd", "e"}));
+  EXPECT_EQ(modispatch::framed("xyz"), fragment("xyz", true));
+  modispatch::RecordReader big;
+  const std::string huge = fragment(std::string(40000, 'a'), false) + fragment(std::string(40000, 'b'), true);
+  big.feed(huge.data(), huge.size());
+  EXPECT_FALSE(big.next(rec));
+  EXPECT_TRUE(big.bad());
+}
+
+}  // namespace
