@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fstr.h"
@@ -93,6 +94,24 @@ void FLDCLR(const int32_t& all, const int32_t& first, const int32_t& last);
 int32_t FLDQFL(const int32_t& flag, const int32_t& word);
 // Sets flag 1..19 of a flag word (a word of -99 counts as 0).
 void FLDFLG(const int32_t& flag, int32_t& word);
+
+// Initialises the field values before a form starts (full 1 after a finished RETURN pick).
+void FLDINI(const int32_t& full);
+// Snaps a number to a slider field's step and range and formats it with the field's decimals.
+void FLDSNP(const int32_t& field, const double& number, Fstr text, int32_t& length);
+// Validates and normalises a text for a field: status 0 valid, -1 invalid, -2 bad source
+// options, -3 out of range, a field index when that field must be filled first; entry is the
+// chosen entry of a CHOICE field or source.
+void FLDVLD(const int32_t& field, Fstr text, int32_t& length, int32_t& status, int32_t& entry);
+// Copies a choice-source text with every %name% replaced by its value, written as one quoted
+// token. Status 0; -1 too long, -2 blanks in a name, -3 unmatched "%", -4 undefined, or the
+// index of the field that must be filled first.
+void FLDSUB(const int32_t& field, Fstr source, Fstr output, int32_t& length, int32_t& status);
+// The typed-value check of the list value types, installed by the choice functions: the text
+// against the (substituted) source of the field; 0 valid (text normalised, entry set), -1 not
+// in the list, -2 bad source options. Not installed: list texts are accepted as typed.
+using FormListCheck = int32_t (*)(int32_t field, std::string_view source, std::string& text, int32_t& entry);
+FormListCheck& form_list_check();
 
 // Reads the rest of an opened form menu file (header taken) into the form common and closes
 // the file. Status 0, or -1 after the numbered message.
