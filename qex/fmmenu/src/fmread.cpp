@@ -344,6 +344,7 @@ void Reader::run() {
       layout_line(line);
     }
   }
+  form().last_line = counter_;
   final_checks();
 }
 

@@ -1,4 +1,5 @@
-// The form store's reader.
+// The form store's reader and the form layout step of the menu system.
+#include "qex/core.h"
 #include "qex/fmmenu.h"
 #include "qex/mnstore.h"
 
@@ -10,6 +11,9 @@ void read_form(const int32_t&, const int32_t& handle, int32_t& status) { FMREAD(
 
 }  // namespace
 
-void fm_register() { menu_stores().kind[kStoreForm].hooks.read = read_form; }
+void fm_register() {
+  menu_stores().kind[kStoreForm].hooks.read = read_form;
+  core().hooks.menus.compile = FMCOMP;
+}
 
 }  // namespace qex

@@ -82,6 +82,7 @@ struct FormCommon {
   std::string msgvar;
   int32_t has_bar = 0, non_text = 0, first = 0, repos = 0, loaded = 0;
   int32_t dclass = 0;  // the display class the layout was made for (0: not laid out)
+  int32_t last_line = 0;  // the last line number of the file read
   std::array<FormField, kFormFields + 2> field;
   std::array<FormChoice, kFormChoices + 1> choice;
 };
@@ -120,6 +121,14 @@ void FMREAD(const int32_t& handle, int32_t& status);
 void FMRERR(const int32_t& code);
 // The text of message record 0..57.
 const char* form_message(int32_t record);
+
+// Opens n empty rows after the given row, moving the later rows (NFIELD is the caller's).
+void FLDINS(const int32_t& row, const int32_t& n);
+// Copies one row of the field table; every string handle is duplicated.
+void FLDCPY(const int32_t& from, const int32_t& to);
+// Lays the form out for display class 1 (terminal) or 2 (windows). Status 0, or the reader
+// error code 9015, 9016, 9017, 9035 or 9038 after its message.
+void FMCOMP(const int32_t& dclass, int32_t& status);
 
 // Installs the form reader as the form store's reader.
 void fm_register();
