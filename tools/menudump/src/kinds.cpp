@@ -1,9 +1,11 @@
-// The dumps by kind: key, matrix, pulldown and sidebar of both layouts, tablet and digitizer.
+// The dumps by kind: key, matrix, pulldown and sidebar of both layouts, tablet and digitizer,
+// and forms as read and as laid out for each display class.
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "menudump/menudump.h"
+#include "qex/fmmenu.h"
 #include "qex/kymenu.h"
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
@@ -141,6 +143,87 @@ void print_tablet(std::ostream& out, int32_t kind) {
   }
 }
 
+
+// ---- form menus --------------------------------------------------------------------------------
+
+std::string form_file;
+
+void read_form(const std::string& file, int32_t, int32_t handle, int32_t& status) {
+  form_file = file;
+  qex::FMREAD(handle, status);
+}
+
+std::string kind_name(int32_t kind) {
+  switch (kind) {
+    case qex::kFieldInput: return "INPUT";
+    case qex::kFieldDisplay: return "DISPLAY";
+    case qex::kFieldText: return "TEXT";
+    case qex::kFieldButton: return "BUTTON";
+    case qex::kFieldSetButton: return "SETBUTTON";
+    case qex::kFieldSlider: return "SLIDER";
+    case qex::kFieldChoice: return "CHOICE";
+    case qex::kFieldCheckbox: return "CHECKBOX";
+    default: return std::to_string(kind);
+  }
+}
+
+void print_fields(std::ostream& out) {
+  const qex::FormCommon& f = qex::form();
+  out << "fields " << f.nfield << ", nlines " << f.nlines << ", ncols " << f.ncols << ", choices " << f.nchoice;
+  if (f.start > 0) out << ", start " << f.field[static_cast<size_t>(f.start)].name;
+  out << "\n";
+  for (int32_t i = 1; i <= f.nfield; ++i) {
+    const qex::FormField& r = f.field[static_cast<size_t>(i)];
+    out << "field " << i << " " << kind_name(r.kind);
+    if (!r.name.empty()) out << " " << r.name;
+    out << " line " << r.line << " column " << r.column << " width " << r.width;
+    if (!r.var.empty()) out << " var " << r.var;
+    if (r.flags > 0) {
+      out << " flags";
+      for (int32_t b = 1; b <= 19; ++b)
+        if (qex::FLDQFL(b, r.flags)) out << " " << b;
+    }
+    if (r.kind == qex::kFieldDisplay) {
+      if (r.type != 0) out << (r.type == 1 ? " shows icon" : " shows symbol");
+    } else if (r.kind != qex::kFieldText) {
+      const std::string type = qex::value_type_name(r.type);
+      if (!type.empty()) out << " type " << type;
+      if (r.flags > 0 && qex::FLDQFL(qex::kFlagRange, r.flags)) out << " range " << r.low << " " << r.high;
+    }
+    if (r.value > 0) out << " text " << string_of(r.value);
+    if (r.initial > 0) out << " value " << string_of(r.initial);
+    if (r.source > 0) out << " source " << string_of(r.source);
+    out << "\n";
+    for (int32_t c = 0; r.kind == qex::kFieldChoice && c < r.choices; ++c) {
+      const qex::FormChoice& ch = f.choice[static_cast<size_t>(r.first_choice + c)];
+      out << "  choice " << c + 1 << " " << string_of(ch.label) << " -> " << string_of(ch.value) << "\n";
+    }
+  }
+}
+
+void print_form(std::ostream& out, int32_t) {
+  out << "form menu\n";
+  print_fields(out);
+  const qex::MenuBar bar = qex::form_bar();
+  if (bar.headers() > 0) out << "menu bar: headers " << bar.headers() << ", choices " << bar.choices() << "\n";
+  // Each display class lays out the form as read.
+  for (int32_t dclass : {1, 2}) {
+    int32_t handle = 0, st = 0;
+    qex::MNOPEN(Fstr(form_file), handle, st);
+    const int32_t kind = qex::kMenuForm;
+    if (st == 0) qex::MNVLID(handle, Fstr(form_file), kind, st);
+    if (st == 0) qex::FMREAD(handle, st);
+    if (st == 0) qex::FMCOMP(dclass, st);
+    out << "laid out for class " << dclass;
+    if (st != 0) {
+      out << ": status " << st << "\n";
+      continue;
+    }
+    out << "\n";
+    print_fields(out);
+  }
+}
+
 const KindDump kKinds[] = {
     {qex::kMenuPulldown, read_pulldown, print_pulldown},
     {qex::kMenuSidebar, read_pulldown, print_pulldown},
@@ -149,6 +232,7 @@ const KindDump kKinds[] = {
     {qex::kMenuTablet, read_tablet, print_tablet},
     {qex::kMenuDigitizer, read_tablet, print_tablet},
     {qex::kMenuPulldownBlock, read_pulldown, print_pulldown},
+    {qex::kMenuForm, read_form, print_form},
 };
 
 }  // namespace
