@@ -220,6 +220,15 @@ TEST_F(FormLayout, TextOnlyFormsOnlyGetTheirWidth) {
   EXPECT_EQ(form().ncols, 20);
 }
 
+TEST_F(FormLayout, AQuotedLabelIsNeverAnOption) {
+  read("7\n %Q %L\n%Q BUTTON 'Cancel' &RETURN\n%L BUTTON Cancel Leave &RETURN\n");
+  const int32_t q = find(kFieldButton, "Q"), l = find(kFieldButton, "L");
+  EXPECT_EQ(text(fld(q).value), "Cancel");
+  EXPECT_FALSE(flag(q, kFlagCancel));
+  EXPECT_EQ(text(fld(l).value), "Leave");
+  EXPECT_TRUE(flag(l, kFlagCancel));
+}
+
 TEST_F(FormLayout, InsertAndCopyRows) {
   read(kCellMenu);
   const FormField second = fld(2);
