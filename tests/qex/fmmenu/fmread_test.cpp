@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../mnmenu/menu_fixture.h"
+#include "cell_menu.h"
 #include "mobase/lun.h"
 #include "qex/fmmenu.h"
 #include "qex/mnfile.h"
@@ -18,18 +19,7 @@ namespace {
 using namespace qex;
 using menutest::captured;
 
-constexpr char kCellMenu[] =
-    "7\n"
-    " Cell size: %CELL\n"
-    " Background: %BG\n"
-    " Output: %NAME\n"
-    " %OK %QUIT\n"
-    "%CELL INPUT CELL 8 REQUIRED RANGE 1 100 REAL\n"
-    "%BG CHOICE BG INITIAL ZERO SINGLE NODATA ZERO\n"
-    "%NAME INPUT .OUTNAME 20 CHARACTER\n"
-    "%OK BUTTON OK &RETURN\n"
-    "%QUIT BUTTON CANCEL Leave &RETURN\n"
-    "%FORMOPT NEXTFIELD ADVANCE\n";
+using formtest::kCellMenu;
 
 class FormRead : public ::testing::Test {
  protected:

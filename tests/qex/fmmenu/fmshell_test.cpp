@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../menusy/shell_run.h"
+#include "cell_menu.h"
 #include "harness.h"
 
 namespace {
@@ -18,11 +19,7 @@ using menushell::zemexec;
 
 TEST(ZemexecForm, HeaderChecksBeforeTheTerminalIsSet) {
   TempDir dir;
-  menu_file(dir, "cell.menu",
-            "7\n Cell size: %CELL\n Background: %BG\n Output: %NAME\n %OK %QUIT\n"
-            "%CELL INPUT CELL 8 REQUIRED RANGE 1 100 REAL\n%BG CHOICE BG INITIAL ZERO SINGLE NODATA ZERO\n"
-            "%NAME INPUT .OUTNAME 20 CHARACTER\n%OK BUTTON OK &RETURN\n%QUIT BUTTON CANCEL Leave &RETURN\n"
-            "%FORMOPT NEXTFIELD ADVANCE\n");
+  menu_file(dir, "cell.menu", formtest::kCellMenu);
   menu_file(dir, "main.menu", "3\n");
   const struct {
     const char* line;
