@@ -390,7 +390,6 @@ void Definition::choice() {
     ch.label = make(label);
     ch.length = static_cast<int32_t>(label.size());
     ch.value = make(pairs ? unquoted(word(i + static_cast<size_t>(2 * c + 1))) : label);
-    ch.spare = 0;
     f.width += ch.length + 1;
   }
   form_.nchoice += n;

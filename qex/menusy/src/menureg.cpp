@@ -52,12 +52,14 @@ void store_menu(const int32_t& kind, Fstr file, Fstr name, int32_t& menu_id) {
 void used(const int32_t& kind, const int32_t& code, const int32_t& menu_id, int32_t& status) {
   const int32_t store = store_of_kind(kind);
   status = 0;
-  if (store >= 0) kind_used(store, code, menu_id, status);
+  if (store == kStoreForm) FMUSED(code, menu_id, status);
+  else if (store >= 0) kind_used(store, code, menu_id, status);
 }
 
 void copy(const int32_t& kind, Fstr file, Fstr name, int32_t& menu_id) {
   const int32_t store = store_of_kind(kind);
-  if (store >= 0) kind_copy(store, file, name, menu_id);
+  if (store == kStoreForm) FMCOPY(file, name, menu_id);
+  else if (store >= 0) kind_copy(store, file, name, menu_id);
 }
 
 void load(const int32_t& kind, const int32_t& menu_id) {

@@ -69,9 +69,9 @@ struct FormField {
   double low = 0, high = 0, step = 0;
 };
 
-// One entry of the form-wide choice table.
+// One entry of the form-wide choice table: the label's handle and length, the value's handle.
 struct FormChoice {
-  int32_t label = 0, length = 0, value = 0, spare = 0;
+  int32_t label = 0, length = 0, value = 0;
 };
 
 // The form common: the form-level items, fields 1..100 (index 0 unused) and the row after the
@@ -130,7 +130,29 @@ void FLDCPY(const int32_t& from, const int32_t& to);
 // error code 9015, 9016, 9017, 9035 or 9038 after its message.
 void FMCOMP(const int32_t& dclass, int32_t& status);
 
-// Installs the form reader as the form store's reader.
+// The form record (8651 words of menu data, counted from 1): the record header (1-37), the
+// form-level items (38-65), the menu bar (66-2227), the choice table (2228-2527), the field
+// table's number columns (2528-3227 and 6491-8590) and its four text columns with MSGVAR
+// (3283-6490). docs/formats.md gives every word.
+constexpr int32_t kFmLevelWord = 38, kFmBarWord = 66, kFmChoiceWord = 2228, kFmTextWord = 3283,
+                  kFmClassWord = kFmLevelWord + 13;
+// The form store's operations; identifiers are 7000000 plus the record number. The store and
+// save pack the form common into the working area, the load, copy and lookup unpack it. The
+// lookup takes a record only when the form was laid out for the display class now set.
+void FMSTOR(Fstr file, Fstr name, int32_t& menu_id);
+void FMLOAD(const int32_t& menu_id);
+void FMSAVE(const int32_t& menu_id);
+// The copy counts as a form not yet started (QFIRST).
+void FMCOPY(Fstr file, Fstr name, int32_t& menu_id);
+void FMQLOA(Fstr file, int32_t& menu_id);
+// Code -1 also makes the form count as not started, clears every field's set flag and saves
+// the form into its record.
+void FMUSED(const int32_t& code, const int32_t& menu_id, int32_t& result);
+void FMFREE(const int32_t& n);
+void FMNAME(Fstr title);
+
+// Installs the form reader as the form store's reader, the packing of the form common into
+// the form record and the release, copy and check of a record's strings.
 void fm_register();
 
 }  // namespace qex
