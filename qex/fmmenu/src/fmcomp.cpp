@@ -286,6 +286,9 @@ void FLDINS(const int32_t& at, const int32_t& n) {
   FormCommon& fc = form();
   for (int32_t i = std::min(fc.nfield, kFormFields + 1 - n); i > at; --i) row(i + n) = row(i);
   FLDCLR(0, at + 1, at + n);
+  // The start and next fields are row numbers: they move with their rows.
+  if (fc.start > at) fc.start += n;
+  if (fc.next > at) fc.next += n;
 }
 
 void FLDCPY(const int32_t& from, const int32_t& to) {

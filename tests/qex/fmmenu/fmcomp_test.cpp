@@ -234,4 +234,36 @@ TEST_F(FormLayout, InsertAndCopyRows) {
   }
 }
 
+// The start and next fields are row numbers: rows the layout inserts before them move them
+// along, so they still name the field the file named.
+TEST_F(FormLayout, StartAndNextFieldsFollowTheirRows) {
+  const struct {
+    const char* what;
+    int32_t dclass;
+    const char* file;
+  } cases[] = {
+      {"set-buttons before them", 1,
+       "7\n Side: %S\n Name: %N  %K\n%S CHOICE SIDE SINGLE LEFT RIGHT MIDDLE\n%N INPUT NAME 12 CHARACTER\n"
+       "%K INPUT KEY 4 INTEGER\n%FORMOPT STARTFIELD %N NEXTFIELD %K\n"},
+      {"a slider split before them", 1,
+       "7\n Level: %L\n Name: %N  %K\n%L SLIDER LEVEL 30 INTEGER 0 100\n%N INPUT NAME 12 CHARACTER\n"
+       "%K INPUT KEY 4 INTEGER\n%FORMOPT STARTFIELD %N NEXTFIELD %K\n"},
+      {"a windowed slider before them", 2,
+       "7\n Level: %L\n Name: %N  %K\n%L SLIDER LEVEL 30 INTEGER 0 100\n%N INPUT NAME 12 CHARACTER\n"
+       "%K INPUT KEY 4 INTEGER\n%FORMOPT STARTFIELD %N NEXTFIELD %K\n"},
+      {"a list field before them", 2,
+       "7\n File: %F\n\n Name: %N  %K\n%F INPUT FILE 20 TYPEIN YES SCROLL YES FILE\n%N INPUT NAME 12 CHARACTER\n"
+       "%K INPUT KEY 4 INTEGER\n%FORMOPT STARTFIELD %N NEXTFIELD %K\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    read(c.file);
+    ASSERT_EQ(fld(form().start).name, "N");
+    ASSERT_EQ(fld(form().next).name, "K");
+    ASSERT_EQ(compile(c.dclass).first, 0);
+    EXPECT_EQ(fld(form().start).name, "N");
+    EXPECT_EQ(fld(form().next).name, "K");
+  }
+}
+
 }  // namespace

@@ -122,7 +122,8 @@ void FMRERR(const int32_t& code);
 // The text of message record 0..57.
 const char* form_message(int32_t record);
 
-// Opens n empty rows after the given row, moving the later rows (NFIELD is the caller's).
+// Opens n empty rows after the given row, moving the later rows and the start and next field
+// with them (NFIELD is the caller's).
 void FLDINS(const int32_t& row, const int32_t& n);
 // Copies one row of the field table; every string handle is duplicated.
 void FLDCPY(const int32_t& from, const int32_t& to);
