@@ -192,6 +192,8 @@ TEST_F(FormLayout, FieldLimits) {
   } cases[] = {
       {"%S INPUT S 5 TYPEIN YES SCROLL YES FILE\n", 2, 9016, "Limit of 100 fields exceeded. Too many"},
       {"%S CHOICE S SINGLE A B\n", 1, 9015, "Limit of 100 fields exceeded (line"},
+      {"%S SLIDER S 20 INTEGER 0 100\n", 2, 9017, "Limit of 100 fields exceeded because SLIDERS take up 2 fields"},
+      {"%S SLIDER S 20 INTEGER 0 100\n", 1, 9015, "Limit of 100 fields exceeded (line"},
   };
   for (const auto& c : cases) {
     read(many + c.last);
