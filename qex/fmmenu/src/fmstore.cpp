@@ -130,6 +130,7 @@ void unpack_form() {
       *text_of(r, c) = trimmed(all.substr(static_cast<size_t>((c * kRows + i - 1) * kFormNameWidth), kFormNameWidth));
   }
   f.msgvar = trimmed(all.substr(static_cast<size_t>(4 * kRows * kFormNameWidth), kFormNameWidth));
+  f.loaded = form_store().store.current;
   // The rows past the table (the message line) start empty.
   for (size_t i = kRows + 1; i < f.field.size(); ++i) f.field[i] = FormField{};
 }
@@ -227,7 +228,10 @@ void read_form(const int32_t&, const int32_t& handle, int32_t& status) { FMREAD(
 
 }  // namespace
 
-void FMSTOR(Fstr file, Fstr name, int32_t& menu_id) { kind_store(kStoreForm, file, name, menu_id); }
+void FMSTOR(Fstr file, Fstr name, int32_t& menu_id) {
+  kind_store(kStoreForm, file, name, menu_id);
+  form().loaded = menu_id - kMenuIdBase[kStoreForm];
+}
 void FMLOAD(const int32_t& menu_id) { kind_load(kStoreForm, menu_id); }
 void FMSAVE(const int32_t& menu_id) { kind_save(kStoreForm, menu_id); }
 

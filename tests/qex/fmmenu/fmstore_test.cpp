@@ -68,7 +68,7 @@ std::string describe() {
   o << "nfield " << f.nfield << " nlines " << f.nlines << " ncols " << f.ncols << " nchoice " << f.nchoice
     << " start " << f.start << " next " << f.next << " immediate " << f.immediate << " init " << text(f.init)
     << " msgvar " << f.msgvar << " bar " << f.has_bar << " nontext " << f.non_text << " first " << f.first
-    << " repos " << f.repos << " loaded " << f.loaded << " class " << f.dclass << " last " << f.last_line << "\n";
+    << " repos " << f.repos << " class " << f.dclass << " last " << f.last_line << "\n";
   for (int32_t i = 1; i <= kFormFields; ++i) {
     const FormField& r = f.field[static_cast<size_t>(i)];
     o << i << ": " << r.name << "|" << r.var << "|" << r.var2 << "|" << r.next << " kind " << r.kind << " type "
@@ -167,6 +167,7 @@ TEST_F(FormStore, EveryFieldKindComesBackFromItsRecordInBothClasses) {
     FLDCLR(1, 1, kFormFields + 1);
     FMLOAD(id);
     EXPECT_EQ(describe(), before);
+    EXPECT_EQ(form().loaded, id % 1000000);
     // The record holds the fixed parts where they belong: the file name in the header, the
     // first field's name at the start of the text block, MSGVAR after the four text columns.
     const int32_t* w = store().store.area.data();
@@ -187,6 +188,7 @@ TEST_F(FormStore, ACopyHasStringsOfItsOwnAndCountsAsNotStarted) {
   int32_t copy = id;
   FMCOPY(Fstr(file), Fstr("T2"), copy);
   EXPECT_NE(copy, id);
+  EXPECT_EQ(form().loaded, copy % 1000000);
   EXPECT_EQ(form().first, 1);
   form().first = 0;
   EXPECT_EQ(describe(), original);

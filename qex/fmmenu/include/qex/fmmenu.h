@@ -80,7 +80,8 @@ struct FormCommon {
   int32_t nfield = 0, nlines = 0, ncols = 0, nchoice = 0;
   int32_t start = -99, next = -99, immediate = 0, init = 0;
   std::string msgvar;
-  int32_t has_bar = 0, non_text = 0, first = 0, repos = 0, loaded = 0;
+  int32_t has_bar = 0, non_text = 0, first = 0, repos = 0;
+  int32_t loaded = 0;  // the form store's record the common was last stored to or loaded from, 0 none
   int32_t dclass = 0;  // the display class the layout was made for (0: not laid out)
   int32_t last_line = 0;  // the last line number of the file read
   std::array<FormField, kFormFields + 2> field;
