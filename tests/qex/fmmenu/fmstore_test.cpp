@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../mnmenu/menu_fixture.h"
+#include "../qex/stream_util.h"
 #include "cell_menu.h"
 #include "mobase/lun.h"
 #include "mobase/mem.h"
@@ -17,6 +18,7 @@
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
 #include "qex/pdmenu.h"
+#include "qex/smgsys.h"
 #include "qex/strpool.h"
 
 namespace {
@@ -316,6 +318,39 @@ TEST_F(FormStore, AStoredLayoutServesOnlyTheClassItWasMadeFor) {
   EXPECT_NE(BITTST(store().store.occupied, windowed % 1000000), 0);
   core().scr.dclass = 2;
   EXPECT_EQ(lookup(), windowed);
+}
+
+// A form shown and ended travels with the session stream: the next program finds it for the
+// unchanged file, with every field, choice and bar entry and their strings, and sends it on
+// word for word.
+TEST_F(FormStore, AStoredFormTravelsWithTheSessionStream) {
+  file = dir.write("f.menu", every_kind(bar));
+  int32_t id = 0, st = 0;
+  const int32_t none = 0;
+  const std::string out = captured([&] { SMGMNI(id, Fstr(file), Fstr("shell"), kMenuForm, none, none, none, st); });
+  ASSERT_EQ(st, 0) << out;
+  SMGMNE(id, 1);
+  FMLOAD(id);
+  const std::string shown = describe();
+  auto state = [] {
+    return qextest::sent("state", [] {
+      strsnd();
+      SMGSND();
+    });
+  };
+  const std::vector<int32_t> first = state();
+
+  menutest::Interpreter other;
+  qextest::received("state", first, [] {
+    strrcv();
+    SMGRCV();
+  });
+  int32_t kind = 0, found = 0;
+  MNQ(Fstr(file), kind, found);
+  EXPECT_EQ(kind, kMenuForm);
+  ASSERT_EQ(found, id);
+  EXPECT_EQ(describe(), shown);
+  EXPECT_EQ(state(), first);
 }
 
 }  // namespace
