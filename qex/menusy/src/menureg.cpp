@@ -67,6 +67,11 @@ void load(const int32_t& kind, const int32_t& menu_id) {
   if (store >= 0) kind_load(store, menu_id);
 }
 
+void save(const int32_t& kind, const int32_t& menu_id) {
+  const int32_t store = store_of_kind(kind);
+  if (store >= 0) kind_save(store, menu_id);
+}
+
 void open_stores() {
   PDINI();
   MXINI();
@@ -101,6 +106,7 @@ void menu_register() {
   m.used = used;
   m.copy = copy;
   m.load = load;
+  m.save = save;
   m.start = SM2MNI;
   m.stop = SM2MNE;
   m.place = SM2MNA;
