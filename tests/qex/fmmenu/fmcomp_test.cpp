@@ -24,14 +24,7 @@ using formtest::kCellMenu;
 class FormLayout : public ::testing::Test {
  protected:
   void read(const std::string& text) {
-    const std::string file = dir.write("f.menu", text);
-    int32_t handle = 0, st = 0;
-    MNOPEN(Fstr(file), handle, st);
-    ASSERT_EQ(st, 0);
-    MNVLID(handle, Fstr(file), kMenuForm, st);
-    ASSERT_EQ(st, 0);
-    int32_t status = 99;
-    const std::string out = captured([&] { FMREAD(handle, status); });
+    const auto [status, out] = formtest::read_form_file(dir.write("f.menu", text));
     ASSERT_EQ(status, 0) << out;
   }
   // FMCOMP's status and messages.

@@ -25,16 +25,9 @@ class FormRead : public ::testing::Test {
  protected:
   // Reads a form file; the reader's status and messages.
   std::pair<int32_t, std::string> read(const std::string& text, const char* name = "f.menu") {
-    const std::string file = dir.write(name, text);
-    int32_t handle = 0, st = 0;
-    MNOPEN(Fstr(file), handle, st);
-    EXPECT_EQ(st, 0);
-    MNVLID(handle, Fstr(file), kMenuForm, st);
-    EXPECT_EQ(st, 0);
-    int32_t status = 99;
-    std::string out = captured([&] { FMREAD(handle, status); });
+    auto result = formtest::read_form_file(dir.write(name, text));
     EXPECT_EQ(OPENFILES(), 0) << "the reader closes the file";
-    return {status, out};
+    return result;
   }
   static const FormField& fld(int32_t i) { return form().field[static_cast<size_t>(i)]; }
   static std::string text(int32_t h) { return std::string(strview(h)); }

@@ -120,13 +120,7 @@ class FormStore : public ::testing::Test {
   // Reads a form file and lays it out for the display class.
   void read(const std::string& text, int32_t dclass, const char* name = "f.menu") {
     file = dir.write(name, text);
-    int32_t handle = 0, st = 0;
-    MNOPEN(Fstr(file), handle, st);
-    ASSERT_EQ(st, 0);
-    MNVLID(handle, Fstr(file), kMenuForm, st);
-    ASSERT_EQ(st, 0);
-    int32_t status = 99;
-    std::string out = captured([&] { FMREAD(handle, status); });
+    auto [status, out] = formtest::read_form_file(file);
     ASSERT_EQ(status, 0) << out;
     out = captured([&] { FMCOMP(dclass, status); });
     ASSERT_EQ(status, 0) << out;
