@@ -120,7 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t n = 0; n < kProgramLines; ++n) {
       int32_t status = 0;
       qex::QEXRDX(line, status);
-      check(status == 0);  // nothing here asks the host program for anything
+      // &FLUSHPOINTS asks the program even without point input; a program without graphics
+      // has nothing to flush, and the next read finishes the directive. Nothing else here
+      // asks the host program for anything.
+      if (status == qex::kRequestFlush) continue;
+      check(status == 0);
       const qex::SourceBlock& s = qex::core().src;
       if (s.filtyp == qex::kSrcTerminal && s.depth <= 1) break;
     }
