@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fuzz/harness.h"
 #include "mobase/mes.h"
@@ -47,6 +49,22 @@ int32_t strings_unaccounted() {
   for (const qex::Scope& scope : c.sym.scopes) n -= scope.table.count();
   n -= (c.src.wrnact > 0 ? 1 : 0) + (c.src.erract > 0 ? 1 : 0);
   return n;
+}
+
+// The pool strings that a line names as quoted-string symbols ("$$$" and five digits).
+int32_t held_strings(std::string_view line) {
+  std::set<int32_t> handles;
+  for (size_t at = line.find("$$$"); at != std::string_view::npos && at + 8 <= line.size(); at = line.find("$$$", at + 1)) {
+    int32_t h = 0;
+    bool digits = true;
+    for (size_t i = at + 3; i < at + 8; ++i) {
+      digits = digits && line[i] >= '0' && line[i] <= '9';
+      h = h * 10 + (line[i] - '0');
+    }
+    if (digits && h > 0 && h < static_cast<int32_t>(qex::core().pool.entries.size()) && qex::core().pool.in_use(h))
+      handles.insert(h);
+  }
+  return static_cast<int32_t>(handles.size());
 }
 
 int32_t raw_lines = 0;
@@ -128,12 +146,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const qex::SourceBlock& s = qex::core().src;
       if (s.filtyp == qex::kSrcTerminal && s.depth <= 1) break;
     }
+    // Pieces of a split line still pending when the outermost level answers QUIT (a piece
+    // after &RETURN belongs to the level that called the macro) keep their quoted strings:
+    // the program ends on QUIT, and stopping the input drops the pieces without a read.
+    std::string pending;
+    {
+      const qex::SourceBlock& s = qex::core().src;
+      int32_t start = 1;
+      if (qex::STKSIZ(s.blstk) > 0) qex::STKTOP(s.blstk, start);
+      if (qex::STKSIZ(s.blstk) > 0 && start >= 1 && start <= s.leninp)
+        pending.assign(s.inplin.c + start - 1, static_cast<size_t>(s.leninp - start + 1));
+    }
+    const int32_t held = held_strings(pending);
     qex::SRCSTP();
     qex::Core& c = qex::core();
     check(c.eng.fault.flag == 0 && qex::STKSIZ(c.eng.fault.stack) == 0);
     check(c.src.filtyp == qex::kSrcTerminal);
     // What the macro's lines and blocks took is given back; its variables stay.
-    check(strings_unaccounted() <= before);
+    check(strings_unaccounted() - held <= before);
   });
   qex::STKQIT();
   qex::strfre();
