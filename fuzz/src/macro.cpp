@@ -39,7 +39,8 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// The strings in use that no variable and no &SEVERITY action of the current level holds.
+// The strings in use that no variable, search path or &SEVERITY action of the current level
+// holds.
 int32_t strings_unaccounted() {
   qex::Core& c = qex::core();
   const qex::StringPool& p = c.pool;
@@ -48,6 +49,8 @@ int32_t strings_unaccounted() {
   n -= c.sym.global.count();
   for (const qex::Scope& scope : c.sym.scopes) n -= scope.table.count();
   n -= (c.src.wrnact > 0 ? 1 : 0) + (c.src.erract > 0 ? 1 : 0);
+  // The search paths (&QEXPATH, &MENUPATH, &ATOOL) are settings, like the variables.
+  for (const qex::SearchPath& path : c.src.paths) n -= path.count;
   return n;
 }
 
