@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "mobase/mem.h"
+#include "mobase/mes.h"
 #include "qex/core.h"
 #include "qex/fmmenu.h"
 #include "qex/mnstore.h"
@@ -244,13 +246,27 @@ void FMQLOA(Fstr file, int32_t& menu_id) { kind_find(kStoreForm, file, menu_id);
 
 void FMUSED(const int32_t& code, const int32_t& menu_id, int32_t& result) {
   kind_used(kStoreForm, code, menu_id, result);
-  if (code != -1) return;
-  // The working area may hold another form: the record is saved from its own image.
-  if (form_store().store.current + kMenuIdBase[kStoreForm] != menu_id) FMLOAD(menu_id);
-  FormCommon& f = form();
-  f.first = 1;
-  for (int32_t i = 1; i <= f.nfield; ++i) f.field[static_cast<size_t>(i)].set = 0;
-  FMSAVE(menu_id);
+  MenuStore& s = form_store().store;
+  const int32_t n = menu_id - kMenuIdBase[kStoreForm];
+  // A record released already (a window's end gives its record back first) has nothing to keep.
+  if (code != -1 || n < 1 || n > s.high || BITTST(s.occupied, n) == 0) return;
+  if (s.current == n) {
+    FormCommon& f = form();
+    f.first = 1;
+    for (int32_t i = 1; i <= f.nfield; ++i) f.field[static_cast<size_t>(i)].set = 0;
+    FMSAVE(menu_id);
+    return;
+  }
+  // Another form is in the working area: the record is mended where it lies.
+  std::vector<int32_t> r(s.area.size());
+  int32_t st = 0;
+  MEMGET(s.channel, n, r.data(), st);
+  if (st != 0) FATAL(Fstr("~ read record(FMUSED)"), -1);
+  r[kFmLevelWord - 1 + 10] = 1;
+  const int32_t nfield = std::clamp(r[kFmLevelWord - 1], 0, kRows);
+  for (int32_t i = 1; i <= nfield; ++i) r[static_cast<size_t>(column_index(8, i))] = 0;
+  MEMPUT(s.channel, n, r.data(), st);
+  if (st != 0) FATAL(Fstr("~ write record(FMUSED)"), -1);
 }
 
 void FMFREE(const int32_t& n) { kind_free(kStoreForm, n); }

@@ -262,14 +262,28 @@ TEST_F(FormStore, EndingAFormClearsItsSetFlagsInItsOwnRecord) {
   // Another form is in the working area when the first one ends.
   read(formtest::kCellMenu, 2, "g.menu");
   const int32_t other = stored();
+  const std::string other_form = describe();
   FMUSED(-1, id, result);
   FMUSED(0, id, result);
   EXPECT_EQ(result, -1);
+  EXPECT_EQ(describe(), other_form) << "the working area keeps the other form";
   FMLOAD(other);
-  EXPECT_EQ(form().nfield, 8);
+  EXPECT_EQ(describe(), other_form);
   FMLOAD(id);
   EXPECT_EQ(form().first, 1);
   for (int32_t i = 1; i <= form().nfield; ++i) EXPECT_EQ(form().field[static_cast<size_t>(i)].set, 0) << i;
+  // The form in the working area ends the same way.
+  form().field[1].set = 1;
+  form().first = 0;
+  FMUSED(-1, id, result);
+  FMLOAD(other);
+  FMLOAD(id);
+  EXPECT_EQ(form().first, 1);
+  EXPECT_EQ(form().field[1].set, 0);
+  // A window's end gives the record back before the form's use ends: nothing is left to keep.
+  FMFREE(id % 1000000);
+  FMUSED(-1, id, result);
+  EXPECT_EQ(BITTST(store().store.occupied, id % 1000000), 0);
 }
 
 // A form stored for one display class is read again from its file in the other, so the
