@@ -20,7 +20,7 @@ namespace qex {
 
 namespace {
 
-constexpr int32_t kRows = kFormFields;
+constexpr int32_t kFmWords = 8651, kRows = kFormFields;
 // The choice table: label handles, label lengths, value handles, 100 words each.
 constexpr int32_t kChoiceColumns = 3;
 // The field table's integer columns: the first seven before the text block, the other fifteen
@@ -31,8 +31,16 @@ constexpr int32_t kBackWord = kFmTextWord + (4 * kRows * kFormNameWidth + kFormN
 constexpr int32_t kRealWord = kBackWord + kBackColumns * kRows;  // 7991
 constexpr int32_t kTextChars = 4 * kRows * kFormNameWidth + kFormNameWidth;
 static_assert(kFrontWord + kFrontColumns * kRows <= kFmTextWord, "the front columns overrun the texts");
-static_assert(kRealWord + 3 * 2 * kRows - 1 <= 8651, "the field table overruns the form record");
+static_assert(kRealWord + 3 * 2 * kRows - 1 <= kFmWords, "the field table overruns the form record");
 static_assert(kFmBarWord + kBarWords == kFmChoiceWord, "the menu bar and the choice table overlap");
+
+// Places of form-level items from word 38, and of integer columns, that the routines below
+// read in a record image.
+constexpr int32_t kLevelFields = 0, kLevelLines = 1, kLevelColumns = 2, kLevelChoices = 3, kLevelStart = 4, kLevelNext = 5, kLevelInit = 7,
+                  kLevelFirst = 10, kLevelClass = 13;
+constexpr int32_t kColumnKind = 0, kColumnWidth = 5, kColumnRows = 7, kColumnSet = 8, kColumnValue = 10,
+                  kColumnBuilt = 18, kColumnFirstChoice = 20, kColumnChoices = 21;
+static_assert(kFmLevelWord + kLevelClass == kFmClassWord, "the display class word moved");
 
 KindStore& form_store() { return menu_stores().kind[kStoreForm]; }
 int32_t* words() { return form_store().store.area.data(); }
@@ -82,7 +90,7 @@ void pack_form() {
   }
   std::memcpy(w + kFmBarWord - 1, form_bar().words(), sizeof(int32_t) * kBarWords);
   std::fill(w + kFrontWord + kFrontColumns * kRows - 1, w + kFmTextWord - 1, 0);
-  std::fill(w + kRealWord + 6 * kRows - 1, w + 8651, 0);
+  std::fill(w + kRealWord + 6 * kRows - 1, w + kFmWords, 0);
   std::string text(static_cast<size_t>(kTextChars), ' ');
   for (int32_t i = 1; i <= kRows; ++i) {
     FormField& r = f.field[static_cast<size_t>(i)];
@@ -143,15 +151,15 @@ void unpack_form() {
 // handles of their choice entries).
 template <typename Visit>
 void each_handle(int32_t* w, Visit visit) {
-  visit(w[kFmLevelWord - 1 + 7]);
-  const int32_t nchoice = std::clamp(w[kFmLevelWord - 1 + 3], 0, kFormChoices);
+  visit(w[kFmLevelWord - 1 + kLevelInit]);
+  const int32_t nchoice = std::clamp(w[kFmLevelWord - 1 + kLevelChoices], 0, kFormChoices);
   for (int32_t c = 1; c <= nchoice; ++c) {
     visit(w[kFmChoiceWord - 2 + c]);
     visit(w[kFmChoiceWord - 2 + 2 * kFormChoices + c]);
   }
-  const int32_t nfield = std::clamp(w[kFmLevelWord - 1], 0, kRows);
+  const int32_t nfield = std::clamp(w[kFmLevelWord - 1 + kLevelFields], 0, kRows);
   for (int32_t i = 1; i <= nfield; ++i)
-    for (int32_t c = 10; c <= 18; ++c) visit(w[column_index(c, i)]);
+    for (int32_t c = kColumnValue; c <= kColumnBuilt; ++c) visit(w[column_index(c, i)]);
 }
 
 void release_strings() {
@@ -196,27 +204,28 @@ int32_t column_of(const int32_t* r, int32_t c, int32_t i) { return r[column_inde
 
 bool valid_record(const int32_t* r) {
   const int32_t* l = r + kFmLevelWord - 1;
-  const int32_t nfield = l[0], nchoice = l[3];
-  if (!within(nfield, 0, kRows) || !within(nchoice, 0, kFormChoices) || !within(l[1], 0, 1 << 20) ||
-      !within(l[2], 0, 1 << 20) || !within(l[13], 0, 2))
+  const int32_t nfield = l[kLevelFields], nchoice = l[kLevelChoices];
+  if (!within(nfield, 0, kRows) || !within(nchoice, 0, kFormChoices) || !within(l[kLevelLines], 0, 1 << 20) ||
+      !within(l[kLevelColumns], 0, 1 << 20) || !within(l[kLevelClass], 0, 2))
     return false;
-  if (l[4] != -99 && !within(l[4], 0, nfield)) return false;
-  if (l[5] != -99 && !within(l[5], -1, nfield)) return false;
+  if (l[kLevelStart] != -99 && !within(l[kLevelStart], 0, nfield)) return false;
+  if (l[kLevelNext] != -99 && !within(l[kLevelNext], -1, nfield)) return false;
   const StringPool& pool = core().pool;
   bool ok = true;
   auto handle = [&](int32_t h) { ok = ok && (h == 0 || pool.in_use(h)); };
-  handle(l[7]);
+  handle(l[kLevelInit]);
   for (int32_t c = 1; c <= nchoice; ++c) {
     handle(r[kFmChoiceWord - 2 + c]);
     handle(r[kFmChoiceWord - 2 + 2 * kFormChoices + c]);
     if (!within(r[kFmChoiceWord - 2 + kFormChoices + c], 0, 1 << 20)) ok = false;
   }
   for (int32_t i = 1; i <= nfield && ok; ++i) {
-    if (!valid_kind(column_of(r, 0, i))) ok = false;
-    if (!within(column_of(r, 5, i), -99, 1 << 20) || !within(column_of(r, 7, i), 0, 1 << 20)) ok = false;
-    for (int32_t c = 10; c <= 18; ++c) handle(column_of(r, c, i));
-    if (column_of(r, 0, i) == kFieldChoice) {
-      const int32_t first = column_of(r, 20, i), n = column_of(r, 21, i);
+    if (!valid_kind(column_of(r, kColumnKind, i))) ok = false;
+    if (!within(column_of(r, kColumnWidth, i), -99, 1 << 20) || !within(column_of(r, kColumnRows, i), 0, 1 << 20))
+      ok = false;
+    for (int32_t c = kColumnValue; c <= kColumnBuilt; ++c) handle(column_of(r, c, i));
+    if (column_of(r, kColumnKind, i) == kFieldChoice) {
+      const int32_t first = column_of(r, kColumnFirstChoice, i), n = column_of(r, kColumnChoices, i);
       if (!within(n, 0, nchoice) || (n > 0 && (!within(first, 1, nchoice) || first + n - 1 > nchoice))) ok = false;
     }
   }
@@ -262,9 +271,9 @@ void FMUSED(const int32_t& code, const int32_t& menu_id, int32_t& result) {
   int32_t st = 0;
   MEMGET(s.channel, n, r.data(), st);
   if (st != 0) FATAL(Fstr("~ read record(FMUSED)"), -1);
-  r[kFmLevelWord - 1 + 10] = 1;
-  const int32_t nfield = std::clamp(r[kFmLevelWord - 1], 0, kRows);
-  for (int32_t i = 1; i <= nfield; ++i) r[static_cast<size_t>(column_index(8, i))] = 0;
+  r[kFmLevelWord - 1 + kLevelFirst] = 1;
+  const int32_t nfield = std::clamp(r[kFmLevelWord - 1 + kLevelFields], 0, kRows);
+  for (int32_t i = 1; i <= nfield; ++i) r[static_cast<size_t>(column_index(kColumnSet, i))] = 0;
   MEMPUT(s.channel, n, r.data(), st);
   if (st != 0) FATAL(Fstr("~ write record(FMUSED)"), -1);
 }
