@@ -18,6 +18,7 @@
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
 #include "qex/pdmenu.h"
+#include "qex/sm2sys.h"
 #include "qex/smgsys.h"
 #include "qex/strpool.h"
 
@@ -359,6 +360,46 @@ TEST_F(FormStore, AStoredFormTravelsWithTheSessionStream) {
   ASSERT_EQ(found, id);
   EXPECT_EQ(describe(), shown);
   EXPECT_EQ(state(), first);
+}
+
+// The menu driver across a class switch: the terminal's form is not reused for a window, the
+// window shows the windowed layout, and its end (the window's release first, then the end of
+// the form's use) leaves the store sound.
+TEST_F(FormStore, TheDriverReadsAFormAgainForAWindow) {
+  Sm2Windows& w = sm2_windows();
+  const Sm2Windows saved = w;
+  w.form = [](int32_t& st) { st = 0; };
+  w.close = [](const int32_t&) {};
+  file = dir.write("cell.menu", formtest::kCellMenu);
+  auto show = [&] {
+    int32_t id = 0, st = 0;
+    const int32_t none = 0;
+    const std::string out = captured([&] { SMGMNI(id, Fstr(file), Fstr("shell"), kMenuForm, none, none, none, st); });
+    EXPECT_EQ(st, 0) << out;
+    return id;
+  };
+  auto bg_kind = [] {
+    for (int32_t i = 1; i <= form().nfield; ++i)
+      if (form().field[static_cast<size_t>(i)].name == "BG") return form().field[static_cast<size_t>(i)].kind;
+    return 0;
+  };
+  core().scr.dclass = 1;
+  const int32_t terminal = show();
+  EXPECT_EQ(bg_kind(), kFieldSetButton);
+  SMGMNE(terminal, 1);
+
+  core().scr.dclass = 2;
+  const int32_t windowed = show();
+  EXPECT_EQ(bg_kind(), kFieldChoice);
+  EXPECT_EQ(SM2QON(windowed), 1);
+  SMGMNE(windowed, 1);
+  EXPECT_EQ(SM2QON(windowed), 0);
+  EXPECT_EQ(BITTST(store().store.occupied, windowed % 1000000), 0);
+  // Shown again in the window: read again, laid out for windows.
+  const int32_t again = show();
+  EXPECT_EQ(bg_kind(), kFieldChoice);
+  SMGMNE(again, 1);
+  w = saved;
 }
 
 }  // namespace
