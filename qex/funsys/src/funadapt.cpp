@@ -11,6 +11,7 @@
 #include "qex/evl.h"
 #include "qex/evlhlp.h"
 #include "qex/evltext.h"
+#include "qex/fundset.h"
 #include "qex/funfile.h"
 #include "qex/funnum.h"
 #include "qex/funterm.h"
@@ -257,6 +258,7 @@ void evl_register_library() {
   set_function_body(63, task_body);
   evl_register_numbers();
   evl_register_helper();
+  evl_register_datasets();
   Hooks& h = core().hooks;
   h.expression = FUNCLC;
   h.date_text = date_text;

@@ -1,0 +1,149 @@
+// [EXISTS] through zemexec on a workspace of fixtures made by zemfix: feature classes and their
+// subclasses, the plain annotation table, workspaces against plain directories, refused
+// options and empty names.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "run_util.h"
+#include "zemfix/zemfix.h"
+
+namespace {
+
+namespace fs = evltest::fs;
+
+const char* const kFixture = R"(
+coverage cov double
+  polygon 2
+    ring 0 0, 0 10, 10 10, 10 0
+  polygon 3
+    ring 10 0, 10 10, 20 10, 20 0
+  table pat
+    item AREA       4  12  F  3
+    item PERIMETER  4  12  F  3
+    item LANDUSE   16  16  C
+    rows
+      -200  60  Universe
+       100  40  "New York"
+       100  40  Farm
+  end
+end
+
+coverage pts single
+  label 1 id 1 at 2 18
+  table pat
+    item VALUE 4 5 B 0
+    rows
+      7
+  end
+end
+
+coverage c double
+  arc 1 from 1 to 2
+    0 0
+    10 0
+end
+
+table c.ratr1
+  item LENGTH 4 12 F 3
+  rows
+    1
+end
+
+table c.tat
+  item TEXT 8 8 C
+  rows
+    a
+end
+
+table roads
+  item V 4 5 B 0
+  rows
+    1
+end
+)";
+
+struct Output {
+  std::string out, err;
+};
+
+// Builds the fixtures into ws/ of a private directory and runs the macro there.
+class Datasets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_.path / "ws");
+    zemfix::build(zemfix::parse(kFixture, "datasets fixture"), (dir_.path / "ws").string());
+    fs::create_directories(dir_.path / "ws" / "d");
+    std::ofstream(dir_.path / "ws" / "note.txt") << "x\n";
+  }
+  Output zemexec(const std::string& macro) {
+    const fs::path& dir = dir_.path;
+    std::ofstream(dir / "m.qex") << macro;
+    const std::string cmd = "cd '" + (dir / "ws").string() + "' && ZEMHOME='" + (dir / "home").string() + "' '" +
+                            std::string(MORVANE_BIN_DIR) + "/zemexec' ../m.qex < /dev/null > ../out.txt 2> ../err.txt";
+    (void)std::system(cmd.c_str());
+    return Output{evltest::slurp(dir / "out.txt"), evltest::slurp(dir / "err.txt")};
+  }
+  evltest::TempDir dir_{"datasets"};
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(Datasets, ExistsAnswersEachKindOnTheFixtures) {
+  struct Case {
+    const char* call;
+    const char* answer;
+  } cases[] = {
+      {"[EXISTS c -ROUTE.r*]", ".TRUE."},     {"[EXISTS c -ROUTE.r1]", ".TRUE."},
+      {"[EXISTS c -ROUTE.x*]", ".FALSE."},    {"[EXISTS c -ROUTE]", ".TRUE."},
+      {"[EXISTS cov -ROUTE]", ".FALSE."},     {"[EXISTS c -TAT.-]", ".TRUE."},
+      {"[EXISTS cov -TAT.-]", ".FALSE."},     {"[EXISTS cov -POLYGON]", ".TRUE."},
+      {"[EXISTS pts -POINT]", ".TRUE."},      {"[EXISTS pts -POLYGON]", ".FALSE."},
+      {"[EXISTS c -LINE]", ".FALSE."},        {"[EXISTS cov -COVERAGE]", ".TRUE."},
+      {"[EXISTS d -COVERAGE]", ".FALSE."},    {"[EXISTS d -DIRECTORY]", ".TRUE."},
+      {"[EXISTS d -WORKSPACE]", ".FALSE."},   {"[EXISTS . -WORKSPACE]", ".TRUE."},
+      {"[EXISTS note.txt]", ".TRUE."},        {"[EXISTS d]", ".FALSE."},
+      {"[EXISTS roads -QIRO]", ".TRUE."},     {"[EXISTS roads -QIROTABLE]", ".TRUE."},
+      {"[EXISTS nosuch -QIRO]", ".FALSE."},   {"[EXISTS cov -GRID]", ".FALSE."},
+      {"[EXISTS cov -STACK]", ".FALSE."},     {"[EXISTS x -DEFLAYER]", ".FALSE."},
+      {"[EXISTS x -KLHVIEW]", ".FALSE."},     {"[EXISTS lib.layer -POINT]", ".FALSE."},
+  };
+  std::string macro = "&SEVERITY &ERROR &IGNORE\n";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    macro += "&TYPE case " + std::to_string(i) + " = " + cases[i].call + "\n";
+  // An empty name is false for every kind.
+  for (const char* option : {"", " -COVERAGE", " -POLYGON", " -ROUTE", " -DIRECTORY", " -WORKSPACE", " -QIRO",
+                             " -GRID", " -STACK", " -TIN", " -IMAGE", " -TAT.-"})
+    macro += std::string("&TYPE empty") + option + " = [EXISTS ''" + option + "]\n";
+  Output r = zemexec(macro);
+  const std::string all = r.out + r.err;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_TRUE(has(r.out, "case " + std::to_string(i) + " = " + cases[i].answer + "\n")) << cases[i].call << "\n" << all;
+  for (const char* option : {"", " -COVERAGE", " -POLYGON", " -ROUTE", " -DIRECTORY", " -WORKSPACE", " -QIRO",
+                             " -GRID", " -STACK", " -TIN", " -IMAGE", " -TAT.-"})
+    EXPECT_TRUE(has(r.out, std::string("empty") + option + " = .FALSE.\n")) << option << "\n" << all;
+}
+
+TEST_F(Datasets, ExistsRefusesBadOptionsAndCounts) {
+  Output r = zemexec(
+      "&SEVERITY &ERROR &IGNORE\n"
+      "&TYPE a [EXISTS c -POINT.x]\n"
+      "&TYPE b [EXISTS t -DBMSTABLE]\n"
+      "&TYPE c [EXISTS t -BOGUS]\n"
+      "&TYPE d [EXISTS t -KLDBMSTABLE db]\n"
+      "&TYPE e [EXISTS t -COVERAGE x]\n"
+      "&TYPE f [EXISTS c -LINE extra words ignored]\n");
+  const std::string all = r.out + r.err;
+  EXPECT_TRUE(has(r.out, ">> -POINT.x <<  invalid, function EXISTS")) << all;
+  EXPECT_TRUE(has(r.out, ">> -DBMSTABLE <<  invalid, function EXISTS")) << all;
+  EXPECT_TRUE(has(r.out, ">> -BOGUS <<  invalid, function EXISTS")) << all;
+  EXPECT_TRUE(has(r.out, "Invalid number of arguments, function EXISTS")) << all;
+  EXPECT_FALSE(has(r.out, "\na ")) << all;
+  EXPECT_FALSE(has(r.out, "\ne ")) << all;
+  EXPECT_TRUE(has(r.out, "f .FALSE.\n")) << all;
+}
+
+}  // namespace
