@@ -12,6 +12,7 @@
 #include "qex/evlhlp.h"
 #include "qex/evltext.h"
 #include "qex/fundset.h"
+#include "qex/funitem.h"
 #include "qex/funfile.h"
 #include "qex/funnum.h"
 #include "qex/funterm.h"
@@ -259,6 +260,7 @@ void evl_register_library() {
   evl_register_numbers();
   evl_register_helper();
   evl_register_datasets();
+  evl_register_items();
   Hooks& h = core().hooks;
   h.expression = FUNCLC;
   h.date_text = date_text;

@@ -146,4 +146,63 @@ TEST_F(Datasets, ExistsRefusesBadOptionsAndCounts) {
   EXPECT_TRUE(has(r.out, "f .FALSE.\n")) << all;
 }
 
+TEST_F(Datasets, IteminfoDescribesOneItem) {
+  struct Case {
+    const char* call;
+    const char* answer;
+  } cases[] = {
+      {"[ITEMINFO cov -POLYGON AREA]", "4,12,F,3"},
+      {"[ITEMINFO cov -POLYGON area -FULLDEF]", "1,4,12,F,3"},
+      {"[ITEMINFO cov -POLYGON LANDUSE -FULL]", "9,16,16,C,0"},
+      {"[ITEMINFO cov -POLYGON NOSUCH]", "' '"},
+      {"[ITEMINFO cov -POLYGON NOSUCH -EXISTS]", ".FALSE."},
+      {"[ITEMINFO cov -POLYGON AREA -EXISTS]", ".TRUE."},
+      {"[ITEMINFO cov -POLYGON AREA -REDEFINED]", ".FALSE."},
+      {"[ITEMINFO roads -QIRO V]", "4,5,B,0"},
+      {"[ITEMINFO c -ROUTE.r1 LENGTH]", "4,12,F,3"},
+  };
+  std::string macro = "&SEVERITY &ERROR &IGNORE\n";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    macro += "&TYPE case " + std::to_string(i) + " = [QUOTE " + cases[i].call + "]\n";
+  macro +=
+      "&TYPE bad [ITEMINFO cov -POINT.x AREA]\n"
+      "&TYPE bad [ITEMINFO cov -POLYGON AREA -BOGUS]\n"
+      "&TYPE bad [ITEMINFO nosuch -POLYGON AREA]\n"
+      "&TYPE bad [ITEMINFO cov -ROUTE AREA]\n";
+  // Each answer quoted, so that the line shows its quotes.
+  Output r = zemexec(macro);
+  const std::string all = r.out + r.err;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_TRUE(has(r.out, "case " + std::to_string(i) + " = " + cases[i].answer + "\n")) << cases[i].call << "\n" << all;
+  EXPECT_TRUE(has(r.out, ">> -POINT.x <<  invalid, function ITEMINFO")) << all;
+  EXPECT_TRUE(has(r.out, ">> -BOGUS <<  invalid, function ITEMINFO")) << all;
+  EXPECT_TRUE(has(r.out, ">> nosuch <<  invalid, function ITEMINFO")) << all;
+  EXPECT_TRUE(has(r.out, ">> cov <<  invalid, function ITEMINFO")) << all;
+  EXPECT_FALSE(has(r.out, "bad ")) << all;
+}
+
+TEST_F(Datasets, ListuniqueGivesTheDistinctValues) {
+  Output r = zemexec(
+      "&SEVERITY &ERROR &IGNORE\n"
+      "&TYPE a [QUOTE [LISTUNIQUE cov -POLYGON LANDUSE]]\n"
+      "&TYPE b [LISTUNIQUE cov -POLYGON AREA]\n"
+      "&TYPE c [LISTUNIQUE cov -POLYGON LANDUSE values.txt]\n"
+      "&TYPE d [LISTUNIQUE cov -POLYGON LANDUSE d]\n"
+      "&TYPE e [LISTUNIQUE pts -POINT VALUE]\n"
+      "&TYPE f [LISTUNIQUE cov -ROUTE LENGTH]\n"
+      "&TYPE g [LISTUNIQUE cov -POLYGON NOSUCH]\n");
+  const std::string all = r.out + r.err;
+  // Record 1 of a polygon table (the universe polygon's) is not read.
+  EXPECT_TRUE(has(r.out, "a Farm 'New York'\n")) << all;
+  EXPECT_TRUE(has(r.out, "b 100.000\n")) << all;
+  EXPECT_TRUE(has(r.out, "c 2\n")) << all;
+  EXPECT_EQ(evltest::slurp(dir_.path / "ws" / "values.txt"), "Farm\nNew York\n");
+  EXPECT_TRUE(has(r.out, "d -1\n")) << all;
+  EXPECT_TRUE(has(r.out, "e 7\n")) << all;
+  EXPECT_TRUE(has(r.out, "Qiro file cov does not exist\nQEX ERROR   - Error evaluating function LISTUNIQUE")) << all;
+  EXPECT_TRUE(has(r.out, "Item NOSUCH does not exist")) << all;
+  EXPECT_FALSE(has(r.out, "\nf ")) << all;
+  EXPECT_FALSE(has(r.out, "\ng ")) << all;
+}
+
 }  // namespace
