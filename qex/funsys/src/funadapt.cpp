@@ -13,6 +13,7 @@
 #include "qex/evltext.h"
 #include "qex/fundset.h"
 #include "qex/funitem.h"
+#include "qex/funlist.h"
 #include "qex/funfile.h"
 #include "qex/funnum.h"
 #include "qex/funterm.h"
@@ -261,6 +262,7 @@ void evl_register_library() {
   evl_register_helper();
   evl_register_datasets();
   evl_register_items();
+  evl_register_listings();
   Hooks& h = core().hooks;
   h.expression = FUNCLC;
   h.date_text = date_text;

@@ -205,4 +205,41 @@ TEST_F(Datasets, ListuniqueGivesTheDistinctValues) {
   EXPECT_FALSE(has(r.out, "\ng ")) << all;
 }
 
+TEST_F(Datasets, ListfileAndFilelistListDatasetsOfAKind) {
+  Output r = zemexec(
+      "&SEVERITY &ERROR &IGNORE\n"
+      "&TYPE a [LISTFILE * -COVERAGE]\n"
+      "&TYPE b [LISTFILE * -COVERAGE -POINT]\n"
+      "&TYPE c [LISTFILE * -COVERAGE out.txt]\n"
+      "&TYPE d [LISTFILE r* -QIRO]\n"
+      "&TYPE e [QUOTE [LISTFILE * -COVERAGE -ROUTE]]\n"
+      "&TYPE f [LISTFILE * -LAYER -ADDRESS]\n"
+      "&TYPE g [FILELIST * names.txt -COVERAGE]\n"
+      "&TYPE h [FILELIST p* names.txt -COVERAGE]\n"
+      "&TYPE i [QUOTE [LISTFILE d -COVERAGE -LINE -FULL]]\n"
+      "&TYPE j [LISTFILE nowhere -COVERAGE]\n"
+      "&TYPE k [LISTFILE c.* -QIRO -FULL]\n");
+  const std::string all = r.out + r.err;
+  EXPECT_TRUE(has(r.out, "a c cov pts\n")) << all;
+  EXPECT_TRUE(has(r.out, "b pts\n")) << all;
+  EXPECT_TRUE(has(r.out, "c 3\n")) << all;
+  EXPECT_EQ(evltest::slurp(dir_.path / "ws" / "out.txt"), "c\ncov\npts\n");
+  EXPECT_TRUE(has(r.out, "d ROADS\n")) << all;
+  EXPECT_TRUE(has(r.out, "e c\n")) << all;
+  // The refused class option is argument 4 of the parse.
+  EXPECT_TRUE(has(r.out, "QEX ERROR   - Argument  >>  <<  invalid, function LISTFILE")) << all;
+  EXPECT_FALSE(has(r.out, "\nf ")) << all;
+  EXPECT_TRUE(has(r.out, "g 3\n")) << all;
+  // The second call replaces the file.
+  EXPECT_TRUE(has(r.out, "h 1\n")) << all;
+  EXPECT_EQ(evltest::slurp(dir_.path / "ws" / "names.txt"), "pts\n");
+  // Not a workspace: an empty list; a missing directory: argument 1 invalid.
+  EXPECT_TRUE(has(r.out, "i ' '\n")) << all;
+  EXPECT_TRUE(has(r.out, "Directory does not exist\nQEX ERROR   - Argument  >> nowhere <<  invalid, function LISTFILE")) << all;
+  const std::string qiro = (dir_.path / "ws" / "qiro").string();
+  EXPECT_TRUE(has(r.out, "k " + qiro + "!ZEM     !c.bnd " + qiro + "!ZEM     !c.ratr1 " + qiro + "!ZEM     !c.tat " +
+                             qiro + "!ZEM     !c.tic\n"))
+      << all;
+}
+
 }  // namespace
