@@ -42,15 +42,7 @@ constexpr DatasetOption kOptions[kDatasetOptions] = {
 
 // The option words as one list of 17-character entries for FNDLST.
 const char* option_list() {
-  static const std::string list = [] {
-    std::string s;
-    for (const DatasetOption& o : kOptions) {
-      std::string w = o.word;
-      w.resize(kDatasetOptionWidth, ' ');
-      s += w;
-    }
-    return s;
-  }();
+  static const std::string list = option_words(kOptions, kDatasetOptionWidth);
   return list.c_str();
 }
 

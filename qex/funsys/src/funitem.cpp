@@ -39,15 +39,7 @@ const char kModes[] = "-DEFINITION -REDEFINED  -INDEXED    -EXISTS     -FULLDEF 
 constexpr char kTypeLetters[] = "DCINBF";
 
 const char* table_list() {
-  static const std::string list = [] {
-    std::string s;
-    for (const TableOption& t : kTables) {
-      std::string w = t.word;
-      w.resize(kTableWidth, ' ');
-      s += w;
-    }
-    return s;
-  }();
+  static const std::string list = option_words(kTables, kTableWidth);
   return list.c_str();
 }
 

@@ -47,13 +47,7 @@ constexpr Option kClasses[] = {
 
 template <size_t N>
 int32_t match(const Option (&table)[N], int32_t width, const std::string& word) {
-  static thread_local std::string list;
-  list.clear();
-  for (const Option& o : table) {
-    std::string w = o.word;
-    w.resize(static_cast<size_t>(width), ' ');
-    list += w;
-  }
+  const std::string list = option_words(table, static_cast<size_t>(width));
   int32_t n = 0;
   FNDLST(Fstr(word), list.c_str(), width, static_cast<int32_t>(N), n);
   return n > 0 ? n : 0;
@@ -131,16 +125,7 @@ int32_t collect(const ListOptions& o, std::string& base, int32_t& count) {
     return Fstr(full, 128).str();
   };
   switch (o.kind) {
-    case 50: {
-      const std::string path = spec == "*" ? expand(-8) : expand(-17);
-      char dir[129], entry[129];
-      EDIR(Fstr(path), Fstr(dir, 128));
-      EFILE(Fstr(path), Fstr(entry, 128));
-      base = spec == "*" ? path : Fstr(dir, 128).str();
-      const std::string pattern = spec == "*" ? "*" : Fstr(entry, 128).str();
-      FUNLIN(Fstr(base), Fstr("ZEM"), Fstr(pattern), 0, count, width, st);
-      return st;
-    }
+    case 50:
     case 60: {
       const std::string path = spec == "*" ? expand(-8) : expand(-17);
       char dir[129], entry[129];
@@ -148,7 +133,10 @@ int32_t collect(const ListOptions& o, std::string& base, int32_t& count) {
       EFILE(Fstr(path), Fstr(entry, 128));
       base = spec == "*" ? path : Fstr(dir, 128).str();
       const std::string pattern = spec == "*" ? "*" : Fstr(entry, 128).str();
-      FUNLFI(Fstr(pattern), Fstr(base), o.subkind, 1, count, width, st);
+      if (o.kind == 50)
+        FUNLIN(Fstr(base), Fstr("ZEM"), Fstr(pattern), 0, count, width, st);
+      else
+        FUNLFI(Fstr(pattern), Fstr(base), o.subkind, 1, count, width, st);
       return st;
     }
     case 1:

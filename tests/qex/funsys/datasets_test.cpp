@@ -90,13 +90,29 @@ class Datasets : public ::testing::Test {
   evltest::TempDir dir_{"datasets"};
 };
 
+struct Case {
+  const char* call;
+  const char* answer;
+};
+
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The macro lines that show each call's answer, quoted so that the line keeps its quotes.
+std::string case_lines(const std::vector<Case>& cases) {
+  std::string macro;
+  for (size_t i = 0; i < cases.size(); ++i)
+    macro += "&TYPE case " + std::to_string(i) + " = [QUOTE " + cases[i].call + "]\n";
+  return macro;
+}
+
+void expect_cases(const std::vector<Case>& cases, const Output& r) {
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_TRUE(has(r.out, "case " + std::to_string(i) + " = " + cases[i].answer + "\n"))
+        << cases[i].call << "\n" << r.out << r.err;
+}
+
 TEST_F(Datasets, ExistsAnswersEachKindOnTheFixtures) {
-  struct Case {
-    const char* call;
-    const char* answer;
-  } cases[] = {
+  const std::vector<Case> cases = {
       {"[EXISTS c -ROUTE.r*]", ".TRUE."},     {"[EXISTS c -ROUTE.r1]", ".TRUE."},
       {"[EXISTS c -ROUTE.x*]", ".FALSE."},    {"[EXISTS c -ROUTE]", ".TRUE."},
       {"[EXISTS cov -ROUTE]", ".FALSE."},     {"[EXISTS c -TAT.-]", ".TRUE."},
@@ -111,17 +127,14 @@ TEST_F(Datasets, ExistsAnswersEachKindOnTheFixtures) {
       {"[EXISTS cov -STACK]", ".FALSE."},     {"[EXISTS x -DEFLAYER]", ".FALSE."},
       {"[EXISTS x -KLHVIEW]", ".FALSE."},     {"[EXISTS lib.layer -POINT]", ".FALSE."},
   };
-  std::string macro = "&SEVERITY &ERROR &IGNORE\n";
-  for (size_t i = 0; i < std::size(cases); ++i)
-    macro += "&TYPE case " + std::to_string(i) + " = " + cases[i].call + "\n";
+  std::string macro = "&SEVERITY &ERROR &IGNORE\n" + case_lines(cases);
   // An empty name is false for every kind.
   for (const char* option : {"", " -COVERAGE", " -POLYGON", " -ROUTE", " -DIRECTORY", " -WORKSPACE", " -QIRO",
                              " -GRID", " -STACK", " -TIN", " -IMAGE", " -TAT.-"})
     macro += std::string("&TYPE empty") + option + " = [EXISTS ''" + option + "]\n";
   Output r = zemexec(macro);
   const std::string all = r.out + r.err;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_TRUE(has(r.out, "case " + std::to_string(i) + " = " + cases[i].answer + "\n")) << cases[i].call << "\n" << all;
+  expect_cases(cases, r);
   for (const char* option : {"", " -COVERAGE", " -POLYGON", " -ROUTE", " -DIRECTORY", " -WORKSPACE", " -QIRO",
                              " -GRID", " -STACK", " -TIN", " -IMAGE", " -TAT.-"})
     EXPECT_TRUE(has(r.out, std::string("empty") + option + " = .FALSE.\n")) << option << "\n" << all;
@@ -147,10 +160,7 @@ TEST_F(Datasets, ExistsRefusesBadOptionsAndCounts) {
 }
 
 TEST_F(Datasets, IteminfoDescribesOneItem) {
-  struct Case {
-    const char* call;
-    const char* answer;
-  } cases[] = {
+  const std::vector<Case> cases = {
       {"[ITEMINFO cov -POLYGON AREA]", "4,12,F,3"},
       {"[ITEMINFO cov -POLYGON area -FULLDEF]", "1,4,12,F,3"},
       {"[ITEMINFO cov -POLYGON LANDUSE -FULL]", "9,16,16,C,0"},
@@ -161,19 +171,15 @@ TEST_F(Datasets, IteminfoDescribesOneItem) {
       {"[ITEMINFO roads -QIRO V]", "4,5,B,0"},
       {"[ITEMINFO c -ROUTE.r1 LENGTH]", "4,12,F,3"},
   };
-  std::string macro = "&SEVERITY &ERROR &IGNORE\n";
-  for (size_t i = 0; i < std::size(cases); ++i)
-    macro += "&TYPE case " + std::to_string(i) + " = [QUOTE " + cases[i].call + "]\n";
+  std::string macro = "&SEVERITY &ERROR &IGNORE\n" + case_lines(cases);
   macro +=
       "&TYPE bad [ITEMINFO cov -POINT.x AREA]\n"
       "&TYPE bad [ITEMINFO cov -POLYGON AREA -BOGUS]\n"
       "&TYPE bad [ITEMINFO nosuch -POLYGON AREA]\n"
       "&TYPE bad [ITEMINFO cov -ROUTE AREA]\n";
-  // Each answer quoted, so that the line shows its quotes.
   Output r = zemexec(macro);
   const std::string all = r.out + r.err;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_TRUE(has(r.out, "case " + std::to_string(i) + " = " + cases[i].answer + "\n")) << cases[i].call << "\n" << all;
+  expect_cases(cases, r);
   EXPECT_TRUE(has(r.out, ">> -POINT.x <<  invalid, function ITEMINFO")) << all;
   EXPECT_TRUE(has(r.out, ">> -BOGUS <<  invalid, function ITEMINFO")) << all;
   EXPECT_TRUE(has(r.out, ">> nosuch <<  invalid, function ITEMINFO")) << all;

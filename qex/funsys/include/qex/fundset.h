@@ -9,11 +9,26 @@
 // 30 TIN, 40 grid (1, 2 with value table), 50 QIRO table, 60 file (1), directory (2),
 // workspace (3), 70 stack, 80 image (0 any raster dataset, 1 any image, n + 1 image type n).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/fstr.h"
 
 namespace qex {
+
+// The words of an option table (rows with a `word`) as one list of `width`-character entries,
+// as FNDLST takes them.
+template <typename Row, size_t N>
+std::string option_words(const Row (&table)[N], size_t width) {
+  std::string list;
+  for (const Row& row : table) {
+    std::string w = row.word;
+    w.resize(width, ' ');
+    list += w;
+  }
+  return list;
+}
 
 // The options of [EXISTS] and of the listing functions, in their search order.
 constexpr int32_t kDatasetOptions = 39;
