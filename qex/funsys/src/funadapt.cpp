@@ -10,6 +10,7 @@
 #include "qex/core.h"
 #include "qex/evl.h"
 #include "qex/evlhlp.h"
+#include "qex/funchoice.h"
 #include "qex/evltext.h"
 #include "qex/funfile.h"
 #include "qex/funnum.h"
@@ -257,6 +258,7 @@ void evl_register_library() {
   set_function_body(63, task_body);
   evl_register_numbers();
   evl_register_helper();
+  evl_register_choice();
   Hooks& h = core().hooks;
   h.expression = FUNCLC;
   h.date_text = date_text;
