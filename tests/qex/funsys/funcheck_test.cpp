@@ -63,3 +63,34 @@ TEST(ChoiceCheck, CompareLengthIsTheWidthPlusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SymbolCheck, TypedNumberAgainstTheRangeList) {
+  struct Case {
+    const char* typed;
+    const char* ranges;
+    int32_t status;
+    const char* becomes;
+  };
+  const Case cases[] = {
+      {"7", "1-1035", 0, "7   "},   // left-justified in the widest bound's width
+      {"40", "1-20,40", 0, "40"},
+      {"30", "1-20,40", -1, "30"},  // outside every entry
+      {"0", "0-5", 0, "0"},
+      {"0", "1-5", -1, "0"},
+      {"4", "3->9", 0, "4"},
+      {"4", "1-2000", -1, "4"},      // a bound above 1035
+      {"abc", "1-1035", 1, "abc"},   // the number does not decode
+  };
+  for (const Case& c : cases) {
+    std::string text = c.typed;
+    int32_t status = 77;
+    qex::FUNVSY(text, c.ranges, status);
+    EXPECT_EQ(status == 0, c.status == 0) << c.typed << " " << c.ranges << " " << status;
+    if (c.status <= 0) EXPECT_EQ(status, c.status) << c.typed << " " << c.ranges;
+    EXPECT_EQ(text, c.becomes) << c.typed << " " << c.ranges;
+  }
+}
+
+}  // namespace

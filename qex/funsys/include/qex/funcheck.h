@@ -14,4 +14,9 @@ int32_t FUNVCS(const std::string& text, int32_t count, int32_t width);
 // else the text must name one entry, and becomes that entry. Status 0 accepted, -1 refused.
 void FUNVCH(std::string& text, int32_t count, int32_t width, int32_t flags, int32_t& status);
 
+// [GETSYMBOL]: the typed number must lie in an entry of the range list ("1-20,40", "3->9"),
+// every bound of which is at most 1035; it becomes the number left-justified in the width of
+// the widest bound. Status 0 accepted, -1 refused, or the status of the number's decoding.
+void FUNVSY(std::string& text, const std::string& ranges, int32_t& status);
+
 }  // namespace qex
