@@ -160,6 +160,9 @@ TEST_F(IacShells, ServerAndClientEndToEnd) {
   EXPECT_EQ(b.value("q3", "[IACREQUEST 0 1 '&IACRETURN [CALC 2 + 3]' s 10]"), "5") << a.err();
   EXPECT_EQ(b.value("s0", "%s%"), "0");
   EXPECT_EQ(b.value("q4", "[IACREQUEST 0 1 '&IACRETURN 2 + 3' s 10]"), "5") << a.err();
+  // A request's directives run in A's macro session: a global set by one is read by the next.
+  EXPECT_EQ(b.value("q5", "[IACREQUEST 0 1 '&SV .x 7' s 10]"), ".") << a.err();
+  EXPECT_EQ(b.value("q6", "[IACREQUEST 0 1 '&IACRETURN %.x%' s 10]"), "7") << a.err();
   EXPECT_EQ(b.value("r1", "[IACREQUEST 0 1 'A1 plain line' s 10]"), ".") << b.err();
   EXPECT_TRUE(a.shows("Unknown command: A1 ("));
   EXPECT_EQ(b.value("s1", "%s%"), "0");

@@ -73,9 +73,8 @@ TEST(MenusAcrossCommands, TheShellsKeyMenuAnswersTovransPrompts) {
   EXPECT_EQ(tovtest::grid_rows(dir.path, "g"), kGrid);
 }
 
-// Waits for the &RETURN directive: the shell's macro leaves its menu with "q" and runs TOVRAN
-// itself.
-TEST(MenusAcrossCommands, DISABLED_AMenuLeftByTheShellIsFoundByTovran) {
+// The shell's macro leaves its menu with "q" (&RETURN) and runs TOVRAN itself.
+TEST(MenusAcrossCommands, AMenuLeftByTheShellIsFoundByTovran) {
   TempDir dir;
   tovtest::build(dir.path, tovtest::kCrossingRoads);
   menu_file(dir, "keys.menu", kAnswers);

@@ -3,7 +3,11 @@
 // JPEG), LAN files from gdal_translate, an ERDAS header of our own and a grid's cells file;
 // and the printed report of a rotated GeoTIFF and of a NITF C3 image.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "base/fstr.h"
@@ -200,6 +204,38 @@ TEST_F(Gdal, GridThroughItsCellsFile) {
   EXPECT_NEAR(d.statistics[2], b.member("mean")->number, 1e-3);
   EXPECT_EQ(d.compressed, oracle::member(info, "metadata/IMAGE_STRUCTURE/COMPRESSION") ? kFlagTrue : kFlagFalse);
   fs::remove(at("dem/cells.tif.aux.xml"));
+}
+
+// GRASS maps made by GRASS, named location:mapset:name under GISDBASE: their size, cell size
+// and box equal what r.info says of them (kept beside the maps by make-grass-fixtures.sh).
+TEST_F(Gdal, GrassMapsEqualRInfo) {
+  const std::string base = IMGINF_GRASS_FIXTURES;
+  ASSERT_EQ(::setenv("GISDBASE", base.c_str(), 1), 0);
+  for (const auto& [location, map] : {std::pair{"utm", "m1"}, {"utm", "m2"}, {"utm", "m3"}, {"utm", "big"},
+                                      {"utm", "neg"}, {"ll", "ll1"}}) {
+    SCOPED_TRACE(map);
+    std::map<std::string, double> info;
+    std::ifstream in(base + "/" + map + ".info");
+    ASSERT_TRUE(in) << "no r.info answers beside the GRASS fixtures";
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos && line.compare(0, eq, "datatype") != 0) info[line.substr(0, eq)] = std::stod(line.substr(eq + 1));
+    }
+    ImageDescription d;
+    const std::string name = std::string(location) + ":PERMANENT:" + map;
+    ASSERT_EQ(img_describe(name.c_str(), &d), 1);
+    EXPECT_EQ(d.size[0], info["cols"]);
+    EXPECT_EQ(d.size[1], info["rows"]);
+    // r.info prints 15 significant digits.
+    const auto near = [](double ours, double theirs) { EXPECT_NEAR(ours, theirs, 1e-12 * std::max(1.0, std::fabs(theirs))); };
+    near(d.cell[0], info["ewres"]);
+    near(d.cell[1], info["nsres"]);
+    near(d.extent[0], info["west"]);
+    near(d.extent[1], info["south"]);
+    near(d.extent[2], info["east"]);
+    near(d.extent[3], info["north"]);
+  }
+  ::unsetenv("GISDBASE");
 }
 
 TEST_F(Gdal, GoldenReports) {
