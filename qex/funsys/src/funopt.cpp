@@ -491,10 +491,17 @@ void FUNASY(const ChoiceArgs& args, ChoiceOptions& out, int32_t& status) {
     } else {
       prompt_at = 3;
     }
-  } else if (n == 4) {
+  } else if (n >= 4) {
+    // A number word, -RANGE and its list; or -RANGE and its list, then a number word (or,
+    // with four arguments, the prompt). A fifth argument is the prompt.
     if (is_range(2)) {
       list_at = 3;
-      if (!number_at(4)) prompt_at = 4;
+      if (!number_at(4)) {
+        if (n == 4)
+          prompt_at = 4;
+        else
+          status = 4;
+      }
     } else if (!number_at(2)) {
       status = 2;
     } else if (!is_range(3)) {
@@ -502,18 +509,7 @@ void FUNASY(const ChoiceArgs& args, ChoiceOptions& out, int32_t& status) {
     } else {
       list_at = 4;
     }
-  } else if (n == 5) {
-    if (is_range(2)) {
-      list_at = 3;
-      if (!number_at(4)) status = 4;
-    } else if (!number_at(2)) {
-      status = 2;
-    } else if (!is_range(3)) {
-      status = 3;
-    } else {
-      list_at = 4;
-    }
-    prompt_at = 5;
+    if (n == 5) prompt_at = 5;
   }
   if (status != 0) return;
   if (list_at) {
