@@ -10,6 +10,7 @@
 #include "qex/core.h"
 #include "qex/evl.h"
 #include "qex/evlhlp.h"
+#include "qex/funchoice.h"
 #include "qex/evltext.h"
 #include "qex/fundset.h"
 #include "qex/funitem.h"
@@ -263,6 +264,7 @@ void evl_register_library() {
   evl_register_datasets();
   evl_register_items();
   evl_register_listings();
+  evl_register_choice();
   Hooks& h = core().hooks;
   h.expression = FUNCLC;
   h.date_text = date_text;
