@@ -113,14 +113,15 @@ struct Grid {
 };
 
 // What else a workspace holds: its file-name convention (set up first), TINs and map
-// compositions (their files named, empty), images with world files, and erased tables (a
-// deleted record left in the QIRO directory).
+// compositions (their files named, empty), images with world files, stacks (their layer
+// grids named), and erased tables (a deleted record left in the QIRO directory).
 struct WorkspacePart {
-  enum What { kConvention, kTin, kMapComp, kImage, kErase } what = kConvention;
+  enum What { kConvention, kTin, kMapComp, kImage, kErase, kStack } what = kConvention;
   std::string name;
   bool pre70 = false;  // kConvention: PRE-7.0, else NEW
   bool tin60 = false;  // kTin: the 6.0 file names (PRE-7.0 workspaces)
   std::optional<std::array<double, 6>> world;  // kImage: A D B E C F
+  std::vector<std::string> layers;             // kStack: its layer grids, in order
   int line = 0;
 };
 

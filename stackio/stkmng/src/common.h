@@ -1,0 +1,25 @@
+// What the describers share: the full path of a dataset name, its file part, the report
+// lines and the non-fatal message of a failed description.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "base/fstr.h"
+
+namespace stkmng {
+
+// The name as a full path (as a user gives it) with its last component lower-cased.
+std::string full_path(Fstr name);
+// The part of a path after its last "/".
+std::string file_part(const std::string& path);
+// The template with the values queued before it, substituted.
+std::string filled(const char* tmpl);
+// A centred line of 79 characters.
+std::string centred(const std::string& text);
+// Writes the lines through the report-line writer (a blank line as a single blank): 0, or 1
+// at the first failed write.
+int32_t write_lines(const std::vector<std::string>& lines);
+// The non-fatal message with the name as its value.
+void report(const char* tmpl, const std::string& name);
+
+}  // namespace stkmng
