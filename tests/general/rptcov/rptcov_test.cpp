@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,6 +213,37 @@ TEST_F(Rptcov, ParallelListsStopTogether) {
   EXPECT_EQ(entries(routes), 64);
   EXPECT_EQ(entries(sections), 64);
   EXPECT_EQ(names.substr(names.size() - 15), "ROUTESYSTEM0064");
+}
+
+// 501 annotation subclasses: one warning, the first 500 described.
+TEST_F(Rptcov, FiveHundredAndOneAnnotationSubclasses) {
+  const std::string other = dir_ + "/annos";
+  zemfix::build(zemfix::parse("coverage lots\n  arc 1\n    0 0, 1 1\nend\n", "annotation fixture"), other);
+  const double at[2] = {0, 0};
+  for (int i = 1; i <= 501; ++i) {
+    char sub[8];
+    std::snprintf(sub, sizeof sub, "a%03d", i);
+    int32_t st = 0;
+    ANOWRT(Fstr(other + "/lots"), Fstr(std::string(sub)), 1, at, st);
+    ASSERT_EQ(st, 0);
+  }
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(describe(other + "/lots"), 0);
+  const std::string shown = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  const std::string warning = "Maximum number of annotation subclasses exceeded.";
+  ASSERT_NE(shown.find(warning), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(warning, shown.find(warning) + 1), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Only first 500 subclasses are displayed."), std::string::npos) << shown;
+  EXPECT_EQ(integer(25), 500);
+  EXPECT_EQ(integer(7), 500);
+  // The names list holds whole entries only, within its 1024 characters.
+  const std::string names = list(4);
+  EXPECT_LE(names.size(), 1024u);
+  EXPECT_EQ(names.substr(0, 10), "A001,A002,");
+  const std::string counts = list(5), flags = list(10);
+  EXPECT_EQ(std::count(names.begin(), names.end(), ','), std::count(counts.begin(), counts.end(), ','));
+  EXPECT_EQ(std::count(names.begin(), names.end(), ','), std::count(flags.begin(), flags.end(), ','));
 }
 
 // Masks covering more than the boundary show 100 percent; a quarter shows 25.
