@@ -18,21 +18,7 @@ void WRKSTK(Fstr workspace, const int32_t& maximum, int32_t& position, Fstr name
   }
   Ftext<128> path;
   ANAME(workspace, path, 0);
-  int32_t reader = 0;
-  DOPEN(path, reader, status);
-  if (status != 0) return;
-  const std::string dir = path.str();
-  Ftext<256> entry;
-  int32_t kind = 0, st = 0;
-  for (int32_t i = 1; count < maximum; ++i) {
-    DENTRY(reader, entry, kind, st);
-    if (st != 0) break;
-    if (i < position) continue;
-    ++position;
-    if (kind != kEntryDir || StackExists((dir + "/" + entry.str()).c_str()) != 1) continue;
-    Fstr(names.data() + static_cast<size_t>(count) * names.len(), names.len()).set(entry.trim());
-    ++count;
-  }
-  DCLOSE(reader);
-  status = st == -1 ? 0 : st;
+  dbatchC(path, maximum, position, names, Fstr(), count, status, [](const std::string& full, int32_t kind, std::string&) {
+    return kind == kEntryDir && StackExists(full.c_str()) == 1;
+  });
 }

@@ -78,21 +78,7 @@ void WRKGRD(Fstr workspace, const int32_t& batch, int32_t& position, Fstr names,
     status = -1;
     return;
   }
-  int32_t reader = 0;
-  DOPEN(path, reader, status);
-  if (status != 0) return;
-  const std::string dir = path.str();
-  Ftext<256> entry;
-  int32_t kind = 0, st = 0;
-  for (int32_t i = 1; count < batch; ++i) {
-    DENTRY(reader, entry, kind, st);
-    if (st != 0) break;
-    if (i < position) continue;
-    ++position;
-    if (kind != kEntryDir || gexistC((dir + "/" + entry.str()).c_str()) == 0) continue;
-    Fstr(names.data() + static_cast<size_t>(count) * names.len(), names.len()).set(entry.trim());
-    ++count;
-  }
-  DCLOSE(reader);
-  status = st == -1 ? 0 : st;
+  dbatchC(path, batch, position, names, Fstr(), count, status, [](const std::string& full, int32_t kind, std::string&) {
+    return kind == kEntryDir && gexistC(full.c_str()) != 0;
+  });
 }
