@@ -168,6 +168,13 @@ std::string projection_text(const std::string& crs);
 void write_projection(const std::string& workspace, const std::string& cover, const std::string& text);
 std::string projection_crs(const std::string& workspace, const std::string& name, std::string& warning);
 
+// The coverage fixtures of the macro tests into a workspace (covfix.cpp): "cov" (polygons with
+// AREA, PERIMETER, LANDUSE and CLASS, tics, BND, a verified fuzzy and an unverified dangle
+// tolerance), "pts" (label points), "subs" (routes R1, sections R1 and S2, regions PARCELS and
+// the preliminary ZONES, plain and STREETS annotation, a link, spatial indexes, an edit mask
+// over a quarter of its boundary, a node table) and "prelim" (preliminary polygons).
+void build_coverage_fixtures(const std::string& workspace);
+
 // Shortest texts that read back to the same double or single.
 std::string num(double v);
 std::string num_single(double v);
