@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "zemfix/zemfix.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ class DescribeShell : public ::testing::Test {
  protected:
   void SetUp() override {
     tovtest::build(dir_.path, kFixture);
+    zemfix::build_coverage_fixtures(ws());
     // A name that is both a coverage and a grid.
     for (const char* f : {"hdr.adf", "cells.tif"}) fs::copy_file(ws() + "/ig/" + f, ws() + "/both/" + f);
     ::mkdir((dir_ / "home").c_str(), 0700);
@@ -218,34 +220,43 @@ TEST_F(DescribeShell, NameThatIsNoDatasetClearsEveryDescription) {
   });
 }
 
-TEST_F(DescribeShell, CoverageAndGridIsACoverage) {
+TEST_F(DescribeShell, Coverages) {
   expect({
-      // The grid values stay those of the grid described before.
-      {"&DESCRIBE fg\n&DESCRIBE both\n&TYPE grid %GRD$NCOLS%", {"grid 2"}, {"grid 3", "Unable to describe grid"}},
+      {"&DESCRIBE cov\n&TYPE cov %DSC$COVER% %DSC$POLYGONS% %DSC$PAT_BYTES% %DSC$TOPOLOGY_POLYGONS% %DSC$PRECISION%",
+       {"cov cov 3 28 2 DOUBLE"},
+       {"QEX ERROR"}},
+      {"&DESCRIBE prelim\n&TYPE prelim %DSC$TOPOLOGY_POLYGONS% %DSC$QTOPOLOGY%", {"prelim 1 .FALSE."}, {"QEX ERROR"}},
+      {"&DESCRIBE subs\n&TYPE names %DSC$ROUTENAMES%\n&TYPE routes %DSC$ROUTES%\n&TYPE sections %DSC$SECTIONS%\n"
+       "&TYPE systems %DSC$ROUTESYSTEMS%\n&TYPE annos %DSC$ANNOTATIONNAMES%",
+       {"names R1,S2", "routes 12,0", "sections 7,3", "systems 2", "annos -,STREETS"},
+       {"QEX ERROR"}},
+      // An unknown name leaves DSC$ unset.
+      {"&DESCRIBE nothere\n&TYPE arcs= %DSC$ARCS%", {std::string("QEX ERROR   - ") + kNotSet}, {"arcs="}},
+      // A name that is a coverage and a grid is described as a coverage only: the grid values
+      // stay those of the grid described before.
+      {"&DESCRIBE fg\n&DESCRIBE both\n&TYPE both %DSC$COVER% %DSC$ARCS% %GRD$NCOLS%", {"both both 1 2"},
+       {"QEX ERROR"}},
   });
-  const tovtest::Result r = zemexec("&DESCRIBE both\n");
-  // Only the coverage describer is asked.
-  EXPECT_EQ((r.out + r.err).find("grid"), std::string::npos) << r.out << r.err;
 }
 
 TEST_F(DescribeShell, MadeFlagsStayBehindInTheStartedCommand) {
   tovtest::spit(dir_ / "home/qex/startup/TOVRAN.QEX",
-                "&SEVERITY &ERROR &IGNORE\n&TYPE startup grid [QUOTE %GRD$NCOLS%]\n&TYPE startup lat [QUOTE %LAT$XMIN%]\n");
+                "&SEVERITY &ERROR &IGNORE\n&TYPE startup grid [QUOTE %GRD$NCOLS%]\n&TYPE startup lat [QUOTE %LAT$XMIN%]\n"
+                "&TYPE startup cover [QUOTE %DSC$POLYGONS%]\n");
   const tovtest::Result r =
-      zemexec("&DESCRIBE ig\n&TYPE shell [QUOTE %GRD$NCOLS%]\nTOVRAN roads # # # # g\n10 10\ny\nZERO\n"
-              "&TYPE back [QUOTE %GRD$NCOLS%] [QUOTE %LAT$YMIN%]\n");
+      zemexec("&DESCRIBE cov\n&DESCRIBE ig\n&TYPE shell [QUOTE %GRD$NCOLS%]\nTOVRAN roads # # # # g\n10 10\ny\nZERO\n"
+              "&TYPE back [QUOTE %GRD$NCOLS%] [QUOTE %LAT$YMIN%] [QUOTE %DSC$POLYGONS%]\n");
   const std::string shown = r.out + r.err;
-  const size_t shell = shown.find("shell 3\n"), aok = shown.find("AOK"), back = shown.find("back 3 210\n");
+  const size_t shell = shown.find("shell 3\n"), aok = shown.find("AOK"), back = shown.find("back 3 210 3\n");
   ASSERT_NE(shell, std::string::npos) << shown;
   ASSERT_NE(aok, std::string::npos) << shown;
   EXPECT_NE(back, std::string::npos) << shown;
-  // In TOVRAN's start-up macro the grid and lattice values count as not set.
+  // In TOVRAN's start-up macro the grid, lattice and coverage values count as not set.
   const std::string command = shown.substr(shell, aok - shell);
-  EXPECT_EQ(command.find("startup grid"), std::string::npos) << command;
-  EXPECT_EQ(command.find("startup lat"), std::string::npos) << command;
+  EXPECT_EQ(command.find("startup "), std::string::npos) << command;
   size_t n = 0;
   for (size_t at = command.find(kNotSet); at != std::string::npos; at = command.find(kNotSet, at + 1)) ++n;
-  EXPECT_EQ(n, 2u) << command;
+  EXPECT_EQ(n, 3u) << command;
 }
 
 }  // namespace
