@@ -8,8 +8,11 @@
 
 namespace stkmng {
 
-// The name as a full path (as a user gives it) with its last component lower-cased.
+// The name as a full path (as a user gives it) with its last component lower-cased, as
+// dataset names are.
 std::string full_path(Fstr name);
+// The name as a full path, its case kept (image files).
+std::string full_name(Fstr name);
 // The part of a path after its last "/".
 std::string file_part(const std::string& path);
 // The template with the values queued before it, substituted.

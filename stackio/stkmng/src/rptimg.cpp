@@ -32,7 +32,7 @@ void RPTIMG(Fstr name, const int32_t& print, int32_t& status) {
     return;
   }
   b.made = 1;
-  const std::string path = stkmng::full_path(found.f().blank() ? name : Fstr(found));
+  const std::string path = stkmng::full_name(found.f().blank() ? name : Fstr(found));
   b.texts[0].f().set(stkmng::file_part(path));
   b.texts[1].f().set(path);
   b.texts[2] = format;
