@@ -25,4 +25,22 @@ int32_t write_lines(const std::vector<std::string>& lines);
 // The non-fatal message with the name as its value.
 void report(const char* tmpl, const std::string& name);
 
+// The end of a description's gathering: after a failure (st non-zero) the kind's message when
+// printing, status -1 and false (the made-flag stays 0); else the made-flag and the two name
+// texts (the file part of the path, the path) set, status 0 and true.
+template <typename Block>
+bool gathered(Block& b, int32_t st, int32_t print, const char* message, Fstr name, const std::string& path,
+              int32_t& status) {
+  if (st != 0) {
+    if (print) report(message, name.str());
+    status = -1;
+    return false;
+  }
+  b.made = 1;
+  b.texts[0].f().set(file_part(path));
+  b.texts[1].f().set(path);
+  status = 0;
+  return true;
+}
+
 }  // namespace stkmng

@@ -16,83 +16,12 @@
 #include "mogridio/gdesc.h"
 #include "mogridio/stkquery.h"
 #include "stkmng/rpt.h"
+#include "fixture.h"
 #include "zemfix/zemfix.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Layers la and lb overlap in 10..30 x 0..20; la and lc have no common area; lf is a float
-// grid, so a stack holding it is of type 2. "noindex" lacks its INDEX table. ig has a value
-// table of three classes and cells 10 wide and 20 high.
-const char* const kFixture = R"(
-grid ig int
-  origin 100 200
-  cell 10 20
-  rows
-    1 2 3
-    3 3 *
-end
-
-table ig.vat
-  item VALUE 4 10 B 0
-  item COUNT 4 10 B 0
-  rows
-    1 1
-    2 1
-    3 3
-end
-
-grid fg float
-  origin 0 0
-  cell 5
-  rows
-    1.5 2.5
-end
-
-grid la int
-  origin 0 0
-  cell 10
-  rows
-    1 2 3
-    4 5 6
-end
-
-grid lb float
-  origin 10 0
-  cell 10
-  rows
-    1.5 2.5 3.5
-    4 5 6
-end
-
-grid lc int
-  origin 100 100
-  cell 10
-  rows
-    1
-end
-
-stack st la lb
-
-table st.index
-  item LAYER 16 16 C
-  item NUMBER 4 5 B 0
-  rows
-    la 1
-    lb 2
-end
-
-stack apart la lc
-
-table apart.index
-  item LAYER 16 16 C
-  rows
-    la
-end
-
-stack noindex la
-)";
 
 std::string slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -111,7 +40,7 @@ class Describe : public ::testing::Test {
     dir_ = tmpl;
     ws_ = dir_ + "/ws";
     fs::create_directories(ws_);
-    zemfix::build(zemfix::parse(kFixture, "describe fixture"), ws_);
+    zemfix::build(zemfix::parse(kGridsAndStacks, "describe fixture"), ws_);
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   static std::string at(const std::string& name) { return ws_ + "/" + name; }

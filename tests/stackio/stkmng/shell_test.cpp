@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "harness.h"
 #include "zemfix/zemfix.h"
 
@@ -18,85 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using tovtest::TempDir;
 
+// Beside TOVRAN's roads, the grids and stacks and the coverage fixtures.
 const char* const kFixture = R"(
-coverage roads double
-  arc 1
-    3 23
-    47 23
-  arc 2
-    27 3
-    27 47
-  bnd 3 3 47 47
-end
-
 coverage both double
   arc 1
     0 0
     10 0
-end
-
-grid ig int
-  origin 100 200
-  cell 10 20
-  rows
-    1 2 3
-    3 3 *
-end
-
-table ig.vat
-  item VALUE 4 10 B 0
-  item COUNT 4 10 B 0
-  rows
-    1 1
-    2 1
-    3 3
-end
-
-grid fg float
-  origin 0 0
-  cell 5
-  rows
-    1.5 2.5
-end
-
-grid la int
-  origin 0 0
-  cell 10
-  rows
-    1 2 3
-    4 5 6
-end
-
-grid lb int
-  origin 10 0
-  cell 10
-  rows
-    1 2 3
-    4 5 6
-end
-
-grid lc int
-  origin 100 100
-  cell 10
-  rows
-    1
-end
-
-stack st la lb
-
-table st.index
-  item LAYER 16 16 C
-  rows
-    la
-    lb
-end
-
-stack apart la lc
-
-table apart.index
-  item LAYER 16 16 C
-  rows
-    la
 end
 
 tin t1
@@ -133,7 +61,9 @@ std::string joined(const std::vector<std::string>& lines) {
 class DescribeShell : public ::testing::Test {
  protected:
   void SetUp() override {
-    tovtest::build(dir_.path, kFixture);
+    tovtest::build(dir_.path, tovtest::kCrossingRoads);
+    zemfix::build(zemfix::parse(kFixture, "shell fixture"), ws());
+    zemfix::build(zemfix::parse(kGridsAndStacks, "describe fixture"), ws());
     zemfix::build_coverage_fixtures(ws());
     // A name that is both a coverage and a grid.
     for (const char* f : {"hdr.adf", "cells.tif"}) fs::copy_file(ws() + "/ig/" + f, ws() + "/both/" + f);
@@ -189,7 +119,7 @@ TEST_F(DescribeShell, EachKindFillsItsVariables) {
       {"&DESCRIBE st\n"
        "&TYPE stk %STK$STACK% %STK$NCOLS% %STK$NROWS% %STK$NLAYERS% %STK$TYPE% %STK$STK_BYTES%\n"
        "&TYPE box %STK$DX% %STK$DY% %STK$XMIN% %STK$YMIN% %STK$XMAX% %STK$YMAX%",
-       {"stk st 2 2 2 1 16", "box 10 10 10 0 30 20"},
+       {"stk st 2 2 2 2 20", "box 10 10 10 0 30 20"},
        {"QEX ERROR"}},
       // A stack whose layers do not overlap.
       {"&DESCRIBE apart\n&TYPE stk %STK$NCOLS%",
