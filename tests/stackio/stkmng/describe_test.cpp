@@ -16,7 +16,6 @@
 #include "mogridio/gdesc.h"
 #include "mogridio/stkquery.h"
 #include "stkmng/rpt.h"
-#include "fixture.h"
 #include "zemfix/zemfix.h"
 
 namespace {
@@ -40,7 +39,7 @@ class Describe : public ::testing::Test {
     dir_ = tmpl;
     ws_ = dir_ + "/ws";
     fs::create_directories(ws_);
-    zemfix::build(zemfix::parse(kGridsAndStacks, "describe fixture"), ws_);
+    zemfix::build_grid_fixtures(ws_);
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   static std::string at(const std::string& name) { return ws_ + "/" + name; }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
 #include "harness.h"
 #include "zemfix/zemfix.h"
 
@@ -63,7 +62,7 @@ class DescribeShell : public ::testing::Test {
   void SetUp() override {
     tovtest::build(dir_.path, tovtest::kCrossingRoads);
     zemfix::build(zemfix::parse(kFixture, "shell fixture"), ws());
-    zemfix::build(zemfix::parse(kGridsAndStacks, "describe fixture"), ws());
+    zemfix::build_grid_fixtures(ws());
     zemfix::build_coverage_fixtures(ws());
     // A name that is both a coverage and a grid.
     for (const char* f : {"hdr.adf", "cells.tif"}) fs::copy_file(ws() + "/ig/" + f, ws() + "/both/" + f);
