@@ -1,6 +1,7 @@
 // The description blocks of images, grids, stacks and TINs, their getters, and the TIN
 // services' defaults.
 #include <cstring>
+#include <string>
 
 #include "mobase/mes.h"
 #include "stkmng/rpt.h"
@@ -27,8 +28,8 @@ namespace {
 // The index of a code in 1..n; a code outside ends the command naming the getter.
 size_t index(const char* getter, int32_t code, int32_t n) {
   if (code < 1 || code > n) {
-    MESRTN(Fstr(getter));
-    FATAL(Fstr("Invalid CODE"), -1);
+    const std::string text = std::string("Invalid CODE (") + getter + ")";
+    FATAL(Fstr(text), -1);
   }
   return static_cast<size_t>(code - 1);
 }

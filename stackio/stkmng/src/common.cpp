@@ -11,11 +11,14 @@
 
 namespace stkmng {
 
-std::string full_path(Fstr name) {
+std::string full_name(Fstr name) {
   Ftext<1024> full;
   ANAME(name, full, 0);
-  std::string path = full.str();
-  if (path.empty()) path = name.str();
+  return full.f().blank() ? name.str() : full.str();
+}
+
+std::string full_path(Fstr name) {
+  std::string path = full_name(name);
   const size_t slash = path.find_last_of('/');
   for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
     path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));

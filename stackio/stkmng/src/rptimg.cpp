@@ -26,15 +26,8 @@ void RPTIMG(Fstr name, const int32_t& print, int32_t& status) {
   double box[4] = {0, 0, 0, 0}, cell[2] = {0, 0};
   Ftext<kRptText> format;
   IMGDSC(name, kind, format, compressed, colour_map, rotated, depth, bands, size, statistics, box, cell, st);
-  if (st != 0) {
-    if (print) stkmng::report("Unable to describe image %1%", name.str());
-    status = -1;
-    return;
-  }
-  b.made = 1;
-  const std::string path = stkmng::full_path(found.f().blank() ? name : Fstr(found));
-  b.texts[0].f().set(stkmng::file_part(path));
-  b.texts[1].f().set(path);
+  const std::string path = stkmng::full_name(found.f().blank() ? name : Fstr(found));
+  if (!stkmng::gathered(b, st, print, "Unable to describe image %1%", name, path, status)) return;
   b.texts[2] = format;
   b.texts[3].f().set(img_class_text(kind));
   b.texts[4].f().set(flag_word(compressed));
@@ -48,7 +41,6 @@ void RPTIMG(Fstr name, const int32_t& print, int32_t& status) {
   b.ints[1] = size[0];
   b.ints[2] = size[1];
   b.ints[3] = bands;
-  status = 0;
   if (print) PRTIMG(name, format, kind, compressed, colour_map, rotated, depth, bands, size, statistics, box, cell, status);
 }
 
@@ -59,14 +51,7 @@ void RPTGRD(Fstr name, const int32_t& print, int32_t& status) {
   double cell[2] = {0, 0}, box[4] = {0, 0, 0, 0}, statistics[4] = {0, 0, 0, 0};
   int32_t size[2] = {0, 0}, type = 0, classes = 0, bytes = 0, st = 0;
   GRDDSD(Fstr(path), cell, size, box, statistics, type, classes, bytes, st);
-  if (st != 0) {
-    if (print) stkmng::report("Unable to describe grid %1%", name.str());
-    status = -1;
-    return;
-  }
-  b.made = 1;
-  b.texts[0].f().set(stkmng::file_part(path));
-  b.texts[1].f().set(path);
+  if (!stkmng::gathered(b, st, print, "Unable to describe grid %1%", name, path, status)) return;
   b.dbls[0] = cell[0];
   b.dbls[1] = cell[1];
   for (int i = 0; i < 4; ++i) b.dbls[2 + i] = box[i];
@@ -76,6 +61,5 @@ void RPTGRD(Fstr name, const int32_t& print, int32_t& status) {
   b.ints[2] = classes;
   b.ints[3] = type;
   b.ints[4] = bytes;
-  status = 0;
   if (print) PRTGRD(Fstr(path), cell, size, box, statistics, type, classes, bytes, status);
 }

@@ -92,14 +92,7 @@ void RPTSTK(Fstr name, const int32_t& print, int32_t& status) {
   int32_t type = 0, size[2] = {0, 0}, layers = 0, bytes = 0, st = 0;
   double cell[2] = {0, 0}, box[4] = {0, 0, 0, 0};
   STKDSD(Fstr(path), type, cell, size, box, layers, bytes, st);
-  if (st != 0) {
-    if (print) stkmng::report("Unable to describe stack %1%", name.str());
-    status = -1;
-    return;
-  }
-  b.made = 1;
-  b.texts[0].f().set(stkmng::file_part(path));
-  b.texts[1].f().set(path);
+  if (!stkmng::gathered(b, st, print, "Unable to describe stack %1%", name, path, status)) return;
   b.dbls[0] = cell[0];
   b.dbls[1] = cell[1];
   for (int i = 0; i < 4; ++i) b.dbls[2 + i] = box[i];
@@ -108,6 +101,5 @@ void RPTSTK(Fstr name, const int32_t& print, int32_t& status) {
   b.ints[2] = layers;
   b.ints[3] = type;
   b.ints[4] = bytes;
-  status = 0;
   if (print) PRTSTK(Fstr(path), type, cell, size, box, layers, bytes, status);
 }

@@ -18,7 +18,8 @@ const char* const kUsage =
     "  zemfix geojson <file.geojson> <workspace> <cover> [point|line|polygon] [-epsg <code>]\n"
     "  zemfix export-geojson <workspace> <cover> <file> [point|line|polygon]\n"
     "  zemfix check <description-file>\n"
-    "  zemfix coverage-fixtures <workspace>\n";
+    "  zemfix coverage-fixtures <workspace>\n"
+    "  zemfix grid-fixtures <workspace>\n";
 
 // How users bring their own data in and take results out, with GDAL's tools.
 const char* const kDataHelp =
@@ -61,6 +62,8 @@ int run(const std::vector<std::string>& a) {
     zemfix::build(zemfix::parse(slurp(a[1]), a[1]), a[2]);
   } else if (cmd == "coverage-fixtures" && a.size() == 2) {
     zemfix::build_coverage_fixtures(a[1]);
+  } else if (cmd == "grid-fixtures" && a.size() == 2) {
+    zemfix::build_grid_fixtures(a[1]);
   } else if (cmd == "check" && a.size() == 2) {
     zemfix::Description d = zemfix::parse(slurp(a[1]), a[1]);
     for (auto& ds : d)

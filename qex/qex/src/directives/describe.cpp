@@ -34,10 +34,6 @@ constexpr int32_t kName = 128;
 // The description kinds of the hooks.
 constexpr int32_t kCover = 1, kGrid = 2, kImage = 3, kStack = 4, kTin = 5, kCoverLists = 6;
 
-// The coverage block's made-flag belongs to the coverage describer, which never drops it; a
-// &DESCRIBE of a name that is no dataset hides it until the next coverage is described.
-bool g_cover_hidden = false;
-
 int32_t cover_exists(Fstr name) { return cexistC(name.str().c_str()); }
 int32_t grid_exists(Fstr name) {
   int32_t e = 0;
@@ -62,11 +58,6 @@ int32_t image_exists(Fstr name) {
   return e > 0 ? 1 : 0;
 }
 
-void describe_cover(Fstr name, const int32_t& print, int32_t& status) {
-  RPTCOV(name, print, status);
-  if (status != -1) g_cover_hidden = false;
-}
-
 // A grid fills the image block too.
 void describe_grid(Fstr name, const int32_t& print, int32_t& status) {
   RPTGRD(name, print, status);
@@ -80,7 +71,7 @@ struct Kind {
   const char* word;
 };
 const Kind kKinds[] = {
-    {cover_exists, describe_cover, 1, "coverage"},
+    {cover_exists, RPTCOV, 1, "coverage"},
     {grid_exists, describe_grid, 3, "grid"},
     {stack_exists, RPTSTK, 7, "grid stack"},
     {tin_exists, RPTTIN, 2, "TIN"},
@@ -91,7 +82,7 @@ const Kind kKinds[] = {
 
 int32_t described(const int32_t& kind) {
   switch (kind) {
-    case kCover: return g_cover_hidden ? 0 : RPTVLD();
+    case kCover: return RPTVLD();
     case kGrid: return RPGVLD();
     case kImage: return RPIVLD();
     case kStack: return RPKVLD();
@@ -179,25 +170,15 @@ void get_text(EnvReader& in, Ftext<kRptText>& text) {
   std::memcpy(text.c, w, sizeof w);
 }
 
-// Coverage: six doubles, integers 1 to 25 (17 and 18 do not exist and travel as 0), the two
-// texts. Grid: ten doubles, five integers, two texts. TIN: four doubles, two single reals,
-// two integers, the made-flag, two texts. The coverage and grid made-flags stay behind.
+// Coverage: six doubles, integers 1 to 25, the two texts. Grid: ten doubles, five integers,
+// two texts. TIN: four doubles, two single reals, two integers, the made-flag, two texts. The
+// coverage and grid made-flags stay behind.
 void rpt_send() {
-  for (int32_t code = 1; code <= 6; ++code) {
-    double v = 0;
-    RPTDBL(code, v);
-    put_double(v);
-  }
-  for (int32_t code = 1; code <= 25; ++code) {
-    int32_t v = 0;
-    if (code != 17 && code != 18) RPTINT(code, v);
-    env_write(v);
-  }
-  for (int32_t code = 1; code <= 2; ++code) {
-    Ftext<kName> t;
-    RPTCHR(code, t);
-    put_text(t);
-  }
+  RptcovPart cover;
+  RPTCSV(cover);
+  for (double v : cover.dbl) put_double(v);
+  env_write(cover.ints, 25);
+  for (const auto& t : cover.text) put_text(Fstr(const_cast<char*>(t), kName));
   const RptGridBlock& g = rpt_grid();
   for (double v : g.dbls) put_double(v);
   env_write(g.ints, 5);
@@ -210,14 +191,20 @@ void rpt_send() {
   for (const auto& x : t.texts) put_text(Fstr(const_cast<char*>(x.c), kRptText));
 }
 
-// The coverage values received could only be read under a made-flag that does not travel, so
-// the coverage describer's own block stays as it is; the grid values are taken (under the
-// grid's own made-flag), the TIN block whole.
+// The coverage and grid values are stored under the made-flags this program has; the TIN
+// block is taken whole.
 void rpt_receive() {
   {
     EnvReader in("End-of-file while re-establishing RPTCOV environment");
-    int32_t skip[kRptCoverWords];
-    in.words(skip, kRptCoverWords);
+    RptcovPart cover;
+    for (double& v : cover.dbl) v = get_double(in);
+    in.words(cover.ints, 25);
+    for (auto& t : cover.text) {
+      int32_t w[kName / 4];
+      in.words(w, kName / 4);
+      std::memcpy(t, w, sizeof w);
+    }
+    RPTCLD(cover);
   }
   {
     EnvReader in("End-of-file while re-establishing RPTGRD environment");
@@ -245,7 +232,7 @@ void describe_clear() {
   rpt_grid().made = 0;
   rpt_stack().made = 0;
   rpt_tin().made = 0;
-  g_cover_hidden = true;
+  RPTCLR();
 }
 
 void ADDESC(const int32_t&, int32_t& status) {

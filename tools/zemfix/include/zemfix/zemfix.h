@@ -174,6 +174,10 @@ std::string projection_crs(const std::string& workspace, const std::string& name
 // the preliminary ZONES, plain and STREETS annotation, a link, spatial indexes, an edit mask
 // over a quarter of its boundary, a node table) and "prelim" (preliminary polygons).
 void build_coverage_fixtures(const std::string& workspace);
+// The grid and stack fixtures of the macro tests (gridfix.cpp): "ig" (integer, cells 10 by 20,
+// a value table of three classes), "fg" (float), layers "la", "lb" (float), "lc"; stacks "st"
+// (la, lb overlapping, with its INDEX table), "apart" (la, lc: no common area) and "noindex".
+void build_grid_fixtures(const std::string& workspace);
 
 // Shortest texts that read back to the same double or single.
 std::string num(double v);
