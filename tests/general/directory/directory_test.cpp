@@ -206,6 +206,31 @@ TEST_F(Directory, StacksInBatchesOfOne) {
   EXPECT_EQ(names_of(l), (std::vector<std::string>{"s1", "s2"}));
 }
 
+// Grids and stacks of the grid fixtures, coverages beside them: each kind lists its own.
+TEST_F(Directory, EachKindListsItsOwn) {
+  const std::string ws = dir_ + "/ws";
+  zemfix::build_grid_fixtures(ws);
+  zemfix::build_coverage_fixtures(ws);
+  struct Case {
+    int32_t kind;
+    const char* heading;
+    std::vector<std::string> names;
+  } cases[] = {
+      {directory::kCoverages, " Available Coverages", {"cov", "prelim", "pts", "subs"}},
+      {directory::kGrids, " Available GRIDs", {"fg", "ig", "la", "lb", "lc"}},
+      {directory::kStacks, " Available STACKs", {"apart", "noindex", "st"}},
+      {directory::kTins, " Available TINs", {"**", "NONE", "**"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    Listing l = listing(ws, c.kind);
+    EXPECT_EQ(l.status, 0);
+    ASSERT_GE(l.lines.size(), 4u);
+    EXPECT_EQ(l.lines[2], c.heading);
+    EXPECT_EQ(names_of(l), c.names);
+  }
+}
+
 TEST_F(Directory, FeatureClassesOfACoverage) {
   zemfix::build_coverage_fixtures(dir_ + "/ws");
   const std::string cover = dir_ + "/ws/subs";
