@@ -356,7 +356,7 @@ namespace mobase_impl {
 bool workspace_name(const std::string& name, int32_t kind, std::string& full) {
   int32_t component = 0, form = 0;
   const bool tin = wsn_tin_code(kind, kNamesNew, component, form);
-  if (kind != kNameLog && kind != kNamePat && !tin) return false;
+  if (kind != kNameLog && kind != kNamePat && kind != kNamePax && !tin) return false;
   full.clear();
   std::string d = name;
   while (d.size() > 1 && d.back() == '/') d.pop_back();
@@ -373,6 +373,8 @@ bool workspace_name(const std::string& name, int32_t kind, std::string& full) {
     full = wsn_dataset_file(d, "log");
   } else if (kind == kNamePat) {
     full = wsn_dataset_file(d, "pat");
+  } else if (kind == kNamePax) {
+    full = wsn_dataset_file(d, "pax");
   } else {
     wsn_tin_code(kind, wsn_dataset(d), component, form);
     full = join(d, wsn_tin(component, form));

@@ -8,6 +8,7 @@ namespace mobase_impl {
 constexpr int32_t kNameFull = 0;  // a user's name as a full path
 constexpr int32_t kNamePat = 18;  // the PAT data file of a coverage
 constexpr int32_t kNameLog = 31;  // the log file of a dataset
+constexpr int32_t kNamePax = 29;  // the polygon record file an edit keeps ("pax.adf" / "pax")
 
 // ANAME kind 0: environment references ($NAME, ${NAME}) substituted, made absolute and
 // normalised; "" for an empty name.

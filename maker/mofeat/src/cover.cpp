@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "covinfo_impl.h"
 #include "featfile.h"
 #include "internal.h"
 #include "mobase/mes.h"
@@ -41,6 +42,7 @@ struct Scan {
   bool used = false;
   int32_t kind = 0;
   std::vector<std::string> names;
+  std::vector<ClassEntry> entries;  // kScanAll, kScanAnno, kScanRoutes (covinfo.cpp)
   size_t next = 0;
 };
 // Scan block: the open directory scans.
@@ -82,6 +84,8 @@ bool good_subclass(const std::string& s) {
   return !s.empty() && !member_file(Conv::New, 1, mofeat::kMemSubPal, s).empty();
 }
 
+}  // namespace
+
 // Region subclasses: the subclass PAL files of the coverage's directory.
 std::vector<std::string> region_subclasses(const CoverRef& ref) {
   std::vector<std::string> subs;
@@ -94,10 +98,13 @@ std::vector<std::string> region_subclasses(const CoverRef& ref) {
     }
     if (good_subclass(stem) && is_file(join(ref.dir, n))) subs.push_back(stem);
   }
+  std::sort(subs.begin(), subs.end());
   return subs;
 }
 
 std::string qiro_dir(const CoverRef& ref) { return join(dir_of(ref.final), "qiro"); }
+
+namespace {
 
 // Writes one of the external tables of a coverage: "<prefix>.<suffix>" with the items given
 // and `count` records, record r made by row(r, rec). A name that does not fit leaves the table
@@ -416,7 +423,8 @@ void GENNAM(Fstr near, Fstr seed, Fstr name, int32_t& status) {
 
 void COPEN(int32_t& scan, Fstr cover, const int32_t& kind, int32_t& status) {
   scan = 0;
-  if (kind != mofeat::kScanSections && kind != mofeat::kScanRegions) {
+  const bool listed = kind == mofeat::kScanAll || kind == mofeat::kScanAnno || kind == mofeat::kScanRoutes;
+  if (kind != mofeat::kScanSections && kind != mofeat::kScanRegions && !listed) {
     status = kRefused;
     return;
   }
@@ -435,7 +443,9 @@ void COPEN(int32_t& scan, Fstr cover, const int32_t& kind, int32_t& status) {
   Scan sc;
   sc.used = true;
   sc.kind = kind;
-  if (kind == mofeat::kScanRegions) {
+  if (listed) {
+    sc.entries = class_entries(ref, kind);
+  } else if (kind == mofeat::kScanRegions) {
     sc.names = region_subclasses(ref);
   } else {
     std::string prefix = base_of(ref.final) + ".sec";
@@ -448,21 +458,35 @@ void COPEN(int32_t& scan, Fstr cover, const int32_t& kind, int32_t& status) {
   status = kOk;
 }
 
-void CENTRY(const int32_t& scan, Fstr name, int32_t& kind, int32_t& status) {
+void CENTRF(const int32_t& scan, Fstr name, int32_t& kind, int32_t& flag, int32_t& status) {
   name.clear();
   kind = 0;
+  flag = 0;
   if (scan < 1 || scan > kScans || !scans().s[scan].used) {
     status = kRefused;
     return;
   }
   Scan& sc = scans().s[scan];
-  if (sc.next >= sc.names.size()) {
+  const size_t count = sc.entries.empty() ? sc.names.size() : sc.entries.size();
+  if (sc.next >= count) {
     status = kMissing;
     return;
   }
-  name.set(sc.names[sc.next++]);
-  kind = sc.kind;
+  if (sc.entries.empty()) {
+    name.set(sc.names[sc.next++]);
+    kind = sc.kind;
+  } else {
+    const ClassEntry& e = sc.entries[sc.next++];
+    name.set(e.name);
+    kind = e.code;
+    flag = e.flag;
+  }
   status = kOk;
+}
+
+void CENTRY(const int32_t& scan, Fstr name, int32_t& kind, int32_t& status) {
+  int32_t flag = 0;
+  CENTRF(scan, name, kind, flag, status);
 }
 
 void CCLOSE(const int32_t& scan) {

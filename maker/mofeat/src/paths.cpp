@@ -163,6 +163,13 @@ std::string member_stem(int32_t precision, int32_t member, const std::string& su
     case mofeat::kMemRxp:
       if (!good_subclass(sub)) return {};
       return sub + "rxp";
+    case mofeat::kMemTxt:
+      if (!sub.empty() && !good_subclass(sub)) return {};
+      return sub + "txt";
+    case mofeat::kMemLnk:
+      return "lnk";
+    case mofeat::kMemMsk:
+      return "msk";
     default:
       return {};
   }

@@ -163,10 +163,11 @@ void INFARC(Fstr cover, Fstr dir, Fstr word, Fstr prefix) {
 }
 
 void INFNAM(Fstr prefix, const int32_t& kind, Fstr table, int32_t& status) {
-  static const char* const kSuffix[] = {nullptr, ".pat", ".aat", ".nat", ".bnd", ".tic"};
+  static const char* const kSuffix[] = {nullptr, ".pat", ".aat", ".nat",  ".bnd", ".tic",
+                                        nullptr, nullptr, nullptr, nullptr, ".trn", ".add"};
   table.clear();
   std::string p = lower(prefix.str());
-  if (kind < 1 || kind > 5 || p.empty()) {
+  if (kind < 1 || kind > 11 || !kSuffix[kind] || p.empty()) {
     status = kRefused;
     return;
   }

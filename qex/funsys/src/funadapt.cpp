@@ -10,7 +10,11 @@
 #include "qex/core.h"
 #include "qex/evl.h"
 #include "qex/evlhlp.h"
+#include "qex/funchoice.h"
 #include "qex/evltext.h"
+#include "qex/fundset.h"
+#include "qex/funitem.h"
+#include "qex/funlist.h"
 #include "qex/funfile.h"
 #include "qex/funnum.h"
 #include "qex/funterm.h"
@@ -257,6 +261,10 @@ void evl_register_library() {
   set_function_body(63, task_body);
   evl_register_numbers();
   evl_register_helper();
+  evl_register_datasets();
+  evl_register_items();
+  evl_register_listings();
+  evl_register_choice();
   Hooks& h = core().hooks;
   h.expression = FUNCLC;
   h.date_text = date_text;

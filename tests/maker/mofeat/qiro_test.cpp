@@ -111,7 +111,8 @@ TEST_F(Qiro, TableNames) {
   Ftext<32> out;
   int32_t st = 1;
   for (auto c :
-       {NameCase{1, "roads.pat"}, NameCase{2, "roads.aat"}, NameCase{5, "roads.tic"}, NameCase{9, ""}}) {
+       {NameCase{1, "roads.pat"}, NameCase{2, "roads.aat"}, NameCase{5, "roads.tic"}, NameCase{9, ""},
+        NameCase{10, "roads.trn"}, NameCase{11, "roads.add"}, NameCase{12, ""}}) {
     INFNAM(Fstr("ROADS"), c.kind, out, st);
     EXPECT_EQ(out.str(), c.want) << c.kind;
     EXPECT_EQ(st, *c.want ? 0 : -2);

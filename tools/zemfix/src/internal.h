@@ -26,5 +26,7 @@ std::string canonical_value(const Item& it, const std::string& text, bool quoted
 // files of a table just written.
 void build_part(const WorkspacePart& p, const std::string& workspace);
 void build_table_files(const Table& t, const std::string& workspace);
+// A stack directory with its stack file (stackfix.cpp).
+void build_stack(const WorkspacePart& p, const std::string& workspace);
 
 }  // namespace zemfix

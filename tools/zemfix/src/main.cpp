@@ -17,7 +17,9 @@ const char* const kUsage =
     "  zemfix dump <workspace> <dataset>... [-o <file>]\n"
     "  zemfix geojson <file.geojson> <workspace> <cover> [point|line|polygon] [-epsg <code>]\n"
     "  zemfix export-geojson <workspace> <cover> <file> [point|line|polygon]\n"
-    "  zemfix check <description-file>\n";
+    "  zemfix check <description-file>\n"
+    "  zemfix coverage-fixtures <workspace>\n"
+    "  zemfix grid-fixtures <workspace>\n";
 
 // How users bring their own data in and take results out, with GDAL's tools.
 const char* const kDataHelp =
@@ -58,6 +60,10 @@ int run(const std::vector<std::string>& a) {
   const std::string& cmd = a[0];
   if (cmd == "build" && a.size() == 3) {
     zemfix::build(zemfix::parse(slurp(a[1]), a[1]), a[2]);
+  } else if (cmd == "coverage-fixtures" && a.size() == 2) {
+    zemfix::build_coverage_fixtures(a[1]);
+  } else if (cmd == "grid-fixtures" && a.size() == 2) {
+    zemfix::build_grid_fixtures(a[1]);
   } else if (cmd == "check" && a.size() == 2) {
     zemfix::Description d = zemfix::parse(slurp(a[1]), a[1]);
     for (auto& ds : d)

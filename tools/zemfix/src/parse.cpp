@@ -292,11 +292,12 @@ Description Parser::run() {
       out_.push_back(std::move(d));
     } else if (is(0, "grid")) {
       grid();
-    } else if (is(0, "workspace") || is(0, "tin") || is(0, "mapcomp") || is(0, "image") || is(0, "erase")) {
+    } else if (is(0, "workspace") || is(0, "tin") || is(0, "mapcomp") || is(0, "image") || is(0, "erase") ||
+               is(0, "stack")) {
       part();
     } else {
       fail("expected \"coverage\", \"table\", \"grid\", \"workspace\", \"tin\", \"mapcomp\", \"image\" or "
-           "\"erase\", not \"" + word(0) + "\"");
+           "\"erase\" or \"stack\", not \"" + word(0) + "\"");
     }
     const Dataset& last = out_.back();
     if (last.kind == Dataset::kPart && (last.part.what == WorkspacePart::kConvention || last.part.what == WorkspacePart::kErase))
@@ -609,6 +610,11 @@ void Parser::part() {
       for (size_t i = 0; i < 6; ++i) w[i] = real_at(3 + i, "world file number", 2);
       p.world = w;
     }
+  } else if (is(0, "stack")) {
+    p.what = WorkspacePart::kStack;
+    if (toks_.size() < 2) fail("expected \"stack NAME [LAYER ...]\"");
+    p.name = name_at(1, "stack", 128);
+    for (size_t i = 2; i < toks_.size(); ++i) p.layers.push_back(name_at(i, "layer grid", 128));
   } else {
     p.what = WorkspacePart::kErase;
     need(2, "erase TABLE");

@@ -170,6 +170,11 @@ void print_part(std::ostringstream& o, const WorkspacePart& p) {
     case WorkspacePart::kErase:
       o << "erase " << p.name << "\n";
       break;
+    case WorkspacePart::kStack:
+      o << "stack " << p.name;
+      for (const auto& l : p.layers) o << " " << l;
+      o << "\n";
+      break;
   }
 }
 

@@ -161,6 +161,9 @@ void build_part(const WorkspacePart& p, const std::string& ws) {
         put_file(wsn_world(names, path), text);
       }
       return;
+    case WorkspacePart::kStack:
+      build_stack(p, ws);
+      return;
     case WorkspacePart::kErase: {
       Ftext<128> dir;
       Ftext<8> word;

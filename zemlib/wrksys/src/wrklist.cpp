@@ -14,37 +14,6 @@ namespace {
 constexpr int32_t kUserName = 0;
 constexpr int32_t kTinHeader = 75, kTinHeader60 = 88;
 
-// Field i of a caller's array whose first field is `first`.
-Fstr field(Fstr first, int32_t i) { return Fstr(first.data() + static_cast<size_t>(i) * first.len(), first.len()); }
-
-// One batch of a listing of the directory at `path`: the test takes the entry's full path and
-// kind and gives true for a hit (with its second text, when there is one).
-void list(Fstr path, const int32_t& batch, int32_t& position, Fstr names, Fstr seconds, int32_t& count,
-          int32_t& status, bool scan, const std::function<bool(const std::string&, int32_t, std::string&)>& test) {
-  int32_t reader = 0;
-  DOPEN(path, reader, status);
-  if (status != 0) return;
-  const std::string dir = path.str();
-  Ftext<256> entry;
-  int32_t kind = 0, st = 0;
-  for (int32_t i = 1; count < batch; ++i) {
-    if (scan)
-      DENTSC(reader, entry, kind, st);
-    else
-      DENTRY(reader, entry, kind, st);
-    if (st != 0) break;
-    if (i < position) continue;
-    ++position;
-    std::string second;
-    if (!test(dir + "/" + entry.str(), kind, second)) continue;
-    field(names, count).set(entry.trim());
-    if (seconds.len() > 0) field(seconds, count).set(second);
-    ++count;
-  }
-  DCLOSE(reader);
-  status = st == -1 ? 0 : st;
-}
-
 bool resolved(Fstr name, Fstr path) {
   ANAME(name, path, kUserName);
   return !path.blank();
@@ -68,7 +37,7 @@ void WRKCOV(Fstr workspace, const int32_t& batch, int32_t& position, Fstr names,
     status = -1;
     return;
   }
-  list(path, batch, position, names, Fstr(), count, status, false, [](const std::string& full, int32_t kind, std::string&) {
+  dbatchC(path, batch, position, names, Fstr(), count, status, [](const std::string& full, int32_t kind, std::string&) {
     return kind == kEntryDir && cexistC(full.c_str()) != 0;
   });
 }
@@ -81,7 +50,7 @@ void WRKIMG(Fstr dir, const int32_t& batch, int32_t& position, Fstr names, Fstr 
     status = -1;
     return;
   }
-  list(path, batch, position, names, types, count, status, true, [](const std::string& full, int32_t kind, std::string& type) {
+  dbatchC(path, batch, position, names, types, count, status, [](const std::string& full, int32_t kind, std::string& type) {
     if (kind != kEntryFile && kind != kEntryDir) return false;
     Ftext<128> type_name;
     int32_t exists = 0;
@@ -98,7 +67,7 @@ void WRKTIN(Fstr dir, const int32_t& batch, int32_t& position, Fstr names, int32
     status = -1;
     return;
   }
-  list(path, batch, position, names, Fstr(), count, status, false, [](const std::string& full, int32_t kind, std::string&) {
+  dbatchC(path, batch, position, names, Fstr(), count, status, [](const std::string& full, int32_t kind, std::string&) {
     if (kind != kEntryDir) return false;
     int32_t exists = 0;
     TINEXI(Fstr(full), exists);

@@ -10,6 +10,7 @@
 // - Status words: 0 success, -1 failure, as each routine says.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ MO_EXPORT void DOPEN(Fstr dir, int32_t& reader, int32_t& status);
 MO_EXPORT void DENTRY(const int32_t& reader, Fstr name, int32_t& kind, int32_t& status);
 MO_EXPORT void DENTSC(const int32_t& reader, Fstr name, int32_t& kind, int32_t& status);
 MO_EXPORT void DCLOSE(const int32_t& reader);
+// One batch of the datasets of a directory, the protocol of the workspace batch listers:
+// entries numbered from 1 in the reader's order, those below `position` skipped, the position
+// advanced past each entry examined; `hit` takes the entry's full path and kind and says
+// whether it is one (with its second text, for `seconds`). The entry names go into the fields
+// of `names` (the first field of the caller's array, fields of names.len() characters; the
+// same for `seconds` unless it is empty) until `batch` were found or the directory ends.
+// Status 0, or the reader's status.
+MO_EXPORT void dbatchC(Fstr dir, int32_t batch, int32_t& position, Fstr names, Fstr seconds, int32_t& count,
+                       int32_t& status, const std::function<bool(const std::string&, int32_t, std::string&)>& hit);
 
 // ---- The clock ---------------------------------------------------------------------------
 // The local date as YYYYMMDD and the time as HHMM.

@@ -41,7 +41,8 @@ MO_EXPORT void SETACL(Fstr name, int32_t& status);
 // Kinds -7, -13, -16, -22, -26, -32 and -33: the installation directories (mobase/names.h). The
 // files of a dataset, named by the workspace naming service (mobase/wsnames.h) in the
 // dataset's convention, inside the dataset the name gives (its last component lower-cased, as
-// dataset names are): kind 18 the PAT data file of a coverage ("pat.adf" / "pat"), kind 31
+// dataset names are): kind 18 the PAT data file of a coverage ("pat.adf" / "pat"), kind 29
+// the polygon record file an edit of a coverage keeps ("pax.adf" / "pax"), kind 31
 // the log file of a dataset ("log", its path made full as kind 0), kinds 46, 47, 48 the
 // spatial index files of a coverage's points, arcs, polygons (FNAME gives those of its
 // sub-classes), and the TIN name codes 51 .. 55, 74, 75 (NEW or 6.1 names) and 81 .. 85, 87,

@@ -38,8 +38,14 @@ constexpr int32_t kMemBnd = 6;     // "bnd.adf" / "bnd"
 constexpr int32_t kMemTol = 7;     // "tol.adf" / "tol": tolerances
 constexpr int32_t kMemSubPal = 8;  // "<sub>.pal" / "<sub>pal": a region subclass's PAL
 constexpr int32_t kMemRxp = 9;     // "<sub>.rxp" / "<sub>rxp": a region subclass's RXP
+constexpr int32_t kMemTxt = 10;    // "txt.adf" / "txt", "<sub>.txt" / "<sub>txt": annotation
+constexpr int32_t kMemLnk = 11;    // "lnk.adf" / "lnk": links
+constexpr int32_t kMemMsk = 12;    // "msk.adf" / "msk": edit masks
 
 // Scan kinds of COPEN / entry kinds of CENTRY.
+constexpr int32_t kScanAll = 0;       // every feature class and subclass (covinfo.h lists the codes)
+constexpr int32_t kScanAnno = 6;      // annotation subclasses (their annotation files; "" the plain one)
+constexpr int32_t kScanRoutes = 8;    // route tables "<cover>.rat<name>" of the QIRO directory
 constexpr int32_t kScanSections = 7;  // section tables "<cover>.sec<name>" of the QIRO directory
 constexpr int32_t kScanRegions = 11;  // region subclasses (subclass PAL files)
 
@@ -115,12 +121,16 @@ MO_EXPORT void CDELET(Fstr cover, int32_t& status);
 MO_EXPORT void GENNAM(Fstr near, Fstr seed, Fstr name, int32_t& status);
 
 // Directory scan of a coverage: kScanSections lists the names after ".sec" of the coverage's
-// section tables; kScanRegions lists its region subclasses. COPEN gives a scan number;
-// CENTRY gives the next entry's name (lower case) and kind (the scan kind), status -1 and
-// kind 0 after the last; CCLOSE ends the scan. COPEN status 0; -1 no such coverage; -2 a bad
-// kind or no free scan (16 at once).
+// section tables, kScanRoutes those after ".rat" of its route tables; kScanRegions lists its
+// region subclasses (sorted), kScanAnno its annotation subclasses (sorted; the plain
+// annotation file is the subclass ""); kScanAll every feature class present (covinfo.h).
+// COPEN gives a scan number; CENTRY gives the next entry's name (lower case) and kind (the
+// scan kind; for kScanAll the entry's class code), status -1 and kind 0 after the last;
+// CENTRF also gives the entry's flag (1 when it has no attribute table, else 0); CCLOSE ends
+// the scan. COPEN status 0; -1 no such coverage; -2 a bad kind or no free scan (16 at once).
 MO_EXPORT void COPEN(int32_t& scan, Fstr cover, const int32_t& kind, int32_t& status);
 MO_EXPORT void CENTRY(const int32_t& scan, Fstr name, int32_t& kind, int32_t& status);
+MO_EXPORT void CENTRF(const int32_t& scan, Fstr name, int32_t& kind, int32_t& flag, int32_t& status);
 MO_EXPORT void CCLOSE(const int32_t& scan);
 // Whether the coverage has the region subclass (1) or not (0); "*" asks for any.
 MO_EXPORT void REGEXI(Fstr cover, Fstr subclass, int32_t& exists);

@@ -56,6 +56,8 @@ constexpr int32_t kTabAat = 2;
 constexpr int32_t kTabNat = 3;
 constexpr int32_t kTabBnd = 4;
 constexpr int32_t kTabTic = 5;
+constexpr int32_t kTabTurn = 10;  // the network turntable
+constexpr int32_t kTabAddr = 11;  // the geocoded address table
 // INFADI placement.
 constexpr int32_t kAddLast = 0;
 constexpr int32_t kAddFirst = 1;
@@ -69,7 +71,7 @@ MO_EXPORT void INFPTH(Fstr name, Fstr dir, Fstr word, Fstr table);
 // (lower case). A part that does not fit is blank.
 MO_EXPORT void INFARC(Fstr cover, Fstr dir, Fstr word, Fstr prefix);
 // An attribute table's name from the prefix: kind kTabPat ".pat", kTabAat ".aat", kTabNat
-// ".nat", kTabBnd ".bnd", kTabTic ".tic". Status 0; -2 another kind or a name too long.
+// ".nat", kTabBnd ".bnd", kTabTic ".tic", kTabTurn ".trn", kTabAddr ".add". Status 0; -2 another kind or a name too long.
 MO_EXPORT void INFNAM(Fstr prefix, const int32_t& kind, Fstr table, int32_t& status);
 // A feature class's attribute table: class 1 polygons and 3 label points ".pat", 2 arcs
 // ".aat", 4 nodes ".nat", 5 tics ".tic", 6 the BND ".bnd", 7 sections ".sec<sub>", 8 routes

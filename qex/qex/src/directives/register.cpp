@@ -1,6 +1,7 @@
 // The directive handlers of this library, installed in the dispatcher's table by code.
 #include "qex/dirsys.h"
 #include "qex/core.h"
+#include "qex/describe.h"
 #include "qex/directives.h"
 
 namespace qex {
@@ -81,6 +82,8 @@ constexpr Entry kHandlers[] = {
     {47, ADDALI},
     {59, ADPOPU},
     {19, ADPT},
+    // Datasets.
+    {40, ADDESC},
 };
 
 }  // namespace
@@ -88,6 +91,7 @@ constexpr Entry kHandlers[] = {
 void dir_register() {
   for (const Entry& e : kHandlers) set_directive_handler(e.code, e.handler);
   core().hooks.kset = KSET;
+  describe_register();
 }
 
 }  // namespace qex

@@ -113,14 +113,15 @@ struct Grid {
 };
 
 // What else a workspace holds: its file-name convention (set up first), TINs and map
-// compositions (their files named, empty), images with world files, and erased tables (a
-// deleted record left in the QIRO directory).
+// compositions (their files named, empty), images with world files, stacks (their layer
+// grids named), and erased tables (a deleted record left in the QIRO directory).
 struct WorkspacePart {
-  enum What { kConvention, kTin, kMapComp, kImage, kErase } what = kConvention;
+  enum What { kConvention, kTin, kMapComp, kImage, kErase, kStack } what = kConvention;
   std::string name;
   bool pre70 = false;  // kConvention: PRE-7.0, else NEW
   bool tin60 = false;  // kTin: the 6.0 file names (PRE-7.0 workspaces)
   std::optional<std::array<double, 6>> world;  // kImage: A D B E C F
+  std::vector<std::string> layers;             // kStack: its layer grids, in order
   int line = 0;
 };
 
@@ -166,6 +167,17 @@ std::string geojson_crs(const std::string& text, const std::string& file);
 std::string projection_text(const std::string& crs);
 void write_projection(const std::string& workspace, const std::string& cover, const std::string& text);
 std::string projection_crs(const std::string& workspace, const std::string& name, std::string& warning);
+
+// The coverage fixtures of the macro tests into a workspace (covfix.cpp): "cov" (polygons with
+// AREA, PERIMETER, LANDUSE and CLASS, tics, BND, a verified fuzzy and an unverified dangle
+// tolerance), "pts" (label points), "subs" (routes R1, sections R1 and S2, regions PARCELS and
+// the preliminary ZONES, plain and STREETS annotation, a link, spatial indexes, an edit mask
+// over a quarter of its boundary, a node table) and "prelim" (preliminary polygons).
+void build_coverage_fixtures(const std::string& workspace);
+// The grid and stack fixtures of the macro tests (gridfix.cpp): "ig" (integer, cells 10 by 20,
+// a value table of three classes), "fg" (float), layers "la", "lb" (float), "lc"; stacks "st"
+// (la, lb overlapping, with its INDEX table), "apart" (la, lc: no common area) and "noindex".
+void build_grid_fixtures(const std::string& workspace);
 
 // Shortest texts that read back to the same double or single.
 std::string num(double v);
