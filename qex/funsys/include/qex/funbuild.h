@@ -5,8 +5,10 @@
 // success, negative as listed (reported as non-fatal errors by the builder).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/fstr.h"
+#include "qex/funopt.h"
 
 namespace qex {
 
@@ -37,6 +39,19 @@ void FUNLDB(Fstr name, Fstr second, const int32_t& kind, const int32_t& subkind,
 // table does not open; -13 its description does not read.
 void FUNLIT(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& subkind, const int32_t& mode,
             const int32_t& type_filter, int32_t& count, int32_t& ordinary, int32_t& width, int32_t& status);
+// The highest symbol number.
+constexpr int32_t kMaxSymbol = 1035;
+// One entry of a symbol range list: a number ("7") or two joined by "-" or "->", and the
+// length of its longer bound as written.
+struct SymbolRange {
+  int32_t low = 0, high = 0, digits = 0;
+};
+// Reads a range list ("1-20,40,3->9"): false when an entry is not one or two integers.
+// Bounds above kMaxSymbol are read; the callers refuse them.
+bool FUNASV(Fstr list, std::vector<SymbolRange>& ranges);
+// Whether a symbol of the class may be offered: 0 always, any number while no terminal is set,
+// otherwise as the map display's symbol test answers.
+bool symbol_defined(int32_t symbol_class, int32_t number);
 // Symbol numbers of a range list ("1-20,40"). Status 0; -1 a number above 1035 (the list
 // ends there).
 void FUNLSY(const int32_t& symbol_class, Fstr ranges, int32_t& count, int32_t& width, int32_t& status);
@@ -56,6 +71,23 @@ void FUNRLY();
 void FUNSR2(int32_t* key, int32_t& end);
 int32_t FUNSC2(const int32_t* a, const int32_t* b);
 void FUNSW2(const int32_t* key);
+
+// [LISTITEM] and [GETITEM] options: the flag words are taken out first (FUNPOS); then
+// dataset, table option (".subclass" allowed), item kind, item type and the text (the output
+// file of [LISTITEM], the prompt of [GETITEM]), two to five positional arguments. `out`:
+// directory = the dataset, cls, kind, subkind, flags, placement, prompt = the text.
+// Status 0; -2 a wrong count; k argument k invalid (flag words counted).
+struct ItemListOptions : ChoiceOptions {
+  int32_t item_kind = 1;  // 1 ordinary, 2 redefined, 3 all
+  int32_t item_type = 0;  // 0 any, 1-6 a type, 7 non-character
+};
+void FUNAIT(const ChoiceArgs& args, ItemListOptions& out, int32_t& status);
+// [LISTITEM] answer: the item names joined by blanks (at most 1024 characters), or with an
+// output file the number written ("-1" when it cannot be made). Status 0; 1 no dataset or
+// table; 98 another list failure; -1 too long.
+void FUNITL(const ItemListOptions& options, Fstr result, int32_t& length, int32_t& status);
+// Installs the body of [LISTITEM].
+void evl_register_listitem();
 
 // A library plus a layer (code 1) or a tile (code 2). Code 1: the path of the layer's coverage
 // in the first tile. Another code stops the command ("Invalid code (FUNLNM)"). Status 0; -1 a
