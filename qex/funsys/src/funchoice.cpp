@@ -9,6 +9,7 @@
 
 #include "body.h"
 #include "qex/evlhlp.h"
+#include "qex/funbuild.h"
 #include "qex/fungch.h"
 #include "qex/funitem.h"
 #include "qex/funopt.h"
@@ -72,73 +73,16 @@ struct Positionals {
   std::string text(int32_t k) const { return Fstr(std::string_view(block).substr((k - 1) * static_cast<size_t>(width), width)).str(); }
 };
 
-int32_t listed(const std::string& word, const char* list, int32_t width, int32_t count) {
-  return word.empty() ? 0 : option_of(Fstr(word), list, width, count);
-}
 
-// [GETITEM] data set table {item kind} {item type} {prompt}, flag words anywhere.
+// [GETITEM]: the option parser that [LISTITEM] shares.
 void parse_item(const ChoiceArgs& a, Pending& p, int32_t& status) {
-  static const char kKinds[] = "-ORDINARY -REDEFINED -ALL      ";
-  static const char kTypes[] = "-DATE         -CHARACTER    -INTEGER      -NUMERIC      -BINARY       "
-                               "-FLOAT        -NONCHARACTER -ALL          ";
-  p.options.flags = 0;
-  std::vector<int32_t> places;
-  FUNPOS(a, places, p.options.placement, p.options.flags, status);
-  if (status != 0) return;
-  const Positionals pos(a, places);
-  if (pos.n() < 2 || pos.n() > 5) {
-    status = -2;
-    return;
-  }
-  p.dataset.f().set(pos.text(1));
-  p.mode = 1;
-  p.type = 0;
-  int32_t st = 0;
-  item_table_option(Fstr(pos.text(2)), p.class_text, p.options.kind, p.options.subkind, st);
-  if (st != 0) {
-    status = pos.at[1];
-    return;
-  }
-  auto kind_at = [&](int32_t k) { return listed(pos.text(k), kKinds, 10, 3); };
-  auto type_at = [&](int32_t k) {
-    const int32_t t = listed(pos.text(k), kTypes, 14, 8);
-    return t;
-  };
-  auto set_type = [&](int32_t t) { p.type = t == 8 ? 0 : t; };
-  std::string prompt;
-  if (pos.n() == 3) {
-    if (int32_t k = kind_at(3)) p.mode = k;
-    else if (int32_t t = type_at(3)) set_type(t);
-    else prompt = pos.text(3);
-  } else if (pos.n() == 4) {
-    if (int32_t k = kind_at(3)) {
-      p.mode = k;
-      if (int32_t t = type_at(4)) set_type(t);
-      else prompt = pos.text(4);
-    } else if (int32_t t = type_at(3)) {
-      set_type(t);
-      prompt = pos.text(4);
-    } else {
-      status = pos.at[2];
-      return;
-    }
-  } else if (pos.n() == 5) {
-    const int32_t k = kind_at(3);
-    if (!k) {
-      status = pos.at[2];
-      return;
-    }
-    const int32_t t = type_at(4);
-    if (!t) {
-      status = pos.at[3];
-      return;
-    }
-    p.mode = k;
-    set_type(t);
-    prompt = pos.text(5);
-  }
-  p.options.prompt = prompt;
-  status = 0;
+  ItemListOptions o;
+  FUNAIT(a, o, status);
+  p.options = o;
+  p.dataset.f().set(o.directory);
+  p.class_text.f().set(o.cls);
+  p.mode = o.item_kind;
+  p.type = o.item_type;
 }
 
 // [GETUNIQUE] data set table item {prompt}, flag words anywhere; sorted unless -NOSORT.
