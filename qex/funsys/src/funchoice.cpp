@@ -129,12 +129,22 @@ void present(const int32_t& code, const char* arguments, const int32_t& width, c
   switch (code) {
     case 60:
       return FUNCHC(p.count, p.width, place, o.flags, p.prompt, p.prompt_length, result, length, status);
-    case 32: case 75: case 72: case 74: case 67: case 33: case 69: case 59: case 58: case 84:
-      queue_value(code);
-      QEXMSG(2, Fstr("The choice list of function code %1% is not available"));
-      length = 0;
-      status = 99;
-      return;
+    case 32: case 75: case 72: case 74: case 67:
+      return FUNCOV(first, second, cls, o.kind, o.subkind, place, o.flags, prompt, plen, result, length, status);
+    case 33:
+      return FUNITM(p.dataset, p.class_text, o.kind, o.subkind, p.mode, p.type, place, o.flags, prompt, plen, result,
+                    length, status);
+    case 69:
+      return FUNUNI(p.dataset, p.class_text, o.kind, o.subkind, p.item, place, o.flags, prompt, plen, result, length,
+                    status);
+    case 59: {
+      const int32_t no_extension = o.no_extension ? 1 : 0;
+      return FUNFIL(first, o.kind, o.subkind, no_extension, place, o.flags, prompt, plen, result, length, status);
+    }
+    case 58:
+      return FUNLIB(first, second, o.kind, o.subkind, place, o.flags, prompt, plen, result, length, status);
+    case 84:
+      return FUNDBE(first, second, o.kind, o.subkind, place, o.flags, prompt, plen, result, length, status);
     case 71:
       return FUNSYM(o.kind, second, o.number, place, o.flags, prompt, plen, result, length, status);
     case 98:

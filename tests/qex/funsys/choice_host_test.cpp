@@ -2,7 +2,7 @@
 // terminal type, each list shown is printed with its entries for nothing and for typing a
 // value, the script picks, typed values come from standard input. One table of cases in one
 // macro; each case's output lines (the popups, messages and the lines the command receives)
-// between marker lines.
+// between marker lines (the message's place in the macro and the usage text left out).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -35,6 +35,11 @@ coverage roads single
   arc 1 from 1 to 2
     0 0
     10 0
+  table aat
+    item LENGTH 4 12 F 3
+    rows
+      10
+  end
 end
 
 table colours
@@ -144,6 +149,43 @@ std::vector<Case> cases() {
   };
 }
 
+// The lists of data sets, items, values, files and symbols; "<dir>" stands for the run
+// directory, whose case the results keep.
+std::vector<Case> data_cases() {
+  const std::string e = "QEX ERROR   - ";
+  return {
+      {"[GETCOVER ws -POINT]", {1}, "", {"popup []", "  1 [pts]", "  pick 1", "> <dir>/ws/pts"}},
+      {"[GETCOVER ws -LINE -NONE]", {1}, "", {"popup []", "  1 [roads]", "  none", "  pick 1", "> <dir>/ws/roads"}},
+      {"[GETCOVER ws/r* -ALL 'Pick a cover']", {1}, "",
+       {"popup [Pick a cover]", "  1 [roads]", "  pick 1", "> <dir>/ws/roads"}},
+      {"[GETCOVER ws -POLYGON]", {0}, "", {"popup []", "  Nothing to select", "  pick 0", "> ' '"}},
+      {"[GETCOVER nowhere -ALL]", {}, "",
+       {"Directory does not exist", e + "Argument  >> nowhere <<  invalid, function GETCOVER"}},
+      {"[GETCOVER mydir -LINE.streets]", {}, "", {e + "Argument  >> -LINE.streets <<  invalid, function GETCOVER"}},
+      {"[GETGRID ws]", {0}, "", {"popup []", "  Nothing to select", "  pick 0", "> ' '"}},
+      // The distinct values of a number item: shown right-justified, returned left-justified.
+      {"[GETUNIQUE ws/nums -QIRO n]", {3}, "",
+       {"popup []", "  1 [       7]", "  2 [      12]", "  3 [     105]", "  pick 3", "> 105"}},
+      {"[GETUNIQUE ws/colours -QIRO name -NONE]", {2}, "",
+       {"popup []", "  1 [Green]", "  2 [Light blue]", "  3 [Red]", "  none", "  pick 2", "> 'Light blue'"}},
+      {"[GETUNIQUE ws/colours -QIRO]", {}, "", {e + "Invalid number of arguments, function GETUNIQUE"}},
+      {"[GETITEM ws/colours -QIRO]", {2}, "", {"popup []", "  1 [NAME]", "  2 [CODE]", "  pick 2", "> CODE"}},
+      {"[GETITEM ws/colours -QIRO -ALL -CHARACTER]", {1}, "", {"popup []", "  1 [NAME]", "  pick 1", "> NAME"}},
+      // File picks keep their case.
+      {"[GETFILE 'files/*.txt']", {1}, "",
+       {"popup []", "  1 [Mixed.txt]", "  2 [a.txt]", "  3 [b.txt]", "  pick 1", "> <dir>/files/Mixed.txt"}},
+      {"[GETFILE 'files/*.txt' -NONE]", {3}, "",
+       {"popup []", "  1 [Mixed.txt]", "  2 [a.txt]", "  3 [b.txt]", "  none", "  pick 3", "> <dir>/files/b.txt"}},
+      {"[GETFILE w* -DIRECTORY]", {1}, "", {"popup []", "  1 [ws]", "  pick 1", "> <dir>/ws"}},
+      {"[GETFILE *.dat -NOEXTENSION]", {}, "", {e + "Argument  >> -NOEXTENSION <<  invalid, function GETFILE"}},
+      {"[GETSYMBOL -MARKER -RANGE 1-3]", {2}, "", {"popup []", "  1 [1]", "  2 [2]", "  3 [3]", "  pick 2", "> 2"}},
+      {"[GETSYMBOL -MARKER -RANGE 1-2000]", {}, "", {e + "Argument  >> 1-2000 <<  invalid, function GETSYMBOL"}},
+      {"[GETDEFLAYERS -POINT -SHAPE]", {0}, "", {"popup []", "  Nothing to select", "  pick 0", "> ' '"}},
+      {"[GETLAYERCOLS x]", {0}, "", {"popup []", "  Nothing to select", "  pick 0", "> ' '"}},
+      {"[GETDATALAYER x]", {0}, "", {"popup []", "  Nothing to select", "  pick 0", "> ' '"}},
+  };
+}
+
 struct HostRun {
   int code = -1;
   std::string out;
@@ -164,6 +206,8 @@ HostRun run_cases(const std::vector<Case>& table) {
     std::ofstream(f.path(), std::ios::binary | std::ios::trunc) << data;
   }
   std::ofstream(d / "empty.txt");
+  fs::create_directories(d / "files");
+  for (const char* name : {"b.txt", "Mixed.txt", "a.txt", "c.dat"}) std::ofstream(d / "files" / name);
   std::ofstream(d / "f.txt") << "r Red 1\ng Green 2\nb 'Light blue' 3";
   std::ofstream(d / "long.txt") << "ok\n" << kLongToken << "\n";
   std::string picks, typed;
@@ -186,21 +230,26 @@ HostRun run_cases(const std::vector<Case>& table) {
   HostRun r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = slurp(d / "out.txt");
+  for (size_t at; (at = r.out.find(d.string())) != std::string::npos;) r.out.replace(at, d.string().size(), "<dir>");
   return r;
 }
 
-TEST(ChoiceFunctionsWithScriptedPicks, GetChoiceTable) {
-  const std::vector<Case> table = cases();
+void expect_cases(const std::vector<Case>& table) {
   const HostRun r = run_cases(table);
   EXPECT_EQ(r.code, 0) << r.out;
   std::vector<std::vector<std::string>> b = evltest::blocks(r.out, table.size() + 1);
   for (size_t i = 0; i < table.size(); ++i) {
     std::vector<std::string> got;
     for (const std::string& l : b[i])
-      if (l.rfind("              line ", 0) != 0) got.push_back(l);
+      if (l.rfind("              line ", 0) != 0 && l.rfind("Usage: ", 0) != 0 && l.rfind("          ", 0) != 0)
+        got.push_back(l);
     EXPECT_EQ(got, table[i].want) << "case " << i << ": " << table[i].lines;
   }
   EXPECT_NE(r.out.find("> -- " + std::to_string(table.size())), std::string::npos) << r.out;
 }
+
+TEST(ChoiceFunctionsWithScriptedPicks, GetChoiceTable) { expect_cases(cases()); }
+
+TEST(ChoiceFunctionsWithScriptedPicks, DataSetItemValueFileAndSymbolLists) { expect_cases(data_cases()); }
 
 }  // namespace
