@@ -357,8 +357,7 @@ void FUNITM(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& s
             const int32_t& type_filter, const int32_t* placement, const int32_t& flags, Fstr prompt,
             const int32_t& prompt_length, Fstr result, int32_t& length, int32_t& status) {
   ChoiceCommon& c = funget();
-  c.count = 0;
-  c.width = 0;
+  c.count = c.width = 0;
   int32_t ordinary = 0, st = 0;
   FUNLIT(dataset, class_text, kind, subkind, mode, type_filter, c.count, ordinary, c.width, st);
   if (st != 0) {
@@ -388,7 +387,6 @@ void FUNUNI(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& s
     return;
   }
   ChoiceCommon& c = funget();
-  c.count = 0;
   c.count = c.width = 0;
   int32_t st = 0;
   FUNLUI(dataset, class_text, kind, subkind, item, c.count, c.width, st);
