@@ -325,7 +325,7 @@ struct Build {
         std::string text(static_cast<size_t>(width), ' ');
         double value = 0;
         int32_t s = 0;
-        INFDEC(rec.data(), desc, value, Fstr(text), s);
+        INFDEC(rec.data(), desc, value, Fstr(text.data(), width), s);
         out = text;
         return s == 0;
       };

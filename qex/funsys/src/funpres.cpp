@@ -83,7 +83,7 @@ int32_t offer(const Offer& o, std::string& typed) {
     for (;;) {
       std::string reply(static_cast<size_t>(o.reply), ' ');
       int32_t length = o.reply, st = 0;
-      typed_reply(Fstr(ask.c, n), Fstr(reply), length, st);
+      typed_reply(Fstr(ask.c, n), Fstr(reply.data(), o.reply), length, st);
       if (st == -99) return 0;  // the end of input closes the popup
       if (st != 0) length = 0;
       reply.resize(static_cast<size_t>(std::clamp(length, 0, o.reply)));
@@ -100,7 +100,7 @@ int32_t offer(const Offer& o, std::string& typed) {
 
 std::string entry(int32_t i, int32_t width) {
   std::string e(static_cast<size_t>(width), ' ');
-  LSTGET(Fstr(e), i);
+  LSTGET(Fstr(e.data(), width), i);
   return e;
 }
 

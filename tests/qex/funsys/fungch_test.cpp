@@ -58,7 +58,7 @@ Built build(const std::vector<std::string>& words, int32_t key1, int32_t key2) {
 
 std::string value(int32_t key1, int32_t key2, int32_t room = 64) {
   std::string f(static_cast<size_t>(room), '#');
-  qex::GETCHOVAL(key1, key2, Fstr(f));
+  qex::GETCHOVAL(key1, key2, Fstr(f.data(), room));
   f.erase(f.find_last_not_of(' ') + 1);
   return f;
 }
