@@ -35,6 +35,16 @@ bool same_word(std::string_view text, const char* upper) {
   return true;
 }
 
+std::string upper_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 FieldBlock::FieldBlock(char* const* texts, int32_t count) {
   for (int32_t i = 0; i < count; ++i) width = std::max(width, static_cast<int32_t>(std::strlen(texts[i])));
   const size_t n = static_cast<size_t>(std::max(count, 1));

@@ -2,6 +2,7 @@
 // looked up in their lists, and argument lists as blocks of fields.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,9 @@ void put_result(std::string_view text, Fstr result, int32_t& length, int32_t& st
 // The 1-based entry that an option word names in a list of `count` words of `width`
 // characters (a unique abbreviation, any case), 0 for none; an ambiguous one names none.
 int32_t option_of(Fstr word, const char* list, int32_t width, int32_t count);
+// The text in upper or lower case (ASCII letters).
+std::string upper_case(std::string text);
+std::string lower_case(std::string text);
 // True when the text is the word (given in upper case) in any case.
 bool same_word(std::string_view text, const char* upper);
 
