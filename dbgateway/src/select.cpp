@@ -130,7 +130,7 @@ void tbx_blob_option(const int32_t& cursor, const int32_t& column, const int32_t
   const csa::ColumnInfo* c = column_of(cursor, column, row);
   if (!c || !is_blob(abs_type(*c))) {
     status = -1;
-    nonftlC("Illegal specification: BLOBLOCATION - DBMS column is not of type BLOB", -1);
+    nonftlC("Illegal option: BLOBLOCATION - DBMS column is not of type BLOB", -1);
     return;
   }
   const size_t blank = opt.find(' ');

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fuzz/harness.h"
 #include "mobase/mes.h"
@@ -37,7 +39,8 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// The strings in use that no variable and no &SEVERITY action of the current level holds.
+// The strings in use that no variable, search path or &SEVERITY action of the current level
+// holds.
 int32_t strings_unaccounted() {
   qex::Core& c = qex::core();
   const qex::StringPool& p = c.pool;
@@ -46,7 +49,25 @@ int32_t strings_unaccounted() {
   n -= c.sym.global.count();
   for (const qex::Scope& scope : c.sym.scopes) n -= scope.table.count();
   n -= (c.src.wrnact > 0 ? 1 : 0) + (c.src.erract > 0 ? 1 : 0);
+  // The search paths (&QEXPATH, &MENUPATH, &ATOOL) are settings, like the variables.
+  for (const qex::SearchPath& path : c.src.paths) n -= path.count;
   return n;
+}
+
+// The pool strings that a line names as quoted-string symbols ("$$$" and five digits).
+int32_t held_strings(std::string_view line) {
+  std::set<int32_t> handles;
+  for (size_t at = line.find("$$$"); at != std::string_view::npos && at + 8 <= line.size(); at = line.find("$$$", at + 1)) {
+    int32_t h = 0;
+    bool digits = true;
+    for (size_t i = at + 3; i < at + 8; ++i) {
+      digits = digits && line[i] >= '0' && line[i] <= '9';
+      h = h * 10 + (line[i] - '0');
+    }
+    if (digits && h > 0 && h < static_cast<int32_t>(qex::core().pool.entries.size()) && qex::core().pool.in_use(h))
+      handles.insert(h);
+  }
+  return static_cast<int32_t>(handles.size());
 }
 
 int32_t raw_lines = 0;
@@ -120,16 +141,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t n = 0; n < kProgramLines; ++n) {
       int32_t status = 0;
       qex::QEXRDX(line, status);
-      check(status == 0);  // nothing here asks the host program for anything
+      // &FLUSHPOINTS asks the program even without point input; a program without graphics
+      // has nothing to flush, and the next read finishes the directive. Nothing else here
+      // asks the host program for anything.
+      if (status == qex::kRequestFlush) continue;
+      check(status == 0);
       const qex::SourceBlock& s = qex::core().src;
       if (s.filtyp == qex::kSrcTerminal && s.depth <= 1) break;
     }
+    // Pieces of a split line still pending when the outermost level answers QUIT (a piece
+    // after &RETURN belongs to the level that called the macro) keep their quoted strings:
+    // the program ends on QUIT, and stopping the input drops the pieces without a read.
+    std::string pending;
+    {
+      const qex::SourceBlock& s = qex::core().src;
+      int32_t start = 1;
+      if (qex::STKSIZ(s.blstk) > 0) qex::STKTOP(s.blstk, start);
+      if (qex::STKSIZ(s.blstk) > 0 && start >= 1 && start <= s.leninp)
+        pending.assign(s.inplin.c + start - 1, static_cast<size_t>(s.leninp - start + 1));
+    }
+    const int32_t held = held_strings(pending);
     qex::SRCSTP();
     qex::Core& c = qex::core();
     check(c.eng.fault.flag == 0 && qex::STKSIZ(c.eng.fault.stack) == 0);
     check(c.src.filtyp == qex::kSrcTerminal);
     // What the macro's lines and blocks took is given back; its variables stay.
-    check(strings_unaccounted() <= before);
+    check(strings_unaccounted() - held <= before);
   });
   qex::STKQIT();
   qex::strfre();

@@ -192,7 +192,7 @@ std::vector<Case> cases() {
        "item si 8 2 5 -1 5", "item i 9 4 5 -1 10", "item c 10 10 2 -1 10", "item vc 11 20 2 -1 20",
        "item tb 12 255 2 -1 255", "item bb 13 255 2 -1 255", "item id 14 10 2 -1 10", "item it 15 21 2 -1 21",
        "item idt 16 32 2 -1 32", "item ti 17 2 5 -1 5", "blobloc 0", "blobloc 0",
-       "Illegal specification: BLOBLOCATION - DBMS column is not of type BLOB", "blobloc -1",
+       "Illegal option: BLOBLOCATION - DBMS column is not of type BLOB", "blobloc -1",
        "row 19990131|12.5|12345|1234567890|1234567890123.25|-12.34|0.5|1.0000000000000001e+300|-32768|2147483647|"
        "chars|var chars|{dir}/tb0.txb|{dir}/bb0.byb|2005-03-05|12:34:56|1999-12-31 23:59:58|17",
        "row 0|0|0|0|0|0|0|0|0|0||||||||0", "fetch end 100"},

@@ -3,6 +3,7 @@
 // gdalinfo reads, after the change of convention: our transform is in seconds of a degree, and
 // takes the origin of the record as the centre of the first pixel, where GDAL takes it as its
 // corner.
+#include <cstdlib>
 #include <filesystem>
 
 #include "oracle.h"
@@ -72,8 +73,12 @@ TEST_P(AdrgByGdal, SizeTransformAndZoneEqualGdalinfo) {
 
   // GDAL names the overview after the image: an .OVR file beside it reads the same from the
   // overview record.
-  const std::string ovr = testing::TempDir() + i.name + ".OVR";
-  fs::copy_file(dir + i.name + ".GEN", testing::TempDir() + i.name + ".GEN", fs::copy_options::overwrite_existing);
+  // In a directory of this run's own: suites of other build trees may run this test at once.
+  std::string scratch = testing::TempDir() + "adrgovr.XXXXXX";
+  ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+  scratch += "/";
+  const std::string ovr = scratch + i.name + ".OVR";
+  fs::copy_file(dir + i.name + ".GEN", scratch + i.name + ".GEN", fs::copy_options::overwrite_existing);
   oracle::put(ovr, "");
   AdrgGeneral o;
   ASSERT_EQ(adrg_read_general(ovr.c_str(), &o), 1);
@@ -81,8 +86,7 @@ TEST_P(AdrgByGdal, SizeTransformAndZoneEqualGdalinfo) {
   EXPECT_EQ(o.cols, g.cols);
   EXPECT_DOUBLE_EQ(o.x0, g.x0);
   EXPECT_DOUBLE_EQ(o.y0, g.y0);
-  fs::remove(ovr);
-  fs::remove(testing::TempDir() + i.name + ".GEN");
+  fs::remove_all(scratch);
 }
 
 }  // namespace

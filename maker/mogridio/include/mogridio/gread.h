@@ -27,7 +27,7 @@
 // Initialise the read side (idempotent).
 MO_EXPORT void GridIOInit();
 // Splits a grid name into the layer (the grid name itself, without trailing blanks) and the
-// layer specification ("VALUE", the one layer of every grid), each cut to cap - 1 characters.
+// layer item ("VALUE", the one item of every grid), each cut to cap - 1 characters.
 // Returns 0, or -1 when the name is empty or does not fit the buffers.
 MO_EXPORT int32_t ParseEvalueExp(const char* name, char* layer, int32_t layer_cap, char* spec,
                                  int32_t spec_cap);
