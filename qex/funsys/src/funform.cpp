@@ -198,8 +198,9 @@ void FUNDDB(Fstr name, const int32_t& kind, int32_t& date, int32_t& status) {
   (void)name;
   if (kind == 12) {
     Ftext<256> dir;
+    // The installation directory keeps its case: the file system tells names apart.
     ANAME(Fstr("$ZEMHOME/kelvarn"), dir.f(), 0);
-    const std::string path = lower_case(dir.str());
+    const std::string path = dir.str();
     int32_t st = -1;
     if (!path.empty()) DEXIST(Fstr(path), st);
     if (st != 0) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -494,6 +495,21 @@ TEST_F(Builders, FormSourceDates) {
   EXPECT_EQ(status, -2);
   qex::FUNDLB(Fstr("lib"), 11, date, status);
   EXPECT_EQ(status, -3);
+  // The catalogue directory of the installation, its case kept.
+  const fs::path home = dir_.path / "Home";
+  fs::create_directories(home / "kelvarn");
+  const char* saved = std::getenv("ZEMHOME");
+  const std::string before_home = saved ? saved : "";
+  ::setenv("ZEMHOME", home.c_str(), 1);
+  qex::FUNDDB(Fstr(""), 12, date, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(date, 0);
+  ::setenv("ZEMHOME", (dir_.path / "plain").c_str(), 1);
+  qex::FUNDDB(Fstr(""), 12, date, status);
+  EXPECT_EQ(status, -2);
+  EXPECT_EQ(date, 0);
+  if (saved) ::setenv("ZEMHOME", before_home.c_str(), 1);
+  else ::unsetenv("ZEMHOME");
   qex::FUNDDB(Fstr("db"), 13, date, status);
   EXPECT_EQ(status, -3);
   qex::FUNDDB(Fstr("db"), 17, date, status);
