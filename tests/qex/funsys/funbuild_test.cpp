@@ -550,3 +550,19 @@ TEST_F(Builders, FormFieldTextsCheckedAgainstTheirSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kind or code that no list has is a broken caller: the command stops, naming the routine.
+TEST(BuilderCodes, UnknownCodesStopTheCommand) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int32_t count = 0, width = 0, status = 0, date = 0;
+  Ftext<128> path;
+  EXPECT_EXIT(qex::FUNLLB(Fstr("x"), 12, count, width, status), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(qex::FUNLDB(Fstr("x"), Fstr("*"), 16, 1, count, width, status), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(qex::FUNLNM(Fstr("lib"), Fstr("x"), 3, path.f(), status), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(qex::FUNDDB(Fstr("x"), 11, date, status), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(qex::FUNDLB(Fstr("x"), 12, date, status), testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
