@@ -222,12 +222,10 @@ void FUNDDB(Fstr name, const int32_t& kind, int32_t& date, int32_t& status) {
 void FUNDLB(Fstr library, const int32_t& kind, int32_t& date, int32_t& status) {
   if (kind != 10 && kind != 11 && (kind < 21 || kind > 24)) FATAL(Fstr("Invalid code (FUNDLB)"), -1);
   no_date(date, status);
-  // No map-library catalogue is defined: neither its LIBRARIES table nor a library is found.
+  // No map-library catalogue is defined: its library list is empty and has no date, and no
+  // named library is found.
   (void)library;
-  if (kind == 10) {
-    report("Error accessing LIBRARIES");
-    status = -2;
-  } else {
+  if (kind != 10) {
     report("Library does not exist");
     status = -3;
   }

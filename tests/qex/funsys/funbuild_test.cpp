@@ -492,7 +492,7 @@ TEST_F(Builders, FormSourceDates) {
 
   // No catalogue or map library is defined.
   qex::FUNDLB(Fstr(""), 10, date, status);
-  EXPECT_EQ(status, -2);
+  EXPECT_EQ(status, -1);
   qex::FUNDLB(Fstr("lib"), 11, date, status);
   EXPECT_EQ(status, -3);
   // The catalogue directory of the installation, its case kept.
