@@ -14,6 +14,7 @@
 #include "qex/funform.h"
 #include "qex/fundset.h"
 #include "qex/funitem.h"
+#include "qex/qexmsg.h"
 #include "qex/strlist.h"
 #include "run_util.h"
 #include "zemfix/zemfix.h"
@@ -427,9 +428,16 @@ TEST_F(Builders, FormSourceDates) {
     EXPECT_EQ(status, -1);
     EXPECT_EQ(date, 0);
   }
+  // With &TRACE MENU on the date checks say what they dated.
+  qex::set_trace(qex::Trace::men, true);
+  testing::internal::CaptureStdout();
   qex::FUNDCV(Fstr(ws()), Fstr("*"), Fstr(""), 2, 1, date, status);
+  const std::string traced = testing::internal::GetCapturedStdout();
+  qex::set_trace(qex::Trace::men, false);
   EXPECT_EQ(status, 0);
   EXPECT_NE(date, 0);
+  EXPECT_NE(traced.find("FUNDCV, status 0, date " + std::to_string(date) + ", workspace " + ws()), std::string::npos)
+      << traced;
   // TINs and images need only a directory.
   qex::FUNDCV(Fstr((dir_.path / "plain").string()), Fstr("*"), Fstr(""), 30, 1, date, status);
   EXPECT_EQ(status, 0);
