@@ -131,7 +131,7 @@ void FUNSR2(int32_t* out, int32_t& end) {
     double value = 0;
     char text[kListWidth];
     INFDEC(u.rec.data(), u.desc, value, Fstr(text, kListWidth), st);
-    if (st == -1) continue;
+    if (st != 0) continue;  // a value that does not decode is no value
     const std::string t = trimmed(Fstr(text, kListWidth).str());
     std::memcpy(out, &value, sizeof value);
     char* chars = reinterpret_cast<char*>(out + 2);

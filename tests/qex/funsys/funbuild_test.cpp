@@ -5,10 +5,12 @@
 #include <utime.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "mofeat/qiro.h"
 #include "qex/funbuild.h"
 #include "qex/funcheck.h"
 #include "qex/funform.h"
@@ -116,6 +118,28 @@ TEST_F(Builders, DistinctValuesCollateByTypeCollapseAndRightJustify) {
   int32_t count = 0, width = 0, status = -1;
   qex::FUNLUI(Fstr(in_ws("cov")), Fstr(""), 2, 3, Fstr("LANDUSE"), count, width, status);
   EXPECT_EQ(entries(count), Names{"Farm"});
+}
+
+// A numeric value stored as text that does not read as a number is not offered as 0.
+TEST_F(Builders, DistinctValuesSkipValuesThatDoNotDecode) {
+  int32_t handle = 0, st = 0;
+  const std::string qdir = in_ws("qiro");
+  INFDEF(Fstr("odd"), Fstr(qdir), Fstr("ZEM"), 0, handle, st);
+  ASSERT_EQ(st, 0);
+  const int32_t def[mofeat::kItemDef] = {mofeat::kItemNum, 8, 8, 2, 4, 0, -1, -1, -1, -1, 0};
+  INFADI(handle, Fstr("N"), Fstr(""), Fstr(""), def, mofeat::kAddLast, st);
+  ASSERT_EQ(st, 0);
+  for (const char* v : {"    3.00", "abc     ", "    1.00"}) {
+    int32_t rec[2];
+    std::memcpy(rec, v, 8);
+    INFPUT(handle, 1 + (v[0] == 'a') + 2 * (v[4] == '1'), rec, st);
+    ASSERT_EQ(st, 0);
+  }
+  INFCLS(handle);
+  int32_t count = 0, width = 0, status = -1;
+  qex::FUNLUI(Fstr(in_ws("odd")), Fstr(""), 50, 1, Fstr("N"), count, width, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(entries(count), (Names{"    1.00", "    3.00"}));
 }
 
 TEST_F(Builders, ItemListsByModeAndTypeFilter) {
