@@ -395,18 +395,7 @@ void FUNLUN(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& s
     put_result(list, result, length, status);
     return;
   }
-  int32_t unit = 0;
-  ACREAT(unit, file, st);
-  if (st != 0) {
-    put_result("-1", result, length, status);
-    return;
-  }
-  for (int32_t i = 1; i <= count; ++i) {
-    const std::string v = value(i);
-    MWRITA(unit, Fstr(v), static_cast<int32_t>(v.size()), st);
-  }
-  ACLOSE(unit);
-  put_result(std::to_string(count), result, length, status);
+  put_list_file(file, count, result, length, status);
 }
 
 namespace {
