@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "body.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mobase/mesdir.h"
@@ -32,16 +33,6 @@ void add(const std::string& text, int32_t& count, int32_t& width) {
   ++count;
   LSTSET(Fstr(text), count, static_cast<int32_t>(text.size()));
   width = std::max(width, Fstr(text).lenchr());
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 void report(const std::string& text) { NONFTL(Fstr(text), -1); }
@@ -91,7 +82,7 @@ void FUNLFL(Fstr pattern, const int32_t& kind, const int32_t& subkind, const int
   const std::string component = Fstr(entry, 128).str();
   if (kind == 50) {
     // Table names are kept in lower case.
-    FUNLIN(Fstr(dir, 128), Fstr("ZEM"), Fstr(lower(component)), no_extension, count, width, status);
+    FUNLIN(Fstr(dir, 128), Fstr("ZEM"), Fstr(lower_case(component)), no_extension, count, width, status);
     return;
   }
   FUNLFI(Fstr(component), Fstr(dir, 128), subkind, no_extension, count, width, status);
@@ -101,7 +92,7 @@ void FUNLLB(Fstr name, const int32_t& kind, int32_t& count, int32_t& width, int3
   if (kind != 10 && kind != 11) FATAL(Fstr("Invalid CODE (FUNLLB)"), -1);
   count = width = status = 0;
   LSTCLR();
-  if (kind == 11 && !library_defined(upper(name.str()))) {
+  if (kind == 11 && !library_defined(upper_case(name.str()))) {
     report("Library does not exist");
     status = -14;
   }
@@ -110,7 +101,7 @@ void FUNLLB(Fstr name, const int32_t& kind, int32_t& count, int32_t& width, int3
 void FUNLLY(Fstr library, Fstr, const int32_t&, const int32_t&, int32_t& count, int32_t& width, int32_t& status) {
   count = width = status = 0;
   LSTCLR();
-  const std::string name = upper(library.str()).substr(0, 32);
+  const std::string name = upper_case(library.str()).substr(0, 32);
   if (!library_defined(name)) {
     report("Library %1% does not exist", name);
     status = -12;
@@ -124,7 +115,7 @@ void FUNLAL(Fstr library, Fstr, const int32_t&, const int32_t&, int32_t& count, 
   // "library.wild": the wild card of the layers' coverages after the last point.
   const size_t point = name.rfind('.');
   if (point != std::string::npos) name.erase(point);
-  if (!library_defined(upper(name))) {
+  if (!library_defined(upper_case(name))) {
     report("Cannot open layer file");
     status = -13;
   }
@@ -166,7 +157,7 @@ void FUNLDB(Fstr name, Fstr second, const int32_t& kind, const int32_t& subkind,
     status = st;
     return;
   }
-  answer = upper(answer);
+  answer = upper_case(answer);
   size_t from = 0;
   while (from <= answer.size()) {
     const size_t comma = std::min(answer.find(',', from), answer.size());
@@ -306,7 +297,7 @@ void FUNLNM(Fstr library, Fstr name, const int32_t& code, Fstr, int32_t& status)
     return;
   }
   // No library is defined, so there is neither a layer nor a tile index to search.
-  status = library_defined(upper(library.str())) ? -2 : -1;
+  status = library_defined(upper_case(library.str())) ? -2 : -1;
 }
 
 void FUNLNX(Fstr name, const int32_t& code, Fstr path, int32_t& status) {

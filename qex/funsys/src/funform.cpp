@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "body.h"
 #include "mobase/edit.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
@@ -88,11 +89,6 @@ void split_and_parse(const std::string& options, int32_t most, Parser parser, Ch
   if (status == 0) parser(t.args(), out, status);
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 void date_of(const std::string& path, int32_t& date, int32_t& status) {
   date = 0;
   KFLSDR(Fstr(path), date, status);
@@ -174,7 +170,7 @@ void FUNDCH(const std::string& options, int32_t& date, int32_t& status) {
   split_commas(options, 13, t, st);
   if (st != 0 || t.count == 0) return;
   const ChoiceArgs a = t.args();
-  const std::string first = lower(a.text(1));
+  const std::string first = lower_case(a.text(1));
   const std::string second = t.count >= 2 ? a.text(2) : std::string();
   std::string path;
   if (first == "-file") {
@@ -202,8 +198,9 @@ void FUNDDB(Fstr name, const int32_t& kind, int32_t& date, int32_t& status) {
   (void)name;
   if (kind == 12) {
     Ftext<256> dir;
+    // The installation directory keeps its case: the file system tells names apart.
     ANAME(Fstr("$ZEMHOME/kelvarn"), dir.f(), 0);
-    const std::string path = lower(dir.str());
+    const std::string path = dir.str();
     int32_t st = -1;
     if (!path.empty()) DEXIST(Fstr(path), st);
     if (st != 0) {
@@ -225,12 +222,10 @@ void FUNDDB(Fstr name, const int32_t& kind, int32_t& date, int32_t& status) {
 void FUNDLB(Fstr library, const int32_t& kind, int32_t& date, int32_t& status) {
   if (kind != 10 && kind != 11 && (kind < 21 || kind > 24)) FATAL(Fstr("Invalid code (FUNDLB)"), -1);
   no_date(date, status);
-  // No map-library catalogue is defined: neither its LIBRARIES table nor a library is found.
+  // No map-library catalogue is defined: its library list is empty and has no date, and no
+  // named library is found.
   (void)library;
-  if (kind == 10) {
-    report("Error accessing LIBRARIES");
-    status = -2;
-  } else {
+  if (kind != 10) {
     report("Library does not exist");
     status = -3;
   }

@@ -131,7 +131,7 @@ void FUNSR2(int32_t* out, int32_t& end) {
     double value = 0;
     char text[kListWidth];
     INFDEC(u.rec.data(), u.desc, value, Fstr(text, kListWidth), st);
-    if (st == -1) continue;
+    if (st != 0) continue;  // a value that does not decode is no value
     const std::string t = trimmed(Fstr(text, kListWidth).str());
     std::memcpy(out, &value, sizeof value);
     char* chars = reinterpret_cast<char*>(out + 2);
@@ -395,18 +395,7 @@ void FUNLUN(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& s
     put_result(list, result, length, status);
     return;
   }
-  int32_t unit = 0;
-  ACREAT(unit, file, st);
-  if (st != 0) {
-    put_result("-1", result, length, status);
-    return;
-  }
-  for (int32_t i = 1; i <= count; ++i) {
-    const std::string v = value(i);
-    MWRITA(unit, Fstr(v), static_cast<int32_t>(v.size()), st);
-  }
-  ACLOSE(unit);
-  put_result(std::to_string(count), result, length, status);
+  put_list_file(file, count, result, length, status);
 }
 
 namespace {

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "afile/afile.h"
 #include "body.h"
-#include "mobase/lun.h"
 #include "qex/evl.h"
 #include "qex/evltext.h"
 #include "qex/funbuild.h"
@@ -121,18 +119,7 @@ void FUNITL(const ItemListOptions& o, Fstr result, int32_t& length, int32_t& sta
     put_result(list, result, length, status);
     return;
   }
-  int32_t unit = 0;
-  ACREAT(unit, Fstr(o.prompt), st);
-  if (st != 0) {
-    put_result("-1", result, length, status);
-    return;
-  }
-  for (int32_t i = 1; i <= count; ++i) {
-    const std::string name = entry(i);
-    MWRITA(unit, Fstr(name), static_cast<int32_t>(name.size()), st);
-  }
-  ACLOSE(unit);
-  put_result(std::to_string(count), result, length, status);
+  put_list_file(Fstr(o.prompt), count, result, length, status);
 }
 
 void evl_register_listitem() { set_function_body(35, listitem_body); }

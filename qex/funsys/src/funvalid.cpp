@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "body.h"
 #include "mobase/chr.h"
 #include "mobase/dirs.h"
 #include "mobase/dte.h"
@@ -23,16 +24,6 @@
 namespace qex {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string trim_right(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
@@ -75,7 +66,7 @@ bool exists(const std::string& name, const std::string& cls, int32_t kind, int32
 std::string dataset_path(const std::string& name) {
   const std::string full = full_path(name);
   const size_t slash = full.rfind('/');
-  return slash == std::string::npos ? lower(full) : full.substr(0, slash + 1) + lower(full.substr(slash + 1));
+  return slash == std::string::npos ? lower_case(full) : full.substr(0, slash + 1) + lower_case(full.substr(slash + 1));
 }
 
 // Closes a table handle when it goes out of scope.
@@ -122,7 +113,7 @@ std::string qiro_table_without_extension(const std::string& workspace, const std
   int32_t handle = 0, st = 0;
   QIROD0(qdir.f(), 1, handle, st);
   if (st != 0) return {};
-  const std::string name = lower(typed), wild = name + ".*";
+  const std::string name = lower_case(typed), wild = name + ".*";
   std::string found;
   char rec[mofeat::kDirRecord];
   for (int32_t n = 1; found.empty(); ++n) {
@@ -154,7 +145,7 @@ void FUNVIT(std::string& text, const std::string& dataset, const std::string& cl
   Table t;
   FUNOIT(Fstr(dataset), Fstr(cls), kind, subkind, t.handle, status);
   if (status != 0) return;
-  const std::string item = upper(Fstr(text).str());
+  const std::string item = upper_case(Fstr(text).str());
   int32_t desc[mofeat::kItemDesc] = {}, found = 0;
   INFEXI(t.handle, Fstr(item), static_cast<int32_t>(item.size()), desc, found);
   status = -1;
@@ -304,14 +295,14 @@ void FUNVFL(std::string& text, const std::string& pattern, int32_t kind, int32_t
   }
   Ftext<128> full;
   ANAME(dir.f(), full.f(), 0);
-  text = full.str() + "!" + std::string(word.c, 8) + "!" + lower(table.str());
+  text = full.str() + "!" + std::string(word.c, 8) + "!" + lower_case(table.str());
   status = 0;
 }
 
 // No map library and no catalogue is defined: no library, tile, layer or catalogue name
 // exists, so every typed name is refused.
 void FUNVLB(std::string& text, const std::string& library, int32_t kind, int32_t, int32_t& status) {
-  const std::string name = upper(Fstr(text).str());
+  const std::string name = upper_case(Fstr(text).str());
   int32_t st = -1;
   if (kind != 10 && !name.empty() && !library.empty()) {
     Ftext<128> path;

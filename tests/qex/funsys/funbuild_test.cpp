@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "mofeat/qiro.h"
 #include "qex/funbuild.h"
 #include "qex/funcheck.h"
 #include "qex/funform.h"
 #include "qex/fundset.h"
 #include "qex/funitem.h"
+#include "qex/qexmsg.h"
 #include "qex/strlist.h"
 #include "run_util.h"
 #include "zemfix/zemfix.h"
@@ -114,6 +118,28 @@ TEST_F(Builders, DistinctValuesCollateByTypeCollapseAndRightJustify) {
   int32_t count = 0, width = 0, status = -1;
   qex::FUNLUI(Fstr(in_ws("cov")), Fstr(""), 2, 3, Fstr("LANDUSE"), count, width, status);
   EXPECT_EQ(entries(count), Names{"Farm"});
+}
+
+// A numeric value stored as text that does not read as a number is not offered as 0.
+TEST_F(Builders, DistinctValuesSkipValuesThatDoNotDecode) {
+  int32_t handle = 0, st = 0;
+  const std::string qdir = in_ws("qiro");
+  INFDEF(Fstr("odd"), Fstr(qdir), Fstr("ZEM"), 0, handle, st);
+  ASSERT_EQ(st, 0);
+  const int32_t def[mofeat::kItemDef] = {mofeat::kItemNum, 8, 8, 2, 4, 0, -1, -1, -1, -1, 0};
+  INFADI(handle, Fstr("N"), Fstr(""), Fstr(""), def, mofeat::kAddLast, st);
+  ASSERT_EQ(st, 0);
+  for (const char* v : {"    3.00", "abc     ", "    1.00"}) {
+    int32_t rec[2];
+    std::memcpy(rec, v, 8);
+    INFPUT(handle, 1 + (v[0] == 'a') + 2 * (v[4] == '1'), rec, st);
+    ASSERT_EQ(st, 0);
+  }
+  INFCLS(handle);
+  int32_t count = 0, width = 0, status = -1;
+  qex::FUNLUI(Fstr(in_ws("odd")), Fstr(""), 50, 1, Fstr("N"), count, width, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(entries(count), (Names{"    1.00", "    3.00"}));
 }
 
 TEST_F(Builders, ItemListsByModeAndTypeFilter) {
@@ -426,9 +452,16 @@ TEST_F(Builders, FormSourceDates) {
     EXPECT_EQ(status, -1);
     EXPECT_EQ(date, 0);
   }
+  // With &TRACE MENU on the date checks say what they dated.
+  qex::set_trace(qex::Trace::men, true);
+  testing::internal::CaptureStdout();
   qex::FUNDCV(Fstr(ws()), Fstr("*"), Fstr(""), 2, 1, date, status);
+  const std::string traced = testing::internal::GetCapturedStdout();
+  qex::set_trace(qex::Trace::men, false);
   EXPECT_EQ(status, 0);
   EXPECT_NE(date, 0);
+  EXPECT_NE(traced.find("FUNDCV, status 0, date " + std::to_string(date) + ", workspace " + ws()), std::string::npos)
+      << traced;
   // TINs and images need only a directory.
   qex::FUNDCV(Fstr((dir_.path / "plain").string()), Fstr("*"), Fstr(""), 30, 1, date, status);
   EXPECT_EQ(status, 0);
@@ -491,9 +524,24 @@ TEST_F(Builders, FormSourceDates) {
 
   // No catalogue or map library is defined.
   qex::FUNDLB(Fstr(""), 10, date, status);
-  EXPECT_EQ(status, -2);
+  EXPECT_EQ(status, -1);
   qex::FUNDLB(Fstr("lib"), 11, date, status);
   EXPECT_EQ(status, -3);
+  // The catalogue directory of the installation, its case kept.
+  const fs::path home = dir_.path / "Home";
+  fs::create_directories(home / "kelvarn");
+  const char* saved = std::getenv("ZEMHOME");
+  const std::string before_home = saved ? saved : "";
+  ::setenv("ZEMHOME", home.c_str(), 1);
+  qex::FUNDDB(Fstr(""), 12, date, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(date, 0);
+  ::setenv("ZEMHOME", (dir_.path / "plain").c_str(), 1);
+  qex::FUNDDB(Fstr(""), 12, date, status);
+  EXPECT_EQ(status, -2);
+  EXPECT_EQ(date, 0);
+  if (saved) ::setenv("ZEMHOME", before_home.c_str(), 1);
+  else ::unsetenv("ZEMHOME");
   qex::FUNDDB(Fstr("db"), 13, date, status);
   EXPECT_EQ(status, -3);
   qex::FUNDDB(Fstr("db"), 17, date, status);
@@ -531,6 +579,22 @@ TEST_F(Builders, FormFieldTextsCheckedAgainstTheirSource) {
     EXPECT_EQ(qex::form_source_check(c.type, c.options, text), c.status) << c.type << " " << c.options;
     EXPECT_EQ(text, c.becomes) << c.type << " " << c.options;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A kind or code that no list has is a broken caller: the command stops, naming the routine.
+TEST(BuilderCodes, UnknownCodesStopTheCommand) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int32_t count = 0, width = 0, status = 0, date = 0;
+  Ftext<128> path;
+  EXPECT_EXIT(qex::FUNLLB(Fstr("x"), 12, count, width, status), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(qex::FUNLDB(Fstr("x"), Fstr("*"), 16, 1, count, width, status), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(qex::FUNLNM(Fstr("lib"), Fstr("x"), 3, path.f(), status), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(qex::FUNDDB(Fstr("x"), 11, date, status), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(qex::FUNDLB(Fstr("x"), 12, date, status), testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
