@@ -61,6 +61,15 @@ table nums
     12 4
 end
 
+table signed
+  item N 4 5 B 0
+  rows
+    -5
+    7
+    -12
+    7
+end
+
 table broken
   item NAME 12 12 C
   item W 6 6 N 0
@@ -166,6 +175,9 @@ std::vector<Case> data_cases() {
       // The distinct values of a number item: shown right-justified, returned left-justified.
       {"[GETUNIQUE ws/nums -QIRO n]", {3}, "",
        {"popup []", "  1 [       7]", "  2 [      12]", "  3 [     105]", "  pick 3", "> 105"}},
+      // Sorted by value, as the builder gives them: no second sort by text.
+      {"[GETUNIQUE ws/signed -QIRO n]", {1}, "",
+       {"popup []", "  1 [  -12]", "  2 [   -5]", "  3 [    7]", "  pick 1", "> -12"}},
       {"[GETUNIQUE ws/colours -QIRO name -NONE]", {2}, "",
        {"popup []", "  1 [Green]", "  2 [Light blue]", "  3 [Red]", "  none", "  pick 2", "> 'Light blue'"}},
       {"[GETUNIQUE ws/colours -QIRO]", {}, "", {e + "Invalid number of arguments, function GETUNIQUE"}},
