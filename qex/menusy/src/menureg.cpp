@@ -3,6 +3,7 @@
 // tablet and digitizer menus, the end of &DATA blocks and the &MENU directive.
 #include "qex/core.h"
 #include "qex/dirsys.h"
+#include "qex/fmmenu.h"
 #include "qex/kymenu.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"
@@ -51,17 +52,24 @@ void store_menu(const int32_t& kind, Fstr file, Fstr name, int32_t& menu_id) {
 void used(const int32_t& kind, const int32_t& code, const int32_t& menu_id, int32_t& status) {
   const int32_t store = store_of_kind(kind);
   status = 0;
-  if (store >= 0) kind_used(store, code, menu_id, status);
+  if (store == kStoreForm) FMUSED(code, menu_id, status);
+  else if (store >= 0) kind_used(store, code, menu_id, status);
 }
 
 void copy(const int32_t& kind, Fstr file, Fstr name, int32_t& menu_id) {
   const int32_t store = store_of_kind(kind);
-  if (store >= 0) kind_copy(store, file, name, menu_id);
+  if (store == kStoreForm) FMCOPY(file, name, menu_id);
+  else if (store >= 0) kind_copy(store, file, name, menu_id);
 }
 
 void load(const int32_t& kind, const int32_t& menu_id) {
   const int32_t store = store_of_kind(kind);
   if (store >= 0) kind_load(store, menu_id);
+}
+
+void save(const int32_t& kind, const int32_t& menu_id) {
+  const int32_t store = store_of_kind(kind);
+  if (store >= 0) kind_save(store, menu_id);
 }
 
 void open_stores() {
@@ -85,6 +93,7 @@ void menu_register() {
   ky_register();
   mx_register();
   pd_register();
+  fm_register();
   Hooks& h = core().hooks;
   MenuSystem& m = h.menus;
   m.known = known;
@@ -97,6 +106,7 @@ void menu_register() {
   m.used = used;
   m.copy = copy;
   m.load = load;
+  m.save = save;
   m.start = SM2MNI;
   m.stop = SM2MNE;
   m.place = SM2MNA;

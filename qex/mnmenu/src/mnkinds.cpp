@@ -120,7 +120,7 @@ void kind_copy(int32_t store, Fstr file, Fstr name, int32_t& menu_id) {
 void kind_find(int32_t store, Fstr file, int32_t& menu_id) {
   KindStore& k = K(store);
   int32_t n = 0;
-  MNQLOA(file, n, k.store, kRelease[store]);
+  MNQLOA(file, n, k.store, kRelease[store], k.hooks.fits);
   if (n == 0) {
     menu_id = 0;
     return;

@@ -86,7 +86,7 @@ void MNSTOR(Fstr file, Fstr name, int32_t& n, MenuStore& s) {
   trace(Trace::thr, "mnstor - stored file %1%, menuid %2%", file.trim(), n);
 }
 
-void MNQLOA(Fstr file, int32_t& n, MenuStore& s, MenuRelease release) {
+void MNQLOA(Fstr file, int32_t& n, MenuStore& s, MenuRelease release, MenuFits fits) {
   Ftext<kMenuFileWidth> wanted;
   wanted.f().set(file.all());
   CHRCAS(wanted);
@@ -99,13 +99,14 @@ void MNQLOA(Fstr file, int32_t& n, MenuStore& s, MenuRelease release) {
     Ftext<kMenuFileWidth> name(stored_file(s));
     CHRCAS(name);
     if (name.trim() != wanted.trim()) continue;
-    if (date_of(file) == s.area[kRecordDate - 1]) {
+    if (date_of(file) == s.area[kRecordDate - 1] && (fits == nullptr || fits(s.area.data()))) {
       n = r;
       s.current = r;
       trace(Trace::thr, "mnqloa - found in memsys, record %1%", r);
       return;
     }
-    // The file has changed since it was stored: its record goes unless a display holds it.
+    // The file has changed since it was stored, or its record no longer fits: the record goes
+    // unless a display holds it.
     if (BITTST(s.in_use, r) == 0) release(r);
     s.current = r;
   }

@@ -82,7 +82,8 @@ std::pair<int, std::string> run_menudump(const std::string& files) {
 }
 
 TEST(MenuDumpTool, SamplesEqualTheirGoldenDumps) {
-  for (const char* name : {"main", "pd1", "pd2", "pd8", "pd8cases", "keys", "dig", "tab"}) {
+  for (const char* name : {"main", "pd1", "pd2", "pd8", "pd8cases", "keys", "dig", "tab", "cell", "fslider", "fcheck",
+                           "fsetbtn", "fchoice", "fscroll", "fsymbol", "fmenu", "ftexts"}) {
     const auto [rc, out] = run_menudump(std::string(name) + ".menu");
     EXPECT_EQ(rc, 0) << name;
     EXPECT_EQ(out, menutest::slurp(kData + "/" + name + ".golden")) << name;

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     std::fprintf(argc < 2 ? stderr : stdout,
                  "Usage: menudump MENU-FILE...\n"
                  "Reads each menu file (key, matrix, pulldown and sidebar of both layouts, tablet\n"
-                 "and digitizer) through the menu readers and prints what they read.\n");
+                 "and digitizer, forms as read and laid out for both display classes) through the\n"
+                 "menu readers and prints what they read.\n");
     return argc < 2 ? 2 : 0;
   }
   int failed = 0;

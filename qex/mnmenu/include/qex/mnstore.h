@@ -38,10 +38,12 @@ void MNINI(const int32_t& length, MenuStore& s);
 // Stores the working area under the file and menu name as the lowest free record n.
 void MNSTOR(Fstr file, Fstr name, int32_t& n, MenuStore& s);
 // The record of the file (any case) whose stored date equals the file's date now; 0 when none.
-// A record of the file whose date differs is released through `release` when it is not in
-// use. The working area holds the record found (or the last one read).
+// A record of the file whose date differs, or that `fits` (when given) finds unfit for use
+// now, is released through `release` when it is not in use. The working area holds the record
+// found (or the last one read).
 using MenuRelease = void (*)(const int32_t& n);
-void MNQLOA(Fstr file, int32_t& n, MenuStore& s, MenuRelease release);
+using MenuFits = bool (*)(const int32_t* record);
+void MNQLOA(Fstr file, int32_t& n, MenuStore& s, MenuRelease release, MenuFits fits = nullptr);
 void MNLOAD(const int32_t& n, MenuStore& s);
 void MNSAVE(const int32_t& n, MenuStore& s);
 // Duplicates record n under a new record number (n comes back as the new one); `own`, when
@@ -71,6 +73,9 @@ struct KindHooks {
   // True when a record received from the environment file holds only what the kind's routines
   // can use: counts and widths within their tables, string handles in use in the pool.
   bool (*valid)(const int32_t* record) = nullptr;
+  // True when a stored record of an unchanged file may be used as it stands (a form laid out
+  // for the display class now set); the lookup reads the file again otherwise.
+  bool (*fits)(const int32_t* record) = nullptr;
 };
 
 struct KindStore {
