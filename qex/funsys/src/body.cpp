@@ -5,8 +5,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "afile/afile.h"
 #include "mobase/chr.h"
+#include "mobase/lun.h"
 #include "qex/evl.h"
+#include "qex/strlist.h"
 
 namespace qex {
 
@@ -33,6 +36,36 @@ bool same_word(std::string_view text, const char* upper) {
   for (size_t i = 0; i < n; ++i)
     if (std::toupper(static_cast<unsigned char>(text[i])) != upper[i]) return false;
   return true;
+}
+
+void put_list_file(Fstr file, int32_t count, Fstr result, int32_t& length, int32_t& status) {
+  int32_t unit = 0, st = 0;
+  ACREAT(unit, file, st);
+  if (st != 0) {
+    put_result("-1", result, length, status);
+    return;
+  }
+  for (int32_t i = 1; i <= count; ++i) {
+    char entry[kListWidth];
+    LSTGET(Fstr(entry, kListWidth), i);
+    Fstr e(entry, kListWidth);
+    int32_t from = 0;
+    while (from < kListWidth && entry[from] == ' ') ++from;
+    const int32_t n = std::max(e.lenchr() - from, 0);
+    MWRITA(unit, Fstr(entry + from, n), n, st);
+  }
+  ACLOSE(unit);
+  put_result(std::to_string(count), result, length, status);
+}
+
+std::string upper_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 FieldBlock::FieldBlock(char* const* texts, int32_t count) {

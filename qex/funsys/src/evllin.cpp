@@ -9,6 +9,7 @@
 #include "qex/core.h"
 #include "qex/evlhlp.h"
 #include "qex/evliac.h"
+#include "qex/fungch.h"
 #include "qex/evltext.h"
 #include "qex/funterm.h"
 #include "qex/names.h"
@@ -183,6 +184,8 @@ bool dispatch(int32_t code, ArgVector& args, std::string_view& out, int32_t& sta
   int32_t length = kResultMax;
   status = 0;
   body(code, args, result, length, status);
+  // [GETCHOICE]: the picked value into the -VAR variable, the set and the build freed.
+  if (code == 60) gch_AfterCall(status);
   if (status != 0) return false;
   length = std::clamp(length, 0, kResultMax);
   out = {static_cast<char*>(evl_CheckAlloc(evl_StrDup(evl_LevelAllocs(), std::string_view(result, static_cast<size_t>(length))))),

@@ -13,6 +13,7 @@
 #include "qex/funchoice.h"
 #include "qex/evltext.h"
 #include "qex/fundset.h"
+#include "qex/funbuild.h"
 #include "qex/funitem.h"
 #include "qex/funlist.h"
 #include "qex/funfile.h"
@@ -263,6 +264,7 @@ void evl_register_library() {
   evl_register_helper();
   evl_register_datasets();
   evl_register_items();
+  evl_register_listitem();
   evl_register_listings();
   evl_register_choice();
   Hooks& h = core().hooks;

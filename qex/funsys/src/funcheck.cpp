@@ -2,10 +2,12 @@
 #include "qex/funcheck.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/fstr.h"
 #include "mobase/chr.h"
 #include "mobase/text.h"
+#include "qex/funbuild.h"
 #include "qex/strlist.h"
 
 namespace qex {
@@ -72,33 +74,27 @@ void FUNVSY(std::string& text, const std::string& ranges, int32_t& status) {
   int32_t number = 0;
   DECINT(Fstr(text), static_cast<int32_t>(text.size()), number, status);
   if (status != 0) return;
+  std::vector<SymbolRange> list;
+  if (!FUNASV(Fstr(ranges), list)) {
+    status = -1;
+    return;
+  }
   bool inside = false;
-  size_t widest = 0, from = 0;
-  const std::string list = Fstr(ranges).str();
-  while (from <= list.size()) {
-    const size_t comma = std::min(list.find(',', from), list.size());
-    const std::string e = list.substr(from, comma - from);
-    const size_t dash = e.find('-');
-    std::string low = e.substr(0, dash), high = low;
-    if (dash != std::string::npos) high = e.substr(dash + 1 + (dash + 1 < e.size() && e[dash + 1] == '>'));
-    int32_t lo = 0, hi = 0, s1 = 0, s2 = 0;
-    DECINT(Fstr(low), static_cast<int32_t>(low.size()), lo, s1);
-    DECINT(Fstr(high), static_cast<int32_t>(high.size()), hi, s2);
-    if (s1 != 0 || s2 != 0 || lo > 1035 || hi > 1035) {
+  int32_t widest = 0;
+  for (const SymbolRange& r : list) {
+    if (r.low > kMaxSymbol || r.high > kMaxSymbol) {
       status = -1;
       return;
     }
-    widest = std::max({widest, Fstr(low).str().size(), Fstr(high).str().size()});
-    if (number >= lo && number <= hi) inside = true;
-    from = comma + 1;
+    widest = std::max(widest, r.digits);
+    if (number >= r.low && number <= r.high) inside = true;
   }
-  // Without a map display there is no symbol table to refuse a number of the list.
-  if (!inside) {
+  if (!inside || !symbol_defined(0, number)) {
     status = -1;
     return;
   }
   std::string out = std::to_string(number);
-  if (out.size() < widest) out.resize(widest, ' ');
+  if (out.size() < static_cast<size_t>(widest)) out.resize(static_cast<size_t>(widest), ' ');
   text = out;
   status = 0;
 }

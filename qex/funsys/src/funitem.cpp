@@ -10,6 +10,7 @@
 #include "afile/afile.h"
 #include "body.h"
 #include "mobase/chr.h"
+#include "mobase/dte.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mobase/srt.h"
@@ -17,6 +18,7 @@
 #include "mofeat/qiroat.h"
 #include "qex/evl.h"
 #include "qex/evltext.h"
+#include "qex/funbuild.h"
 #include "qex/fundset.h"
 #include "qex/strlist.h"
 
@@ -90,7 +92,33 @@ Unique& unique() {
   return u;
 }
 
-void supply_value(int32_t* out, int32_t& end) {
+// The text a distinct value is shown as: dates in the session's date format; a numeric value
+// that does not fit its output width (all "*") is dropped (empty); non-character values are
+// right-justified in the output width.
+void written_value(const int32_t* rec, std::string& text) {
+  const Unique& u = unique();
+  const int32_t type = u.desc[2];
+  if (type == mofeat::kItemChar) return;
+  if (type == mofeat::kItemDate) {
+    double number = 0;
+    std::memcpy(&number, rec, sizeof number);
+    char format[6], date[kListWidth];
+    MESRDF(Fstr(format, 6));
+    int32_t st = 0;
+    DTECHR(number, Fstr(format, 6), Fstr(date, kListWidth), st);
+    if (st == 0) text = Fstr(date, kListWidth).str();
+  }
+  if (text.find_first_not_of('*') == std::string::npos) {
+    text.clear();
+    return;
+  }
+  const size_t width = static_cast<size_t>(std::clamp(u.desc[3], 1, kListWidth));
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+}
+
+}  // namespace
+
+void FUNSR2(int32_t* out, int32_t& end) {
   Unique& u = unique();
   for (;;) {
     if (u.next > u.nrec) {
@@ -103,7 +131,7 @@ void supply_value(int32_t* out, int32_t& end) {
     double value = 0;
     char text[kListWidth];
     INFDEC(u.rec.data(), u.desc, value, Fstr(text, kListWidth), st);
-    if (st == -1) continue;
+    if (st != 0) continue;  // a value that does not decode is no value
     const std::string t = trimmed(Fstr(text, kListWidth).str());
     std::memcpy(out, &value, sizeof value);
     char* chars = reinterpret_cast<char*>(out + 2);
@@ -114,7 +142,7 @@ void supply_value(int32_t* out, int32_t& end) {
   }
 }
 
-int32_t compare_values(const int32_t* a, const int32_t* b) {
+int32_t FUNSC2(const int32_t* a, const int32_t* b) {
   const Unique& u = unique();
   if (u.key_kind == 3) {
     const int c = std::memcmp(a + 2, b + 2, static_cast<size_t>(u.text_words) * 4);
@@ -126,19 +154,19 @@ int32_t compare_values(const int32_t* a, const int32_t* b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-void write_value(const int32_t* rec) {
+void FUNSW2(const int32_t* rec) {
   Unique& u = unique();
   const size_t words = static_cast<size_t>(u.text_words) + 2;
-  if (u.have_last && compare_values(u.last.data(), rec) == 0) return;
+  if (u.have_last && FUNSC2(u.last.data(), rec) == 0) return;
   u.last.assign(rec, rec + words);
   u.have_last = true;
-  const std::string text =
+  std::string text =
       Fstr(std::string_view(reinterpret_cast<const char*>(rec + 2), static_cast<size_t>(u.text_words) * 4)).str();
+  written_value(rec, text);
+  if (text.empty() && u.desc[2] != mofeat::kItemChar) return;
   ++u.written;
   LSTSET(Fstr(text), u.written, static_cast<int32_t>(text.size()));
 }
-
-}  // namespace
 
 void item_table_option(Fstr argument, Fstr class_text, int32_t& kind, int32_t& subkind, int32_t& status) {
   Ftext<32> option;
@@ -327,7 +355,7 @@ void FUNLUI(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& s
   u.next = kind == 2 && subkind == 3 ? 2 : 1;
   const int32_t words = u.text_words + 2;
   const int32_t per_load = std::max(1, (32000 - 2 * words) / (words + 1));
-  SRTFIL(supply_value, compare_values, write_value, words, per_load, st);
+  SRTFIL(FUNSR2, FUNSC2, FUNSW2, words, per_load, st);
   INFCLS(handle);
   count = u.written;
   width = u.desc[3];
@@ -367,18 +395,7 @@ void FUNLUN(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& s
     put_result(list, result, length, status);
     return;
   }
-  int32_t unit = 0;
-  ACREAT(unit, file, st);
-  if (st != 0) {
-    put_result("-1", result, length, status);
-    return;
-  }
-  for (int32_t i = 1; i <= count; ++i) {
-    const std::string v = value(i);
-    MWRITA(unit, Fstr(v), static_cast<int32_t>(v.size()), st);
-  }
-  ACLOSE(unit);
-  put_result(std::to_string(count), result, length, status);
+  put_list_file(file, count, result, length, status);
 }
 
 namespace {

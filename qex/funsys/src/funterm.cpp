@@ -112,7 +112,11 @@ void FUNGCH(Fstr prompt, Fstr dflt, Fstr result, int32_t& length, int32_t& statu
   }
 }
 
-void FUNRSP(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& length, int32_t& status) {
+namespace {
+
+// [RESPONSE]'s reading; `ended` set: the end of input gives status -99 without a message.
+void respond(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& length, int32_t& status,
+             bool* ended) {
   char text[kUnquoteMax + 2];
   int32_t n = kUnquoteMax;
   FUNUNQ(prompt, prompt.len(), Fstr(text, kUnquoteMax), n, status);
@@ -137,6 +141,12 @@ void FUNRSP(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& l
   } else {
     TTRSIL(Fstr(line.data(), kRead), got, st);
   }
+  if (st == -1 && ended) {
+    *ended = true;
+    length = 0;
+    status = -99;
+    return;
+  }
   if (st == -1) return input_ended("[RESPONSE]", status);
   if (st != 0) {
     got = 0;
@@ -158,6 +168,17 @@ void FUNRSP(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& l
   if (!echo && !blank) secret_note(answer);
   if (blank) answer = dflt.blank() ? std::string_view(" ") : dflt.trim();
   put_result(answer, result, length, status);
+}
+
+}  // namespace
+
+void FUNRSP(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& length, int32_t& status) {
+  respond(prompt, dflt, echo, result, length, status, nullptr);
+}
+
+void typed_reply(Fstr prompt, Fstr result, int32_t& length, int32_t& status) {
+  bool ended = false;
+  respond(prompt, Fstr(" "), 1, result, length, status, &ended);
 }
 
 void FUNDAT(const int32_t& option, Fstr result, int32_t& length, int32_t& status) {

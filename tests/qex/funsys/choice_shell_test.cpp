@@ -49,6 +49,18 @@ TEST(ChoiceFunctionsInTheShell, OptionErrorsFirstThenTheTerminalCheck) {
       {"GETSYMBOL -MARKER -RANGE 1-20,40", terminal.c_str()},
       {"GETSYMBOL -MARKER -RANGE 1-2000", "QEX ERROR   - Argument  >> 1-2000 <<  invalid, function GETSYMBOL\n"},
       {"GETLAYERCOLS x", terminal.c_str()},
+      {"GETCHOICE red green -SORT", terminal.c_str()},
+      {"GETCHOICE -PAIRS Red 1 Green 2 -VAR c", terminal.c_str()},
+      {"GETCHOICE -PAIRS Red 1 Green", "QEX ERROR   - Argument >> Green << invalid, function GETCHOICE\n"},
+      {"GETCHOICE -PROMPT Pick red", "QEX ERROR   - Argument >> Pick << invalid, function GETCHOICE\n"},
+      {"GETCHOICE", "QEX ERROR   - Invalid number of arguments, function GETCHOICE\n"},
+      {"GETITEM ws -POINT -NONE", terminal.c_str()},
+      {"GETITEM ws -POINT -ALL -CHARACTER 'Pick an item'", terminal.c_str()},
+      {"GETITEM ws -WHAT", "QEX ERROR   - Argument  >> -WHAT <<  invalid, function GETITEM\n"},
+      {"GETITEM ws", "QEX ERROR   - Invalid number of arguments, function GETITEM\n"},
+      {"GETUNIQUE ws -POINT value -NOSORT", terminal.c_str()},
+      {"GETUNIQUE ws -OTHER -WHAT value", "QEX ERROR   - Argument  >> -WHAT <<  invalid, function GETUNIQUE\n"},
+      {"GETUNIQUE ws -POINT", "QEX ERROR   - Invalid number of arguments, function GETUNIQUE\n"},
       {"GETDATALAYER x y", "QEX ERROR   - Invalid number of arguments, function GETDATALAYER\n"},
   };
   for (const Case& c : cases) {

@@ -97,6 +97,12 @@ struct Case {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // The macro lines that show each call's answer, quoted so that the line keeps its quotes.
 std::string case_lines(const std::vector<Case>& cases) {
   std::string macro;
@@ -209,6 +215,48 @@ TEST_F(Datasets, ListuniqueGivesTheDistinctValues) {
   EXPECT_TRUE(has(r.out, "Item NOSUCH does not exist")) << all;
   EXPECT_FALSE(has(r.out, "\nf ")) << all;
   EXPECT_FALSE(has(r.out, "\ng ")) << all;
+}
+
+TEST_F(Datasets, ListitemListsTheItemsByKindAndType) {
+  const std::vector<Case> cases = {
+      {"[LISTITEM cov -POLYGON]", "AREA PERIMETER LANDUSE"},
+      {"[LISTITEM cov -POLYGON -ALL]", "AREA PERIMETER LANDUSE"},
+      {"[LISTITEM cov -POLYGON -CHARACTER]", "LANDUSE"},
+      {"[LISTITEM cov -POLYGON -ORDINARY -NONCHARACTER]", "AREA PERIMETER"},
+      {"[LISTITEM cov -POLYGON -all -float]", "AREA PERIMETER"},
+      {"[LISTITEM pts -POINT -BINARY]", "VALUE"},
+      {"[LISTITEM roads -QIRO]", "V"},
+      {"[LISTITEM c -ROUTE.r1]", "LENGTH"},
+      {"[LISTITEM cov -POLYGON items.txt]", "3"},
+      {"[LISTITEM cov -POLYGON -ALL -DATE none.txt]", "0"},
+      {"[LISTITEM cov -POLYGON d]", "-1"},
+      {"[LISTITEM -SORT cov -POLYGON -CHARACTER note.txt]", "1"},
+  };
+  Output r = zemexec("&SEVERITY &ERROR &IGNORE\n" + case_lines(cases) +
+                     // Empty lists; the feature library keeps no redefined items.
+                     "&TYPE redefined [LISTITEM cov -POLYGON -REDEFINED]\n"
+                     "&TYPE character [LISTITEM pts -POINT -CHARACTER]\n"
+                     "&TYPE bad [LISTITEM cov -POINT.x]\n"
+                     "&TYPE bad [LISTITEM cov -POLYGON -BOGUS -ALL]\n"
+                     "&TYPE bad [LISTITEM cov -POLYGON -ALL -BOGUS x.txt]\n"
+                     "&TYPE bad [LISTITEM cov]\n"
+                     "&TYPE bad [LISTITEM nosuch -POLYGON]\n"
+                     "&TYPE bad [LISTITEM c -ROUTE]\n");
+  const std::string all = r.out + r.err;
+  expect_cases(cases, r);
+  EXPECT_TRUE(has(r.out, "\nredefined\ncharacter\n")) << all;
+  EXPECT_EQ(evltest::slurp(dir_.path / "ws" / "items.txt"), "AREA\nPERIMETER\nLANDUSE\n");
+  // An existing file is replaced.
+  EXPECT_EQ(evltest::slurp(dir_.path / "ws" / "note.txt"), "LANDUSE\n");
+  EXPECT_EQ(evltest::slurp(dir_.path / "ws" / "none.txt"), "");
+  EXPECT_TRUE(has(r.out, ">> -POINT.x <<  invalid, function LISTITEM")) << all;
+  // Four positionals: a third that is neither kind nor type; five: a fourth that is no type.
+  EXPECT_EQ(count_of(r.out, ">> -BOGUS <<  invalid, function LISTITEM"), 2) << all;
+  EXPECT_TRUE(has(r.out, "Invalid number of arguments, function LISTITEM")) << all;
+  // A missing table and a route class without its subclass: the dataset is refused.
+  EXPECT_TRUE(has(r.out, "Error opening qiro file\nQEX ERROR   - Argument  >> nosuch <<  invalid")) << all;
+  EXPECT_TRUE(has(r.out, "Error opening qiro file\nQEX ERROR   - Argument  >> c <<  invalid")) << all;
+  EXPECT_FALSE(has(r.out, "bad ")) << all;
 }
 
 TEST_F(Datasets, ListfileAndFilelistListDatasetsOfAKind) {

@@ -55,6 +55,15 @@
 //   functions                   the function evaluator plugged in (as QEXCAL does)
 //   body CODE TEXT              a stand-in body for a function code: its result is TEXT
 //   chars CODE [A [B]]          QEXENV: special characters of a code (3 function delimiters)
+//   directives                  the interpreter's own directive handlers and the display-class
+//                               dispatchers (the real &TERMINAL among them)
+//   popup [PICK...]             a scripted popup choice list and a window start that succeeds,
+//                               so that &TERMINAL 9999 sets the terminal type; each list shown
+//                               is printed ("popup <title>", its entries, its entry for nothing
+//                               and its entry for typing a value, or "Nothing to select") and
+//                               answered by the next pick (an entry, 0 nothing, -1 type a value:
+//                               the line comes from standard input, -99 closed); a popup
+//                               without a pick left is closed
 //
 // As a command ("command" starts it like one: the interpreter's routines in their base slots,
 // its name, the interpreter, its start-up macro NAME.QEX from the start-up directories; the
@@ -94,6 +103,7 @@
 #include "qex/blocksys.h"
 #include "qex/cache.h"
 #include "qex/core.h"
+#include "qex/directives.h"
 #include "qex/dirsys.h"
 #include "qex/engine.h"
 #include "qex/encsys.h"
@@ -104,8 +114,10 @@
 #include "qex/reserved.h"
 #include "qex/quote.h"
 #include "qex/show.h"
+#include "qex/smgsys.h"
 #include "qex/srcsys.h"
 #include "qex/stkpool.h"
+#include "qex/strlist.h"
 #include "qex/strpool.h"
 #include "qex/symtab.h"
 #include "qex/thrsys.h"
@@ -221,6 +233,34 @@ void read_lines(int32_t max) {
     std::fflush(stdout);
     if (s.filtyp == qex::kSrcTerminal && s.tty_ends > 0) return;
   }
+}
+
+// The scripted popup: its picks in order.
+std::vector<int32_t> picks;
+
+void window_start(int32_t& status) { status = 0; }
+
+void scripted_popup(const int32_t& count, const int32_t& options, const int32_t&, Fstr title, int32_t& pick) {
+  std::printf("popup [%s]\n", std::string(title.trim()).c_str());
+  for (int32_t i = 1; i <= count; ++i) {
+    char entry[qex::kListWidth + 1];
+    qex::lstgetC(entry, i, qex::kListWidth);
+    std::string e(entry);
+    e.erase(e.find_last_not_of(' ') + 1);
+    std::printf("  %d [%s]\n", i, e.c_str());
+  }
+  if (options & 1) std::printf("  none\n");
+  if (options & 2) std::printf("  other\n");
+  if (count == 0 && (options & 3) == 0) std::printf("  Nothing to select\n");
+  if (picks.empty()) {
+    pick = -99;
+    std::printf("  no pick left: closed\n");
+  } else {
+    pick = picks.front();
+    picks.erase(picks.begin());
+    std::printf("  pick %d\n", pick);
+  }
+  std::fflush(stdout);
 }
 
 // Results of the stand-in bodies by function code.
@@ -606,6 +646,14 @@ void run(const std::string& line) {
     std::printf("thread %s status %d\n", arg(1).c_str(), status);
   } else if (c == "functions") {
     qex::evl_register();
+  } else if (c == "directives") {
+    qex::smg_register();
+    qex::dir_register();
+  } else if (c == "popup") {
+    qex::MenuSystem& m = qex::core().hooks.menus;
+    m.window_start = window_start;
+    m.popup = scripted_popup;
+    for (size_t i = 1; i < w.size(); ++i) picks.push_back(num(w, i, line));
   } else if (c == "body") {
     int32_t code = num(w, 1, line);
     if (code < 1 || code > 100) usage(line);

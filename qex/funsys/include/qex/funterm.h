@@ -19,6 +19,9 @@ void FUNGCH(Fstr prompt, Fstr dflt, Fstr result, int32_t& length, int32_t& statu
 // or one "#" per character of an answer read without echo, and such an answer is kept from
 // every display of the line that carries it. The end of input ends the command "ERROR".
 void FUNRSP(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& length, int32_t& status);
+// FUNRSP with echo and a blank default for a value typed in place of a pick of a list: the
+// end of input gives status -99 and no message, so that the list's popup closes.
+void typed_reply(Fstr prompt, Fstr result, int32_t& length, int32_t& status);
 // [DATE]: the date and time of the clock in the form of the option number 1..20.
 void FUNDAT(const int32_t& option, Fstr result, int32_t& length, int32_t& status);
 // The header date of encoded files (Hooks::date_text): FUNDAT into the whole field.
