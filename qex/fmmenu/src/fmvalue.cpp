@@ -259,7 +259,7 @@ void FLDVLD(const int32_t& field, Fstr text, int32_t& length, int32_t& status, i
     // DATABASE texts are not matched; the other sources by the choice functions when present.
     if (f.type == -12) return finish(0);
     if (form_list_check() == nullptr) return finish(blank ? -1 : 0);
-    const int32_t r = form_list_check()(field, source, t, entry);
+    const int32_t r = form_list_check()(field, f.type, source, t, entry);
     return finish(r == 0 ? 0 : r == -2 ? -2 : -1);
   }
   double v = 0;

@@ -17,6 +17,7 @@
 #include "qex/funitem.h"
 #include "qex/funlist.h"
 #include "qex/funfile.h"
+#include "qex/funform.h"
 #include "qex/funnum.h"
 #include "qex/funterm.h"
 
@@ -267,6 +268,7 @@ void evl_register_library() {
   evl_register_listitem();
   evl_register_listings();
   evl_register_choice();
+  form_register_checks();
   Hooks& h = core().hooks;
   h.expression = FUNCLC;
   h.date_text = date_text;

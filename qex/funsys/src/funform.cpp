@@ -14,7 +14,9 @@
 #include "mofeat/qiroat.h"
 #include "mofeat/qtabfile.h"
 #include "mofeat/wrk.h"
+#include "qex/fmmenu.h"
 #include "qex/funcheck.h"
+#include "qex/fungch.h"
 #include "qex/funitem.h"
 #include "qex/kfile.h"
 #include "qex/qexmsg.h"
@@ -390,6 +392,41 @@ int32_t form_source_check(int32_t value_type, std::string_view options, std::str
     default: FUNVCV(text, c.directory, c.cls, c.kind, c.subkind, st); break;
   }
   return checked(st);
+}
+
+namespace {
+
+// A CHOICE field's typed text against the choices of its option string: the set is built
+// quietly under keys no macro's [GETCHOICE] uses, and freed after the check.
+int32_t choice_check(std::string_view options, std::string& text, int32_t& entry) {
+  constexpr int32_t kKey = -2;
+  const std::string o(options);
+  int32_t count = 0, width = 0, flags = 0, prompt_length = 0, st = 0, placement[4] = {0, 0, 0, 0};
+  Ftext<256> prompt;
+  SETCHOCTX(0);
+  gch_FormChoices(Fstr(o), static_cast<int32_t>(o.size()), count, width, placement, flags, prompt, prompt_length,
+                  kKey, kKey, st);
+  SETCHOCTX(1);
+  if (st != 0) {
+    FREECHOICE(kKey, kKey);
+    return -2;
+  }
+  const int32_t match = FUNVCS(text, count, width);
+  FUNVCH(text, count, width, flags, st);
+  FREECHOICE(kKey, kKey);
+  if (st != 0) return -1;
+  entry = match > 0 ? match : 0;
+  return 0;
+}
+
+}  // namespace
+
+void form_register_checks() {
+  form_list_check() = [](int32_t, int32_t value_type, std::string_view source, std::string& text, int32_t& entry) {
+    entry = 0;
+    if (value_type == -1) return choice_check(source, text, entry);
+    return form_source_check(value_type, source, text);
+  };
 }
 
 }  // namespace qex

@@ -178,7 +178,7 @@ TEST_F(FieldValues, ChoiceCheckboxAndListTypes) {
   std::string seen;
   static std::string* seen_p;
   seen_p = &seen;
-  form_list_check() = [](int32_t, std::string_view source, std::string& text, int32_t& e) {
+  form_list_check() = [](int32_t, int32_t, std::string_view source, std::string& text, int32_t& e) {
     *seen_p = std::string(source);
     e = 3;
     return text == "a.dat" ? 0 : -1;

@@ -13,6 +13,7 @@
 #include "mofeat/qiro.h"
 #include "qex/funbuild.h"
 #include "qex/funcheck.h"
+#include "qex/fmmenu.h"
 #include "qex/funform.h"
 #include "qex/fundset.h"
 #include "qex/funitem.h"
@@ -579,6 +580,46 @@ TEST_F(Builders, FormFieldTextsCheckedAgainstTheirSource) {
     EXPECT_EQ(qex::form_source_check(c.type, c.options, text), c.status) << c.type << " " << c.options;
     EXPECT_EQ(text, c.becomes) << c.type << " " << c.options;
   }
+}
+
+// Once the function library is registered, the forms' check point answers for every list
+// type: a CHOICE field against the choice set of its option string (built and freed here),
+// the others as form_source_check does.
+TEST_F(Builders, FormFieldsCheckTypedTextsThroughTheInstalledCheck) {
+  qex::form_register_checks();
+  ASSERT_NE(qex::form_list_check(), nullptr);
+  struct Case {
+    int32_t type;
+    std::string options;
+    const char* typed;
+    int32_t status;
+    std::string becomes;
+    int32_t entry;
+  };
+  const Case cases[] = {
+      {-1, "red green blue", "green", 0, "green", 2},
+      {-1, "red green blue", "gr", 0, "green", 2},
+      {-1, "red, green, blue", "BLUE", 0, "blue", 3},
+      {-1, "red green blue", "purple", -1, "purple", 0},
+      {-1, "-PAIRS Red 1 Green 2 -VAR v", "Green", 0, "Green", 2},
+      {-1, "-PAIRS Red 1 Green 2", "Green", -2, "Green", 0},
+      {-1, "-PAIRS Red 1 Green", "Red", -2, "Red", 0},
+      {-1, "red green -OTHER", "purple", 0, "purple", 0},
+      {-4, ws() + " -POINT", "pts", 0, in_ws("pts"), 0},
+      {-4, ws() + " -POINT", "cov", -1, "cov", 0},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.typed;
+    int32_t entry = -7;
+    EXPECT_EQ(qex::form_list_check()(1, c.type, c.options, text, entry), c.status) << c.type << " " << c.options;
+    EXPECT_EQ(text, c.becomes) << c.type << " " << c.options;
+    if (c.status == 0) EXPECT_EQ(entry, c.entry) << c.options << " " << c.typed;
+  }
+  // The check's choice sets are gone: another check of other choices sees only its own.
+  std::string text = "red";
+  int32_t entry = 0;
+  EXPECT_EQ(qex::form_list_check()(1, -1, "yellow orange", text, entry), -1);
+  qex::form_list_check() = nullptr;
 }
 
 }  // namespace

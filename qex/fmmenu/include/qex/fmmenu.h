@@ -112,7 +112,8 @@ void FLDSUB(const int32_t& field, Fstr source, Fstr output, int32_t& length, int
 // The typed-value check of the list value types, installed by the choice functions: the text
 // against the (substituted) source of the field; 0 valid (text normalised, entry set), -1 not
 // in the list, -2 bad source options. Not installed: list texts are accepted as typed.
-using FormListCheck = int32_t (*)(int32_t field, std::string_view source, std::string& text, int32_t& entry);
+using FormListCheck = int32_t (*)(int32_t field, int32_t value_type, std::string_view source, std::string& text,
+                                  int32_t& entry);
 FormListCheck& form_list_check();
 
 // Reads the rest of an opened form menu file (header taken) into the form common and closes

@@ -62,5 +62,8 @@ void FUNDIT(Fstr dataset, Fstr subclass, const int32_t& kind, const int32_t& fea
 // the list, -2 bad options. DATABASE, DATALAYER and LAYERCOLS texts are not matched. CHOICE
 // fields (-1) are matched by FUNVCH on the field's choice set and are refused here.
 int32_t form_source_check(int32_t value_type, std::string_view options, std::string& text);
+// Installs the typed-value check of form fields whose value type is a choice source: CHOICE
+// (-1) against the field's choice set, the others through form_source_check.
+void form_register_checks();
 
 }  // namespace qex
