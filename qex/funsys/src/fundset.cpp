@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "body.h"
 #include "imginf/imginf.h"
 #include "mobase/chr.h"
 #include "mobase/lun.h"
@@ -44,11 +45,6 @@ constexpr DatasetOption kOptions[kDatasetOptions] = {
 const char* option_list() {
   static const std::string list = option_words(kOptions, kDatasetOptionWidth);
   return list.c_str();
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 bool has_wild(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
@@ -93,7 +89,7 @@ std::vector<std::string> subclasses(const std::string& cover, int32_t subkind) {
   const char* suffix = subkind == 6 ? ".tat" : subkind == 7 ? ".sec" : ".rat";
   char dir[129], word[9], prefix[33];
   INFARC(Fstr(cover), Fstr(dir, 128), Fstr(word, 8), Fstr(prefix, 32));
-  const std::string lead = lower(Fstr(prefix, 32).str()) + suffix;
+  const std::string lead = lower_case(Fstr(prefix, 32).str()) + suffix;
   int32_t h = 0, st = 0;
   QIROD0(Fstr(dir, 128), 1, h, st);
   if (st != 0) return names;

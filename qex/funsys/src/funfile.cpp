@@ -33,12 +33,6 @@ void put_part(std::string_view text, Fstr result, int32_t& length, int32_t& stat
   put_result(text.empty() ? std::string_view(" ") : text, result, length, status);
 }
 
-std::string lower(std::string_view s) {
-  std::string t(s);
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return t;
-}
-
 // An option argument at `place` (1-based) that may be left out: its entry in the list, or
 // `absent` when the call has fewer arguments; false, with the status `place`, when it names no
 // entry.
@@ -295,8 +289,8 @@ void FUNSCR(char* arguments, const int32_t& width, const int32_t& count, Fstr re
       stem = prefix;
     }
   }
-  stem = lower(stem);
-  const std::string tail = lower(suffix);
+  stem = lower_case(stem);
+  const std::string tail = lower_case(suffix);
   char digits[8];
   for (int32_t n = 0; n <= 99999; ++n) {
     std::snprintf(digits, sizeof digits, "%05d", n);
@@ -345,7 +339,7 @@ void FUNTSK(Fstr program, Fstr arguments, Fstr result, int32_t& length, int32_t&
   TRBLNK(text, n);
   std::string_view args(text.c, static_cast<size_t>(n));
   const size_t blank = args.find(' ');
-  const bool file_form = blank != std::string_view::npos && lower(args.substr(0, blank)) == "file";
+  const bool file_form = blank != std::string_view::npos && lower_case(std::string(args.substr(0, blank))) == "file";
   if (file_form) args.remove_prefix(blank + 1);
   status = 1;
   const std::string argfile = scratch_file();

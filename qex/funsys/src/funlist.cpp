@@ -58,11 +58,6 @@ std::string arg(const char* a, int32_t width, int32_t k) {
       .str();
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The class option of a coverage or layer kind. True when it matched; status 4 when it
 // matched but is refused.
 bool class_option(const std::string& word, ListOptions& o, int32_t& status) {
@@ -177,12 +172,12 @@ std::string written(const ListOptions& o, const std::string& base, int32_t i) {
   char entry[kListWidth];
   LSTGET(Fstr(entry, kListWidth), i);
   std::string name = Fstr(entry, kListWidth).str();
-  if (o.full && (o.kind == 10 || o.kind == 11 || (o.kind >= 12 && o.kind <= 28))) return lower(name);
+  if (o.full && (o.kind == 10 || o.kind == 11 || (o.kind >= 12 && o.kind <= 28))) return lower_case(name);
   if (o.full && o.kind != 50) {
     char joined[257];
     int32_t st = 0;
     EJOIN(Fstr(base), Fstr(name), Fstr(joined, 256), st);
-    return lower(Fstr(joined, 256).str());
+    return lower_case(Fstr(joined, 256).str());
   }
   if (o.full) {
     char dir[129], word[9], table[33], full[129];
@@ -190,13 +185,13 @@ std::string written(const ListOptions& o, const std::string& base, int32_t i) {
     INFPTH(Fstr(spec.empty() ? "*" : spec), Fstr(dir, 128), Fstr(word, 8), Fstr(table, 32));
     ANAME(Fstr(dir, 128), Fstr(full, 128), 0);
     std::string w(word, 8);
-    return Fstr(full, 128).str() + "!" + w + "!" + lower(name);
+    return Fstr(full, 128).str() + "!" + w + "!" + lower_case(name);
   }
   if (o.kind == 50) {
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
   }
-  return lower(name);
+  return lower_case(name);
 }
 
 void write_list(const ListOptions& o, bool to_file, Fstr result, int32_t& length, int32_t& status) {
