@@ -15,6 +15,7 @@
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mobase/vfile.h"
+#include "mobase/wsnames.h"
 #include "mofeat/box.h"
 #include "mofeat/cover.h"
 #include "mofeat/covinfo.h"
@@ -347,10 +348,7 @@ void RPTCOV(Fstr name, const int32_t& print, int32_t& status) {
   status = 0;
   Ftext<128> full;
   ANAME(name, full, 0);
-  // Dataset names are lower case; the directories above keep theirs.
-  std::string path = full.str();
-  for (size_t i = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1; i < path.size(); ++i)
-    path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
+  const std::string path = wsn_lower_dataset(full.str());
   int32_t precision = 0;
   if (!path.empty()) CTYPE(Fstr(path), precision);
   if (precision == 0) {

@@ -194,6 +194,13 @@ std::vector<std::string> wsn_tin_markers(int32_t names) {
   return {"tdenv", "denv."};
 }
 
+std::string wsn_lower_dataset(std::string path) {
+  const size_t slash = path.rfind('/');
+  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
+    path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
+  return path;
+}
+
 std::string wsn_mapcomp(int32_t names) { return names == kNamesNew ? "env.dat" : "env"; }
 
 int32_t wsn_kind(const std::string& dir, int32_t* names) {
@@ -365,10 +372,7 @@ bool workspace_name(const std::string& name, int32_t kind, std::string& full) {
     d = full_path(d);
     if (d.empty()) return true;
   }
-  // Dataset names are lower case; the directories above keep their case.
-  size_t slash = d.rfind('/');
-  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < d.size(); ++i)
-    d[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(d[i])));
+  d = wsn_lower_dataset(d);
   if (kind == kNameLog) {
     full = wsn_dataset_file(d, "log");
   } else if (kind == kNamePat) {

@@ -13,6 +13,7 @@
 #include "mobase/lun.h"
 #include "mobase/names.h"
 #include "mobase/tok.h"
+#include "mobase/wsnames.h"
 #include "mofeat/qiro.h"
 #include "mofeat/qiroat.h"
 #include "mofeat/wrk.h"
@@ -64,9 +65,7 @@ bool exists(const std::string& name, const std::string& cls, int32_t kind, int32
 // A dataset path: the dataset's name (its last component) lower-cased, the directories above
 // it as they are.
 std::string dataset_path(const std::string& name) {
-  const std::string full = full_path(name);
-  const size_t slash = full.rfind('/');
-  return slash == std::string::npos ? lower_case(full) : full.substr(0, slash + 1) + lower_case(full.substr(slash + 1));
+  return wsn_lower_dataset(full_path(name));
 }
 
 // Closes a table handle when it goes out of scope.

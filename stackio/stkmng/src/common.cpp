@@ -1,13 +1,13 @@
 // The full path, file part, report lines and messages of the describers.
 #include "common.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "mobase/chr.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "mobase/pager.h"
+#include "mobase/wsnames.h"
 
 namespace stkmng {
 
@@ -17,13 +17,7 @@ std::string full_name(Fstr name) {
   return full.f().blank() ? name.str() : full.str();
 }
 
-std::string full_path(Fstr name) {
-  std::string path = full_name(name);
-  const size_t slash = path.find_last_of('/');
-  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
-    path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
-  return path;
-}
+std::string full_path(Fstr name) { return wsn_lower_dataset(full_name(name)); }
 
 std::string file_part(const std::string& path) {
   const size_t slash = path.find_last_of('/');

@@ -66,6 +66,9 @@ MO_EXPORT bool cvt_name_to_new(const char* name, char* out, size_t cap);
 MO_EXPORT bool cvt_name_to_old(const char* name, char* out, size_t cap);
 // A file's name in the convention from its PRE-7.0 name ("tic" gives "tic.adf" or "tic").
 MO_EXPORT std::string wsn_file(int32_t names, const std::string& pre_name);
+// A dataset's path with the dataset's own name (the last component) lower-cased: dataset
+// names are lower case, the directories above keep their case.
+MO_EXPORT std::string wsn_lower_dataset(std::string path);
 // The path of a file of a dataset directory, in the dataset's convention (wsn_dataset).
 MO_EXPORT std::string wsn_dataset_file(const std::string& dataset, const std::string& pre_name);
 // A grid tile of level k (0 .. 3) and numbers n, m (0 .. 999), with the trailing "x":
