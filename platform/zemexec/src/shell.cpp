@@ -13,6 +13,7 @@
 #include "base/fstr.h"
 #include "mobase/base.h"
 #include "mobase/exit.h"
+#include "mobase/intr.h"
 #include "mobase/mes.h"
 #include "mofeat/feat.h"
 #include "mogridio/grdset.h"
@@ -53,13 +54,17 @@ void shell_exit(const int32_t& kind) {
   if (kind == 1) return;
   static bool said = false;
   std::fflush(stdout);
+  // An interrupt caught while the shell itself ran a macro line ends it "Interrupted.": it
+  // stopped the macro, and the exit value says so as it does for an interrupted command.
+  const bool interrupt = BASE_Interrupted();
   if (!said) {
     said = true;
-    std::fprintf(stderr, "zemexec: the session ends on %s\n", kind == 2 ? "an error" : "a fatal error");
+    std::fprintf(stderr, "zemexec: the session ends on %s\n",
+                 interrupt ? "an interrupt" : kind == 2 ? "an error" : "a fatal error");
     // The session's database servers end with it (slot 7), as at a normal end.
     run_feature_slot(7);
   }
-  int32_t value = kind == 2 ? kExitError : kExitFatal;
+  int32_t value = interrupt ? kExitInterrupted : kind == 2 ? kExitError : kExitFatal;
   EXIT(value);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "zemfix/zemfix.h"
 
 extern char** environ;
 
@@ -394,6 +395,37 @@ TEST(ZemexecSession, AnInterruptStopsTheWholeScriptOrMacro) {
     EXPECT_NE(s.err.find("interrupted"), std::string::npos) << s.shown();
     EXPECT_EQ(tovtest::slurp(dir / "started"), "started\n") << "the second command never started";
   }
+}
+
+// Ctrl-C while the shell itself runs a macro line (here the distinct values of a large table,
+// written to a file) ends the session "Interrupted." with the interrupt's exit value, not as a
+// fatal error, and the file being written is not left behind.
+TEST(ZemexecSession, AnInterruptInsideAMacroLineEndsWithTheInterruptsValue) {
+  TempDir dir;
+  home(dir);
+  std::string fix = "table big\n  item C 16 16 C\n  rows\n";
+  for (int i = 0; i < 200000; ++i) fix += "    c" + std::to_string((i * 7919) % 1000) + "\n";
+  fix += "end\n";
+  zemfix::build(zemfix::parse(fix, "big table"), dir / "ws");
+  // The line repeats until the interrupt comes, so that it comes inside one.
+  tovtest::spit(dir / "m.qex", "&DO &WHILE .TRUE.\n&SETVAR n = [LISTUNIQUE " + (dir / "ws/big") +
+                                   " -QIRO C " + (dir / "out.txt") + "]\n&TYPE listed\n&END\n");
+  auto interrupt = [&](pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (tovtest::slurp(dir / ".out").find("listed") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ::kill(-pid, SIGINT);
+  };
+  Session s = zemexec(dir, {"m.qex"}, "", Input::file, {}, 60, interrupt);
+  ASSERT_FALSE(s.timed_out);
+  EXPECT_EQ(s.code(), 130) << s.shown();
+  EXPECT_NE(s.shown().find("Interrupted."), std::string::npos) << s.shown();
+  EXPECT_NE(s.err.find("the session ends on an interrupt"), std::string::npos) << s.shown();
+  // The list file is whole (from an earlier round) or absent, never cut.
+  const std::string out = tovtest::slurp(dir / "out.txt");
+  if (!out.empty()) EXPECT_EQ(count(out, "\n"), 1000u);
 }
 
 // zemexec --help COMMAND and "help COMMAND" typed: the arguments, their defaults and an
