@@ -167,9 +167,9 @@ void close_popups_from(size_t level) {
 }
 
 struct Tracker {
-  Window* owner = nullptr;
   uint32_t ownerHandle = 0;
-  Menu* root = nullptr;
+  uint32_t rootHandle = 0;  // looked up again after every send: a procedure may destroy it
+  Menu* root() const { return menu(rootHandle); }
   bool bar = false;
   int barItem = -1;
   size_t base = 0;  // pop-ups open before this tracking began
@@ -209,8 +209,8 @@ struct Tracker {
   void open_bar_item(int i) {
     close_popups_from(base);
     Window* o = win(ownerHandle);
-    if (!o || i < 0 || i >= static_cast<int>(root->items.size())) return;
-    const MenuItem& it = root->items[static_cast<size_t>(i)];
+    if (!o || !root() || i < 0 || i >= static_cast<int>(root()->items.size())) return;
+    const MenuItem it = root()->items[static_cast<size_t>(i)];
     barItem = i;
     if (greyed(it) || (it.flags & MF_SEPARATOR)) return;
     if (!(it.flags & MF_POPUP)) {
@@ -227,12 +227,14 @@ struct Tracker {
   void open_sub(Window* pw, int i) {
     Menu* m = menu(pw->popup);
     if (!m || i < 0 || static_cast<size_t>(i) >= m->items.size()) return;
-    const MenuItem& it = m->items[static_cast<size_t>(i)];
+    const MenuItem it = m->items[static_cast<size_t>(i)];
     auto level = static_cast<size_t>(std::find(g.popups.begin(), g.popups.end(), pw->self) - g.popups.begin()) + 1;
     close_popups_from(level);
     if (!(it.flags & MF_POPUP) || greyed(it)) return;
     std::vector<RECT> items = popup_layout(pw);
+    uint32_t ph = pw->self;
     send(win(ownerHandle), WM_INITMENUPOPUP, static_cast<WPARAM>(it.popup), static_cast<LPARAM>(i));
+    if (!(pw = win(ph))) return;
     RECT s = screen_rect(pw);
     open_popup(win(ownerHandle), it.popup, POINT{s.right, items[static_cast<size_t>(i)].top});
     capture_last();
@@ -245,8 +247,8 @@ struct Tracker {
     if (pw) {
       pw->hilite = item;
       Menu* m = menu(pw->popup);
-      if (!m || item < 0) return;
-      const MenuItem& it = m->items[static_cast<size_t>(item)];
+      if (!m || item < 0 || static_cast<size_t>(item) >= m->items.size()) return;
+      const MenuItem it = m->items[static_cast<size_t>(item)];
       if (it.flags & MF_POPUP) {
         if (press) open_sub(pw, item);
         return;
@@ -296,8 +298,8 @@ struct Tracker {
       }
       case VK_RETURN:
       case VK_RIGHT: {
-        if (m && pw->hilite >= 0) {
-          const MenuItem& it = m->items[static_cast<size_t>(pw->hilite)];
+        if (m && pw->hilite >= 0 && static_cast<size_t>(pw->hilite) < m->items.size()) {
+          const MenuItem it = m->items[static_cast<size_t>(pw->hilite)];
           if (it.flags & MF_POPUP) {
             open_sub(pw, pw->hilite);
             return;
@@ -308,16 +310,16 @@ struct Tracker {
             return;
           }
         }
-        if (vk == VK_RIGHT && bar && root && !root->items.empty())
-          open_bar_item((barItem + 1) % static_cast<int>(root->items.size()));
+        if (vk == VK_RIGHT && bar && root() && !root()->items.empty())
+          open_bar_item((barItem + 1) % static_cast<int>(root()->items.size()));
         return;
       }
       case VK_LEFT:
         if (g.popups.size() > base + 1) {
           close_popups_from(g.popups.size() - 1);
           capture_last();
-        } else if (bar && root && !root->items.empty()) {
-          int n = static_cast<int>(root->items.size());
+        } else if (bar && root() && !root()->items.empty()) {
+          int n = static_cast<int>(root()->items.size());
           open_bar_item((barItem - 1 + n) % n);
         }
         return;
@@ -381,20 +383,20 @@ UINT track_menu(Window* owner, Menu* root, bool bar, int barItem, POINT at, bool
   *chosen = false;
   if (!root) return 0;
   Tracker t;
-  t.owner = owner;
   t.ownerHandle = owner ? owner->self : 0;
-  t.root = root;
+  t.rootHandle = root->self;
+  uint32_t rootHandle = root->self;
   t.bar = bar;
   t.base = g.popups.size();
   HWND oldCapture = GetCapture();
   if (owner) send(owner, WM_ENTERMENULOOP, bar ? FALSE : TRUE, 0);
-  if (win(t.ownerHandle)) send(win(t.ownerHandle), WM_INITMENU, static_cast<WPARAM>(root->self), 0);
-  if (!menu(root->self)) return 0;
+  if (win(t.ownerHandle)) send(win(t.ownerHandle), WM_INITMENU, static_cast<WPARAM>(rootHandle), 0);
+  if (!menu(rootHandle)) return 0;
   if (bar) {
     t.open_bar_item(barItem);
   } else {
-    if (win(t.ownerHandle)) send(win(t.ownerHandle), WM_INITMENUPOPUP, static_cast<WPARAM>(root->self), 0);
-    open_popup(win(t.ownerHandle), root->self, at);
+    if (win(t.ownerHandle)) send(win(t.ownerHandle), WM_INITMENUPOPUP, static_cast<WPARAM>(rootHandle), 0);
+    open_popup(win(t.ownerHandle), rootHandle, at);
     t.capture_last();
   }
   while (!t.done && g.popups.size() > t.base && win(t.ownerHandle)) {
