@@ -284,7 +284,6 @@ struct Layer {
   std::vector<W32LoggedMessage> log;
   std::unordered_map<std::string, Probe> probes;
   std::vector<W32MessageBoxRecord> boxes;
-  int beeps = 0;
   W32WaitFailureHandler waitFailure = nullptr;
   int failedWaits = 0;
   // Double clicks: the last press.

@@ -198,7 +198,6 @@ void w32_reset() {
   g.log.clear();
   g.probes.clear();
   g.boxes.clear();
-  g.beeps = 0;
   g.failedWaits = 0;
   g.lastDownWnd = 0;
   g.lastDownMsg = 0;

@@ -257,7 +257,7 @@ int MulDiv(int a, int b, int c) {
 }
 
 BOOL MessageBeep(UINT) {
-  ++g.beeps;
+  probe("MessageBeep");  // counted; nothing sounds
   return TRUE;
 }
 

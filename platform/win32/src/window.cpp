@@ -359,6 +359,10 @@ void invalidate(Window* w, bool erase) {
 
 void ready();
 
+// A user's drag of the caption (a move) or of a sizing border: WM_ENTERSIZEMOVE, the window
+// following the pointer until the button is released, then WM_EXITSIZEMOVE.
+void size_move(Window* w, int hit, POINT start);
+
 }  // namespace w32
 
 using namespace w32;
@@ -1296,6 +1300,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         scroll_press(w, vertical ? SB_VERT : SB_HORZ, vertical ? w->vbar : w->hbar, area, vertical, p);
       } else if (wParam == HTCLOSE) {
         w->tracking = true;  // the close box is pressed: a release on it closes
+      } else if (wParam == HTCAPTION || (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)) {
+        size_move(w, static_cast<int>(wParam), p);
       }
       return 0;
     }
@@ -1318,6 +1324,40 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   return 0;
+}
+
+void w32::size_move(Window* w, int hit, POINT start) {
+  uint32_t h = w->self;
+  if (hit != HTCAPTION && !(w->style & WS_THICKFRAME)) return;
+  RECT from = w->rect;
+  send(w, WM_ENTERSIZEMOVE, 0, 0);
+  if (!win(h)) return;
+  SetCapture(mk<HWND>(h));
+  MSG m;
+  while (win(h) && g.capture == h && wait_message(&m)) {
+    if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+      int dx = m.pt.x - start.x, dy = m.pt.y - start.y;
+      RECT r = from;
+      if (hit == HTCAPTION) {
+        r = RECT{from.left + dx, from.top + dy, from.right + dx, from.bottom + dy};
+      } else {
+        if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
+        if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
+        if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
+        if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
+        r.right = std::max(r.right, r.left + GetSystemMetrics(SM_CXMIN));
+        r.bottom = std::max(r.bottom, r.top + GetSystemMetrics(SM_CYMIN));
+      }
+      if (Window* cur = win(h)) place(cur, r.left, r.top, r.right - r.left, r.bottom - r.top, true, true, true);
+      if (m.message == WM_LBUTTONUP) break;
+      continue;
+    }
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  if (g.capture == h) ReleaseCapture();
+  if (Window* cur = win(h)) send(cur, WM_EXITSIZEMOVE, 0, 0);
 }
 
 LRESULT DefFrameProcA(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM lParam) {

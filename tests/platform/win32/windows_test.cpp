@@ -228,6 +228,36 @@ TEST_F(Windows, ScrollBarsNotifyTheirParentAndNeverMoveTheirThumb) {
   EXPECT_EQ(GetScrollPos(bar, SB_CTL), 5);
 }
 
+// A user's drag of the caption moves the window, a drag of its corner sizes it, each between
+// WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE (the pointer is placed relative to a window that stays).
+TEST_F(Windows, DraggingTheCaptionAndTheCorner) {
+  g_watch = {WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_SIZE, WM_MOVE};
+  HWND drag = top("Drag", 0);
+  CreateWindowExA(0, "WinTest", "Anchor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 200, 150, nullptr, nullptr, nullptr,
+                  nullptr);
+  g_got.clear();
+  // The anchor's client area starts at (504, 422); the caption of "Drag" holds (54, 13).
+  script(
+      "press left \"Drag\" 50 -9\n"
+      "move \"Anchor\" -400 -300\n"     // (104, 122): 50 right, 109 down
+      "release left \"Anchor\" -400 -300\n"
+      "press left \"Anchor\" -155 -114\n"  // (349, 308): the lower right corner of "Drag" now
+      "move \"Anchor\" -135 -104\n"
+      "release left \"Anchor\" -135 -104\n");
+  w32_pump_until_idle();
+  RECT r;
+  GetWindowRect(drag, &r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 109);
+  EXPECT_EQ(r.right, 370);
+  EXPECT_EQ(r.bottom, 319);
+  std::vector<UINT> msgs;
+  for (const Got& g : g_got)
+    if (g.hwnd == drag) msgs.push_back(g.msg);
+  EXPECT_EQ(msgs, (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_MOVE, WM_EXITSIZEMOVE, WM_ENTERSIZEMOVE, WM_SIZE, WM_EXITSIZEMOVE}));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(Windows, MinimisingAndTheDump) {
   g_watch = {WM_SIZE};
   HWND w = top("Small");
