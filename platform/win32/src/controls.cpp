@@ -164,6 +164,22 @@ void scroll_notify(Window* owner, bool vertical, WORD code, int pos, LPARAM cont
 
 }  // namespace
 
+bool control_common(Window* w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  switch (msg) {
+    case WM_SETFONT:
+      w->font = hv(reinterpret_cast<HGDIOBJ>(wp));
+      if (lp) invalidate(w, true);
+      *result = 0;
+      return true;
+    case WM_GETFONT: *result = static_cast<LRESULT>(w->font); return true;
+    case WM_ENABLE:
+      invalidate(w, true);
+      *result = 0;
+      return true;
+    default: return false;
+  }
+}
+
 int list_item_height(Window* w) { return std::max<int>(1, window_font(w)->tm.tmHeight); }
 
 // A press on a window's own bar (non-client): line and page codes, then SB_ENDSCROLL on release.
@@ -264,7 +280,6 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       invalidate(w, true);
       draw_item(w, ODA_FOCUS);
       return 0;
-    case WM_ENABLE: invalidate(w, true); return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
@@ -272,13 +287,11 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if ((w = win(hwnd))) draw_item(w, ODA_DRAWENTIRE);
       return 0;
     }
-    case WM_SETFONT:
-      w->font = hv(reinterpret_cast<HGDIOBJ>(wp));
-      if (lp) invalidate(w, true);
-      return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(w->font);
     case WM_SETTEXT: DefWindowProcA(hwnd, msg, wp, lp); invalidate(w, true); return TRUE;
-    default: return DefWindowProcA(hwnd, msg, wp, lp);
+    default: {
+      LRESULT r = 0;
+      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
+    }
   }
 }
 
@@ -289,13 +302,10 @@ LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST: return (w->style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_SETTEXT: DefWindowProcA(hwnd, msg, wp, lp); invalidate(w, true); return TRUE;
-    case WM_SETFONT:
-      w->font = hv(reinterpret_cast<HGDIOBJ>(wp));
-      if (lp) invalidate(w, true);
-      return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(w->font);
-    case WM_ENABLE: invalidate(w, true); return 0;
-    default: return DefWindowProcA(hwnd, msg, wp, lp);
+    default: {
+      LRESULT r = 0;
+      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
+    }
   }
 }
 
@@ -366,13 +376,10 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return MAKELONG(static_cast<WORD>(a), static_cast<WORD>(b));
     }
     case EM_REPLACESEL: edit_replace(w, lp ? reinterpret_cast<const char*>(lp) : ""); return 0;
-    case WM_SETFONT:
-      w->font = hv(reinterpret_cast<HGDIOBJ>(wp));
-      if (lp) invalidate(w, true);
-      return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(w->font);
-    case WM_ENABLE: invalidate(w, true); return 0;
-    default: return DefWindowProcA(hwnd, msg, wp, lp);
+    default: {
+      LRESULT r = 0;
+      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
+    }
   }
 }
 
@@ -526,13 +533,10 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       invalidate(w, true);
       return 0;
     }
-    case WM_SETFONT:
-      w->font = hv(reinterpret_cast<HGDIOBJ>(wp));
-      if (lp) invalidate(w, true);
-      return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(w->font);
-    case WM_ENABLE: invalidate(w, true); return 0;
-    default: return DefWindowProcA(hwnd, msg, wp, lp);
+    default: {
+      LRESULT r = 0;
+      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
+    }
   }
 }
 
@@ -600,7 +604,10 @@ LRESULT scrollbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if ((w = win(hwnd))) scroll_notify(win(w->parent), vertical, SB_ENDSCROLL, 0, reinterpret_cast<LPARAM>(hwnd));
       }
       return 0;
-    default: return DefWindowProcA(hwnd, msg, wp, lp);
+    default: {
+      LRESULT r = 0;
+      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
+    }
   }
 }
 

@@ -303,6 +303,9 @@ extern Layer g;
 // Registered modules: they outlive w32_reset. Index 0 is the program.
 std::vector<std::unique_ptr<Module>>& modules();
 Module* module_of(HINSTANCE h);
+// The module and numeric id a load names; false (last error set) for an unknown module, a
+// module without tables or a name that is not a number.
+bool resource_of(HINSTANCE module, LPCSTR name, Module** mod, WORD* id);
 HINSTANCE module_handle(const Module* m);
 
 // Errors and failure injection.
@@ -374,6 +377,9 @@ LRESULT mdiclient_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT popupmenu_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT desktop_proc(HWND, UINT, WPARAM, LPARAM);
 void register_builtin_classes();
+// The messages every control answers alike (WM_SETFONT, WM_GETFONT, WM_ENABLE); true when
+// `msg` was one of them.
+bool control_common(Window* w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
 // Scroll-bar geometry and a press on one (control or window bar).
 void scroll_press(Window* owner, int bar, ScrollInfo& info, RECT area, bool vertical, POINT screen);
 int list_item_height(Window* w);

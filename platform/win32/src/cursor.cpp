@@ -76,16 +76,13 @@ HICON load_picture(HINSTANCE module, LPCSTR name, bool cursor) {
     g_system[key] = h;
     return mk<HICON>(h);
   }
-  Module* m = module_of(module);
-  if (!m) {
-    set_error(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  Module* m = nullptr;
+  if (!resource_of(module, name, &m, &id)) return nullptr;
   auto& cache = cursor ? m->cursors : m->icons;
   auto it = cache.find(id);
   if (it != cache.end() && g.icons.get(it->second)) return mk<HICON>(it->second);
-  const W32PictureRes* list = m->table ? (cursor ? m->table->cursors : m->table->icons) : nullptr;
-  int n = m->table ? (cursor ? m->table->cursorCount : m->table->iconCount) : 0;
+  const W32PictureRes* list = cursor ? m->table->cursors : m->table->icons;
+  int n = cursor ? m->table->cursorCount : m->table->iconCount;
   for (int i = 0; i < n; ++i)
     if (list[i].id == id) {
       uint32_t h = make_picture(&list[i], cursor, id);

@@ -13,11 +13,12 @@ namespace w32 {
 namespace {
 
 const W32DialogRes* find_template(HINSTANCE module, LPCSTR name) {
-  Module* m = module_of(module);
-  if (!m || !m->table || !IS_INTRESOURCE(name)) return nullptr;
-  WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
+  Module* m = nullptr;
+  WORD id = 0;
+  if (!resource_of(module, name, &m, &id)) return nullptr;
   for (int i = 0; i < m->table->dialogCount; ++i)
     if (m->table->dialogs[i].id == id) return &m->table->dialogs[i];
+  set_error(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
 
@@ -136,10 +137,7 @@ using namespace w32;
 INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   if (probe("DialogBox")) return -1;
   const W32DialogRes* t = find_template(module, name);
-  if (!t) {
-    set_error(module_of(module) ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_MOD_NOT_FOUND);
-    return -1;
-  }
+  if (!t) return -1;
   Window* o = win(owner);
   if (owner && !o) {
     set_error(ERROR_INVALID_WINDOW_HANDLE);
@@ -179,10 +177,7 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc,
 HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   if (probe("CreateDialog")) return nullptr;
   const W32DialogRes* t = find_template(module, name);
-  if (!t) {
-    set_error(module_of(module) ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  if (!t) return nullptr;
   if (owner && !win(owner)) {
     set_error(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;

@@ -36,6 +36,20 @@ Module* module_of(HINSTANCE h) {
   return i >= 1 && i <= all.size() ? all[i - 1].get() : nullptr;
 }
 
+bool resource_of(HINSTANCE module, LPCSTR name, Module** mod, WORD* id) {
+  *mod = module_of(module);
+  if (!*mod) {
+    set_error(ERROR_MOD_NOT_FOUND);
+    return false;
+  }
+  if (!(*mod)->table || !IS_INTRESOURCE(name)) {
+    set_error(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+  }
+  *id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
+  return true;
+}
+
 bool probe(const char* call) {
   Probe& p = g.probes[call];
   ++p.count;

@@ -36,6 +36,19 @@ bool find_item(Menu* m, UINT item, UINT flags, Menu** holder, size_t* index) {
   return false;
 }
 
+// A live menu's item: false with ERROR_INVALID_MENU_HANDLE or ERROR_INVALID_PARAMETER.
+bool locate(HMENU h, UINT item, UINT flags, Menu** holder, size_t* at) {
+  if (!menu(h)) {
+    set_error(ERROR_INVALID_MENU_HANDLE);
+    return false;
+  }
+  if (!find_item(menu(h), item, flags, holder, at)) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
 // The items from the root down to command `id`, or empty.
 bool path_to(Menu* m, UINT id, std::vector<const MenuItem*>& path) {
   if (!m) return false;
@@ -496,14 +509,7 @@ BOOL ModifyMenuA(HMENU h, UINT position, UINT flags, UINT_PTR item, LPCSTR text)
   if (probe("ModifyMenu")) return FALSE;
   Menu* holder = nullptr;
   size_t at = 0;
-  if (!menu(h)) {
-    set_error(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
-  if (!find_item(menu(h), position, flags, &holder, &at)) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!locate(h, position, flags, &holder, &at)) return FALSE;
   MenuItem it;
   if (!fill_item(it, flags, item, text)) return FALSE;
   holder->items[at] = it;
@@ -514,14 +520,7 @@ namespace {
 BOOL remove_item(HMENU h, UINT position, UINT flags, bool destroy) {
   Menu* holder = nullptr;
   size_t at = 0;
-  if (!menu(h)) {
-    set_error(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
-  if (!find_item(menu(h), position, flags, &holder, &at)) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!locate(h, position, flags, &holder, &at)) return FALSE;
   MenuItem it = holder->items[at];
   holder->items.erase(holder->items.begin() + static_cast<long>(at));
   if (destroy && (it.flags & MF_POPUP)) destroy_menu_tree(it.popup);
@@ -538,11 +537,7 @@ BOOL RemoveMenu(HMENU h, UINT position, UINT flags) { return remove_item(h, posi
 BOOL EnableMenuItem(HMENU h, UINT item, UINT flags) {
   Menu* holder = nullptr;
   size_t at = 0;
-  if (!menu(h)) {
-    set_error(ERROR_INVALID_MENU_HANDLE);
-    return -1;
-  }
-  if (!find_item(menu(h), item, flags, &holder, &at)) return -1;
+  if (!locate(h, item, flags, &holder, &at)) return -1;
   MenuItem& it = holder->items[at];
   UINT old = it.flags & (MF_GRAYED | MF_DISABLED);
   it.flags &= ~(MF_GRAYED | MF_DISABLED);
@@ -556,11 +551,7 @@ BOOL EnableMenuItem(HMENU h, UINT item, UINT flags) {
 DWORD CheckMenuItem(HMENU h, UINT item, UINT flags) {
   Menu* holder = nullptr;
   size_t at = 0;
-  if (!menu(h)) {
-    set_error(ERROR_INVALID_MENU_HANDLE);
-    return static_cast<DWORD>(-1);
-  }
-  if (!find_item(menu(h), item, flags, &holder, &at)) return static_cast<DWORD>(-1);
+  if (!locate(h, item, flags, &holder, &at)) return static_cast<DWORD>(-1);
   MenuItem& it = holder->items[at];
   DWORD old = it.flags & MF_CHECKED;
   if (flags & MF_CHECKED)
@@ -573,11 +564,7 @@ DWORD CheckMenuItem(HMENU h, UINT item, UINT flags) {
 UINT GetMenuState(HMENU h, UINT item, UINT flags) {
   Menu* holder = nullptr;
   size_t at = 0;
-  if (!menu(h)) {
-    set_error(ERROR_INVALID_MENU_HANDLE);
-    return static_cast<UINT>(-1);
-  }
-  if (!find_item(menu(h), item, flags, &holder, &at)) return static_cast<UINT>(-1);
+  if (!locate(h, item, flags, &holder, &at)) return static_cast<UINT>(-1);
   return item_state(holder->items[at], holder);
 }
 
@@ -817,16 +804,9 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, MSG* msg) {
 }
 
 HMENU LoadMenuA(HINSTANCE module, LPCSTR name) {
-  Module* mod = module_of(module);
-  if (!mod) {
-    set_error(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  if (!mod->table || !IS_INTRESOURCE(name)) {
-    set_error(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
+  Module* mod = nullptr;
+  WORD id = 0;
+  if (!resource_of(module, name, &mod, &id)) return nullptr;
   for (int k = 0; k < mod->table->menuCount; ++k) {
     const W32MenuRes& r = mod->table->menus[k];
     if (r.id != id) continue;
@@ -854,16 +834,9 @@ HMENU LoadMenuA(HINSTANCE module, LPCSTR name) {
 }
 
 HACCEL LoadAcceleratorsA(HINSTANCE module, LPCSTR name) {
-  Module* mod = module_of(module);
-  if (!mod) {
-    set_error(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  if (!mod->table || !IS_INTRESOURCE(name)) {
-    set_error(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
+  Module* mod = nullptr;
+  WORD id = 0;
+  if (!resource_of(module, name, &mod, &id)) return nullptr;
   auto cached = mod->accels.find(id);
   if (cached != mod->accels.end() && g.accels.get(cached->second)) return mk<HACCEL>(cached->second);
   for (int k = 0; k < mod->table->accelCount; ++k) {

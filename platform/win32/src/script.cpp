@@ -1,6 +1,7 @@
 // The input script: parsing (docs/input-script.md), events on the virtual clock turned into
 // input messages one at a time when their time has come, scripted answers, and the position
 // kept beside a script that the processes of one run share.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -354,14 +355,17 @@ std::string run_id() {
   return id;
 }
 
+// Written whole under a fresh private name beside it, then moved into place, so that a reader
+// never sees half a position.
 void save_position() {
   if (s.posFile.empty()) return;
-  std::string tmp = s.posFile + ".new";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fprintf(f, "run %s event %zu time %llu\n", s.runId.c_str(), s.next, static_cast<unsigned long long>(g.now));
-    std::fclose(f);
-    std::rename(tmp.c_str(), s.posFile.c_str());
-  }
+  std::string tmp = s.posFile + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return;
+  std::string line = "run " + s.runId + " event " + std::to_string(s.next) + " time " + std::to_string(g.now) + "\n";
+  bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), s.posFile.c_str()) != 0) ::unlink(tmp.c_str());
 }
 
 void load_from_setting() {
