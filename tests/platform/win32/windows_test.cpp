@@ -258,6 +258,35 @@ TEST_F(Windows, DraggingTheCaptionAndTheCorner) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// Shift and Ctrl with the pointer, a wait during which a timer fires, the system menu and a
+// modifier key from the script.
+TEST_F(Windows, ModifiersWaitsAndTheSystemMenuFromTheScript) {
+  g_watch = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_TIMER, WM_KEYDOWN, WM_SYSCOMMAND};
+  HWND w = top("Mods");
+  SetTimer(w, 3, 1500, nullptr);
+  script(
+      "click left \"Mods\" 5 5 shift ctrl\n"
+      "wait 2000\n"
+      "key Q shift\n"
+      "sysmenu \"Mods\" 61536\n");  // SC_CLOSE
+  MSG m;
+  while (IsWindow(w) && GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (m.message == WM_TIMER) KillTimer(w, 3);
+    DispatchMessageA(&m);
+  }
+  std::vector<UINT> msgs;
+  for (const Got& g : g_got) msgs.push_back(g.msg);
+  EXPECT_EQ(msgs, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_TIMER, WM_KEYDOWN, WM_KEYDOWN, WM_SYSCOMMAND}));
+  ASSERT_EQ(g_got.size(), 6u);
+  EXPECT_EQ(g_got[0].w, MK_LBUTTON | MK_SHIFT | MK_CONTROL);
+  EXPECT_EQ(g_got[1].w, MK_SHIFT | MK_CONTROL) << "the button is up";
+  EXPECT_EQ(g_got[3].w, static_cast<WPARAM>(VK_SHIFT));
+  EXPECT_EQ(g_got[4].w, static_cast<WPARAM>('Q'));
+  EXPECT_EQ(g_got[5].w, SC_CLOSE);
+  EXPECT_EQ(GetTickCount(), 2000u) << "the key came after the wait";
+  EXPECT_FALSE(IsWindow(w)) << "closed through the system menu";
+}
+
 TEST_F(Windows, MinimisingAndTheDump) {
   g_watch = {WM_SIZE};
   HWND w = top("Small");
