@@ -1,10 +1,12 @@
 // The font catalogue: each face maps to one file of the Debian package fonts-dejavu-core, read
 // with FreeType only when a font is first needed; metrics come from unhinted advances in font
-// units, so they are the same on every machine with that package.
+// units, so they are the same on every machine with that package. The FreeType library itself
+// is loaded then too, so that a command that never measures a text never loads it.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -52,15 +54,43 @@ int file_index(const char* name) {
   return 0;
 }
 
+// The few FreeType calls the catalogue makes, from the library loaded on first use.
+struct FreeType {
+  bool tried = false;
+  FT_Library lib = nullptr;
+  decltype(&FT_New_Face) newFace = nullptr;
+  decltype(&FT_Get_Char_Index) charIndex = nullptr;
+  decltype(&FT_Get_Advance) advance = nullptr;
+  decltype(&FT_Done_Face) doneFace = nullptr;
+};
+
+FreeType& freetype() {
+  static FreeType ft;
+  if (ft.tried) return ft;
+  ft.tried = true;
+  void* so = ::dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!so) return ft;
+  auto init = reinterpret_cast<decltype(&FT_Init_FreeType)>(::dlsym(so, "FT_Init_FreeType"));
+  ft.newFace = reinterpret_cast<decltype(&FT_New_Face)>(::dlsym(so, "FT_New_Face"));
+  ft.charIndex = reinterpret_cast<decltype(&FT_Get_Char_Index)>(::dlsym(so, "FT_Get_Char_Index"));
+  ft.advance = reinterpret_cast<decltype(&FT_Get_Advance)>(::dlsym(so, "FT_Get_Advance"));
+  ft.doneFace = reinterpret_cast<decltype(&FT_Done_Face)>(::dlsym(so, "FT_Done_Face"));
+  if (!init || !ft.newFace || !ft.charIndex || !ft.advance || !ft.doneFace || init(&ft.lib) != 0) ft.lib = nullptr;
+  return ft;
+}
+
 const FontFile& file(int i) {
   FontFile& f = g_files[i];
   if (f.loaded) return f;
   f.loaded = true;
-  static FT_Library lib = nullptr;
-  if (!lib && FT_Init_FreeType(&lib) != 0) lib = nullptr;
+  FreeType& ft = freetype();
+  if (!ft.lib) {
+    wait_failure(ERROR_FONT_FILE_MISSING, "The FreeType library libfreetype.so.6 cannot be loaded: install the Debian package libfreetype6");
+    return f;
+  }
   FT_Face face = nullptr;
   std::string path = path_of(i);
-  if (!lib || FT_New_Face(lib, path.c_str(), 0, &face) != 0) {
+  if (ft.newFace(ft.lib, path.c_str(), 0, &face) != 0) {
     wait_failure(ERROR_FONT_FILE_MISSING, "Font file " + path + " is missing: install the Debian package fonts-dejavu-core");
     return f;
   }
@@ -69,11 +99,11 @@ const FontFile& file(int i) {
   f.descender = face->descender;
   f.maxAdvance = face->max_advance_width;
   for (int c = 0; c < 256; ++c) {
-    FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+    FT_UInt glyph = ft.charIndex(face, static_cast<FT_ULong>(c));
     FT_Fixed adv = 0;
-    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &adv) == 0) f.advance[c] = static_cast<int>(adv);
+    if (ft.advance(face, glyph, FT_LOAD_NO_SCALE, &adv) == 0) f.advance[c] = static_cast<int>(adv);
   }
-  FT_Done_Face(face);
+  ft.doneFace(face);
   return f;
 }
 
