@@ -230,11 +230,19 @@ TEST_F(Menus, TrackPopupMenuTakesTheScriptedAnswer) {
       {"answer 1007", TPM_LEFTBUTTON, FALSE, {}},  // greyed
       {"key Down\nkey Down\nkey Enter", TPM_LEFTBUTTON, TRUE, {1002}},  // tracked by keys
       {"key Esc", TPM_LEFTBUTTON, FALSE, {}},
+      {"click left popup 10 45", TPM_LEFTBUTTON, TRUE, {1003}},  // items of 19 pixels: the third
+      {"click left popup 10 121", TPM_LEFTBUTTON, FALSE, {}},   // greyed Extent: still open, then
+                                                                 // the input runs out
+      {"click left \"Frame\" 300 300", TPM_LEFTBUTTON, FALSE, {}},  // a press outside cancels
   };
+  expect_failures();
   for (const Case& c : cases) {
     g_seen.clear();
+    failures().clear();
     script(c.line);
     EXPECT_EQ(TrackPopupMenu(popup, c.flags, 100, 100, 0, frame, nullptr), c.result) << c.line;
+    bool runsOut = std::string(c.line).find(" 121") != std::string::npos;
+    EXPECT_EQ(failures().size(), runsOut ? 1u : 0u) << c.line;
     w32_pump_until_idle();
     EXPECT_EQ(commands(), c.posted) << c.line;
     EXPECT_EQ(w32_live_objects("window"), 1) << c.line;

@@ -124,13 +124,24 @@ TEST_F(Messages, SendingCallsAgainstTheMessageLog) {
          names[created] = "a2";
        },
        {"a2 WM_CREATE", "a2 WM_SIZE", "a2 WM_MOVE"}},
+      {"showing a hidden window",
+       [&] {
+         created = CreateWindowExA(0, "MsgTest", "C", WS_OVERLAPPEDWINDOW, 0, 300, 100, 100, nullptr, nullptr, nullptr, nullptr);
+         names[created] = "C";
+         ShowWindow(created, SW_SHOW);
+       },
+       {"C WM_CREATE", "C WM_SIZE", "C WM_MOVE", "C WM_SHOWWINDOW", "A WM_ACTIVATE 0", "C WM_ACTIVATE 1",
+        "A WM_KILLFOCUS", "C WM_SETFOCUS"}},
+      {"updating it", [&] { UpdateWindow(created); }, {"C WM_PAINT"}},
+      {"updating it again: nothing to paint", [&] { UpdateWindow(created); }, {}},
+      {"activating back", [&] { SetActiveWindow(a); }, {"C WM_ACTIVATE 0", "A WM_ACTIVATE 1", "C WM_KILLFOCUS", "A WM_SETFOCUS"}},
       {"destroying the active window",
        [&] { DestroyWindow(a); },
-       {"A WM_KILLFOCUS", "A WM_ACTIVATE 0", "B WM_ACTIVATE 1", "B WM_SETFOCUS", "A WM_DESTROY", "a1 WM_DESTROY",
+       {"A WM_KILLFOCUS", "A WM_ACTIVATE 0", "C WM_ACTIVATE 1", "C WM_SETFOCUS", "A WM_DESTROY", "a1 WM_DESTROY",
         "a2 WM_DESTROY", "a1 WM_NCDESTROY", "a2 WM_NCDESTROY", "A WM_NCDESTROY"}},
   };
-  const std::vector<UINT> watched = {WM_CREATE, WM_SIZE, WM_MOVE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS,
-                                     WM_ENABLE, WM_SETTEXT, WM_DESTROY, WM_NCDESTROY};
+  const std::vector<UINT> watched = {WM_CREATE,   WM_SIZE,    WM_MOVE,    WM_ACTIVATE, WM_SETFOCUS,  WM_KILLFOCUS,
+                                     WM_ENABLE,   WM_SETTEXT, WM_DESTROY, WM_NCDESTROY, WM_SHOWWINDOW, WM_PAINT};
   SetActiveWindow(b);
   for (const Case& c : cases) {
     w32_clear_message_log();
@@ -147,7 +158,7 @@ TEST_F(Messages, SendingCallsAgainstTheMessageLog) {
     }
     EXPECT_EQ(got, c.want) << c.what;
   }
-  EXPECT_EQ(GetFocus(), b);
+  EXPECT_EQ(GetFocus(), created) << "the highest window took the activation";
 }
 
 TEST_F(Messages, NothingScriptedFailsAtOnceWithTheDump) {
