@@ -203,7 +203,8 @@ int32_t nitf_open_file(const char* path, const char* mode, NitfFile* file) {
   if (!file) return -1;
   nitf_blank_file(file);
   if (!path || !*path || !mode || !*mode) return -1;
-  file->stream = std::fopen(path, mode);
+  // Read only from a regular file; the writers open the stream as they ask.
+  file->stream = std::strcmp(mode, "rb") == 0 ? raster_fopen(path, mode) : std::fopen(path, mode);
   if (!file->stream) return -1;
   if (std::strcmp(mode, "rb") != 0) return 0;
   file->file_size = nitfimpl::stream_size(file->stream);

@@ -218,6 +218,62 @@ TEST(GrassMaps, AReclassFollowedToItsBase) {
   EXPECT_EQ(grass_has_colormap(path.c_str()), 1);
 }
 
+// Maps GRASS writes that a strict reading of the header refused: a latitude-longitude map whose
+// east edge lies past 180, a reclass of a map of another mapset ("name: m1@PERMANENT") and
+// floating-point maps. Each answers as r.info and r.compress read it.
+TEST(GrassMaps, MapsOfGrassEightAnswerAsGrassReadsThem) {
+  struct C {
+    const char* path;  // below the data base
+    const char* name;  // of its answer files
+    const char* base;  // the map of its cells (and colour table)
+    int32_t bits;
+  } cases[] = {
+      {"ll/PERMANENT/cell/wide", "wide", "wide", 8},
+      {"utm/other/cell/rc2", "rc2", "m1", 8},
+      {"utm/PERMANENT/cell/fp", "fp", "fp", 32},
+      {"utm/PERMANENT/cell/dp", "dp", "dp", 64},
+  };
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = grass_fixture(c.path);
+    const auto info = pairs(oracle::get(grass_fixture(std::string(c.name) + ".info")));
+    EXPECT_EQ(info.at("datatype"), c.bits == 32 ? "FCELL" : c.bits == 64 ? "DCELL" : "CELL");
+    CellHead h;
+    ASSERT_EQ(grass_cellhd_of_path(path.c_str(), &h), 1);
+    for (auto [ours, key] : {std::pair{h.north, "north"}, {h.south, "south"}, {h.east, "east"}, {h.west, "west"},
+                             {h.ns_res, "nsres"}, {h.ew_res, "ewres"}}) {
+      const double theirs = number(info, key);
+      EXPECT_NEAR(ours, theirs, 1e-13 * std::max(1.0, std::fabs(theirs))) << key;
+    }
+    int32_t bits = 0, rows = 0, cols = 0;
+    EXPECT_EQ(grass_depth(path.c_str(), &bits), 1);
+    EXPECT_EQ(bits, c.bits);
+    ASSERT_EQ(grass_size(path.c_str(), &rows, &cols), 1);
+    EXPECT_EQ(rows, number(info, "rows"));
+    EXPECT_EQ(cols, number(info, "cols"));
+    ImageTransform t;
+    ASSERT_EQ(grass_transform(path.c_str(), &t), 1);
+    const double ew = number(info, "ewres"), ns = number(info, "nsres");
+    EXPECT_TRUE(oracle::same_transform(
+        t, ImageTransform{ew, 0, 0, -ns, number(info, "west") + ew / 2, number(info, "north") - ns / 2}, 1e-12));
+    // A reclass answers with its base's compression and colour table.
+    std::string method;
+    EXPECT_EQ(grass_compression(path.c_str(), method),
+              expected_compression(oracle::get(grass_fixture(std::string(c.base) + ".compress"))));
+    EXPECT_EQ(grass_has_colormap(path.c_str()), fs::exists(grass_fixture(std::string(c.base) + ".what")) ? 1 : 0);
+  }
+  // r.compress -p: "<rc2> is a reclass file of map <m1@PERMANENT> in mapset <PERMANENT>".
+  std::smatch m;
+  const std::string said = oracle::get(grass_fixture("rc2.compress"));
+  ASSERT_TRUE(std::regex_search(said, m, std::regex(R"(reclass file of map <(\w+)@(\w+)> in mapset <(\w+)>)")))
+      << said;
+  Reclass r;
+  grass_state.location = grass_fixture("utm");
+  ASSERT_EQ(grass_get_reclass("rc2", "other", &r), 1);
+  EXPECT_EQ(r.name, m[1].str());
+  EXPECT_EQ(r.mapset, m[3].str());
+}
+
 // ---- Writers read by GRASS ---------------------------------------------------------------------
 
 class GrassWriters : public oracle::ScratchTest {
