@@ -84,6 +84,31 @@ std::string grass(const std::string& home, const std::string& mapset, const std:
   return out;
 }
 
+// The edges and resolutions of a header equal r.info -g's (which prints 15 significant digits).
+void expect_edges(const CellHead& h, const std::map<std::string, std::string>& info) {
+  for (auto [ours, key] : {std::pair{h.north, "north"}, {h.south, "south"}, {h.east, "east"}, {h.west, "west"},
+                           {h.ns_res, "nsres"}, {h.ew_res, "ewres"}}) {
+    const double theirs = number(info, key);
+    EXPECT_NEAR(ours, theirs, 1e-13 * std::max(1.0, std::fabs(theirs))) << key;
+  }
+}
+
+// The depth, size and transform (the centre of the first cell, C = west + ew / 2) of the map
+// at the path are those of r.info -g.
+void expect_answers(const std::string& path, const std::map<std::string, std::string>& info, int32_t depth) {
+  int32_t bits = 0, rows = 0, cols = 0;
+  EXPECT_EQ(grass_depth(path.c_str(), &bits), 1);
+  EXPECT_EQ(bits, depth);
+  ASSERT_EQ(grass_size(path.c_str(), &rows, &cols), 1);
+  EXPECT_EQ(rows, number(info, "rows"));
+  EXPECT_EQ(cols, number(info, "cols"));
+  ImageTransform t;
+  ASSERT_EQ(grass_transform(path.c_str(), &t), 1);
+  const double ew = number(info, "ewres"), ns = number(info, "nsres");
+  EXPECT_TRUE(oracle::same_transform(
+      t, ImageTransform{ew, 0, 0, -ns, number(info, "west") + ew / 2, number(info, "north") - ns / 2}, 1e-12));
+}
+
 struct MapCase {
   const char* location;
   const char* name;
@@ -115,29 +140,12 @@ TEST_P(GrassMap, HeaderTransformCompressionColoursAndRangeEqualGrass) {
   EXPECT_EQ(h.cols, number(info, "cols"));
   EXPECT_EQ(h.proj, number(region, "projection"));
   EXPECT_EQ(h.zone, number(region, "zone"));
-  // r.info prints 15 significant digits.
-  for (auto [ours, key] : {std::pair{h.north, "north"}, {h.south, "south"}, {h.east, "east"}, {h.west, "west"},
-                           {h.ns_res, "nsres"}, {h.ew_res, "ewres"}}) {
-    const double theirs = number(info, key);
-    EXPECT_NEAR(ours, theirs, 1e-13 * std::max(1.0, std::fabs(theirs))) << key;
-  }
+  expect_edges(h, info);
   if (c.uncompressed) {
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), int64_t{h.rows} * h.cols * (h.format + 1))
         << "format " << h.format << " is the bytes of a cell less 1";
   }
-  int32_t bits = 0, rows = 0, cols = 0;
-  EXPECT_EQ(grass_depth(path.c_str(), &bits), 1);
-  EXPECT_EQ(bits, (h.format + 1) * 8);
-  ASSERT_EQ(grass_size(path.c_str(), &rows, &cols), 1);
-  EXPECT_EQ(rows, number(info, "rows"));
-  EXPECT_EQ(cols, number(info, "cols"));
-
-  // The transform: the centre of the first cell, C = west + ew / 2.
-  ImageTransform t;
-  ASSERT_EQ(grass_transform(path.c_str(), &t), 1);
-  const double ew = number(info, "ewres"), ns = number(info, "nsres");
-  EXPECT_TRUE(oracle::same_transform(
-      t, ImageTransform{ew, 0, 0, -ns, number(info, "west") + ew / 2, number(info, "north") - ns / 2}, 1e-12));
+  expect_answers(path, info, (h.format + 1) * 8);
 
   // Compression: 0 none, 1 RLE ("3.0 COMPRESSED"), zstd and the others -1.
   const int32_t expected = expected_compression(oracle::get(grass_fixture(std::string(c.name) + ".compress")));
@@ -240,22 +248,8 @@ TEST(GrassMaps, MapsOfGrassEightAnswerAsGrassReadsThem) {
     EXPECT_EQ(info.at("datatype"), c.bits == 32 ? "FCELL" : c.bits == 64 ? "DCELL" : "CELL");
     CellHead h;
     ASSERT_EQ(grass_cellhd_of_path(path.c_str(), &h), 1);
-    for (auto [ours, key] : {std::pair{h.north, "north"}, {h.south, "south"}, {h.east, "east"}, {h.west, "west"},
-                             {h.ns_res, "nsres"}, {h.ew_res, "ewres"}}) {
-      const double theirs = number(info, key);
-      EXPECT_NEAR(ours, theirs, 1e-13 * std::max(1.0, std::fabs(theirs))) << key;
-    }
-    int32_t bits = 0, rows = 0, cols = 0;
-    EXPECT_EQ(grass_depth(path.c_str(), &bits), 1);
-    EXPECT_EQ(bits, c.bits);
-    ASSERT_EQ(grass_size(path.c_str(), &rows, &cols), 1);
-    EXPECT_EQ(rows, number(info, "rows"));
-    EXPECT_EQ(cols, number(info, "cols"));
-    ImageTransform t;
-    ASSERT_EQ(grass_transform(path.c_str(), &t), 1);
-    const double ew = number(info, "ewres"), ns = number(info, "nsres");
-    EXPECT_TRUE(oracle::same_transform(
-        t, ImageTransform{ew, 0, 0, -ns, number(info, "west") + ew / 2, number(info, "north") - ns / 2}, 1e-12));
+    expect_edges(h, info);
+    expect_answers(path, info, c.bits);
     // A reclass answers with its base's compression and colour table.
     std::string method;
     EXPECT_EQ(grass_compression(path.c_str(), method),
