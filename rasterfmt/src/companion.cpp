@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <new>
@@ -28,8 +28,6 @@ struct CompanionBlock {
   std::map<std::string, CompanionRecord> files;
 };
 CompanionBlock companion_block;
-
-const std::string kNoBytes;
 
 // An open descriptor of a regular file, or -1 (errno set: EINVAL for something that is not a
 // regular file). The open does not wait for the writer of a FIFO, and what it opened is
@@ -117,8 +115,6 @@ RasterReadScope::RasterReadScope() { ++companion_block.scopes; }
 RasterReadScope::~RasterReadScope() {
   if (--companion_block.scopes == 0) companion_block.files.clear();
 }
-
-const std::string& RasterText::bytes() const { return bytes_ ? *bytes_ : kNoBytes; }
 
 RasterText raster_open_text(const char* path, size_t limit) {
   RasterText text;

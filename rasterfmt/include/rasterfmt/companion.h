@@ -30,7 +30,6 @@ class RasterText {
  public:
   std::FILE* get() const { return stream_.get(); }
   explicit operator bool() const { return stream_ != nullptr; }
-  const std::string& bytes() const;
 
  private:
   struct Closer {
