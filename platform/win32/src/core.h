@@ -300,6 +300,9 @@ struct Layer {
 };
 extern Layer g;
 
+// The layer set up on first use (the desktop, the predefined classes, the metrics).
+void ready();
+
 // Registered modules: they outlive w32_reset. Index 0 is the program.
 std::vector<std::unique_ptr<Module>>& modules();
 Module* module_of(HINSTANCE h);

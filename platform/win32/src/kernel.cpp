@@ -238,6 +238,7 @@ HMODULE w32_register_module(const char* name, const W32ResourceTable* table) {
 }
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
+  ready();
   if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
     set_error(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
@@ -251,6 +252,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
 }
 
 void w32_set_version(DWORD platform, DWORD major, DWORD minor) {
+  ready();
   g.verPlatform = platform;
   g.verMajor = major;
   g.verMinor = minor;

@@ -85,6 +85,7 @@ bool retrieve_input(const QMsg& q) {
 
 // One attempt at a message in the queue order, without moving the clock.
 bool fetch(MSG* out, uint32_t hwnd, UINT first, UINT last, bool remove) {
+  ready();
   for (;;) {
     bool again = false;
     for (auto it = g.posted.begin(); it != g.posted.end(); ++it) {

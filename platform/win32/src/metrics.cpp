@@ -74,14 +74,26 @@ void reset_metrics() {
 
 using namespace w32;
 
-int GetSystemMetrics(int index) { return index >= 0 && index < SM_CMETRICS ? g.metrics[index] : 0; }
-UINT GetDoubleClickTime() { return g.doubleClick; }
-COLORREF GetSysColor(int index) { return index >= 0 && index < COLOR_COUNT ? g.colours[index] : 0; }
+int GetSystemMetrics(int index) {
+  ready();
+  return index >= 0 && index < SM_CMETRICS ? g.metrics[index] : 0; }
+UINT GetDoubleClickTime() {
+  ready();
+  return g.doubleClick;
+}
+COLORREF GetSysColor(int index) {
+  ready();
+  return index >= 0 && index < COLOR_COUNT ? g.colours[index] : 0; }
 
 void w32_set_metric(int index, int value) {
+  ready();
   if (index >= 0 && index < SM_CMETRICS) g.metrics[index] = value;
 }
-void w32_set_double_click_time(UINT ms) { g.doubleClick = ms; }
+void w32_set_double_click_time(UINT ms) {
+  ready();
+  g.doubleClick = ms;
+}
 void w32_set_sys_color(int index, COLORREF colour) {
+  ready();
   if (index >= 0 && index < COLOR_COUNT) g.colours[index] = colour;
 }

@@ -432,6 +432,7 @@ std::string where(const Event& e) {
 
 // The window an event names, or null after reporting why there is none.
 Window* resolve(const Event& e) {
+  ready();
   if (e.popupTarget) {
     for (auto it = g.popups.rbegin(); it != g.popups.rend(); ++it)
       if (Window* p = win(*it)) return p;

@@ -266,6 +266,7 @@ int hit_test(const Window* w, POINT p) {
 }
 
 Window* window_at(POINT p, int* hit) {
+  ready();
   Window* found = nullptr;
   for (uint32_t h : win(g.desktop)->children) {
     Window* t = win(h);
@@ -356,8 +357,6 @@ void invalidate(Window* w, bool erase) {
   w->update = true;
   w->erase = w->erase || erase;
 }
-
-void ready();
 
 // A user's drag of the caption (a move) or of a sizing border: WM_ENTERSIZEMOVE, the window
 // following the pointer until the button is released, then WM_EXITSIZEMOVE.
@@ -1493,7 +1492,9 @@ LRESULT w32::desktop_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace w32 {
 
 void ready() {
-  if (!g_ready) w32_reset();
+  if (g_ready) return;
+  g_ready = true;  // before the reset, which itself reads metrics
+  w32_reset();
 }
 
 void reset_windows() {
