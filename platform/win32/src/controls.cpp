@@ -164,19 +164,19 @@ void scroll_notify(Window* owner, bool vertical, WORD code, int pos, LPARAM cont
 
 }  // namespace
 
-bool control_common(Window* w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+LRESULT control_default(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SETFONT:
       w->font = hv(reinterpret_cast<HGDIOBJ>(wp));
       if (lp) invalidate(w, true);
-      *result = 0;
-      return true;
-    case WM_GETFONT: *result = static_cast<LRESULT>(w->font); return true;
-    case WM_ENABLE:
+      return 0;
+    case WM_GETFONT: return static_cast<LRESULT>(w->font);
+    case WM_ENABLE: invalidate(w, true); return 0;
+    case WM_SETTEXT:
+      DefWindowProcA(hwnd, msg, wp, lp);
       invalidate(w, true);
-      *result = 0;
-      return true;
-    default: return false;
+      return TRUE;
+    default: return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }
 
@@ -287,11 +287,7 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if ((w = win(hwnd))) draw_item(w, ODA_DRAWENTIRE);
       return 0;
     }
-    case WM_SETTEXT: DefWindowProcA(hwnd, msg, wp, lp); invalidate(w, true); return TRUE;
-    default: {
-      LRESULT r = 0;
-      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
-    }
+    default: return control_default(w, hwnd, msg, wp, lp);
   }
 }
 
@@ -301,11 +297,7 @@ LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCHITTEST: return (w->style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_SETTEXT: DefWindowProcA(hwnd, msg, wp, lp); invalidate(w, true); return TRUE;
-    default: {
-      LRESULT r = 0;
-      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
-    }
+    default: return control_default(w, hwnd, msg, wp, lp);
   }
 }
 
@@ -376,10 +368,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return MAKELONG(static_cast<WORD>(a), static_cast<WORD>(b));
     }
     case EM_REPLACESEL: edit_replace(w, lp ? reinterpret_cast<const char*>(lp) : ""); return 0;
-    default: {
-      LRESULT r = 0;
-      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
-    }
+    default: return control_default(w, hwnd, msg, wp, lp);
   }
 }
 
@@ -533,10 +522,7 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       invalidate(w, true);
       return 0;
     }
-    default: {
-      LRESULT r = 0;
-      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
-    }
+    default: return control_default(w, hwnd, msg, wp, lp);
   }
 }
 
@@ -604,10 +590,7 @@ LRESULT scrollbar_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if ((w = win(hwnd))) scroll_notify(win(w->parent), vertical, SB_ENDSCROLL, 0, reinterpret_cast<LPARAM>(hwnd));
       }
       return 0;
-    default: {
-      LRESULT r = 0;
-      return control_common(w, msg, wp, lp, &r) ? r : DefWindowProcA(hwnd, msg, wp, lp);
-    }
+    default: return control_default(w, hwnd, msg, wp, lp);
   }
 }
 

@@ -380,9 +380,9 @@ LRESULT mdiclient_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT popupmenu_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT desktop_proc(HWND, UINT, WPARAM, LPARAM);
 void register_builtin_classes();
-// The messages every control answers alike (WM_SETFONT, WM_GETFONT, WM_ENABLE); true when
-// `msg` was one of them.
-bool control_common(Window* w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+// What every control does with the messages it leaves: WM_SETFONT and WM_GETFONT keep its
+// font, WM_ENABLE and WM_SETTEXT repaint it, the rest goes to DefWindowProcA.
+LRESULT control_default(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Scroll-bar geometry and a press on one (control or window bar).
 void scroll_press(Window* owner, int bar, ScrollInfo& info, RECT area, bool vertical, POINT screen);
 int list_item_height(Window* w);
