@@ -167,8 +167,7 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc,
     if ((d = win(h)) && d->ended) result = d->result;
     if (disabled && win(top)) EnableWindow(mk<HWND>(top), TRUE);
     disabled = false;
-    if (win(h)) DestroyWindow(mk<HWND>(h));
-    if (result == -1) set_error(ERROR_INPUT_SCRIPT_EXHAUSTED);
+    if (win(h)) DestroyWindow(mk<HWND>(h));  // a wait that failed has set the last error
   }
   if (disabled && win(top)) EnableWindow(mk<HWND>(top), TRUE);
   return result;

@@ -67,6 +67,15 @@ TEST_F(Messages, RetrievalOrderPostedInputPaintTimer) {
     DispatchMessageA(&m);
   }
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_KEYDOWN, WM_KEYUP, WM_PAINT, WM_TIMER}));
+  // WM_QUIT ends GetMessage with 0; a modal loop that meets it ends and leaves it for the
+  // loop outside.
+  KillTimer(w, 5);
+  PostQuitMessage(3);
+  EXPECT_EQ(DialogBoxParamA(res, MAKEINTRESOURCEA(118), w, nullptr, 0), -1);
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_TRUE(IsWindowEnabled(w));
 }
 
 TEST_F(Messages, PeekWithoutRemovingAndTheMouseButtonRange) {
