@@ -12,24 +12,18 @@
 
 namespace {
 
+using qexrun::Case;
 using qexrun::Lines;
 using qexrun::Outcome;
 using qexrun::zemexec;
 using tovtest::TempDir;
-
-struct Case {
-  const char* name;
-  std::string macro;
-  Lines out;
-  int code = 0;
-};
 
 void run_table(const std::vector<Case>& cases, const std::function<void(const TempDir&)>& setup = nullptr) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (setup) setup(dir);
-    Outcome r = zemexec(dir, c.macro);
+    Outcome r = zemexec(dir, c.macro, c.args);
     EXPECT_EQ(r.out, c.out) << r.err;
     EXPECT_EQ(r.code, c.code) << r.err;
   }
