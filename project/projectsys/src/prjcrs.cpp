@@ -478,7 +478,10 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, double meridian, ProjectionDefiniti
     parameter(ctx, c, code, v);
     return v;
   };
-  auto longitude = [&](int code) { return get(code) + meridian; };
+  // A longitude moved to Greenwich stays within half a turn of it.
+  auto longitude = [&](int code) {
+    return meridian == 0 ? get(code) : std::remainder(get(code) + meridian, 2 * 3.141592653589793);
+  };
   // Angles in radians to packed angles.
   auto packed = [](double rad) { return degrees_packed(rad * kDegrees); };
   double* p = d.p;
