@@ -39,6 +39,12 @@ MessageBlock& messages();
 void emit(const std::string& text);
 // Fills a template from the queue and clears the queue.
 std::string fill(std::string_view tmpl);
+// The message catalogue (mesdir.cpp): the translation of a text in the current domain, for
+// kind 1 (the product's messages) or 2 (the macro language's) while that kind's switch is on;
+// false when there is none. i18n_take_kind gives the kind of the message being issued
+// (I18NNXT) and resets it.
+bool i18n_translate(int32_t kind, std::string_view text, std::string& out);
+int32_t i18n_take_kind();
 
 // Terminal block: the prompt of the next reply.
 struct TerminalBlock {
