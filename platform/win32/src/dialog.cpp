@@ -474,8 +474,35 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   if (Window* box = build_dialog(nullptr, t, owner, box_proc, 0)) {
     uint32_t h = box->self;
-    HWND b = GetDlgItem(mk<HWND>(h), answer);
-    if (win(h)) send(win(h), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(answer), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+    if (presenter_live() && scripted.empty()) {
+      // Shown to a person: the box waits for one of its buttons.
+      box->modal = true;
+      uint32_t top = win(owner) ? toplevel(win(owner))->self : 0;
+      bool disabled = false;
+      if (Window* tw = win(top); tw && !(tw->style & WS_DISABLED)) {
+        EnableWindow(hw(tw), FALSE);
+        disabled = true;
+      }
+      Window* d = nullptr;
+      while ((d = win(h)) && !d->ended) {
+        MSG m;
+        if (!wait_message(&m)) break;
+        if (!IsDialogMessageA(mk<HWND>(h), &m)) {
+          TranslateMessage(&m);
+          DispatchMessageA(&m);
+        }
+      }
+      if ((d = win(h)) && d->ended) {
+        int got = static_cast<int>(d->result);
+        bool known = std::find(buttons.begin(), buttons.end(), got) != buttons.end();
+        bool cancel = std::find(buttons.begin(), buttons.end(), 2) != buttons.end();
+        answer = known ? got : cancel ? 2 : buttons.size() == 1 ? buttons[0] : buttons.back();
+      }
+      if (disabled && win(top)) EnableWindow(mk<HWND>(top), TRUE);
+    } else {
+      HWND b = GetDlgItem(mk<HWND>(h), answer);
+      if (win(h)) send(win(h), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(answer), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+    }
     if (win(h)) DestroyWindow(mk<HWND>(h));
   }
   const char* word = "";
