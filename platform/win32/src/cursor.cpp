@@ -215,7 +215,7 @@ HICON ExtractIconA(HINSTANCE, LPCSTR file, UINT index) {
               (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16);
       }
       bool transparent = (static_cast<unsigned char>(b[mrow + static_cast<size_t>(x) / 8]) >> (7 - x % 8)) & 1;
-      uint32_t argb = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+      uint32_t argb = 0xFF000000u | rgb;  // the file's bytes are blue, green, red: rgb is 0x00RRGGBB
       icon->pixels[static_cast<size_t>(y * width + x)] = transparent ? 0 : argb;
     }
   }
