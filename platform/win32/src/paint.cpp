@@ -163,12 +163,10 @@ void paint_button(Window* w, HDC dc, RECT r, bool enabled, bool focus) {
     return;
   }
   if (type == BS_GROUPBOX) {
+    // An etched frame: a highlight outline one pixel right of and below a shadow one.
     RECT frame{r.left, r.top + th / 2, r.right, r.bottom};
-    RECT outer{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
-    frame2(dc, outer, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
-    RECT inner{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
-    frame2(dc, inner, COLOR_BTNHIGHLIGHT, COLOR_BTNHIGHLIGHT);
-    frame2(dc, RECT{inner.left, inner.top, inner.right - 1, inner.bottom - 1}, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    frame2(dc, RECT{frame.left + 1, frame.top + 1, frame.right, frame.bottom}, COLOR_BTNHIGHLIGHT, COLOR_BTNHIGHLIGHT);
+    frame2(dc, RECT{frame.left, frame.top, frame.right - 1, frame.bottom - 1}, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
     if (!w->text.empty()) {
       std::string plain = menu_text_plain(w->text);
       int tw = text_width(f, plain.c_str(), static_cast<int>(plain.size()));
@@ -400,7 +398,7 @@ void paint_popup_menu(Window* w, HDC dc) {
     draw_text(dc, it.text.substr(0, tab), RECT{20, row.top, s.cx - 16, row.bottom}, 0, true, false, true);
     if (tab != std::string::npos)
       draw_text(dc, it.text.substr(tab + 1), RECT{20, row.top, s.cx - 16, row.bottom}, 2, true, false, false);
-    if (it.flags & MF_POPUP) arrow(dc, RECT{s.cx - 14, row.top, s.cx - 4, row.bottom}, 3, colour);
+    if (it.flags & MF_POPUP) arrow(dc, RECT{s.cx - 16, row.top + (h - 14) / 2, s.cx - 2, row.top + (h - 14) / 2 + 14}, 3, colour);
   }
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);
