@@ -101,6 +101,7 @@ struct Shown {
   ::Window xw = 0;
   RECT rect{};          // the screen rectangle asked for last
   bool mapped = false;
+  bool viewable = false;  // mapped by the server: it can take the keyboard focus
   std::string title;
   std::vector<uint32_t> pushed;  // the pixels sent last (empty: send them again)
   int expectConfigure = 0;       // configure events our own requests will cause
@@ -155,7 +156,7 @@ bool open_display() {
   }
   p.dpy = p.x.openDisplay(nullptr);
   if (!p.dpy) {
-    p.error = "Cannot open display " + shown;
+    p.error = "Cannot open display " + (shown.empty() ? std::string("(DISPLAY is not set)") : shown);
     return false;
   }
   p.x.setErrorHandler(ignore_errors);
@@ -351,6 +352,12 @@ void handle(XEvent& e) {
     case Expose:
       if (e.xexpose.count == 0) s.pushed.clear();
       break;
+    case MapNotify:
+      s.viewable = true;
+      break;
+    case UnmapNotify:
+      s.viewable = false;
+      break;
     case ButtonPress:
     case ButtonRelease: {
       unsigned b = e.xbutton.button;
@@ -464,12 +471,16 @@ void present() {
     for (auto& [h, s] : p.shown) p.x.defineCursor(p.dpy, s.xw, c);
     p.cursorShown = g.cursor;
   }
+  // The active window takes the keyboard focus once the server has mapped it.
   if (g.active != p.focusShown) {
-    if (auto it = p.shown.find(g.active); it != p.shown.end()) {
+    auto it = p.shown.find(g.active);
+    if (it == p.shown.end()) {
+      p.focusShown = g.active;
+    } else if (it->second.viewable) {
       p.x.raiseWindow(p.dpy, it->second.xw);
       p.x.setInputFocus(p.dpy, it->second.xw, RevertToParent, CurrentTime);
+      p.focusShown = g.active;
     }
-    p.focusShown = g.active;
   }
   p.x.flush(p.dpy);
 }
