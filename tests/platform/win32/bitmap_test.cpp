@@ -91,11 +91,15 @@ TEST_F(Bitmaps, DibsOfEachDepthAndRowOrder) {
   EXPECT_EQ(p.at(2, 1), RGB(0, 0, 0));
   DeleteObject(b);
   // CreateDIBitmap on a memory DC holding its first (monochrome) bitmap makes a monochrome one.
-  HBITMAP mono = CreateDIBitmap(dc, &info.h, CBM_INIT, line, info.get(), DIB_RGB_COLORS);
+  const BYTE rows[24] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255};
+  HBITMAP mono = CreateDIBitmap(dc, &info.h, CBM_INIT, rows, info.get(), DIB_RGB_COLORS);
   BITMAP bm{};
   ASSERT_EQ(GetObjectA(mono, sizeof bm, &bm), static_cast<int>(sizeof bm));
   EXPECT_EQ(bm.bmBitsPixel, 1);
   EXPECT_EQ(bm.bmWidthBytes, 2);
+  p = w32_bitmap_picture(mono);
+  EXPECT_EQ(p.at(0, 1), RGB(0, 0, 0)) << "red is dark: black";
+  EXPECT_EQ(p.at(0, 0), RGB(255, 255, 255)) << "white stays white";
   DeleteObject(mono);
   SelectPalette(dc, oldPal, FALSE);
   DeleteDC(dc);
