@@ -23,14 +23,7 @@ HBITMAP make_bitmap(int width, int height, bool mono) {
   auto o = std::make_unique<GdiObject>();
   o->kind = Gdi::Bitmap;
   o->surface = std::make_shared<Surface>(width, height, mono, 0);
-  GdiObject* op = o.get();
-  uint32_t h = g.gdi.add(std::move(o));
-  if (!h) {
-    set_error(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  op->self = h;
-  return mk<HBITMAP>(h);
+  return mk<HBITMAP>(add_gdi(std::move(o)));
 }
 
 // Whether bitmaps made for the DC are monochrome: those of a memory DC follow its bitmap.

@@ -480,6 +480,8 @@ struct Target {
   RECT box{};                // the clip's box in DC coordinates
   bool empty() const { return clip.empty(); }
 };
+// A new drawing object under its handle (0, ERROR_NOT_ENOUGH_MEMORY, when the table is full).
+uint32_t add_gdi(std::unique_ptr<GdiObject> o);
 Dc* dc_of(HDC h);
 bool target_of(Dc* d, Target* t);
 // The surface of a window (the whole window rectangle), made or resized to it.

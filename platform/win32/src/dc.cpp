@@ -17,10 +17,7 @@ uint32_t new_gdi(Gdi kind, COLORREF colour, bool null, bool stock) {
   o->colour = colour;
   o->null = null;
   o->stock = stock;
-  GdiObject* op = o.get();
-  uint32_t h = g.gdi.add(std::move(o));
-  if (h) op->self = h;
-  return h;
+  return add_gdi(std::move(o));
 }
 
 // The 16 basic colours; palette indices beyond a palette's entries give black.
@@ -65,6 +62,17 @@ void window_frame(Window* w, int* ox, int* oy, RECT* client) {
 }
 
 }  // namespace
+
+uint32_t add_gdi(std::unique_ptr<GdiObject> o) {
+  GdiObject* op = o.get();
+  uint32_t h = g.gdi.add(std::move(o));
+  if (!h) {
+    set_error(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  op->self = h;
+  return h;
+}
 
 Dc* dc_of(HDC h) {
   Dc* d = g.dcs.get(hv(h));
@@ -645,9 +653,7 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
 HBRUSH CreateSolidBrush(COLORREF colour) {
   ready();
   if (probe("CreateSolidBrush")) return nullptr;
-  uint32_t h = new_gdi(Gdi::Brush, colour, false, false);
-  if (!h) set_error(ERROR_NOT_ENOUGH_MEMORY);
-  return mk<HBRUSH>(h);
+  return mk<HBRUSH>(new_gdi(Gdi::Brush, colour, false, false));
 }
 
 HBRUSH CreatePatternBrush(HBITMAP bitmap) {
@@ -685,77 +691,53 @@ HBRUSH GetSysColorBrush(int index) {
   return mk<HBRUSH>(h);
 }
 
-int SetROP2(HDC dc, int mode) {
-  Dc* d = begin_call("SetROP2", dc);
+namespace {
+
+// One of a DC's modes, set when it lies in lo..hi: the previous mode, 0 on failure.
+int set_mode(const char* call, HDC dc, int Dc::*field, int mode, int lo, int hi) {
+  Dc* d = begin_call(call, dc);
   if (!d) return 0;
-  if (mode < R2_BLACK || mode > R2_WHITE) {
+  if (mode < lo || mode > hi) {
     set_error(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  int old = d->rop2;
-  d->rop2 = mode;
+  int old = d->*field;
+  d->*field = mode;
   return old;
 }
 
-int GetROP2(HDC dc) {
+int get_mode(HDC dc, int Dc::*field) {
   Dc* d = dc_of(dc);
-  return d ? d->rop2 : 0;
+  return d ? d->*field : 0;
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF colour) {
-  Dc* d = begin_call("SetTextColor", dc);
+// One of a DC's colours: the previous colour, CLR_INVALID on failure.
+COLORREF set_colour(const char* call, HDC dc, COLORREF Dc::*field, COLORREF colour) {
+  Dc* d = begin_call(call, dc);
   if (!d) return CLR_INVALID;
-  COLORREF old = d->text;
-  d->text = colour;
+  COLORREF old = d->*field;
+  d->*field = colour;
   return old;
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF colour) {
-  Dc* d = begin_call("SetBkColor", dc);
-  if (!d) return CLR_INVALID;
-  COLORREF old = d->bk;
-  d->bk = colour;
-  return old;
-}
-
-COLORREF GetTextColor(HDC dc) {
+COLORREF get_colour(HDC dc, COLORREF Dc::*field) {
   Dc* d = dc_of(dc);
-  return d ? d->text : CLR_INVALID;
+  return d ? d->*field : CLR_INVALID;
 }
 
-COLORREF GetBkColor(HDC dc) {
-  Dc* d = dc_of(dc);
-  return d ? d->bk : CLR_INVALID;
-}
+}  // namespace
 
-int SetBkMode(HDC dc, int mode) {
-  Dc* d = begin_call("SetBkMode", dc);
-  if (!d) return 0;
-  if (mode != TRANSPARENT && mode != OPAQUE) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int old = d->bkMode;
-  d->bkMode = mode;
-  return old;
-}
-
-int GetBkMode(HDC dc) {
-  Dc* d = dc_of(dc);
-  return d ? d->bkMode : 0;
-}
-
+int SetROP2(HDC dc, int mode) { return set_mode("SetROP2", dc, &Dc::rop2, mode, R2_BLACK, R2_WHITE); }
+int GetROP2(HDC dc) { return get_mode(dc, &Dc::rop2); }
+int SetBkMode(HDC dc, int mode) { return set_mode("SetBkMode", dc, &Dc::bkMode, mode, TRANSPARENT, OPAQUE); }
+int GetBkMode(HDC dc) { return get_mode(dc, &Dc::bkMode); }
 int SetStretchBltMode(HDC dc, int mode) {
-  Dc* d = begin_call("SetStretchBltMode", dc);
-  if (!d) return 0;
-  if (mode < BLACKONWHITE || mode > HALFTONE) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int old = d->stretch;
-  d->stretch = mode;
-  return old;
+  return set_mode("SetStretchBltMode", dc, &Dc::stretch, mode, BLACKONWHITE, HALFTONE);
 }
+COLORREF SetTextColor(HDC dc, COLORREF colour) { return set_colour("SetTextColor", dc, &Dc::text, colour); }
+COLORREF SetBkColor(HDC dc, COLORREF colour) { return set_colour("SetBkColor", dc, &Dc::bk, colour); }
+COLORREF GetTextColor(HDC dc) { return get_colour(dc, &Dc::text); }
+COLORREF GetBkColor(HDC dc) { return get_colour(dc, &Dc::bk); }
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old) {
   Dc* d = begin_call("MoveToEx", dc);
@@ -765,42 +747,52 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* old) {
   return TRUE;
 }
 
+namespace {
+
+// The DC and the surface of a drawing call: false when the call fails (the result FALSE) or
+// has nothing to draw (`*result` TRUE).
+bool prepare(const char* call, HDC dc, bool valid, Dc** d, Target* t, BOOL* result) {
+  *result = FALSE;
+  *d = begin_call(call, dc);
+  if (!*d) return false;
+  if (!valid) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (!target_of(*d, t)) return false;
+  *result = TRUE;
+  return !t->empty();
+}
+
+}  // namespace
+
 BOOL LineTo(HDC dc, int x, int y) {
-  Dc* d = begin_call("LineTo", dc);
+  Dc* d;
+  Target t;
+  BOOL result;
+  bool draw = prepare("LineTo", dc, true, &d, &t, &result);
   if (!d) return FALSE;
   POINT pts[2] = {d->pos, POINT{x, y}};
   d->pos = pts[1];
-  Target t;
-  if (!target_of(d, &t)) return FALSE;
-  if (t.empty()) return TRUE;
+  if (!draw) return result;
   draw_figure(d, t, Spans{}, outline(dc_pen(d), pts, 2, false, t.box));
   return TRUE;
 }
 
 BOOL Polyline(HDC dc, const POINT* points, int count) {
-  Dc* d = begin_call("Polyline", dc);
-  if (!d) return FALSE;
-  if (!points || count < 2) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  Dc* d;
   Target t;
-  if (!target_of(d, &t)) return FALSE;
-  if (t.empty()) return TRUE;
+  BOOL result;
+  if (!prepare("Polyline", dc, points && count >= 2, &d, &t, &result)) return result;
   draw_figure(d, t, Spans{}, outline(dc_pen(d), points, count, false, t.box));
   return TRUE;
 }
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
-  Dc* d = begin_call("Polygon", dc);
-  if (!d) return FALSE;
-  if (!points || count < 2) {
-    set_error(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  Dc* d;
   Target t;
-  if (!target_of(d, &t)) return FALSE;
-  if (t.empty()) return TRUE;
+  BOOL result;
+  if (!prepare("Polygon", dc, points && count >= 2, &d, &t, &result)) return result;
   Spans inside;
   polygon_spans(points, count, t.box, inside);
   draw_figure(d, t, std::move(inside), outline(dc_pen(d), points, count, true, t.box));
@@ -808,12 +800,11 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
 }
 
 BOOL Rectangle(HDC dc, int l, int tp, int r, int b) {
-  Dc* d = begin_call("Rectangle", dc);
-  if (!d) return FALSE;
-  normalise_box(&l, &tp, &r, &b);
+  Dc* d;
   Target t;
-  if (!target_of(d, &t)) return FALSE;
-  if (t.empty() || r <= l || b <= tp) return TRUE;
+  BOOL result;
+  normalise_box(&l, &tp, &r, &b);
+  if (!prepare("Rectangle", dc, true, &d, &t, &result) || r <= l || b <= tp) return result;
   Spans inside;
   rect_spans(l, tp, r, b, t.box, inside);
   std::vector<Spans> lines;
@@ -837,12 +828,11 @@ BOOL Rectangle(HDC dc, int l, int tp, int r, int b) {
 }
 
 BOOL Ellipse(HDC dc, int l, int tp, int r, int b) {
-  Dc* d = begin_call("Ellipse", dc);
-  if (!d) return FALSE;
-  normalise_box(&l, &tp, &r, &b);
+  Dc* d;
   Target t;
-  if (!target_of(d, &t)) return FALSE;
-  if (t.empty() || r <= l || b <= tp) return TRUE;
+  BOOL result;
+  normalise_box(&l, &tp, &r, &b);
+  if (!prepare("Ellipse", dc, true, &d, &t, &result) || r <= l || b <= tp) return result;
   GdiObject* pen = dc_pen(d);
   Spans inside, ring;
   std::vector<Spans> lines;

@@ -328,14 +328,7 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
   o->kind = Gdi::Font;
   o->lf = *lf;
   o->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
-  GdiObject* op = o.get();
-  uint32_t h = g.gdi.add(std::move(o));
-  if (!h) {
-    set_error(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  op->self = h;
-  return mk<HFONT>(h);
+  return mk<HFONT>(add_gdi(std::move(o)));
 }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,

@@ -54,9 +54,7 @@ uint32_t caption_font() {
   o->lf.lfHeight = -11;
   o->lf.lfWeight = FW_BOLD;
   std::snprintf(o->lf.lfFaceName, sizeof o->lf.lfFaceName, "MS Sans Serif");
-  GdiObject* op = o.get();
-  h = g.gdi.add(std::move(o));
-  if (h) op->self = h;
+  h = add_gdi(std::move(o));
   return h;
 }
 

@@ -25,14 +25,7 @@ HPALETTE CreatePalette(const LOGPALETTE* lp) {
   auto o = std::make_unique<GdiObject>();
   o->kind = Gdi::Palette;
   o->entries.assign(lp->palPalEntry, lp->palPalEntry + lp->palNumEntries);
-  GdiObject* op = o.get();
-  uint32_t h = g.gdi.add(std::move(o));
-  if (!h) {
-    set_error(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  op->self = h;
-  return mk<HPALETTE>(h);
+  return mk<HPALETTE>(add_gdi(std::move(o)));
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL forceBackground) {

@@ -109,27 +109,15 @@ bool part_row(const Part& p, double yc, double* xl, double* xr) {
 }
 
 // The horizontal extent of the ellipse (centre cx, cy; radii a, b) on row y: pixels whose
-// centres lie inside or on it.
-bool ellipse_row(double cx, double cy, double a, double b, int y, long* x0, long* x1) {
+// centres lie inside or on it, or with `strict` only those strictly inside.
+bool ellipse_row(double cx, double cy, double a, double b, int y, long* x0, long* x1, bool strict = false) {
   if (a <= 0 || b <= 0) return false;
   double dy = (y + 0.5 - cy) / b;
   double q = 1 - dy * dy;
-  if (q < 0) return false;
+  if (q < 0 || (strict && q == 0)) return false;
   double h = a * std::sqrt(q);
-  *x0 = static_cast<long>(std::ceil(cx - h - 0.5));
-  *x1 = static_cast<long>(std::floor(cx + h - 0.5)) + 1;
-  return *x0 < *x1;
-}
-
-// The pixels strictly inside that ellipse on row y.
-bool ellipse_row_strict(double cx, double cy, double a, double b, int y, long* x0, long* x1) {
-  if (a <= 0 || b <= 0) return false;
-  double dy = (y + 0.5 - cy) / b;
-  double q = 1 - dy * dy;
-  if (q <= 0) return false;
-  double h = a * std::sqrt(q);
-  *x0 = static_cast<long>(std::floor(cx - h - 0.5)) + 1;
-  *x1 = static_cast<long>(std::ceil(cx + h - 0.5));
+  *x0 = strict ? static_cast<long>(std::floor(cx - h - 0.5)) + 1 : static_cast<long>(std::ceil(cx - h - 0.5));
+  *x1 = strict ? static_cast<long>(std::ceil(cx + h - 0.5)) : static_cast<long>(std::floor(cx + h - 0.5)) + 1;
   return *x0 < *x1;
 }
 
@@ -367,7 +355,7 @@ void ellipse_stroke_spans(int l, int t, int r, int b, int width, const RECT& box
     long x0, x1;
     if (!ellipse_row(cx, cy, ao, bo, y, &x0, &x1)) continue;
     long i0, i1;
-    if (ellipse_row_strict(cx, cy, ai, bi, y, &i0, &i1)) {
+    if (ellipse_row(cx, cy, ai, bi, y, &i0, &i1, true)) {
       push(out, y, x0, i0, box);
       push(out, y, i1, x1, box);
     } else {

@@ -126,14 +126,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   o->kind = Gdi::Region;
   RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   o->rects = rgn_canon({r});
-  GdiObject* op = o.get();
-  uint32_t h = g.gdi.add(std::move(o));
-  if (!h) {
-    set_error(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  op->self = h;
-  return mk<HRGN>(h);
+  return mk<HRGN>(add_gdi(std::move(o)));
 }
 
 HRGN CreateRectRgnIndirect(const RECT* r) {

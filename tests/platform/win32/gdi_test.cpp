@@ -80,6 +80,15 @@ void wide_case(HDC dc, UINT cap, UINT join) {
   Polyline(dc, sharp, 3);
 }
 
+// A box and an ellipse that overlap, both filled and outlined through the raster operation.
+void overlapping_figures(HDC dc, int mode) {
+  stripes(dc);
+  Tools t(dc, CreatePen(PS_SOLID, 1, RGB(0, 0, 255)), CreateSolidBrush(RGB(255, 0, 0)));
+  SetROP2(dc, mode);
+  Rectangle(dc, 6, 6, 40, 40);
+  Ellipse(dc, 24, 24, 60, 58);
+}
+
 // A mask of the triangle's inside holding the pattern's bits, as the transparent tile fill
 // builds it.
 HBITMAP triangle_mask(HDC like) {
@@ -145,22 +154,8 @@ const std::vector<Case>& cases() {
          const POINT back[] = {{14, 34}, {50, 34}, {14, 34}};
          Polyline(dc, back, 3);
        }},
-      {"xor_pen", false,
-       [](HDC dc) {
-         stripes(dc);
-         Tools t(dc, CreatePen(PS_SOLID, 1, RGB(0, 0, 255)), CreateSolidBrush(RGB(255, 0, 0)));
-         SetROP2(dc, R2_XORPEN);
-         Rectangle(dc, 6, 6, 40, 40);
-         Ellipse(dc, 24, 24, 60, 58);
-       }},
-      {"notxor_pen", false,
-       [](HDC dc) {
-         stripes(dc);
-         Tools t(dc, CreatePen(PS_SOLID, 1, RGB(0, 0, 255)), CreateSolidBrush(RGB(255, 0, 0)));
-         SetROP2(dc, R2_NOTXORPEN);
-         Rectangle(dc, 6, 6, 40, 40);
-         Ellipse(dc, 24, 24, 60, 58);
-       }},
+      {"xor_pen", false, [](HDC dc) { overlapping_figures(dc, R2_XORPEN); }},
+      {"notxor_pen", false, [](HDC dc) { overlapping_figures(dc, R2_NOTXORPEN); }},
       {"r2_not", false,
        [](HDC dc) {
          stripes(dc);
@@ -245,53 +240,35 @@ const std::vector<Case>& cases() {
        [](HDC dc) {
          fill(dc, RECT{0, 0, 64, 64}, RGB(192, 192, 192));
          // A picture on light grey, turned into a monochrome mask of what is not light grey.
-         HDC pic = CreateCompatibleDC(dc);
-         HBITMAP pb = CreateCompatibleBitmap(dc, 48, 48);
-         HGDIOBJ po = SelectObject(pic, pb);
-         fill(pic, RECT{0, 0, 48, 48}, RGB(192, 192, 192));
-         fill(pic, RECT{6, 6, 22, 42}, RGB(0, 0, 0));
+         Canvas pic(48, 48, false);
+         fill(pic.dc, RECT{0, 0, 48, 48}, RGB(192, 192, 192));
+         fill(pic.dc, RECT{6, 6, 22, 42}, RGB(0, 0, 0));
          {
-           Tools t(pic, CreatePen(PS_SOLID, 1, RGB(0, 0, 200)), CreateSolidBrush(RGB(0, 0, 255)));
-           Ellipse(pic, 20, 10, 44, 34);
+           Tools t(pic.dc, CreatePen(PS_SOLID, 1, RGB(0, 0, 200)), CreateSolidBrush(RGB(0, 0, 255)));
+           Ellipse(pic.dc, 20, 10, 44, 34);
          }
-         HDC mono = CreateCompatibleDC(dc);
-         HBITMAP mb = CreateBitmap(48, 48, 1, 1, nullptr);
-         HGDIOBJ mo = SelectObject(mono, mb);
-         PatBlt(mono, 0, 0, 48, 48, WHITENESS);
-         SetBkColor(pic, RGB(192, 192, 192));
-         BitBlt(mono, 0, 0, 48, 48, pic, 0, 0, SRCCOPY);
+         Canvas mono(48, 48, true);
+         SetBkColor(pic.dc, RGB(192, 192, 192));
+         BitBlt(mono.dc, 0, 0, 48, 48, pic.dc, 0, 0, SRCCOPY);
          SetTextColor(dc, RGB(0, 0, 0));
          SetBkColor(dc, RGB(255, 255, 255));
          {
            Tools t(dc, nullptr, CreateSolidBrush(RGB(255, 255, 255)));
-           BitBlt(dc, 9, 9, 46, 46, mono, 0, 0, 0x00B8074A);
+           BitBlt(dc, 9, 9, 46, 46, mono.dc, 0, 0, 0x00B8074A);
          }
          {
            Tools t(dc, nullptr, CreateSolidBrush(RGB(128, 128, 128)));
-           BitBlt(dc, 8, 8, 48, 48, mono, 0, 0, 0x00B8074A);
+           BitBlt(dc, 8, 8, 48, 48, mono.dc, 0, 0, 0x00B8074A);
          }
-         SelectObject(mono, mo);
-         DeleteDC(mono);
-         DeleteObject(mb);
-         SelectObject(pic, po);
-         DeleteDC(pic);
-         DeleteObject(pb);
        }},
       {"colour_to_mono", true,
        [](HDC dc) {
-         HDC src = CreateCompatibleDC(nullptr);
-         HDC screen = GetDC(nullptr);
-         HBITMAP b = CreateCompatibleBitmap(screen, 64, 64);
-         ReleaseDC(nullptr, screen);
-         HGDIOBJ old = SelectObject(src, b);
-         stripes(src);
-         fill(src, RECT{20, 20, 44, 44}, RGB(230, 200, 40));
+         Canvas src(64, 64, false);
+         stripes(src.dc);
+         fill(src.dc, RECT{20, 20, 44, 44}, RGB(230, 200, 40));
          // The source's background colour becomes white, every other colour black.
-         SetBkColor(src, RGB(230, 200, 40));
-         BitBlt(dc, 0, 0, 64, 64, src, 0, 0, SRCCOPY);
-         SelectObject(src, old);
-         DeleteDC(src);
-         DeleteObject(b);
+         SetBkColor(src.dc, RGB(230, 200, 40));
+         BitBlt(dc, 0, 0, 64, 64, src.dc, 0, 0, SRCCOPY);
        }},
       {"eto_opaque_empty", false,
        [](HDC dc) {
