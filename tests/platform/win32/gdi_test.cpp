@@ -270,6 +270,26 @@ const std::vector<Case>& cases() {
          SetBkColor(src.dc, RGB(230, 200, 40));
          BitBlt(dc, 0, 0, 64, 64, src.dc, 0, 0, SRCCOPY);
        }},
+      {"stretch_and_shrink", false,
+       [](HDC dc) {
+         Canvas src(8, 8, false);
+         fill(src.dc, RECT{0, 0, 8, 2}, RGB(200, 0, 0));
+         fill(src.dc, RECT{3, 4, 5, 8}, RGB(0, 0, 0));
+         fill(src.dc, RECT{7, 0, 8, 8}, RGB(0, 0, 220));
+         for (int i = 0; i < 8; ++i) SetPixel(src.dc, i, i, RGB(0, 160, 0));
+         // Four times as large, one source pixel a block, then mirrored.
+         StretchBlt(dc, 0, 0, 32, 32, src.dc, 0, 0, 8, 8, SRCCOPY);
+         StretchBlt(dc, 63, 0, -32, 32, src.dc, 0, 0, 8, 8, SRCCOPY);
+         // Half the size: the left-out rows and columns ANDed in (dark wins), or dropped; shown
+         // four times as large below.
+         const int modes[2] = {BLACKONWHITE, COLORONCOLOR};
+         for (int k = 0; k < 2; ++k) {
+           Canvas small(4, 4, false);
+           SetStretchBltMode(small.dc, modes[k]);
+           StretchBlt(small.dc, 0, 0, 4, 4, src.dc, 0, 0, 8, 8, SRCCOPY);
+           StretchBlt(dc, 8 + 32 * k, 40, 16, 16, small.dc, 0, 0, 4, 4, SRCCOPY);
+         }
+       }},
       {"eto_opaque_empty", false,
        [](HDC dc) {
          stripes(dc);
@@ -298,6 +318,65 @@ const std::vector<Case>& cases() {
        }},
   };
   return all;
+}
+
+// Every new DC starts in the same state, whatever an earlier DC was set to.
+TEST_F(Gdi, EveryNewDcStartsInTheDefaultState) {
+  register_test_class("StateTest");
+  HWND w = CreateWindowExA(0, "StateTest", "State", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
+                           nullptr, nullptr);
+  PAINTSTRUCT ps{};
+  struct Kind {
+    const char* what;
+    std::function<HDC()> make;
+    std::function<void(HDC)> done;
+  };
+  const Kind kinds[] = {
+      {"window", [&] { return GetDC(w); }, [&](HDC dc) { ReleaseDC(w, dc); }},
+      {"desktop", [] { return GetDC(nullptr); }, [](HDC dc) { ReleaseDC(nullptr, dc); }},
+      {"memory", [] { return CreateCompatibleDC(nullptr); }, [](HDC dc) { DeleteDC(dc); }},
+      {"paint", [&] {
+         InvalidateRect(w, nullptr, FALSE);
+         return BeginPaint(w, &ps);
+       },
+       [&](HDC) { EndPaint(w, &ps); }},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(k.what);
+      HDC dc = k.make();
+      ASSERT_NE(dc, nullptr);
+      EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
+      EXPECT_EQ(GetBkMode(dc), OPAQUE);
+      EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+      EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+      EXPECT_EQ(SetStretchBltMode(dc, COLORONCOLOR), BLACKONWHITE);
+      char face[LF_FACESIZE] = {};
+      GetTextFaceA(dc, sizeof face, face);
+      EXPECT_STREQ(face, "System");
+      HGDIOBJ pen = SelectObject(dc, GetStockObject(WHITE_PEN));
+      EXPECT_EQ(pen, GetStockObject(BLACK_PEN));
+      EXPECT_EQ(SelectObject(dc, GetStockObject(NULL_BRUSH)), GetStockObject(WHITE_BRUSH));
+      HPALETTE pal = SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+      EXPECT_EQ(pal, GetStockObject(DEFAULT_PALETTE));
+      if (std::string(k.what) == "memory") {
+        HBITMAP b = CreateBitmap(2, 2, 1, 1, nullptr);
+        HGDIOBJ first = SelectObject(dc, b);
+        BITMAP bm{};
+        ASSERT_EQ(GetObjectA(first, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, 1);
+        EXPECT_EQ(bm.bmBitsPixel, 1);
+        SelectObject(dc, first);
+        DeleteObject(b);
+      }
+      // Changed here: the next DC of the round after must not see it.
+      SetROP2(dc, R2_XORPEN);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(1, 2, 3));
+      SetBkColor(dc, RGB(4, 5, 6));
+      k.done(dc);
+    }
+  EXPECT_EQ(w32_live_objects("dc"), 0);
 }
 
 TEST_F(Gdi, PrimitivesEqualTheirGoldens) {
