@@ -12,8 +12,8 @@
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "mobase/scr.h"
-#include "tovran/cell.h"
-#include "tovran/weight.h"
+#include "gridsys/celwrt.h"
+#include "gridsys/weight.h"
 
 MesRowBlock mesrow;
 MesActiveBlock mesact;
@@ -165,20 +165,21 @@ void add_value(MesColumn& col, int32_t key) {
     b.touched.push_back(i);
   }
   if (col.n == 2) {
-    // The common column: the piece moves between its two values.
+    // The common column: the piece moves between its two values, from the one at f to the one
+    // at t.
     const int32_t k0 = col.key[0], k1 = col.key[1];
+    auto between = [&col, area, line](int f, int t) {
+      col.cell[f] -= area;
+      col.next[f] -= line;
+      col.cell[t] += area;
+      col.next[t] += line;
+    };
     if (k0 == from && k1 == to) {
-      col.cell[0] -= area;
-      col.next[0] -= line;
-      col.cell[1] += area;
-      col.next[1] += line;
+      between(0, 1);
       return;
     }
     if (k1 == from && k0 == to) {
-      col.cell[1] -= area;
-      col.next[1] -= line;
-      col.cell[0] += area;
-      col.next[0] += line;
+      between(1, 0);
       return;
     }
   } else if (col.n == 1 && col.key[0] == from && to != from) {
