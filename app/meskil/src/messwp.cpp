@@ -165,21 +165,20 @@ void add_value(MesColumn& col, int32_t key) {
     b.touched.push_back(i);
   }
   if (col.n == 2) {
-    // The common column: the piece moves between its two values, from the one at f to the one
-    // at t.
+    // The common column: the piece moves between its two values.
     const int32_t k0 = col.key[0], k1 = col.key[1];
-    auto between = [&col, area, line](int f, int t) {
-      col.cell[f] -= area;
-      col.next[f] -= line;
-      col.cell[t] += area;
-      col.next[t] += line;
-    };
     if (k0 == from && k1 == to) {
-      between(0, 1);
+      col.cell[0] -= area;
+      col.next[0] -= line;
+      col.cell[1] += area;
+      col.next[1] += line;
       return;
     }
     if (k1 == from && k0 == to) {
-      between(1, 0);
+      col.cell[1] -= area;
+      col.next[1] -= line;
+      col.cell[0] += area;
+      col.next[0] += line;
       return;
     }
   } else if (col.n == 1 && col.key[0] == from && to != from) {

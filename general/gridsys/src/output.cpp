@@ -20,15 +20,6 @@ bool grsfit(int32_t type, double value) {
   return value <= kGrsFloatMax && static_cast<float>(value) > std::numeric_limits<float>::lowest();
 }
 
-int32_t grsword(int32_t type, double value) {
-  if (type == 1) return static_cast<int32_t>(value);
-  float f = static_cast<float>(value);
-  if (f == 0.0f) f = 0.0f;  // one word for zero, whatever its sign
-  int32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
-
 int32_t grscount(double q) {
   if (!(q > -1.0)) return 0;
   if (q >= 2147483647.0) return 2147483647;
@@ -117,18 +108,19 @@ namespace {
 // keeps each when the command wants them. Status 0, -5 when a value cannot be read, -11 when
 // one is too large or too small (reported).
 int32_t check_values(const GrsSource& source, GrsOutput& out) {
-  const int32_t type = out.type;
-  for (int32_t r = source.first; r <= out.features; ++r) {
+  const int32_t type = out.type, channel = out.channel, n = out.features;
+  int32_t* const words = source.values ? out.values.data() : nullptr;
+  for (int32_t r = source.first; r <= n; ++r) {
     double v = 0.0;
     int32_t st = 0;
-    GETVAL(out.channel, r, v, st);
+    GETVAL(channel, r, v, st);
     if (st != 0 || std::isnan(v)) {
       MESINT(r);
       NONFTL(source.unreadable, -1);
       return -5;
     }
     if (grsfit(type, v)) {
-      if (source.values) out.values[static_cast<size_t>(r)] = grsword(type, v);
+      if (words) words[r] = grsword(type, v);
       continue;
     }
     const bool large = v > 0.0;

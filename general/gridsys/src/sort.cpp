@@ -40,20 +40,9 @@ void GrsArcs::release() {
   buf.shrink_to_fit();
 }
 
-bool GrsArcs::read() {
-  int32_t st = 0;
-  ARCRD(unit, reinterpret_cast<int32_t*>(buf.data()), maxpts, st);
-  if (st == 0) return true;
-  if (st != -1) {
-    NONFTL("Cannot read input coverage ARC file.", -1);
-    failure = -4;
-  }
-  return false;
-}
-
-void grsnomem(GrsArcs& arcs) {
+void GrsArcs::unreadable() {
   NONFTL("Cannot read input coverage ARC file.", -1);
-  arcs.failure = -4;
+  failure = -4;
 }
 
 int32_t grsarcsrt(GrsArcs& arcs, int32_t unit, int32_t scratch, int32_t words, SrtSupply supply,

@@ -3,6 +3,7 @@
 // grid and its projection, and what the worker has opened on the way.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/fstr.h"
@@ -17,7 +18,14 @@ constexpr double kGrsFloatMax = 3.4028234663852886e38;
 bool grsfit(int32_t type, double value);
 // The value word of a value the grid type can store: the integer truncated toward zero, or the
 // bits of the single-precision value (one word for zero, whatever its sign).
-int32_t grsword(int32_t type, double value);
+inline int32_t grsword(int32_t type, double value) {
+  if (type == 1) return static_cast<int32_t>(value);
+  float f = static_cast<float>(value);
+  if (f == 0.0f) f = 0.0f;
+  int32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
 
 // A row or column count from a quotient truncated toward zero; a quotient beyond the counts a
 // grid can have gives a count that the size check refuses.

@@ -57,7 +57,16 @@ struct GrsArcs {
   void release();
   // Reads the next arc. True when read; false at the end of the file, or when it cannot be
   // read (failure -4, "Cannot read input coverage ARC file.").
-  bool read();
+  bool read() {
+    int32_t st = 0;
+    ARCRD(unit, reinterpret_cast<int32_t*>(buf.data()), maxpts, st);
+    if (st == 0) return true;
+    if (st != -1) unreadable();
+    return false;
+  }
+  // Reports that the current arc cannot be read, or has no room: failure -4, "Cannot read
+  // input coverage ARC file.".
+  void unreadable();
   const int32_t* rec() const { return reinterpret_cast<const int32_t*>(buf.data()); }
   int32_t count() const { return rec()[mofeat::kArcCount]; }
   // Vertex i (0-based) of the current arc (count() of them).
@@ -83,8 +92,6 @@ struct GrsArcs {
   }
 };
 
-// Records that there is no memory for the current arc (failure -4, reported).
-void grsnomem(GrsArcs& arcs);
 // Sizes a command's buffer of `per` values a vertex for the current arc's vertices. False,
 // with the arcs' failure -4 ("Cannot read input coverage ARC file."), when there is no memory.
 template <typename T>
@@ -93,7 +100,7 @@ bool grsroom(GrsArcs& arcs, std::vector<T>& values, int32_t per) {
   try {
     values.resize(static_cast<size_t>(per) * static_cast<size_t>(n > 0 ? n : 0));
   } catch (const std::bad_alloc&) {
-    grsnomem(arcs);
+    arcs.unreadable();
     return false;
   }
   return true;
