@@ -25,6 +25,33 @@ CsaReply csa_reply(int32_t status, const char* format, ...) {
 
 namespace csa {
 
+std::string area_name(int32_t key, uint32_t uid, std::string_view tag) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "/SHM_%x_u%u_%.*s", static_cast<unsigned>(key), static_cast<unsigned>(uid),
+                static_cast<int>(tag.size()), tag.data());
+  return buf;
+}
+
+std::string semaphore_name(int32_t key, uint32_t uid, uint64_t semaphore_tag, int i) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "/SEM_%x_u%u_%s_%x", static_cast<unsigned>(key), static_cast<unsigned>(uid),
+                tag_text(semaphore_tag).c_str(), static_cast<unsigned>(i));
+  return buf;
+}
+
+bool valid_tag(std::string_view tag) {
+  if (tag.size() != 16) return false;
+  for (char c : tag)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string tag_text(uint64_t tag) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(tag));
+  return buf;
+}
+
 bool kind_has_parameters(int32_t kind) { return kind == 501 || kind == 511 || kind == 521 || kind == 531; }
 
 std::string Area::text(size_t off, size_t room) const {

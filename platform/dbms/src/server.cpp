@@ -131,27 +131,29 @@ class Server {
                                    &Server::remove,  &Server::close,      &Server::blank_row};
 };
 
-std::string sem_name(int32_t key, int i) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "/SEM_%x_%x", static_cast<unsigned>(key), static_cast<unsigned>(i));
-  return buf;
-}
-
 bool Server::open() {
+  // The objects' names: the session's tag from the setting it gave, the semaphores' tag from
+  // the area's head.
+  const char* tag = std::getenv(csa::kTagSetting);
+  if (!tag || !csa::valid_tag(tag)) {
+    complain(std::string("the setting ") + csa::kTagSetting + " does not name the session's area");
+    return false;
+  }
+  const uint32_t uid = ::geteuid();
+  const std::string name = csa::area_name(key_, uid, tag);
+  shm_ = os::shm_open_existing(name.c_str(), csa::kAreaSize);
+  if (shm_ < 0 || !(view_ = static_cast<uint8_t*>(os::shm_map(shm_, csa::kAreaSize)))) {
+    complain("cannot map the area " + name + ": " + std::strerror(errno));
+    return false;
+  }
+  const uint64_t sem_tag = csa::Area(view_, csa::kAreaSize).u64(csa::kSemaphoreTag);
   for (int i = 0; i < csa::kSemaphores; ++i) {
-    const std::string name = sem_name(key_, i);
-    sems_[i] = os::sem_open_existing(name.c_str());
+    const std::string sem = csa::semaphore_name(key_, uid, sem_tag, i);
+    sems_[i] = sem_tag != 0 ? os::sem_open_existing(sem.c_str()) : nullptr;
     if (!sems_[i]) {
-      complain("cannot open the semaphore " + name + ": " + std::strerror(errno));
+      complain("cannot open the semaphore " + sem + ": " + (sem_tag != 0 ? std::strerror(errno) : "not made yet"));
       return false;
     }
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, "/SHM_%x", static_cast<unsigned>(key_));
-  shm_ = os::shm_open_existing(name, csa::kAreaSize);
-  if (shm_ < 0 || !(view_ = static_cast<uint8_t*>(os::shm_map(shm_, csa::kAreaSize)))) {
-    complain(std::string("cannot map the area ") + name + ": " + std::strerror(errno));
-    return false;
   }
   area_ = csa::Area(view_, csa::kAreaSize);
   // Addresses this server leaves in the area are area offsets: its base is 0.
