@@ -113,31 +113,57 @@ ChannelRecord read_channel(const Area& a, int c) {
 }
 
 std::string mask_passwords(std::string_view text) {
-  static const char kKey[] = "password=";
+  static const char kKey[] = "password";
   const size_t klen = sizeof kKey - 1;
+  const std::string kMask = "********";
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
-    // A key starts an argument: at the start of the text, a line or a word.
-    const bool starts = i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1]));
+    // A URI's user information: "scheme://user:secret@host...".
+    if (text.compare(i, 3, "://") == 0) {
+      size_t end = i + 3;
+      while (end < text.size() && !blank(text[end]) && text[end] != '/' && text[end] != '?') ++end;
+      const size_t at = text.rfind('@', end == 0 ? 0 : end - 1);
+      const size_t colon = text.find(':', i + 3);
+      out.append(text.substr(i, 3));
+      i += 3;
+      if (at != std::string_view::npos && at >= i && at < end && colon != std::string_view::npos && colon < at) {
+        out.append(text.substr(i, colon + 1 - i));
+        out.append(kMask);
+        i = at;
+      }
+      continue;
+    }
+    // A "password" argument: a word of its own, or a parameter of a URI ("?password=",
+    // "&password="), then "=" (blanks around it allowed) and its value.
+    const bool starts = i == 0 || blank(text[i - 1]) || text[i - 1] == '?' || text[i - 1] == '&';
     bool match = starts && text.size() - i >= klen;
     for (size_t k = 0; match && k < klen; ++k)
       match = std::tolower(static_cast<unsigned char>(text[i + k])) == kKey[k];
+    size_t j = i + klen;
+    if (match) {
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+      match = j < text.size() && text[j] == '=';
+    }
     if (!match) {
       out.push_back(text[i++]);
       continue;
     }
-    out.append(text.substr(i, klen));
-    i += klen;
-    // The value: a quoted one to its closing quote, else up to the next blank or line end.
+    const bool in_uri = i > 0 && (text[i - 1] == '?' || text[i - 1] == '&');
+    ++j;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    out.append(text.substr(i, j - i));
+    i = j;
+    // The value: a quoted one to its closing quote, else up to the next blank (or "&" in a URI).
     if (i < text.size() && text[i] == '\'') {
       ++i;
       while (i < text.size() && text[i] != '\'') i += (text[i] == '\\' && i + 1 < text.size()) ? 2 : 1;
       if (i < text.size()) ++i;
     } else {
-      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      while (i < text.size() && !blank(text[i]) && !(in_uri && text[i] == '&')) ++i;
     }
-    out.append("********");
+    out.append(kMask);
   }
   return out;
 }

@@ -68,7 +68,9 @@ CsaReply write_pending(int32_t t, bool insert) {
   a.put_i16(tc + (insert ? csa::kTcInsertCount : csa::kTcUpdateCount), 1);
   CsaReply r = insert ? tbx_srv_insert(t) : tbx_srv_update(t);
   sent(t);
-  if (r.status >= 0) rec(t).modified = 0;
+  // Written or failed, the change is sent once: a failure is reported, never sent again behind
+  // the caller's back (every later move would fail on it).
+  rec(t).modified = 0;
   return r;
 }
 
@@ -175,7 +177,8 @@ void tbx_put_integer(const csa::ColumnInfo& c, int32_t row, int32_t v) {
   CsaView().put_i32(c.data + c.element * static_cast<size_t>(row), v);
 }
 void tbx_put_text(const csa::ColumnInfo& c, int32_t row, const std::string& s) {
-  CsaView().put_text(c.data + c.element * static_cast<size_t>(row), c.element, s);
+  const size_t n = c.element > 0 ? tbx_cut_length(s, c.element - 1) : 0;
+  CsaView().put_text(c.data + c.element * static_cast<size_t>(row), c.element, std::string_view(s).substr(0, n));
 }
 
 bool tbx_blob_table(int32_t t, csa::BlobTable& out, size_t& at) {
@@ -220,7 +223,6 @@ CsaReply tbx_fetchC(int32_t t) {
   if (c.state == kCursorOnRow && c.modified) {
     CsaReply r = write_pending(t, false);
     if (r.status < 0) {
-      // The change stays pending: it is neither lost nor sent again behind the caller's back.
       nonftlC("Update unsuccessful - fetch aborted", -1);
       return r;
     }
@@ -398,7 +400,6 @@ CsaReply tbx_rewindC(int32_t t) {
   ScanCursor& c = rec(t);
   if (c.state == kCursorOpen) return csa_status(0);
   CsaReply failed = write_pending_change(t);
-  if (failed.status < 0) return failed;  // the change stays pending on its row
   if (tbx_fetched(t)) {
     tbx_srv_close(t);
     sent(t);
@@ -417,7 +418,7 @@ CsaReply tbx_flush_update(int32_t t) {
   if (c.state >= kCursorOpen && c.state <= kCursorDeleted && c.modified) {
     CsaReply r = write_pending(t, false);
     if (r.status < 0) {
-      // Still pending: a later flush sends it again, a rollback drops it.
+      c.state = kCursorOnRow;
       informC("Update unsuccessful - insert aborted", -1);
       return r;
     }

@@ -138,8 +138,8 @@ TEST_F(ScanCursors, ValueOutsideItsColumnFailsTheFetchOfItsRow) {
   for (int i = 1; i <= 3; ++i) ASSERT_EQ(tbx_fetchC(t).status, 0) << i;
   CsaReply r = tbx_fetchC(t);
   EXPECT_LT(r.status, 0);
-  EXPECT_NE(std::string(r.message).find("3000000000 of column k does not fit a 32-bit integer"), std::string::npos)
-      << r.message;
+  EXPECT_EQ(std::string(r.message), "Row 4 of the result: the value of column k does not fit it: the value 3000000000 is "
+                                    "outside 32 bits");
   tbx_closeC(t);
 }
 
@@ -176,7 +176,9 @@ TEST_F(ScanCursors, InsertFollowedByAFetchWithoutValuesWritesNothing) {
 
 // A change whose write fails stays pending on its row: the caller hears of it, and the next
 // write sends it again.
-TEST_F(ScanCursors, FailedPendingChangeIsKeptAndReported) {
+// A pending change whose write fails is reported once and dropped: the cursor stays on its
+// row, the next moves do not send the change again (nor fail on it), the table is unchanged.
+TEST_F(ScanCursors, FailedPendingChangeIsReportedOnceAndDropped) {
   ::setenv("ZEM_DBMS_FAULT", "fail4:1", 1);
   connect();
   const int32_t t = open("select k, name from t where k = 2");
@@ -191,13 +193,14 @@ TEST_F(ScanCursors, FailedPendingChangeIsKeptAndReported) {
   EXPECT_NE(std::string(r.message).find("Request 4 failed"), std::string::npos) << r.message;
   EXPECT_EQ(tbx_cursor_state(t), kCursorOnRow);
   EXPECT_EQ(text_of(t, 1), "two") << "still on its row";
-  EXPECT_EQ(gwtest::sqlite(file_, "select name from t where k = 2"), "n2");
   r = tbx_fetchC(t);
-  EXPECT_EQ(r.status, 100) << "written now, then the end";
-  EXPECT_EQ(requests(4), 2);
+  EXPECT_EQ(r.status, 100) << "the next move goes on: " << r.message;
+  EXPECT_EQ(tbx_rewindC(t).status, 0);
+  EXPECT_EQ(tbx_fetchC(t).status, 0) << "and the cursor is read again";
+  EXPECT_EQ(requests(4), 1) << "the failed change was never sent again";
   tbx_closeC(t);
   tbx_commitC("db");
-  EXPECT_EQ(gwtest::sqlite(file_, "select name from t where k = 2"), "two");
+  EXPECT_EQ(gwtest::sqlite(file_, "select name from t where k = 2"), "n2");
 }
 
 // A pending change that fails at close is reported to the caller of the close.

@@ -21,8 +21,8 @@ CsaReply tbx_openC(const char* database, const char* statement);
 // the messages), ends the server's cursor and frees the channel.
 CsaReply tbx_closeC(int32_t cursor);
 // The next row: 0 on a row, 100 at the end of the set, negative on failure. A pending change of
-// the row left is written first; when that fails, the cursor stays on its row with the change
-// still pending, and the failure is returned.
+// the row left is written first; when that fails, the cursor stays on its row, the change is
+// dropped (it is never sent again), and the failure is returned.
 CsaReply tbx_fetchC(int32_t cursor);
 CsaReply tbx_refetchC(int32_t cursor);
 CsaReply tbx_deleteC(int32_t cursor);
@@ -62,7 +62,7 @@ void tbx_text_into(const csa::ColumnInfo& c, int32_t row, Fstr field);  // the s
 void tbx_set_null(const csa::ColumnInfo& c, int32_t row, bool null);
 void tbx_put_number(const csa::ColumnInfo& c, int32_t row, double v);
 void tbx_put_integer(const csa::ColumnInfo& c, int32_t row, int32_t v);
-void tbx_put_text(const csa::ColumnInfo& c, int32_t row, const std::string& s);  // cut to the element
+void tbx_put_text(const csa::ColumnInfo& c, int32_t row, const std::string& s);  // cut to the element between characters
 
 // The blob table of a cursor's channel (checked), false when it has none.
 bool tbx_blob_table(int32_t cursor, csa::BlobTable& out, size_t& at);

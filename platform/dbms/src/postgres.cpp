@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,9 +83,10 @@ struct Params {
       case Cell::kNull: text.emplace_back(); break;
       case Cell::kInt: text.push_back(std::to_string(c.i)); break;
       case Cell::kReal: {
+        // The shortest text that reads back as the same double: the value given, no more digits.
         char b[64];
-        std::snprintf(b, sizeof b, "%.17g", c.d);
-        text.emplace_back(b);
+        const auto r = std::to_chars(b, b + sizeof b, c.d);
+        text.emplace_back(b, r.ptr);
         break;
       }
       case Cell::kText: text.push_back(c.s); break;
@@ -118,7 +120,7 @@ class PgCursor : public Cursor {
   bool writable() const override { return with_id_; }
   Result open(const std::vector<Cell>& params) override;
   Result next(std::vector<Cell>& row, Cell& id, bool& got) override;
-  Result update(Cell& id, const std::vector<Cell>& row) override;
+  Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) override;
   Result remove(const Cell& id) override;
   Result insert(const std::vector<Cell>& row, Cell& id) override;
   void close() override;
@@ -173,7 +175,10 @@ class Postgres : public Backend {
       return r;
     }
     g_conn = conn_;
-    Res set(PQexec(conn_, "set datestyle to iso, ymd; set lc_monetary to 'C'; set client_min_messages to warning"));
+    // Dates in ISO order, money without a locale, and lock waits as long as on every back-end.
+    const std::string settings = "set datestyle to iso, ymd; set lc_monetary to 'C'; set client_min_messages to warning; "
+                                 "set lock_timeout to '" + std::to_string(kLockWaitSeconds) + "s'";
+    Res set(PQexec(conn_, settings.c_str()));
     if (!set.ok()) return failure(set);
     return Result::ok();
   }
@@ -276,6 +281,8 @@ class Postgres : public Backend {
     return r;
   }
   Result failure(const Res& r) const {
+    const char* state = r.r ? PQresultErrorField(r.r, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && std::strcmp(state, "55P03") == 0) return Result::failed(kLockWaitMessage);  // lock_not_available
     return Result::failed(trimmed_error(r.r ? PQresultErrorMessage(r.r) : PQerrorMessage(conn_)));
   }
   Result run(const char* sql) {
@@ -559,12 +566,12 @@ std::string quoted(const std::string& n) {
   return q + "\"";
 }
 
-Result PgCursor::update(Cell& id, const std::vector<Cell>& row) {
+Result PgCursor::update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) {
   std::string sql = "update " + table_ + " set ";
   Params p;
   int n = 0;
   for (size_t j = 0; j < cols_.size(); ++j) {
-    if (cols_[j].origin.empty()) continue;
+    if (cols_[j].origin.empty() || j >= changed.size() || !changed[j]) continue;
     sql += (n ? ", " : "") + quoted(cols_[j].origin) + " = $" + std::to_string(n + 1);
     p.add(row[j]);
     ++n;

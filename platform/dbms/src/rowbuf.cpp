@@ -1,12 +1,15 @@
 // The server's layout of a table channel and the values of its arrays.
 #include "rowbuf.h"
 
+#include <charconv>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace dbms {
 
@@ -81,8 +84,6 @@ int rows_fitting(const std::vector<ColumnType>& cols, size_t room, int max) {
   return n;
 }
 
-bool fits_int32(double v) { return std::isfinite(v) && v >= -2147483648.0 && v <= 2147483647.0; }
-
 }  // namespace
 
 bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
@@ -150,89 +151,186 @@ bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, con
   return true;
 }
 
+namespace {
+
+// A decimal number's value as sign, significant digits and the power of ten of the first
+// digit, so that two texts of one number compare equal ("1.50", "001.5", "1.5e0"). False for
+// a text that is no number.
+bool canonical(std::string_view t, std::string& out) {
+  size_t i = 0;
+  bool minus = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) minus = t[i++] == '-';
+  std::string digits;
+  long point = 0, seen = 0;
+  bool any = false, dot = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (dot) --point;
+      digits.push_back(c);
+      ++seen;
+    } else if (c == '.' && !dot) {
+      dot = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return false;
+  long exponent = 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    char* end = nullptr;
+    const std::string rest(t.substr(i + 1));
+    exponent = std::strtol(rest.c_str(), &end, 10);
+    if (end == rest.c_str()) return false;
+    i += 1 + static_cast<size_t>(end - rest.c_str());
+  }
+  if (i != t.size()) return false;
+  const size_t lead = digits.find_first_not_of('0');
+  if (lead == std::string::npos) {
+    out = "0";
+    return true;
+  }
+  const size_t last = digits.find_last_not_of('0');
+  // The power of ten of the first significant digit.
+  const long power = static_cast<long>(digits.size() - lead) - 1 + point + exponent;
+  out = (minus ? "-" : "") + digits.substr(lead, last - lead + 1) + "e" + std::to_string(power);
+  return true;
+}
+
+// The shortest text that reads back as the same double.
+std::string shortest(double v) {
+  char b[64];
+  const auto r = std::to_chars(b, b + sizeof b, v);
+  return std::string(b, r.ptr);
+}
+
+// A number given as text read into a double when the double is that number exactly (the
+// shortest text of the double names the same number); the words of the special values.
+bool exact_number(const std::string& s, double& v, std::string& why) {
+  char* e = nullptr;
+  v = std::strtod(s.c_str(), &e);
+  if (e == s.c_str() || *e != '\0') {
+    if (s == "t" || s == "true") return v = 1, true;  // truth values, as some back-ends write them
+    if (s == "f" || s == "false") return v = 0, true;
+    why = "the text " + s + " is no number";
+    return false;
+  }
+  if (!std::isfinite(v)) return true;  // NaN and the infinities are values of a double too
+  std::string a, b;
+  if (!canonical(s, a) || !canonical(shortest(v), b) || a != b) {
+    why = "the number " + s + " has more digits than an 8-byte floating value keeps (it would read " + shortest(v) + ")";
+    return false;
+  }
+  return true;
+}
+
+// A text of UTF-8 is cut nowhere: it fits the element with its terminator, or it is refused.
+bool fitting_text(const char* p, size_t n, size_t element, std::string& why) {
+  if (std::memchr(p, '\0', n)) {
+    why = "its text of " + std::to_string(n) + " bytes holds a NUL byte, which the row buffer's text cannot carry";
+    return false;
+  }
+  if (n + 1 > element) {
+    why = "its text of " + std::to_string(n) + " bytes is longer than the column's " + std::to_string(element - 1) + " bytes";
+    return false;
+  }
+  return true;
+}
+
+// An ISO date text before the common era as the back-ends write it ("4713-01-01 BC",
+// "4713-01-01 00:00:00 BC") and as the row buffer carries it ("-4713-01-01 ..."), whose year
+// reads negative.
+std::string era_to_sign(std::string s) {
+  if (s.size() > 3 && s.compare(s.size() - 3, 3, " BC") == 0 && s[0] != '-') s = "-" + s.substr(0, s.size() - 3);
+  return s;
+}
+std::string sign_to_era(std::string s) {
+  if (s.size() > 1 && s[0] == '-' && s[1] >= '0' && s[1] <= '9') s = s.substr(1) + " BC";
+  return s;
+}
+
+}  // namespace
+
 bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why) {
   const ColumnType& col = b.cols[j];
   const size_t at = b.data[j] + b.element[j] * static_cast<size_t>(row);
   const size_t el = b.element[j];
   if (b.nulls[j]) a.put_i16(b.nulls[j] + 2 * static_cast<size_t>(row), c.kind == Cell::kNull ? -1 : 0);
-  auto text = [&] { return std::string(c.p, c.n); };
-  auto number = [&](double& v) {
-    switch (c.kind) {
-      case Cell::kInt: v = static_cast<double>(c.i); return true;
-      case Cell::kReal: v = c.d; return true;
-      case Cell::kText: {
-        const std::string s = text();
-        char* e = nullptr;
-        v = std::strtod(s.c_str(), &e);
-        if (e == s.c_str()) {
-          // A truth value, as some back-ends write them.
-          if (s == "t" || s == "true") return v = 1, true;
-          if (s == "f" || s == "false") return v = 0, true;
-        }
-        return e != s.c_str();
-      }
-      default: v = 0; return c.kind == Cell::kNull;
-    }
+  // Every failure names the column and says why the value does not fit; the caller adds the row.
+  auto refuse = [&](const std::string& because) {
+    why = "the value of column " + col.name + " does not fit it: " + because;
+    return false;
   };
+  const std::string text = c.kind == Cell::kText || c.kind == Cell::kBytes ? std::string(c.p, c.n) : std::string();
   switch (col.code) {
     case kDate: {
       double v = 0;
       if (c.kind == Cell::kText) {
-        if (c.n && !date_number(c.p, c.n, v)) v = 0;  // not a date: no date
-      } else if (!number(v)) {
-        v = 0;
+        if (c.n && !date_number(c.p, c.n, v)) return refuse("the text " + text + " is no date");
+      } else if (c.kind == Cell::kInt || c.kind == Cell::kReal) {
+        v = c.kind == Cell::kInt ? static_cast<double>(c.i) : c.d;
+        std::string ignored;
+        if (v != 0 && !date_text(v, ignored)) return refuse("the number " + shortest(v) + " is no date");
+      } else if (c.kind == Cell::kBytes) {
+        return refuse("bytes are no date");
       }
       std::memcpy(a.base() + at, &v, 8);
       return true;
     }
     case kMoney: case kDecimal: case kZoned: case kSmallFloat: case kDouble: {
       double v = 0;
-      if (!number(v)) {
-        why = "the value of column " + col.name + " is no number: " + text();
-        return false;
+      std::string because;
+      if (c.kind == Cell::kInt) {
+        v = static_cast<double>(c.i);
+        if (static_cast<int64_t>(v) != c.i || std::fabs(v) > 9.2e18)
+          return refuse("the integer " + std::to_string(c.i) + " has more digits than an 8-byte floating value keeps");
+      } else if (c.kind == Cell::kReal) {
+        v = c.d;
+      } else if (c.kind == Cell::kText) {
+        if (!exact_number(text, v, because)) return refuse(because);
+      } else if (c.kind == Cell::kBytes) {
+        return refuse("bytes are no number");
       }
       std::memcpy(a.base() + at, &v, 8);
       return true;
     }
     case kSmallInt: case kInteger: case kTinyInt: {
-      double v = 0;
+      int64_t v = 0;
       if (c.kind == Cell::kInt) {
-        if (c.i < INT32_MIN || c.i > INT32_MAX) {
-          why = "the value " + std::to_string(c.i) + " of column " + col.name + " does not fit a 32-bit integer";
-          return false;
+        v = c.i;
+      } else if (c.kind == Cell::kReal) {
+        if (!std::isfinite(c.d) || c.d != std::trunc(c.d) || std::fabs(c.d) > 9.2e18)
+          return refuse("the number " + shortest(c.d) + " is no whole number");
+        v = static_cast<int64_t>(c.d);
+      } else if (c.kind == Cell::kText) {
+        char* e = nullptr;
+        errno = 0;
+        v = std::strtoll(text.c_str(), &e, 10);
+        if (e == text.c_str() || *e != '\0' || errno == ERANGE) {
+          if (text == "t" || text == "true") v = 1;
+          else if (text == "f" || text == "false") v = 0;
+          else return refuse("the text " + text + " is no whole number");
         }
-        a.put_i32(at, static_cast<int32_t>(c.i));
-        return true;
+      } else if (c.kind == Cell::kBytes) {
+        return refuse("bytes are no number");
       }
-      if (!number(v)) {
-        why = "the value of column " + col.name + " is no number: " + text();
-        return false;
-      }
-      if (!fits_int32(std::trunc(v))) {
-        char n[64];
-        std::snprintf(n, sizeof n, "%.17g", v);
-        why = std::string("the value ") + n + " of column " + col.name + " does not fit a 32-bit integer";
-        return false;
-      }
-      a.put_i32(at, static_cast<int32_t>(std::trunc(v)));
+      if (v < INT32_MIN || v > INT32_MAX) return refuse("the value " + std::to_string(v) + " is outside 32 bits");
+      a.put_i32(at, static_cast<int32_t>(v));
       return true;
     }
     default: {
-      // A text, cut to the element (and at a NUL it may hold).
-      char n[64];
-      const char* p = c.p;
-      size_t len = c.n;
-      if (c.kind == Cell::kInt) len = static_cast<size_t>(std::snprintf(n, sizeof n, "%lld", static_cast<long long>(c.i))), p = n;
-      else if (c.kind == Cell::kReal) len = static_cast<size_t>(std::snprintf(n, sizeof n, "%.17g", c.d)), p = n;
-      else if (c.kind == Cell::kNull) len = 0;
-      if (len) {
-        const void* nul = std::memchr(p, '\0', len);
-        if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - p);
-      }
-      if (len > el - 1) len = el - 1;
+      // A text, whole or refused.
+      std::string s;
+      if (c.kind == Cell::kInt) s = std::to_string(c.i);
+      else if (c.kind == Cell::kReal) s = shortest(c.d);
+      else if (c.kind != Cell::kNull) s = text;
+      if (col.code == kIsoDate || col.code == kIsoDateTime) s = era_to_sign(std::move(s));
+      std::string because;
+      if (!fitting_text(s.data(), s.size(), el, because)) return refuse(because);
       uint8_t* dst = a.base() + at;
-      if (len) std::memcpy(dst, p, len);
-      std::memset(dst + len, 0, el - len);
+      if (!s.empty()) std::memcpy(dst, s.data(), s.size());
+      std::memset(dst + s.size(), 0, el - s.size());
       return true;
     }
   }
@@ -259,9 +357,7 @@ bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, st
       }
       std::string s;
       if (!date_text(v, s)) {
-        char n[64];
-        std::snprintf(n, sizeof n, "%.17g", v);
-        why = std::string("the date number ") + n + " of column " + col.name + " is no date";
+        why = "the date number " + shortest(v) + " of column " + col.name + " is no date";
         return false;
       }
       c.text(s.data(), s.size());
@@ -274,14 +370,24 @@ bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, st
         why = "the value of column " + col.name + " is not a finite number";
         return false;
       }
-      c.real(v);
+      if (col.code == kSmallFloat || col.code == kDouble) {
+        c.real(v);
+        return true;
+      }
+      // A decimal goes as the exact text of its scale: the value the client put, not a
+      // double's nearest neighbours.
+      const int scale = col.code == kMoney ? 2 : col.width % 256;
+      char buf[400];
+      std::snprintf(buf, sizeof buf, "%.*f", scale, v);
+      c.text(buf, std::strlen(buf));
       return true;
     }
     case kSmallInt: case kInteger: case kTinyInt:
       c.integer(a.i32(at));
       return true;
     default: {
-      const std::string s = a.text(at, b.element[j]);
+      std::string s = a.text(at, b.element[j]);
+      if (col.code == kIsoDate || col.code == kIsoDateTime) s = sign_to_era(std::move(s));
       c.text(s.data(), s.size());
       return true;
     }

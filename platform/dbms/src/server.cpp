@@ -51,7 +51,12 @@ struct TableState {
   std::vector<bool> has_id;
   std::vector<Cell> ahead;      // a row read ahead of the buffer, to tell whether more follow
   Cell ahead_id;
+  long ahead_number = 0;
   bool has_ahead = false;
+  long rows_read = 0;           // rows of the select read so far (for the messages)
+  // The column block's arrays as they were filled (or last written): a row written back
+  // writes the columns whose values the client changed, and only those.
+  std::vector<uint8_t> delivered;
   bool ended = false;           // the select's last row has been read
   // The next batch, read while the client works on this one (in the server's private copy of
   // the area): its row count and the identities of its rows.
@@ -95,8 +100,14 @@ class Server {
   Result kelvarn(const std::string& table);
   // The rows [first, first + count) of a block named by the request's fields.
   bool rows_of(const Block& b, size_t first_at, size_t count_at, int& first, int& count, Result& failure) const;
-  // One row of a block as cells (blobs read from their files).
-  bool row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure) const;
+  // One row of a block as cells (blobs read from their files); with `only`, the columns it
+  // marks (the others are left NULL).
+  bool row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure,
+                 const std::vector<bool>* only = nullptr) const;
+  // The columns of row `row` of a select's buffer whose values differ from those delivered.
+  std::vector<bool> changed_columns(const TableState& ts, int row) const;
+  // The row's values as they are now become those delivered.
+  void mark_delivered(TableState& ts, int row) const;
   // Reads the next batch of table channel t into `target` (the area or the private copy):
   // its row count, the rows' identities in `ids`.
   Result fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids);
@@ -223,7 +234,8 @@ int Server::run() {
     }
     reply(r, serial, requests_ == faults_.post2_at);
     if (request_ == 3 && r.status == 101) read_ahead();
-    if ((request_ == 1 && r.status >= 0) || (request_ == 0 && r.status < 0)) {
+    // A second connect refused leaves the server serving its connection.
+    if ((request_ == 1 && r.status >= 0) || (request_ == 0 && r.status < 0 && !connected_)) {
       // After a disconnect, or a connect that failed, the client stops the process: it marks
       // the channel free first, so the server ends only once its reply has been taken.
       const size_t state = csa::channel_record(channel_) + csa::kChannelState;
@@ -401,7 +413,9 @@ class NameList : public Cursor {
     }
     return Result::ok();
   }
-  Result update(Cell&, const std::vector<Cell>&) override { return Result::failed("A list of tables cannot be written"); }
+  Result update(Cell&, const std::vector<Cell>&, const std::vector<bool>&) override {
+    return Result::failed("A list of tables cannot be written");
+  }
   Result remove(const Cell&) override { return Result::failed("A list of tables cannot be written"); }
   Result insert(const std::vector<Cell>&, Cell&) override { return Result::failed("A list of tables cannot be written"); }
   void close() override {}
@@ -448,9 +462,40 @@ bool Server::rows_of(const Block& b, size_t first_at, size_t count_at, int& firs
   return true;
 }
 
-bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure) const {
-  cells.resize(b.cols.size());
+std::vector<bool> Server::changed_columns(const TableState& ts, int row) const {
+  const Block& b = ts.layout.columns;
+  std::vector<bool> changed(b.cols.size(), true);
+  if (ts.delivered.size() != ts.layout.columns_end - b.at) return changed;  // nothing delivered
   for (size_t j = 0; j < b.cols.size(); ++j) {
+    const size_t el = b.element[j], at = b.data[j] + el * static_cast<size_t>(row);
+    bool same = std::memcmp(area_.base() + at, ts.delivered.data() + (at - b.at), el) == 0;
+    if (same && b.nulls[j]) {
+      const size_t n = b.nulls[j] + 2 * static_cast<size_t>(row);
+      same = std::memcmp(area_.base() + n, ts.delivered.data() + (n - b.at), 2) == 0;
+    }
+    changed[j] = !same;
+  }
+  return changed;
+}
+
+void Server::mark_delivered(TableState& ts, int row) const {
+  const Block& b = ts.layout.columns;
+  if (ts.delivered.size() != ts.layout.columns_end - b.at) return;
+  for (size_t j = 0; j < b.cols.size(); ++j) {
+    const size_t el = b.element[j], at = b.data[j] + el * static_cast<size_t>(row);
+    std::memcpy(ts.delivered.data() + (at - b.at), area_.base() + at, el);
+    if (b.nulls[j]) {
+      const size_t n = b.nulls[j] + 2 * static_cast<size_t>(row);
+      std::memcpy(ts.delivered.data() + (n - b.at), area_.base() + n, 2);
+    }
+  }
+}
+
+bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure,
+                       const std::vector<bool>* only) const {
+  cells.assign(b.cols.size(), Cell{});
+  for (size_t j = 0; j < b.cols.size(); ++j) {
+    if (only && !(*only)[j]) continue;
     std::string why;
     if (!get_cell(area_, b, j, row, cells[j], why)) {
       failure = Result::failed(why);
@@ -543,6 +588,11 @@ Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::v
     ts.pending_failure = r;
     return Result::ok();
   };
+  // A value that does not fit its column is refused, never changed: the message names the
+  // column and the row of the result.
+  auto refused = [](long number, const std::string& why) {
+    return Result::failed("Row " + std::to_string(number) + " of the result: " + why);
+  };
   while (count < b.rows && !ts.ended) {
     Cell id;
     bool got = true;
@@ -551,11 +601,13 @@ Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::v
       // The row read ahead at the end of the last batch comes first.
       ts.has_ahead = false;
       for (size_t j = 0; j < ts.ahead.size(); ++j)
-        if (!sink.put(j, CellRef::of(ts.ahead[j]))) return failed(Result::failed(sink.why));
+        if (!sink.put(j, CellRef::of(ts.ahead[j]))) return failed(refused(ts.ahead_number, sink.why));
       id = ts.ahead_id;
     } else {
+      sink.why.clear();
       Result r = ts.cursor->next_into(sink, id, got);
-      if (r.status < 0) return failed(r);
+      if (got || r.status < 0) ++ts.rows_read;
+      if (r.status < 0) return failed(sink.why.empty() ? r : refused(ts.rows_read, sink.why));
     }
     if (!got) {
       ts.ended = true;
@@ -571,6 +623,7 @@ Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::v
     if (r.status < 0) return failed(r);
     ts.has_ahead = got;
     ts.ended = !got;
+    if (got) ts.ahead_number = ++ts.rows_read;
   }
   return Result::ok();
 }
@@ -594,6 +647,7 @@ Result Server::fetch() {
     ts.ended = false;
     ts.prefetched = false;
     ts.pending_failure = Result::ok();
+    ts.rows_read = 0;
   }
   if (!ts.prefetched && ts.pending_failure.status < 0) {
     Result r = ts.pending_failure;
@@ -611,6 +665,7 @@ Result Server::fetch() {
     if (r.status < 0) return r;
   }
   for (int k = 0; k < b.rows; ++k) ts.has_id[static_cast<size_t>(k)] = k < count && ts.ids[static_cast<size_t>(k)].kind != Cell::kNull;
+  ts.delivered.assign(area_.base() + b.at, area_.base() + ts.layout.columns_end);
   area_.put_i16(tc + csa::kTcRowCount, static_cast<int16_t>(bad_address_ ? 32767 : count));
   area_.put_i16(tc + csa::kTcCurrentRow, 0);
   fetched_table_ = t;
@@ -653,9 +708,13 @@ Result Server::update() {
   std::vector<Cell> cells;
   for (int r = first; r < first + count; ++r) {
     if (!ts.has_id[static_cast<size_t>(r)]) return Result::failed("Row " + std::to_string(r) + " of the buffer is no row of the table");
-    if (!row_cells(ts.layout.columns, r, cells, failure)) return failure;
-    Result res = ts.cursor->update(ts.ids[static_cast<size_t>(r)], cells);
+    // Only what the client put is written: the other columns keep their values in the table,
+    // whatever the row buffer could carry of them.
+    const std::vector<bool> changed = changed_columns(ts, r);
+    if (!row_cells(ts.layout.columns, r, cells, failure, &changed)) return failure;
+    Result res = ts.cursor->update(ts.ids[static_cast<size_t>(r)], cells, changed);
     if (res.status < 0) return res;
+    mark_delivered(ts, r);
   }
   return Result::ok();
 }
@@ -684,6 +743,7 @@ Result Server::insert() {
     if (res.status < 0) return res;
     ts.ids[static_cast<size_t>(r)] = id;
     ts.has_id[static_cast<size_t>(r)] = true;
+    mark_delivered(ts, r);
   }
   return Result::ok();
 }

@@ -5,7 +5,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dbms/backend.h"
 
@@ -98,7 +101,7 @@ class SqliteCursor : public Cursor {
   Result open(const std::vector<Cell>& params) override;
   Result next(std::vector<Cell>& row, Cell& id, bool& got) override;
   Result next_into(RowSink& sink, Cell& id, bool& got) override;
-  Result update(Cell& id, const std::vector<Cell>& row) override;
+  Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) override;
   Result remove(const Cell& id) override;
   Result insert(const std::vector<Cell>& row, Cell& id) override;
   void close() override { sqlite3_reset(stmt_.s); }
@@ -111,7 +114,8 @@ class SqliteCursor : public Cursor {
   Result prepared(Stmt& s, const std::string& sql);
 
   Sqlite& db_;
-  Stmt stmt_, update_, delete_, insert_;
+  Stmt stmt_, delete_, insert_;
+  std::map<std::vector<bool>, std::unique_ptr<Stmt>> updates_;  // by the columns they write
   bool with_id_ = false;
   std::vector<Cell> params_now_;  // the values bound (text bound without a copy lives here)
 };
@@ -147,7 +151,7 @@ class Sqlite : public Backend {
       return r;
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kLockWaitSeconds * 1000);
     sqlite3_progress_handler(db_, 1000, progress, nullptr);
     // A file that is no database is found out by its first read.
     if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -224,7 +228,10 @@ class Sqlite : public Backend {
     if (!autocommit_ && !in_transaction()) return run("BEGIN");
     return Result::ok();
   }
-  Result failure() const { return Result::failed(sqlite3_errmsg(db_)); }
+  Result failure() const {
+    if ((sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY) return Result::failed(kLockWaitMessage);
+    return Result::failed(sqlite3_errmsg(db_));
+  }
   Result run(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return failure();
     return Result::ok();
@@ -430,25 +437,29 @@ Result SqliteCursor::next_into(RowSink& sink, Cell& id, bool& got) {
   return Result::ok();
 }
 
-Result SqliteCursor::update(Cell& id, const std::vector<Cell>& row) {
+Result SqliteCursor::update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) {
   std::string sql = "update " + quote_name(table_) + " set ";
   int n = 0;
-  for (const ColumnType& c : cols_) {
-    if (c.origin.empty()) continue;
-    sql += (n ? ", " : "") + quote_name(c.origin) + " = ?" + std::to_string(n + 1);
+  std::vector<bool> written(cols_.size(), false);
+  for (size_t j = 0; j < cols_.size(); ++j) {
+    if (cols_[j].origin.empty() || j >= changed.size() || !changed[j]) continue;
+    written[j] = true;
+    sql += (n ? ", " : "") + quote_name(cols_[j].origin) + " = ?" + std::to_string(n + 1);
     ++n;
   }
   if (n == 0) return Result::ok();
   sql += " where _rowid_ = ?" + std::to_string(n + 1);
   Result r = db_.begin();
   if (r.status < 0) return r;
-  r = prepared(update_, sql);
+  std::unique_ptr<Stmt>& st = updates_[written];
+  if (!st) st = std::make_unique<Stmt>();
+  r = prepared(*st, sql);
   if (r.status < 0) return r;
   int k = 0;
   for (size_t j = 0; j < cols_.size(); ++j)
-    if (!cols_[j].origin.empty()) bind(update_.s, ++k, row[j]);
-  bind(update_.s, k + 1, id);
-  if (sqlite3_step(update_.s) != SQLITE_DONE) return db_.failure();
+    if (written[j]) bind(st->s, ++k, row[j]);
+  bind(st->s, k + 1, id);
+  if (sqlite3_step(st->s) != SQLITE_DONE) return db_.failure();
   if (sqlite3_changes(db_.db_) != 1) return Result::failed("The row to be updated is no longer in table " + table_);
   return Result::ok();
 }

@@ -11,6 +11,12 @@
 
 namespace dbms {
 
+// How long a statement waits for a lock that another transaction holds, on every back-end,
+// and the failure it gives then (the same on every back-end).
+constexpr int kLockWaitSeconds = 5;
+constexpr const char* kLockWaitMessage =
+    "Lock wait timed out: another transaction has held the rows for 5 seconds; the statement was not run";
+
 // The outcome of one operation: status 0 (or positive) success, negative failure with the
 // back-end's text.
 struct Result {
@@ -51,8 +57,9 @@ class Cursor {
       if (!sink.put(j, CellRef::of(scratch_[j]))) return Result::failed(sink.why);
     return r;
   }
-  // Writes the values of the row's table columns; the row's identity may change.
-  virtual Result update(Cell& id, const std::vector<Cell>& row) = 0;
+  // Writes the values of the row's table columns marked changed, and only those; the row's
+  // identity may change.
+  virtual Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) = 0;
   virtual Result remove(const Cell& id) = 0;
   // Adds a row of the table with the values of its table columns; its identity.
   virtual Result insert(const std::vector<Cell>& row, Cell& id) = 0;
