@@ -52,6 +52,19 @@ std::string tag_text(uint64_t tag) {
   return buf;
 }
 
+const char* value_mark_text(int mark) {
+  switch (mark) {
+    case kTextTooLong: return "its text is longer than the column's width";
+    case kTextWithNul: return "its text holds a NUL byte";
+    case kInexactNumber: return "its number has more digits than an 8-byte floating value keeps";
+    case kNoDate: return "it is no date";
+    case kOutside32Bits: return "its integer is outside 32 bits";
+    case kNoWholeNumber: return "it is no whole number";
+    case kNoNumber: return "it is no number";
+    default: return "it cannot be carried";
+  }
+}
+
 bool kind_has_parameters(int32_t kind) { return kind == 501 || kind == 511 || kind == 521 || kind == 531; }
 
 std::string Area::text(size_t off, size_t room) const {
@@ -244,6 +257,11 @@ int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t addre
     }
     if (c.nullable() && !translate(a.u32(d + 40), server_base, t, 2 * static_cast<size_t>(rows), c.nulls)) {
       why = outside("the null indicators of column " + std::to_string(j + 1) + " lie", t);
+      return -1;
+    }
+    if (const uint32_t marks = a.u32(d + kDescriptorMarks);
+        marks != 0 && !translate(marks, server_base, t, static_cast<size_t>(rows), c.marks)) {
+      why = outside("the value marks of column " + std::to_string(j + 1) + " lie", t);
       return -1;
     }
     out.cols.push_back(std::move(c));

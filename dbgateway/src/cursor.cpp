@@ -26,6 +26,7 @@ struct ScanCursor {
   bool block_ok = false;
   int32_t count = 0, current = 0;
   uint8_t* base = nullptr;  // the view the block was checked in
+  int64_t rows_before = 0;  // rows of the result in the batches before the buffer's (for messages)
 };
 
 struct ScanBlock {
@@ -149,6 +150,31 @@ bool tbx_cell(int32_t t, int32_t column, const csa::ColumnInfo*& col, int32_t& r
   return row >= 0;
 }
 
+bool tbx_value_marked(const csa::ColumnInfo& c, int32_t row) {
+  return c.marks != 0 && CsaView().base()[c.marks + static_cast<size_t>(row)] != csa::kValueCarried;
+}
+
+std::string tbx_marked_message(int32_t t, const csa::ColumnInfo& c, int32_t row) {
+  const int64_t number = (in_range(t) ? rec(t).rows_before : 0) + row + 1;
+  return "The value of column " + c.name + " in row " + std::to_string(number) + " is not read: " +
+         csa::value_mark_text(CsaView().base()[c.marks + static_cast<size_t>(row)]);
+}
+
+bool tbx_value_usable(int32_t t, const csa::ColumnInfo& c, int32_t row) {
+  if (!tbx_value_marked(c, row)) return true;
+  nonftlC(tbx_marked_message(t, c, row).c_str(), -1);
+  return false;
+}
+
+namespace {
+
+// A value put into a row is the caller's: a mark the server left on that element goes.
+void unmark(const csa::ColumnInfo& c, int32_t row) {
+  if (c.marks) CsaView().base()[c.marks + static_cast<size_t>(row)] = csa::kValueCarried;
+}
+
+}  // namespace
+
 bool tbx_is_null(const csa::ColumnInfo& c, int32_t row) {
   return c.nullable() && CsaView().i16(c.nulls + 2 * static_cast<size_t>(row)) < 0;
 }
@@ -168,15 +194,19 @@ void tbx_text_into(const csa::ColumnInfo& c, int32_t row, Fstr field) {
   field.set(std::string_view(p, strnlen(p, c.element)));
 }
 void tbx_set_null(const csa::ColumnInfo& c, int32_t row, bool null) {
+  unmark(c, row);
   if (c.nullable()) CsaView().put_i16(c.nulls + 2 * static_cast<size_t>(row), null ? -1 : 0);
 }
 void tbx_put_number(const csa::ColumnInfo& c, int32_t row, double v) {
+  unmark(c, row);
   std::memcpy(CsaView().base() + c.data + c.element * static_cast<size_t>(row), &v, 8);
 }
 void tbx_put_integer(const csa::ColumnInfo& c, int32_t row, int32_t v) {
+  unmark(c, row);
   CsaView().put_i32(c.data + c.element * static_cast<size_t>(row), v);
 }
 void tbx_put_text(const csa::ColumnInfo& c, int32_t row, const std::string& s) {
+  unmark(c, row);
   const size_t n = c.element > 0 ? tbx_cut_length(s, c.element - 1) : 0;
   CsaView().put_text(c.data + c.element * static_cast<size_t>(row), c.element, std::string_view(s).substr(0, n));
 }
@@ -258,7 +288,9 @@ CsaReply tbx_fetchC(int32_t t) {
       c.fetch_status = kFetchEnd;
       return csa_reply(100, "End of Selected set reached");
     }
-    CsaReply r = tbx_srv_fetch(t, c.fetch_status == kFetchNone ? -1 : 0);
+    const bool first = c.fetch_status == kFetchNone;
+    c.rows_before = first ? 0 : c.rows_before + a.i16(tc_of(t) + csa::kTcRowCount);
+    CsaReply r = tbx_srv_fetch(t, first ? -1 : 0);
     sent(t);
     if (r.status == 100 || r.status == 101) {
       int count = 0, cur = 0;

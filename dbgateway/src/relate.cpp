@@ -124,16 +124,18 @@ std::vector<char> key_bytes(const RelateCursor& r, double number, const std::str
   return k;
 }
 
-// The value of column j of a cursor's current row, as a number or a text.
-void row_value(int32_t t, const csa::ColumnInfo& c, int32_t row, double& number, std::string& text) {
+// The value of column j of a cursor's current row, as a number or a text; false (after the
+// message that names the column and the row) for a value the server could not carry.
+bool row_value(int32_t t, const csa::ColumnInfo& c, int32_t row, double& number, std::string& text) {
   number = 0;
   text.clear();
-  if (row < 0 || tbx_is_null(c, row)) return;
+  if (row < 0 || tbx_is_null(c, row)) return true;
+  if (!tbx_value_usable(t, c, row)) return false;
   const int ty = abs_type(c);
   if (ty >= 1 && ty <= 6) number = tbx_number_at(c, row);
   else if (ty == 7 || ty == 8 || ty == 17) number = tbx_integer_at(c, row);
   else if (text_type(ty)) text = tbx_text_at(c, row);
-  (void)t;
+  return true;
 }
 
 // A text bound as an SQL literal.
@@ -549,20 +551,31 @@ void tbx_range_open(int32_t& cursor, const double& high, const double& low, Fstr
       result = -3;
       break;
     }
-    row_value(t, nb->cols[static_cast<size_t>(key_source)], row, kn, kt);
+    if (!row_value(t, nb->cols[static_cast<size_t>(key_source)], row, kn, kt)) {
+      result = -3;
+      break;
+    }
     const std::vector<char> key = key_bytes(nc, kn, kt);
     bool wanted = true;
     if ((action == 1 || action == 3) && before && before->handle > 0) wanted = htsearch(before->handle, kHtTest, key.data(), nullptr) > 0;
     if (action == 2 || action == 4) wanted = HSHFUN(selection, key.data()) == 1;
     if (!wanted) continue;
     std::memset(record.data(), ' ', record.size());
+    bool carried = true;
     for (const Field& fd : nc.fields) {
       double v = 0;
       std::string s;
       if (fd.source >= static_cast<int32_t>(nb->cols.size())) continue;
-      row_value(t, nb->cols[static_cast<size_t>(fd.source)], row, v, s);
+      if (!row_value(t, nb->cols[static_cast<size_t>(fd.source)], row, v, s)) {
+        carried = false;
+        break;
+      }
       if (fd.kind == 1) std::memcpy(record.data() + fd.offset, &v, 8);
       else std::memcpy(record.data() + fd.offset, s.data(), std::min<size_t>(s.size(), static_cast<size_t>(fd.width)));
+    }
+    if (!carried) {
+      result = -3;
+      break;
     }
     if (htsearch(nc.hash, kHtStore, key.data(), record.data()) != 0) {
       result = -1;
@@ -571,7 +584,10 @@ void tbx_range_open(int32_t& cursor, const double& high, const double& low, Fstr
     if (made.handle > 0) {
       double v = 0;
       std::string s;
-      row_value(t, nb->cols[static_cast<size_t>(key_col)], row, v, s);
+      if (!row_value(t, nb->cols[static_cast<size_t>(key_col)], row, v, s)) {
+        result = -3;
+        break;
+      }
       const std::vector<char> k2 = made.text ? [&] {
         std::vector<char> k(static_cast<size_t>(made.length), ' ');
         std::memcpy(k.data(), s.data(), std::min(s.size(), k.size()));
@@ -788,6 +804,11 @@ void tbx_relate_value(double& number, const int32_t& cursor, const int32_t& colu
     text.set(" ");
     return;
   }
+  if (!tbx_value_usable(cursor, c, row)) {
+    text.set(" ");
+    status = -1;
+    return;
+  }
   const int ty = abs_type(c);
   if (ty >= 1 && ty <= 6) number = tbx_number_at(c, row);
   else if (ty == 7 || ty == 8 || ty == 17) number = tbx_integer_at(c, row);
@@ -869,6 +890,10 @@ void tbx_fetch_record(double& number, const int32_t& cursor, int32_t& status, Fs
   if (!b || b->cols.empty() || row < 0) return;
   const csa::ColumnInfo& c = b->cols[0];
   if (tbx_is_null(c, row)) return;
+  if (!tbx_value_usable(cursor, c, row)) {
+    status = -1;
+    return;
+  }
   const int ty = abs_type(c);
   if (ty >= 1 && ty <= 6) number = tbx_number_at(c, row);
   else if (ty == 7 || ty == 8 || ty == 17) number = tbx_integer_at(c, row);

@@ -130,16 +130,30 @@ TEST_F(ScanCursors, EndOfTheSetAndBatches) {
 
 // A value that does not fit its column fails the fetch of its row, also when the server read
 // its batch ahead of the request.
-TEST_F(ScanCursors, ValueOutsideItsColumnFailsTheFetchOfItsRow) {
+// A value its column cannot carry (an integer outside 32 bits) is never changed: its row is
+// read, the value is marked and reading it is an error naming the column and the row of the
+// result (counted across batches); the rows after it read as they are.
+TEST_F(ScanCursors, ValueOutsideItsColumnIsMarkedNotChanged) {
   ::setenv("ZEM_DBMS_BATCH", "2", 1);
   gwtest::sqlite(file_, "update t set k = 3000000000 where k = 4");
   connect();
-  const int32_t t = open("select k from t order by name");
-  for (int i = 1; i <= 3; ++i) ASSERT_EQ(tbx_fetchC(t).status, 0) << i;
-  CsaReply r = tbx_fetchC(t);
-  EXPECT_LT(r.status, 0);
-  EXPECT_EQ(std::string(r.message), "Row 4 of the result: the value of column k does not fit it: the value 3000000000 is "
-                                    "outside 32 bits");
+  const int32_t t = open("select k, name from t order by name");
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_EQ(tbx_fetchC(t).status, 0) << i;
+    std::string why;
+    const csa::ColumnBlock* b = tbx_columns(t, why);
+    ASSERT_NE(b, nullptr) << why;
+    const int32_t row = tbx_current_row(t);
+    EXPECT_EQ(tbx_value_marked(b->cols[0], row), i == 4) << i;
+    EXPECT_FALSE(tbx_value_marked(b->cols[1], row)) << i;
+    EXPECT_EQ(text_of(t, 1), "n" + std::to_string(i));
+    if (i == 4) {
+      EXPECT_EQ(tbx_marked_message(t, b->cols[0], row), "The value of column k in row 4 is not read: its integer is outside 32 bits");
+    } else {
+      EXPECT_EQ(tbx_integer_at(b->cols[0], row), i);
+    }
+  }
+  EXPECT_EQ(tbx_fetchC(t).status, 100);
   tbx_closeC(t);
 }
 

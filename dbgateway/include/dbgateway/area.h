@@ -166,6 +166,23 @@ std::string mask_passwords(std::string_view text);
 // buffer; 0 for a type without elements (11) or a width that cannot be one.
 size_t element_size(int type, int width);
 
+// Our servers' marks of values a row buffer could not carry as they are, one byte a row at the
+// address a descriptor keeps in its first reserved bytes (0: no marks): the value's element
+// is left empty, and reading it is an error that names the column, the row and the reason.
+constexpr size_t kDescriptorMarks = 44;
+enum ValueMark : uint8_t {
+  kValueCarried = 0,
+  kTextTooLong = 1,
+  kTextWithNul = 2,
+  kInexactNumber = 3,
+  kNoDate = 4,
+  kOutside32Bits = 5,
+  kNoWholeNumber = 6,
+  kNoNumber = 7,
+};
+// Why a value of a mark was not carried, as the messages say it.
+const char* value_mark_text(int mark);
+
 // One column (or parameter) with its arrays as area offsets checked against its table channel.
 struct ColumnInfo {
   std::string name;
@@ -174,6 +191,7 @@ struct ColumnInfo {
   size_t element = 0; // bytes of one element (0: none)
   size_t data = 0;    // area offset of the data array
   size_t nulls = 0;   // area offset of the null indicators (nullable columns only)
+  size_t marks = 0;   // area offset of the marks of values not carried (0: none)
   bool nullable() const { return type < 0; }
 };
 struct ColumnBlock {

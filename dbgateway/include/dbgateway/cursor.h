@@ -53,7 +53,16 @@ int32_t tbx_current_row(int32_t cursor);
 // Column j of a cursor's result and the current row: false when there is no such column or row.
 bool tbx_cell(int32_t cursor, int32_t column, const csa::ColumnInfo*& col, int32_t& row);
 
-// One element of column j (0-based) in row r of a checked block (r below the rows checked).
+// Values the server could not carry as they are (marked, their elements empty): whether a value
+// is one, the message that names its column, its row of the result and why, and for the
+// readers of values: true for a value that may be read, else false after that message
+// (non-fatal).
+bool tbx_value_marked(const csa::ColumnInfo& c, int32_t row);
+std::string tbx_marked_message(int32_t cursor, const csa::ColumnInfo& c, int32_t row);
+bool tbx_value_usable(int32_t cursor, const csa::ColumnInfo& c, int32_t row);
+
+// One element of column j (0-based) in row r of a checked block (r below the rows checked);
+// a value put clears the element's mark.
 bool tbx_is_null(const csa::ColumnInfo& c, int32_t row);
 double tbx_number_at(const csa::ColumnInfo& c, int32_t row);   // codes 1-6: the 8 bytes
 int32_t tbx_integer_at(const csa::ColumnInfo& c, int32_t row); // codes 7, 8, 17

@@ -21,23 +21,24 @@ size_t align8(size_t v) { return (v + 7) & ~static_cast<size_t>(7); }
 
 bool blob(int16_t code) { return code == kTextBlob || code == kByteBlob; }
 
-// Bytes of one row of the block's columns, with the alignment of each array.
-size_t row_bytes(const std::vector<ColumnType>& cols) {
+// Bytes of one row of the block's columns, with the alignment of each array; `marks`: with a
+// byte a value that marks a value not carried (the column block of a select).
+size_t row_bytes(const std::vector<ColumnType>& cols, bool marks) {
   size_t n = 0;
-  for (const ColumnType& c : cols) n += csa::element_size(c.code, c.width) + (c.nullable ? 2 : 0);
+  for (const ColumnType& c : cols) n += csa::element_size(c.code, c.width) + (c.nullable ? 2 : 0) + (marks ? 1 : 0);
   return n;
 }
 
-size_t block_size(const std::vector<ColumnType>& cols, int rows);
+size_t block_size(const std::vector<ColumnType>& cols, int rows, bool marks);
 
 // The block's descriptors at `at`, its arrays from `data` on, for `rows` rows; the end.
-size_t write_block(const csa::Area& a, size_t at, const std::vector<ColumnType>& cols, int rows, Block& b) {
+size_t write_block(const csa::Area& a, size_t at, const std::vector<ColumnType>& cols, int rows, bool marks, Block& b) {
   b = Block{};
   b.at = at;
   b.rows = rows;
   b.cols = cols;
   // Everything from a statement before is cleared: values, and null indicators of 0.
-  std::memset(a.base() + at, 0, block_size(cols, rows));
+  std::memset(a.base() + at, 0, block_size(cols, rows, marks));
   a.put_i16(at, static_cast<int16_t>(cols.size()));
   a.put_i16(at + 2, static_cast<int16_t>(cols.size()));
   a.put_i32(at + 4, 0);
@@ -56,31 +57,39 @@ size_t write_block(const csa::Area& a, size_t at, const std::vector<ColumnType>&
       nulls = next;
       next = align8(next + 2 * static_cast<size_t>(rows));
     }
+    size_t marked = 0;
+    if (marks) {
+      marked = next;
+      next = align8(next + static_cast<size_t>(rows));
+    }
     a.put_i32(d + 36, static_cast<int32_t>(data));
     a.put_i32(d + 40, static_cast<int32_t>(nulls));
-    std::memset(a.base() + d + 44, 0, 8);
+    a.put_i32(d + csa::kDescriptorMarks, static_cast<int32_t>(marked));
+    a.put_i32(d + 48, 0);
     b.data.push_back(data);
     b.nulls.push_back(nulls);
+    b.marks.push_back(marked);
     b.element.push_back(el);
   }
   return next;
 }
 
 // The worst size of a block of these columns for `rows` rows (alignment included).
-size_t block_size(const std::vector<ColumnType>& cols, int rows) {
+size_t block_size(const std::vector<ColumnType>& cols, int rows, bool marks) {
   size_t n = align8(kHead + kDescriptor * cols.size());
   for (const ColumnType& c : cols) {
     n += align8(csa::element_size(c.code, c.width) * static_cast<size_t>(rows));
     if (c.nullable) n += align8(2 * static_cast<size_t>(rows));
+    if (marks) n += align8(static_cast<size_t>(rows));
   }
   return n;
 }
 
 // The most rows (up to max) whose block fits in `room` bytes; 0 when not one does.
-int rows_fitting(const std::vector<ColumnType>& cols, size_t room, int max) {
-  const size_t per = row_bytes(cols);
+int rows_fitting(const std::vector<ColumnType>& cols, size_t room, int max, bool marks) {
+  const size_t per = row_bytes(cols, marks);
   int n = per == 0 ? max : static_cast<int>(std::min<size_t>(room / per, static_cast<size_t>(max)));
-  while (n > 0 && block_size(cols, n) > room) --n;
+  while (n > 0 && block_size(cols, n, marks) > room) --n;
   return n;
 }
 
@@ -101,30 +110,30 @@ bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, con
   size_t nblobs = 0;
   for (const ColumnType& c : cols) nblobs += blob(c.code) ? 1 : 0;
   const size_t blob_room = nblobs ? align8(kBlobHead + kBlobEntry * nblobs) : 0;
-  const size_t param_room = (!insert && !params.empty()) ? block_size(params, 1) : 0;
+  const size_t param_room = (!insert && !params.empty()) ? block_size(params, 1, false) : 0;
   if (next + blob_room + param_room > end) {
     why = "the statement leaves no room in its table channel";
     return false;
   }
   size_t room = end - next - blob_room - param_room;
   if (!cols.empty()) {
-    const int rows = rows_fitting(cols, insert ? room / 2 : room, max_rows);
+    const int rows = rows_fitting(cols, insert ? room / 2 : room, max_rows, true);
     if (rows < 1) {
       why = "one row of the statement's " + std::to_string(cols.size()) + " columns (" +
-            std::to_string(row_bytes(cols)) + " bytes) does not fit in a table channel";
+            std::to_string(row_bytes(cols, true)) + " bytes) does not fit in a table channel";
       return false;
     }
-    next = write_block(a, next, cols, rows, out.columns);
+    next = write_block(a, next, cols, rows, true, out.columns);
     out.columns_end = next;
     room = end - next - blob_room - param_room;
   }
   if (!params.empty()) {
-    const int rows = insert ? rows_fitting(params, room, max_rows) : 1;
+    const int rows = insert ? rows_fitting(params, room, max_rows, false) : 1;
     if (rows < 1) {
       why = "one row of the statement's " + std::to_string(params.size()) + " parameters does not fit in a table channel";
       return false;
     }
-    next = write_block(a, next, params, rows, insert ? out.insert : out.params);
+    next = write_block(a, next, params, rows, false, insert ? out.insert : out.params);
   }
   if (nblobs) {
     out.blobs = next;
@@ -207,22 +216,22 @@ std::string shortest(double v) {
 
 // A number given as text read into a double when the double is that number exactly (the
 // shortest text of the double names the same number); the words of the special values.
-bool exact_number(const std::string& s, double& v, std::string& why) {
+csa::ValueMark exact_number(const std::string& s, double& v, std::string& why) {
   char* e = nullptr;
   v = std::strtod(s.c_str(), &e);
   if (e == s.c_str() || *e != '\0') {
-    if (s == "t" || s == "true") return v = 1, true;  // truth values, as some back-ends write them
-    if (s == "f" || s == "false") return v = 0, true;
+    if (s == "t" || s == "true") return v = 1, csa::kValueCarried;  // truth values, as some back-ends write them
+    if (s == "f" || s == "false") return v = 0, csa::kValueCarried;
     why = "the text " + s + " is no number";
-    return false;
+    return csa::kNoNumber;
   }
-  if (!std::isfinite(v)) return true;  // NaN and the infinities are values of a double too
+  if (!std::isfinite(v)) return csa::kValueCarried;  // NaN and the infinities are values of a double too
   std::string a, b;
   if (!canonical(s, a) || !canonical(shortest(v), b) || a != b) {
     why = "the number " + s + " has more digits than an 8-byte floating value keeps (it would read " + shortest(v) + ")";
-    return false;
+    return csa::kInexactNumber;
   }
-  return true;
+  return csa::kValueCarried;
 }
 
 // A text of UTF-8 is cut nowhere: it fits the element with its terminator, or it is refused.
@@ -257,23 +266,30 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
   const size_t at = b.data[j] + b.element[j] * static_cast<size_t>(row);
   const size_t el = b.element[j];
   if (b.nulls[j]) a.put_i16(b.nulls[j] + 2 * static_cast<size_t>(row), c.kind == Cell::kNull ? -1 : 0);
-  // Every failure names the column and says why the value does not fit; the caller adds the row.
-  auto refuse = [&](const std::string& because) {
+  const size_t mark = b.marks.empty() || b.marks[j] == 0 ? 0 : b.marks[j] + static_cast<size_t>(row);
+  if (mark) a.base()[mark] = csa::kValueCarried;
+  // A value refused: marked and left empty where the block has marks, else the failure (the
+  // message names the column and says why; the caller adds the row).
+  auto refuse = [&](csa::ValueMark m, const std::string& because) {
     why = "the value of column " + col.name + " does not fit it: " + because;
-    return false;
+    if (!mark) return false;
+    std::memset(a.base() + at, 0, el);
+    a.base()[mark] = m;
+    return true;
   };
   const std::string text = c.kind == Cell::kText || c.kind == Cell::kBytes ? std::string(c.p, c.n) : std::string();
   switch (col.code) {
     case kDate: {
       double v = 0;
       if (c.kind == Cell::kText) {
-        if (c.n && !date_number(c.p, c.n, v)) return refuse("the text " + text + " is no date");
+        if (c.n && !date_number(c.p, c.n, v)) return refuse(csa::kNoDate, "the text " + text + " is no date");
       } else if (c.kind == Cell::kInt || c.kind == Cell::kReal) {
         v = c.kind == Cell::kInt ? static_cast<double>(c.i) : c.d;
         std::string ignored;
-        if (v != 0 && !date_text(v, ignored)) return refuse("the number " + shortest(v) + " is no date");
+        if (v != 0 && !date_text(v, ignored))
+          return refuse(csa::kNoDate, "the number " + shortest(v) + " is no date");
       } else if (c.kind == Cell::kBytes) {
-        return refuse("bytes are no date");
+        return refuse(csa::kNoDate, "bytes are no date");
       }
       std::memcpy(a.base() + at, &v, 8);
       return true;
@@ -284,13 +300,14 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
       if (c.kind == Cell::kInt) {
         v = static_cast<double>(c.i);
         if (static_cast<int64_t>(v) != c.i || std::fabs(v) > 9.2e18)
-          return refuse("the integer " + std::to_string(c.i) + " has more digits than an 8-byte floating value keeps");
+          return refuse(csa::kInexactNumber,
+                        "the integer " + std::to_string(c.i) + " has more digits than an 8-byte floating value keeps");
       } else if (c.kind == Cell::kReal) {
         v = c.d;
       } else if (c.kind == Cell::kText) {
-        if (!exact_number(text, v, because)) return refuse(because);
+        if (const csa::ValueMark m = exact_number(text, v, because); m != csa::kValueCarried) return refuse(m, because);
       } else if (c.kind == Cell::kBytes) {
-        return refuse("bytes are no number");
+        return refuse(csa::kNoNumber, "bytes are no number");
       }
       std::memcpy(a.base() + at, &v, 8);
       return true;
@@ -301,7 +318,7 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
         v = c.i;
       } else if (c.kind == Cell::kReal) {
         if (!std::isfinite(c.d) || c.d != std::trunc(c.d) || std::fabs(c.d) > 9.2e18)
-          return refuse("the number " + shortest(c.d) + " is no whole number");
+          return refuse(csa::kNoWholeNumber, "the number " + shortest(c.d) + " is no whole number");
         v = static_cast<int64_t>(c.d);
       } else if (c.kind == Cell::kText) {
         char* e = nullptr;
@@ -310,12 +327,13 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
         if (e == text.c_str() || *e != '\0' || errno == ERANGE) {
           if (text == "t" || text == "true") v = 1;
           else if (text == "f" || text == "false") v = 0;
-          else return refuse("the text " + text + " is no whole number");
+          else return refuse(csa::kNoWholeNumber, "the text " + text + " is no whole number");
         }
       } else if (c.kind == Cell::kBytes) {
-        return refuse("bytes are no number");
+        return refuse(csa::kNoNumber, "bytes are no number");
       }
-      if (v < INT32_MIN || v > INT32_MAX) return refuse("the value " + std::to_string(v) + " is outside 32 bits");
+      if (v < INT32_MIN || v > INT32_MAX)
+        return refuse(csa::kOutside32Bits, "the value " + std::to_string(v) + " is outside 32 bits");
       a.put_i32(at, static_cast<int32_t>(v));
       return true;
     }
@@ -327,7 +345,8 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
       else if (c.kind != Cell::kNull) s = text;
       if (col.code == kIsoDate || col.code == kIsoDateTime) s = era_to_sign(std::move(s));
       std::string because;
-      if (!fitting_text(s.data(), s.size(), el, because)) return refuse(because);
+      if (!fitting_text(s.data(), s.size(), el, because))
+        return refuse(std::memchr(s.data(), '\0', s.size()) ? csa::kTextWithNul : csa::kTextTooLong, because);
       uint8_t* dst = a.base() + at;
       if (!s.empty()) std::memcpy(dst, s.data(), s.size());
       std::memset(dst + s.size(), 0, el - s.size());

@@ -473,6 +473,11 @@ std::vector<bool> Server::changed_columns(const TableState& ts, int row) const {
       const size_t n = b.nulls[j] + 2 * static_cast<size_t>(row);
       same = std::memcmp(area_.base() + n, ts.delivered.data() + (n - b.at), 2) == 0;
     }
+    // A value the client put over one that was not carried has its mark cleared.
+    if (same && b.marks[j]) {
+      const size_t m = b.marks[j] + static_cast<size_t>(row);
+      same = area_.base()[m] == ts.delivered[m - b.at];
+    }
     changed[j] = !same;
   }
   return changed;
@@ -487,6 +492,10 @@ void Server::mark_delivered(TableState& ts, int row) const {
     if (b.nulls[j]) {
       const size_t n = b.nulls[j] + 2 * static_cast<size_t>(row);
       std::memcpy(ts.delivered.data() + (n - b.at), area_.base() + n, 2);
+    }
+    if (b.marks[j]) {
+      const size_t m = b.marks[j] + static_cast<size_t>(row);
+      ts.delivered[m - b.at] = area_.base()[m];
     }
   }
 }
