@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbgateway/client.h"
 #include "dbgateway/csa.h"
+#include "dbgateway/cursor.h"
 #include "dbgateway/tbx.h"
 #include "gateway.h"
 #include "inprocess.h"
@@ -637,6 +639,53 @@ TEST_F(CsaSession, InterruptedSystemCallsAreRepeated) {
     EXPECT_EQ(CsaListServers().status, 0) << os::call_name(call);
     EXPECT_EQ(rows("intr"), std::to_string(k + 1)) << os::call_name(call);
   }
+}
+
+// A cursor whose server ended: the fetch that finds it out gives the server's end, every later
+// use "Scan cursor is no longer valid." (never an end of the set that would make a partial
+// result look whole).
+TEST_F(CsaSession, CursorOfAnEndedServerIsNoLongerValid) {
+  ::setenv("ZEM_DBMS_BATCH", "1", 1);
+  const std::string db = make_db("gone");
+  gwtest::sqlite(db, "insert into t values (1)");
+  gwtest::sqlite(db, "insert into t values (2)");
+  gwtest::sqlite(db, "insert into t values (3)");
+  ASSERT_EQ(connect({"gone", gwtest::kServer, db}), 0);
+  ::unsetenv("ZEM_DBMS_BATCH");
+  const CsaReply o = tbx_openC("gone", "select a from t");
+  ASSERT_GE(o.status, 0) << o.message;
+  const int32_t t = o.status;
+  ASSERT_EQ(tbx_fetchC(t).status, 0);
+  const pid_t server = server_pid("gone");
+  ASSERT_EQ(::kill(server, SIGKILL), 0);  // the session reaps it
+  CsaReply r = tbx_fetchC(t);
+  EXPECT_EQ(r.status, -3) << r.message;
+  EXPECT_NE(std::string(r.message).find("terminated abnormally"), std::string::npos) << r.message;
+  for (int i = 0; i < 2; ++i) {
+    r = tbx_fetchC(t);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_STREQ(r.message, "Scan cursor is no longer valid.");
+  }
+  tbx_closeC(t);
+}
+
+// A second connect request on a connected server is refused, and the server goes on serving
+// its connection and its open transaction.
+TEST_F(CsaSession, SecondConnectRefusedAndTheServerServesOn) {
+  ASSERT_EQ(connect("twice"), 0);
+  EXPECT_EQ(exec("twice", "insert into t values (1)").status, 0);
+  std::string name = "twice";
+  const int32_t c = CsaFindServer(name.data());
+  ASSERT_GE(c, 0);
+  CsaReply again = CsaCall(c, kRequestConnect);
+  EXPECT_LT(again.status, 0);
+  EXPECT_STREQ(again.message, "The server is connected already");
+  // Longer than a server refusing its connect waits before it ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+  EXPECT_EQ(CsaServerStatus(c).status, 0);
+  EXPECT_EQ(exec("twice", "insert into t values (2)").status, 0);
+  EXPECT_EQ(exec("twice", "commit work").status, 0);
+  EXPECT_EQ(gwtest::sqlite(dir_ / "twice.db", "select group_concat(a) from t"), "1,2") << "the transaction was kept";
 }
 
 }  // namespace

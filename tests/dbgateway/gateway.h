@@ -167,6 +167,9 @@ class TestDb {
   }
   // The probe's connect line for the database under a name.
   std::string connect(const std::string& name) const { return "connect " + name + " " + server() + " " + arg(); }
+  // PostgreSQL: the cluster's socket directory and the database's name.
+  const std::string& host() const { return host_; }
+  const std::string& database() const { return db_; }
   std::string cli(const std::string& sql) const {
     if (kind_ == kSqlite) return run_tool({"sqlite3", file_, sql});
     return run_tool({"psql", "-X", "-q", "-h", host_, "-U", "postgres", "-d", db_, "-At", "-c", sql});

@@ -8,7 +8,10 @@
 // value.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -194,6 +197,56 @@ TEST_P(GatewayValues, ValuesThatDoNotFitTheirItemAreErrorsNamingColumnAndRow) {
                                            "The value of column t in row 1 is not read: its text holds a NUL byte",
                                            "row 1|", "fetch end 100"}));
   }
+}
+
+// A statement waiting for a lock that another transaction holds ends after the same 5 seconds
+// on both back-ends, with the same message; the holder's work is untouched.
+TEST_P(GatewayValues, LockWaitsEndAlikeOnBothBackends) {
+  auto db = make("locks", "create table t (a integer);\ninsert into t values (1)");
+  ASSERT_TRUE(db->error.empty()) << db->error;
+  // The other transaction: the back-end's tool reading its statements from a pipe held open.
+  int in[2];
+  ASSERT_EQ(::pipe(in), 0);
+  const std::vector<std::string> tool =
+      sqlite() ? std::vector<std::string>{"sqlite3", root_ / "work/locks/db.db"}
+               : std::vector<std::string>{"psql", "-X", "-q", "-h", db->host(), "-U", "postgres", "-d", db->database()};
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::dup2(in[0], 0);
+    ::close(in[1]);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    std::vector<char*> a;
+    for (const std::string& w : tool) a.push_back(const_cast<char*>(w.c_str()));
+    a.push_back(nullptr);
+    ::execvp(a[0], a.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  const std::string hold = sqlite() ? "begin immediate;\ninsert into t values (2);\n"
+                                    : "begin;\nlock table t in access exclusive mode;\ninsert into t values (2);\n";
+  ASSERT_EQ(::write(in[1], hold.data(), hold.size()), static_cast<ssize_t>(hold.size()));
+  // Until the holder has its lock (the tool's own session cannot begin a write, or the lock is
+  // in the server's table of locks).
+  auto held = [&] {
+    return sqlite() ? db->cli("select 1 from t limit 1; begin immediate; select 'free'; rollback;") == "1"
+                    : db->cli("select count(*) from pg_locks where relation = 't'::regclass and mode = "
+                              "'AccessExclusiveLock' and granted") == "1";
+  };
+  bool locked = false;
+  for (int i = 0; i < 3000 && !(locked = held()); ++i) ::usleep(10000);
+  ASSERT_TRUE(locked) << "the other transaction holds its lock";
+  const std::vector<std::string> got = run_script(*db, "{db}\nexecute db insert into t values (3)\n");
+  EXPECT_EQ(got, (std::vector<std::string>{"connect db 0",
+                                           "Lock wait timed out: another transaction has held the rows for 5 seconds; "
+                                           "the statement was not run",
+                                           "execute kind -1 cols 0"}));
+  const std::string commit = "commit;\n";
+  EXPECT_EQ(::write(in[1], commit.data(), commit.size()), static_cast<ssize_t>(commit.size()));
+  ::close(in[1]);
+  int ws = 0;
+  ::waitpid(holder, &ws, 0);
+  EXPECT_EQ(db->cli("select a from t order by a"), "1\n2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GatewayValues, ::testing::Values(TestDb::kSqlite, TestDb::kPostgres),
