@@ -254,14 +254,21 @@ bool Dispatcher::call(uint64_t connection, const std::string& record) {
       answer(connection, void_reply(xid));
       return true;
     case kCheck: {
+      // A waiting check only wakes its command (its answer is never read as a request): it is
+      // answered at once when a request is there, else when one comes.
+      u_int wait = 0;
+      const bool waiting = xdr_u_int(&x, &wait) && wait == 1;
       for (Request& r : requests_) {
         if (r.handed) continue;
+        if (waiting) {
+          answer(connection, text_reply(xid, " "));
+          return true;
+        }
         r.handed = true;
         answer(connection, text_reply(xid, r.id + " " + r.line));
         return true;
       }
-      u_int wait = 0;
-      if (xdr_u_int(&x, &wait) && wait == 1) {
+      if (waiting) {
         waits_[connection] = Wait{xid, now()};
         return true;
       }

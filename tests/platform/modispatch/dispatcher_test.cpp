@@ -293,7 +293,12 @@ TEST(DispatcherCalls, AWaitingCheckIsAnsweredWhenARequestComes) {
   EXPECT_TRUE(d.call(kServed, call_record_word(4, modispatch::kCheck, 1)));
   r = replies(d.take_outputs()[kServed], true);
   ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].text, "r1 A1 line") << "a waiting check with a request there takes it";
+  EXPECT_EQ(r[0].text, " ") << "a waiting check with a request there is answered at once, handing nothing";
+  EXPECT_EQ(d.pending(), 1u);
+  EXPECT_TRUE(d.call(kServed, call_record(41, modispatch::kCheck, nullptr)));
+  r = replies(d.take_outputs()[kServed], true);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].text, "r1 A1 line") << "the plain check takes it";
   // Waiting again; a reply on the same connection answers the wait first.
   EXPECT_TRUE(d.call(kServed, call_record_word(5, modispatch::kCheck, 1)));
   EXPECT_TRUE(d.call(kServed, call_record(6, modispatch::kReply, "r1 done")));

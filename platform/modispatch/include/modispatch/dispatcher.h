@@ -41,8 +41,9 @@ std::string framed(const std::string& record);
 // shell runs takes the link along). Every other call is a client's request; the requests of one
 // connection are served in the order they came, and one beyond the pending limit is refused,
 // never dropped. A check (100) whose argument is the word 1 waits: it is answered (a single
-// blank) when a request comes, when another call comes on its connection, or after 5 seconds,
-// so a served command that watches its connection learns of a request at once.
+// blank, never a request) at once when a request is there, else when one comes, when another
+// call comes on its connection, or after 5 seconds, so a served command that watches its
+// connection learns of a request at once and then takes it with a plain check.
 class Dispatcher {
  public:
   // The process at the other end of a connection (0 when it cannot be told) and the parent of
