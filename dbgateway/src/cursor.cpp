@@ -133,6 +133,10 @@ const csa::ColumnBlock* tbx_columns(int32_t t, std::string& why) {
   return &c.block;
 }
 
+void tbx_set_current_row(int32_t t, int32_t row) {
+  if (in_range(t) && CsaEnsureView()) set_current(t, row);
+}
+
 int32_t tbx_current_row(int32_t t) {
   std::string why;
   if (!tbx_columns(t, why)) return -1;
@@ -497,7 +501,8 @@ CsaReply tbx_empty_row(int32_t t) {
   if (r.status != 0 && r.status != 100) return r;
   csa::Area a = CsaView();
   a.put_i16(at + 4, 1);
-  // Each blob column with a locator gets a new empty file of this client's own in the empty
+  // Each blob column with a locator that the server left without a value (a row it brought by
+  // its identity has its blobs' files) gets a new empty file of this client's own in the empty
   // row, for the value to be written into; it goes again when the row is discarded.
   std::string why;
   const csa::ColumnBlock* b = tbx_columns(t, why);
@@ -505,6 +510,7 @@ CsaReply tbx_empty_row(int32_t t) {
   if (!b || row < 0) return csa_status(0);
   for (const csa::BlobEntry& e : bt.entries) {
     if (e.flag != 0 || e.column < 0 || e.column >= static_cast<int>(b->cols.size()) || e.locator.empty()) continue;
+    if (!tbx_is_null(b->cols[e.column], row) && !tbx_text_at(b->cols[e.column], row).empty()) continue;
     int32_t ch = -1, st = 0;
     char name[4096], message[kBlobMessage];
     tbx_blob_create(e.locator.c_str(), 0, 1, ch, name, b->cols[e.column].element, st, message);

@@ -120,13 +120,17 @@ std::vector<Case> cases() {
       "execute db insert into items values (1, -2, 1.5, 0.25, 1234.5, 'Ab''c', 'Mixed Case', '1999-01-31')\n"
       "execute db INSERT INTO items VALUES (2, 7, -3.125e10, 2, -0.01, 'X', NULL, '2005-03-05')\n"
       "execute db [update items set n = 8 where k = ?k]\n"
+      "execute db select * from items where k = ?k\n"
+      "execute db insert into items (k, n) values (?k, ?n)\n"
       "execute db SELECT * FROM items WHERE k <= 2 ORDER BY k\n"
       "describe db items\n"
       "columns db items\n"
       "commit db\n",
       {"connect db 0", "DBMSEXECUTE successful", "execute kind 0 cols 0", "DBMSEXECUTE successful",
        "execute kind 0 cols 0", "DBMSEXECUTE successful", "execute kind 0 cols 0",
-       "Parameterized statement not allowed", "execute kind 0 cols 0", "execute kind 100 cols 8", "list row",
+       "Parameterized statement not allowed", "execute kind 0 cols 0", "Parameterized statement not allowed",
+       "execute kind 0 cols 0", "Parameterized statement not allowed", "execute kind 0 cols 0", "execute kind 100 cols 8",
+       "list row",
        "  |           1", "  .   k               [          1]", "  |     -2", "  .   n               [    -2]",
        "  |                      1.5", "  .   x               [                     1.5]", "  |            0.25",
        "  .   r               [           0.25]", "  |    1234.50", "  .   p               [   1234.50]", "  | Ab'c",
@@ -409,6 +413,33 @@ std::vector<Case> cases() {
       [](const std::string& dir) {
         std::ofstream(dir + "/in.bin", std::ios::binary) << std::string(kBlobBytes, kBlobSize);
         ::mkdir((dir + "/out").c_str(), 0700);
+      }});
+  c.push_back(Case{
+      // A select with blob columns carries each row's identity in an entry beyond its columns; a
+      // record cache keeps it with the record (relate columns only, or whole rows), and a blob of
+      // a cached record is brought by it through an empty row, each record its own.
+      "CachedRelateBringsEachRecordsBlob",
+      {"create table b (k integer, name varchar(10), data byteblob);\ninsert into b values (1, 'one', X'414243');\n"
+       "insert into b values (2, 'two', X'00ff')",
+       "create table b (k integer, name varchar(10), data bytea);\ninsert into b values (1, 'one', '\\x414243');\n"
+       "insert into b values (2, 'two', '\\x00ff')"},
+      "{db}\nkeyed q db b k 3 1\ncolindex q data\nplan q 0 10 3\nrange q 2 n 2 1\nblobloc q 1 BLOBL {dir}/out/\n"
+      "seek q n 2\nvalue q 2\nseek q n 1\nvalue q 2\nrclose q\n"
+      "keyed w db b k 3 1\nplan w 0 10 1\nrange w 2 n 2 1\nblobloc w 2 BLOBL {dir}/whole/\nseek w n 1\nvalue w 2\n"
+      "value w 1\nrclose w\n",
+      {"connect db 0", "keyed 0", "colindex 0 2 255 2 -1 255", "plan 0", "range 0", "blobloc 0", "seek 0",
+       "value 0 0 {dir}/out/data0.byb", "seek 0", "value 0 0 {dir}/out/data1.byb", "keyed 0", "plan 0", "range 0",
+       "blobloc 0", "seek 0", "value 0 0 {dir}/whole/data0.byb", "value 0 0 one"},
+      {},
+      [](const TestDb&, const std::string& dir, const std::vector<std::string>&) {
+        EXPECT_EQ(gwtest::slurp(dir + "/out/data0.byb"), std::string("\x00\xff", 2));
+        EXPECT_EQ(gwtest::slurp(dir + "/out/data1.byb"), "ABC");
+        EXPECT_EQ(gwtest::slurp(dir + "/whole/data0.byb"), "ABC");
+      },
+      3,
+      [](const std::string& dir) {
+        ::mkdir((dir + "/out").c_str(), 0700);
+        ::mkdir((dir + "/whole").c_str(), 0700);
       }});
   c.push_back(Case{
       "RegisteredOnlyByTheServersOwnAnswer",

@@ -48,8 +48,10 @@ std::string tbx_cursor_database(int32_t cursor);
 // The column block of a cursor's channel, checked for the rows the buffer holds (and the
 // current row); null with the reason when the server's block cannot be used.
 const csa::ColumnBlock* tbx_columns(int32_t cursor, std::string& why);
-// The current row of a cursor's buffer (checked against the block), -1 when there is none.
+// The current row of a cursor's buffer (checked against the block), -1 when there is none;
+// the current row set.
 int32_t tbx_current_row(int32_t cursor);
+void tbx_set_current_row(int32_t cursor, int32_t row);
 // Column j of a cursor's result and the current row: false when there is no such column or row.
 bool tbx_cell(int32_t cursor, int32_t column, const csa::ColumnInfo*& col, int32_t& row);
 

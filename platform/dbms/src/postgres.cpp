@@ -123,6 +123,8 @@ class PgCursor : public Cursor {
   Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) override;
   Result remove(const Cell& id) override;
   Result insert(const std::vector<Cell>& row, Cell& id) override;
+  std::string identity_name() const override { return with_id_ ? "ctid" : ""; }
+  Result row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) override;
   void close() override;
 
   std::vector<ColumnType> cols_, params_;
@@ -138,6 +140,8 @@ class PgCursor : public Cursor {
   }
 
  private:
+  // The values of row `at` of a result into cells, column by column from field `first`.
+  void values(const PGresult* r, int at, int first, std::vector<Cell>& row) const;
   Postgres& db_;
   std::string sql_, name_;
   bool declared_ = false;
@@ -493,6 +497,15 @@ Result Postgres::prepare_insert(const Rewritten& rw, std::unique_ptr<Inserter>& 
 // (PgCursor needs the full Postgres class above.)
 namespace {
 
+std::string quoted(const std::string& n) {
+  std::string q = "\"";
+  for (char c : n) {
+    q.push_back(c);
+    if (c == '"') q.push_back('"');
+  }
+  return q + "\"";
+}
+
 Result PgCursor::open(const std::vector<Cell>& params) {
   close();
   if (!hold_) {
@@ -526,17 +539,24 @@ Result PgCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
     if (PQntuples(batch_.r) == 0) return Result::ok();
   }
   got = true;
-  const int first = with_id_ ? 1 : 0;
+  values(batch_.r, at_, with_id_ ? 1 : 0, row);
+  if (with_id_) id.text(PQgetvalue(batch_.r, at_, 0), static_cast<size_t>(PQgetlength(batch_.r, at_, 0)));
+  else id.null();
+  ++at_;
+  return Result::ok();
+}
+
+void PgCursor::values(const PGresult* r, int at, int first, std::vector<Cell>& row) const {
   row.resize(cols_.size());
   for (size_t j = 0; j < cols_.size(); ++j) {
     const int f = static_cast<int>(j) + first;
     Cell& c = row[j];
-    if (PQgetisnull(batch_.r, at_, f)) {
+    if (PQgetisnull(r, at, f)) {
       c.null();
       continue;
     }
-    const char* v = PQgetvalue(batch_.r, at_, f);
-    const size_t n = static_cast<size_t>(PQgetlength(batch_.r, at_, f));
+    const char* v = PQgetvalue(r, at, f);
+    const size_t n = static_cast<size_t>(PQgetlength(r, at, f));
     if (bytea_[j]) {
       std::string bytes;
       if (unhex(v, n, bytes)) c.bytes(bytes.data(), bytes.size());
@@ -551,19 +571,26 @@ Result PgCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
       c.text(v, n);
     }
   }
-  if (with_id_) id.text(PQgetvalue(batch_.r, at_, 0), static_cast<size_t>(PQgetlength(batch_.r, at_, 0)));
-  else id.null();
-  ++at_;
-  return Result::ok();
 }
 
-std::string quoted(const std::string& n) {
-  std::string q = "\"";
-  for (char c : n) {
-    q.push_back(c);
-    if (c == '"') q.push_back('"');
-  }
-  return q + "\"";
+Result PgCursor::row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) {
+  got = false;
+  if (!with_id_ || identity.empty()) return Result::failed("No row of table " + table_ + " is " + identity);
+  // The select's own columns in their places (one without a table column, an expression or the
+  // identity itself, as NULL).
+  std::string names;
+  for (size_t j = 0; j < cols_.size(); ++j) names += (j ? ", " : "") + (cols_[j].origin.empty() ? "NULL" : quoted(cols_[j].origin));
+  Params p;
+  Cell key;
+  key.text(identity.data(), identity.size());
+  p.add(key);
+  Res r = db_.guarded("select ctid, " + names + " from " + table_ + " where ctid = $1::tid", &p);
+  if (!r.ok()) return db_.failure(r);
+  if (PQntuples(r.r) != 1) return Result::ok();
+  values(r.r, 0, 1, row);
+  id.text(PQgetvalue(r.r, 0, 0), static_cast<size_t>(PQgetlength(r.r, 0, 0)));
+  got = true;
+  return Result::ok();
 }
 
 Result PgCursor::update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) {

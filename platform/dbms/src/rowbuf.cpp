@@ -95,9 +95,21 @@ int rows_fitting(const std::vector<ColumnType>& cols, size_t room, int max, bool
 
 }  // namespace
 
+bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const ColumnType* identity,
+             const std::vector<ColumnType>& params, int max_rows, Layout& out, std::string& why) {
+  std::vector<ColumnType> entries = cols;
+  if (identity) entries.push_back(*identity);
+  if (!lay_out(a, t, entries, params, false, max_rows, out, why)) return false;
+  out.column_count = cols.size();
+  out.identity = identity != nullptr;
+  a.put_i16(out.columns.at + 2, static_cast<int16_t>(cols.size()));
+  return true;
+}
+
 bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
              bool insert, int max_rows, Layout& out, std::string& why) {
   out = Layout{};
+  out.column_count = cols.size();
   const size_t tc = csa::table_channel(t), end = tc + csa::kTableSize;
   const std::string text = a.text(tc + csa::kTcText, csa::kStatementRoom);
   size_t next = align8(tc + csa::kTcText + text.size() + 1);

@@ -23,6 +23,10 @@ struct Block {
 // What the server keeps of the layout of one table channel.
 struct Layout {
   Block columns;  // the result's columns, rows = the row buffer's capacity
+  // The result's columns in the block; an entry after them holds each row's identity (the
+  // server's entry beyond the columns of a select of one table with blob columns).
+  size_t column_count = 0;
+  bool identity = false;
   Block params;   // the parameters of a select, one row
   Block insert;   // the parameters of an insert, rows = the batch capacity
   size_t blobs = 0;  // the blob table; 0 when there is none
@@ -37,6 +41,10 @@ struct Layout {
 // channel. False with the reason when one row does not fit.
 bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
              bool insert, int max_rows, Layout& out, std::string& why);
+// The same with an entry beyond the columns: `identity` names the row identity's entry that
+// follows `cols` in the column block (its count of columns stays that of `cols`).
+bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const ColumnType* identity,
+             const std::vector<ColumnType>& params, int max_rows, Layout& out, std::string& why);
 
 // Writes a cell into element `row` of column j of a block, converted to the column's type and
 // never changed: a value the element cannot hold as it is (a text longer than the element or

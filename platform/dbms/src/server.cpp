@@ -374,7 +374,18 @@ Result Server::select(int32_t t, const std::string& sql) {
   }
   r = backend_->prepare(rw, ts.cursor);
   if (r.status < 0) return r;
-  if (!lay_out(area_, t, ts.cursor->columns(), ts.cursor->parameters(), false, max_rows_, ts.layout, why))
+  // The rows of a select of one table with blob columns carry their identity in an entry
+  // beyond the columns: a client that kept a row's values (a record cache) gives it back to
+  // have that row's blobs brought (request 8).
+  bool blobs = false;
+  for (const ColumnType& c : ts.cursor->columns()) blobs = blobs || c.code == kTextBlob || c.code == kByteBlob;
+  ColumnType identity;
+  identity.name = ts.cursor->identity_name();
+  identity.code = kVarchar;
+  identity.width = kIdentityWidth;
+  const bool with_identity = blobs && ts.cursor->writable() && !identity.name.empty();
+  if (!lay_out(area_, t, ts.cursor->columns(), with_identity ? &identity : nullptr, ts.cursor->parameters(), max_rows_,
+               ts.layout, why))
     return Result::failed(why);
   ts.ids.assign(static_cast<size_t>(ts.layout.columns.rows), Cell{});
   ts.has_id.assign(ts.ids.size(), false);
@@ -618,6 +629,8 @@ Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::v
       if (got || r.status < 0) ++ts.rows_read;
       if (r.status < 0) return failed(sink.why.empty() ? r : refused(ts.rows_read, sink.why));
     }
+    if (got && ts.layout.identity && !sink.put(ts.layout.column_count, CellRef::of(id)))
+      return failed(refused(ts.rows_read, sink.why));
     if (!got) {
       ts.ended = true;
       break;
@@ -797,6 +810,29 @@ Result Server::blank_row() {
   const Block& b = ts.layout.columns;
   const int row = area_.i16(csa::table_channel(t) + csa::kTcCurrentRow);
   if (!ts.cursor || row < 0 || row >= b.rows) return Result::failed("Table channel " + std::to_string(t) + " has no row for an empty row");
+  if (ts.layout.identity) {
+    // A row that names its identity (read, or given back by the client): its blobs are brought
+    // into new files of their columns' locators, the row's other values stay as they are.
+    Cell named;
+    std::string why;
+    if (!get_cell(area_, b, ts.layout.column_count, row, named, why)) return Result::failed(why);
+    if (named.kind == Cell::kText && !named.s.empty()) {
+      std::vector<Cell> cells;
+      Cell id;
+      bool got = false;
+      Result r = ts.cursor->row_of(named.s, cells, id, got);
+      if (r.status < 0) return r;
+      if (!got) return Result::failed("No row of the table has the identity " + named.s);
+      AreaSink sink(area_, ts.layout, row);
+      for (size_t j = 0; j < ts.layout.column_count; ++j) {
+        if (b.cols[j].code != kTextBlob && b.cols[j].code != kByteBlob) continue;
+        if (!sink.put(j, CellRef::of(cells[j]))) return Result::failed(sink.why);
+      }
+      ts.ids[static_cast<size_t>(row)] = id;
+      ts.has_id[static_cast<size_t>(row)] = true;
+      return Result::ok();
+    }
+  }
   Cell none;
   for (size_t j = 0; j < b.cols.size(); ++j) {
     std::string why;

@@ -61,6 +61,15 @@ class Cursor {
   // identity may change.
   virtual Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) = 0;
   virtual Result remove(const Cell& id) = 0;
+  // A row's identity as a text and back: the name by which a select names it ("rowid",
+  // "ctid"; empty when the rows have none), and the values of the row of an identity given as
+  // its text (`got` false when no row of the table has it).
+  virtual std::string identity_name() const { return {}; }
+  virtual Result row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) {
+    (void)identity, (void)row, (void)id;
+    got = false;
+    return Result::failed("The rows of this statement have no identity");
+  }
   // Adds a row of the table with the values of its table columns; its identity.
   virtual Result insert(const std::vector<Cell>& row, Cell& id) = 0;
   // Ends the reading of the rows (the select stays prepared).

@@ -19,6 +19,8 @@ enum TypeCode : int16_t {
 constexpr int16_t kTextWidth = 256;
 constexpr int16_t kPathWidth = 256;
 constexpr int16_t kMaxCharBytes = 4;
+// The text of a row's identity (a 64-bit rowid, a ctid "(block,item)").
+constexpr int16_t kIdentityWidth = 33;
 
 // A column (or parameter) of a statement: its name, type code (positive) and width as the
 // column block gives them, whether it accepts NULL, and the table column it comes from (empty
