@@ -184,6 +184,14 @@ TEST_F(CsaSession, AutocommitAndDisconnectActionVerbs) {
       EXPECT_EQ(last_message(), c.message);
     }
   }
+  // Verbs 2 and 3 have no action of their own: the server is not asked (its requests counted
+  // before and after), whatever the name and the option.
+  const std::string before = exec("verbs", "[#requests]").message;
+  EXPECT_EQ(tbx_idbsctC("verbs", 2, 1), 0);
+  EXPECT_EQ(tbx_idbsctC("nowhere", 3, 99), 0);
+  const std::string after = exec("verbs", "[#requests]").message;
+  ASSERT_EQ(before.rfind("requests ", 0), 0u) << before;
+  EXPECT_EQ(std::atoi(after.c_str() + 9), std::atoi(before.c_str() + 9) + 1) << "only the count's own request came";
   int32_t status = 1;
   tbx_idbsca(1, 0, status);
   EXPECT_EQ(status, 0);
