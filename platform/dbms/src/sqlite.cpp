@@ -91,6 +91,20 @@ void bind(sqlite3_stmt* s, int i, const Cell& c) {
   }
 }
 
+// The values of a row copied into cells.
+struct CopyingSink : RowSink {
+  std::vector<Cell>& row;
+  explicit CopyingSink(std::vector<Cell>& r) : row(r) {}
+  bool put(size_t j, const CellRef& v) override {
+    Cell& c = row[j];
+    c.kind = v.kind;
+    c.i = v.i;
+    c.d = v.d;
+    c.s.assign(v.p ? v.p : "", v.n);
+    return true;
+  }
+};
+
 class Sqlite;
 
 class SqliteCursor : public Cursor {
@@ -396,19 +410,7 @@ Result SqliteCursor::open(const std::vector<Cell>& params) {
 }
 
 Result SqliteCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
-  // The values copied into cells.
-  struct Cells : RowSink {
-    std::vector<Cell>& row;
-    explicit Cells(std::vector<Cell>& r) : row(r) {}
-    bool put(size_t j, const CellRef& v) override {
-      Cell& c = row[j];
-      c.kind = v.kind;
-      c.i = v.i;
-      c.d = v.d;
-      c.s.assign(v.p ? v.p : "", v.n);
-      return true;
-    }
-  } cells(row);
+  CopyingSink cells(row);
   row.resize(cols_.size());
   return next_into(cells, id, got);
 }
@@ -441,18 +443,7 @@ Result SqliteCursor::row_of(const std::string& identity, std::vector<Cell>& row,
   const int rc = sqlite3_step(by_identity_.s);
   if (rc == SQLITE_DONE) return Result::ok();
   if (rc != SQLITE_ROW) return db_.failure();
-  struct Cells : RowSink {
-    std::vector<Cell>& row;
-    explicit Cells(std::vector<Cell>& r) : row(r) {}
-    bool put(size_t j, const CellRef& v) override {
-      Cell& c = row[j];
-      c.kind = v.kind;
-      c.i = v.i;
-      c.d = v.d;
-      c.s.assign(v.p ? v.p : "", v.n);
-      return true;
-    }
-  } cells(row);
+  CopyingSink cells(row);
   row.assign(cols_.size(), Cell{});
   r = values(by_identity_.s, 0, cells);
   sqlite3_reset(by_identity_.s);

@@ -59,25 +59,21 @@ std::string text_reply(uint32_t xid, const std::string& text) {
 
 std::string error_reply(uint32_t xid, accept_stat status) { return reply_record(xid, status, nullptr, nullptr); }
 
-// A call refused: the caller has no right to the procedure.
-std::string denied_auth_reply(uint32_t xid) {
+// A call denied: of an RPC version other than 2, or (`auth`) by a caller without the right to
+// the procedure.
+std::string denied_reply(uint32_t xid, bool auth = false) {
   rpc_msg m{};
   m.rm_xid = xid;
   m.rm_direction = REPLY;
   m.rm_reply.rp_stat = MSG_DENIED;
-  m.rjcted_rply.rj_stat = AUTH_ERROR;
-  m.rjcted_rply.rj_why = AUTH_TOOWEAK;
-  return encoded(m, 256);
-}
-
-std::string denied_reply(uint32_t xid) {
-  rpc_msg m{};
-  m.rm_xid = xid;
-  m.rm_direction = REPLY;
-  m.rm_reply.rp_stat = MSG_DENIED;
-  m.rjcted_rply.rj_stat = RPC_MISMATCH;
-  m.rjcted_rply.rj_vers.low = 2;
-  m.rjcted_rply.rj_vers.high = 2;
+  if (auth) {
+    m.rjcted_rply.rj_stat = AUTH_ERROR;
+    m.rjcted_rply.rj_why = AUTH_TOOWEAK;
+  } else {
+    m.rjcted_rply.rj_stat = RPC_MISMATCH;
+    m.rjcted_rply.rj_vers.low = 2;
+    m.rjcted_rply.rj_vers.high = 2;
+  }
   return encoded(m, 256);
 }
 
@@ -245,7 +241,7 @@ bool Dispatcher::call(uint64_t connection, const std::string& record) {
   release_wait(connection);
   if ((proc == kCheck || proc == kReply || proc == kDisconnect) && !serves(connection)) {
     // Only a served command takes requests, replies to them or leaves.
-    answer(connection, denied_auth_reply(xid));
+    answer(connection, denied_reply(xid, true));
     return true;
   }
   std::string text;
