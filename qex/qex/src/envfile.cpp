@@ -13,6 +13,7 @@
 #include "afile/afile.h"
 #include "mobase/mes.h"
 #include "mobase/stream.h"
+#include "mobase/watch.h"
 #include "qex/core.h"
 #include "qex/envio.h"
 #include "qex/iac.h"
@@ -139,6 +140,7 @@ void texts(Block& b) {
   b.text(n.text);
   b.text(l.eof_line);
   b.text(n.watch_file);
+  b.text(n.station);
   b.text(e.err_file);
   b.text(e.echo_base);
   b.text(e.err_thread);
@@ -518,6 +520,10 @@ void QEXRC1() {
   if (!settings_valid()) in.fail();
   // The base library's message switch follows the interpreter's.
   if (core().line.messages_off) MESOFF(0);
+  // A watch file of the other side goes on here, appended to; one it closed is closed here.
+  int32_t st = 0;
+  if (core().line.watching && !MESWON()) MESWAT(3, core().ent.watch_file, st);
+  if (!core().line.watching && MESWON()) MESWAT(1, Fstr(""), st);
   core().env.seen_qex = qex_words();
 }
 
