@@ -356,6 +356,7 @@ void FMREAD(const int32_t& handle, int32_t& status) {
   f.has_bar = 0;
   f.loaded = 0;
   menu_stores().kind[kStoreForm].store.current = 0;
+  note_loaded(kStoreForm, 0);
   FLDCLR(1, 1, kFormFields + 1);
   f.has_bar = 0;
   f.non_text = 0;

@@ -14,6 +14,7 @@
 #include "mobase/lun.h"
 #include "mobase/mem.h"
 #include "qex/core.h"
+#include "qex/dirthread.h"
 #include "qex/fmmenu.h"
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
@@ -21,6 +22,7 @@
 #include "qex/sm2sys.h"
 #include "qex/smgsys.h"
 #include "qex/strpool.h"
+#include "qex/thrsys.h"
 
 namespace {
 
@@ -327,6 +329,38 @@ TEST_F(FormStore, AStoredLayoutServesOnlyTheClassItWasMadeFor) {
   EXPECT_NE(BITTST(store().store.occupied, windowed % 1000000), 0);
   core().scr.dclass = 2;
   EXPECT_EQ(lookup(), windowed);
+}
+
+// The menu stores tell the interpreter which form the working area holds, and &ENABLE on a
+// thread's form leaves the form that was loaded before it in the working area again.
+TEST_F(FormStore, EnableLeavesTheFormLoadedBefore) {
+  core().scr.dclass = 1;
+  read(formtest::kCellMenu, 1, "cell.menu");
+  const int32_t cell = stored();
+  EXPECT_EQ(core().scr.loaded_form, cell);
+  read("7\n Name: %N\n%N INPUT NAME 8 CHARACTER\n", 1, "name.menu");
+  EXPECT_EQ(core().scr.loaded_form, 0) << "a form read holds no stored record";
+  const int32_t name = stored();
+  EXPECT_EQ(core().scr.loaded_form, name);
+  const int32_t name_fields = form().nfield;
+  ASSERT_NE(name_fields, 0);
+  int32_t st = 0;
+  THRCRE(Fstr("cellform"), st);
+  ASSERT_EQ(st, 0);
+  core().thr.smgid[static_cast<size_t>(THRCUR() - 1)] = cell;
+  LineBlock& l = core().line;
+  const std::string text = "&ENABLE &OFF cellform OK";
+  l.line.f().set(text);
+  l.length = static_cast<int32_t>(text.size());
+  l.position = 8;
+  // No control can be switched until the window layer can: the control is refused.
+  const std::string out = captured([&] { ADENABLE(0, st); });
+  EXPECT_NE(out.find("OK is not a valid control"), std::string::npos) << out;
+  EXPECT_EQ(core().scr.loaded_form, name);
+  EXPECT_EQ(form().nfield, name_fields);
+  EXPECT_EQ(form().field[2].name, "N");
+  FMLOAD(cell);
+  EXPECT_EQ(core().scr.loaded_form, cell);
 }
 
 // A form shown and ended travels with the session stream: the next program finds it for the
