@@ -103,7 +103,7 @@ void Reader::text_piece(std::string_view piece, int32_t column, int32_t counted)
 
 void Reader::layout_line(std::string_view line) {
   std::vector<FormWord> raw, w;
-  if (form_words(line, false, kFormWords, raw) != 0) fail(9042, kFormWords, counter_);
+  if (CHRTKN_NOCOMMA(line, false, kFormWords, raw) != 0) fail(9042, kFormWords, counter_);
   // A "%" after a word's first character starts a word of its own.
   for (const FormWord& r : raw) {
     size_t start = 0;
@@ -148,7 +148,7 @@ void Reader::layout_line(std::string_view line) {
 
 void Reader::definition_line(std::string_view line) {
   std::vector<FormWord> w;
-  if (form_words(line, true, kFormWords, w) != 0) fail(9042, kFormWords, counter_);
+  if (CHRTKN_NOCOMMA(line, true, kFormWords, w) != 0) fail(9042, kFormWords, counter_);
   if (w.empty()) return;
   FormCommon& f = form();
   --f.nlines;
