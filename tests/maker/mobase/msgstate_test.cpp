@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mobase/dte.h"
@@ -38,7 +39,7 @@ struct Settings {
   int32_t zem_off = 0, qex_off = 0;
   std::string domain, page;
   int32_t pager = 0, pager_at[4] = {0, 0, 0, 0}, device = 0;
-  int32_t inform = 1, warn = 1, word = 0;
+  int32_t inform = 1, again = 1, word = 0;
   std::vector<std::pair<std::string, std::string>> bound;
 };
 
@@ -50,7 +51,7 @@ std::vector<int32_t> blocks(const Settings& s) {
   b.insert(b.end(), {s.zem_off, s.qex_off});
   text(b, s.domain, 32);
   text(b, s.page, 16);
-  b.insert(b.end(), {s.pager, s.pager_at[0], s.pager_at[1], s.pager_at[2], s.pager_at[3], s.device, s.inform, s.warn,
+  b.insert(b.end(), {s.pager, s.pager_at[0], s.pager_at[1], s.pager_at[2], s.pager_at[3], s.device, s.inform, s.again,
                      s.word, static_cast<int32_t>(s.bound.size())});
   for (const auto& [d, p] : s.bound) {
     text(b, d, 32);
@@ -112,7 +113,7 @@ TEST_F(MessageSettingsStream, EverySettingArrivesAndGoesBackAsItCame) {
   s.pager_at[0] = 1, s.pager_at[1] = 2, s.pager_at[2] = 20, s.pager_at[3] = 70;
   s.device = 9999;
   s.inform = 0, s.word = 1;
-  s.bound = {{"roads", "/opt/cat/roads"}, {"survey", "/opt/cat/survey"}};
+  s.bound = {{"survey", "/opt/cat/survey"}, {"roads", "/opt/cat/roads"}};
   const std::vector<int32_t> w = blocks(s);
   receive(w);
   EXPECT_EQ(MESNDG(), 4);
@@ -121,17 +122,33 @@ TEST_F(MessageSettingsStream, EverySettingArrivesAndGoesBackAsItCame) {
   char format[6];
   MESRDF(Fstr(format, 6));
   EXPECT_EQ(std::string(format, 6), "MDY/2A");
-  EXPECT_EQ(I18NSHOW(), "&ZEM &OFF &QEX &OFF &DOMAIN survey");
-  EXPECT_EQ(I18NPATH("roads"), "/opt/cat/roads");
-  EXPECT_EQ(I18NPATH("survey"), "/opt/cat/survey");
+  int32_t zem_off = -1, qex_off = -1, domains = -1;
+  I18NVAL(zem_off, qex_off, domains);
+  EXPECT_EQ(zem_off, 1);
+  EXPECT_EQ(qex_off, 1);
+  EXPECT_EQ(domains, 3) << "the current domain's entry and the two bound";
+  Ftext<32> current;
+  I18NGET(2, current);
+  EXPECT_EQ(current.str(), "survey");
+  // The bound domains keep the order they were bound in.
+  for (const auto& [entry, domain, path] : {std::tuple{2, "survey", "/opt/cat/survey"},
+                                            std::tuple{3, "roads", "/opt/cat/roads"}}) {
+    Ftext<32> name;
+    Ftext<128> where;
+    int32_t st = -1;
+    I18NSTAT(entry, name, where, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(name.str(), domain);
+    EXPECT_EQ(where.str(), path);
+  }
   EXPECT_EQ(CPGNAM(), "EUC-KR");
   EXPECT_EQ(ceucchk(), 13) << "the code page's class follows its name";
   EXPECT_EQ(P23MDG(), 2);
   EXPECT_EQ(VALOF(1), 9999);
-  int32_t inform = -1, warn = -1, word = -1;
-  MESONG(inform, warn, word);
+  int32_t inform = -1, again = -1, word = -1;
+  MESONG(inform, again, word);
   EXPECT_EQ(inform, 0);
-  EXPECT_EQ(warn, 1);
+  EXPECT_EQ(again, 1);
   EXPECT_EQ(word, 1);
   EXPECT_EQ(sent(), w);
   // And back to the settings of a fresh session.
@@ -160,7 +177,7 @@ TEST_F(MessageSettingsStream, WhatTheDirectivesSetIsSent) {
   s.domain = "parcels";
   s.page = "SJIS";
   s.pager = 3;
-  s.inform = 0, s.warn = 0;
+  s.inform = 0, s.again = 0;
   s.bound = {{"parcels", "/srv/msg"}};
   std::vector<int32_t> want = blocks(s);
   want[2] = 2;

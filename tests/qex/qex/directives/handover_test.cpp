@@ -39,7 +39,8 @@ Outcome run(const TempDir& dir, const std::string& macro, const std::string& typ
 }
 
 const char kShow[] =
-    "fmt [SHOW &FORMAT] date [SHOW &DATE_FORMAT] [DATE -DFMT] tr [SHOW &TRANSLATE] cp [SHOW &CODEPAGE] station "
+    "fmt [SHOW &FORMAT] date [SHOW &DATE_FORMAT] [DATE -DFMT] tr [SHOW &TRANSLATE &ZEM] [SHOW &TRANSLATE &QEX] "
+    "[SHOW &TRANSLATE &DOMAIN] cp [SHOW &CODEPAGE] station "
     "[SHOW &STATION] msg [SHOW &MESSAGES]\n";
 
 // &FORMAT, &DATE_FORMAT, &TRANSLATE, &CODEPAGE, &STATION and &MESSAGES &OFF of the shell hold
@@ -51,18 +52,20 @@ TEST(QexHandOver, SettingsGoToTheCommandAndComeBack) {
   make_home(dir);
   tovtest::spit(dir / "home/qex/startup/TOVRAN.QEX",
                 std::string("&TYPE in ") + kShow +
-                    "&FORMAT 5\n&DATE_FORMAT DMY/2\n&TRANSLATE &QEX &OFF\n&TRANSLATE &DOMAIN roads\n&CODEPAGE SJIS\n"
+                    "&FORMAT 5\n&DATE_FORMAT DMY/2\n&TRANSLATE &QEX &OFF\n&TRANSLATE &BINDDOMAIN roads /srv/roads\n"
+                    "&TRANSLATE &DOMAIN roads\n&CODEPAGE SJIS\n"
                     "&STATION there\n10 10\n");
-  Outcome r = run(dir, std::string("&FORMAT 3\n&DATE_FORMAT MDY-4\n&TRANSLATE &ZEM &OFF\n&TRANSLATE &DOMAIN parcels\n"
+  Outcome r = run(dir, std::string("&FORMAT 3\n&DATE_FORMAT MDY-4\n&TRANSLATE &ZEM &OFF\n&TRANSLATE &BINDDOMAIN parcels /srv/cat\n"
+                                   "&TRANSLATE &DOMAIN parcels\n"
                                    "&CODEPAGE EUC-JP\n&STATION here\n&MESSAGES &OFF\n"
                                    "TOVRAN ws/roads V # # # ws/g\ny\nZERO\n&MESSAGES &ON\n&TYPE back ") +
                            kShow);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, (Lines{"at here",
-                          "in fmt 3 date MDY-4N 03-05-2024 tr &ZEM &OFF &QEX &ON &DOMAIN parcels cp EUC-JP station here "
+                          "in fmt 3 date MDY-4N 03-05-2024 tr &OFF &ON /srv/cat/parcels cp EUC-JP station here "
                           "msg &OFF,&INFO",
                           "at there", "AOK",
-                          "back fmt 5 date DMY/2N 05/03/24 tr &ZEM &OFF &QEX &OFF &DOMAIN roads cp SJIS station there "
+                          "back fmt 5 date DMY/2N 05/03/24 tr &OFF &OFF /srv/roads/roads cp SJIS station there "
                           "msg &ON"}))
       << r.err;
 }
