@@ -59,9 +59,7 @@ bool next_arc() {
 
 void MESRDS(int32_t* rec, int32_t& end) {
   MesSortBlock& b = messcm;
-  int32_t i = 0;
-  while (b.arcs.segment(i, next_arc)) {
-    const float* p = &b.pts[2 * static_cast<size_t>(i)];
+  while (const float* p = b.arcs.segment(b.pts, next_arc)) {
     const float x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
     // Segments left of the grid (beyond a margin of one cell), right of it or below it are
     // dropped; segments above the grid are kept, because they tell which values lie along the

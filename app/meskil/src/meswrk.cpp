@@ -16,15 +16,8 @@ namespace {
 
 // The polygon attribute table gives the cell values; its first record, the universe polygon
 // (the outside), is not checked.
-constexpr GrsSource kPolygons{
-    .feature_class = 1,
-    .unreadable = "Cannot read the cell value of record %1% of the polygon attribute table.",
-    .first = 2,
-    .values = true,
-    .not_numeric = -10,
-    .not_numeric_warning = nullptr,
-    .float_too_large = "A float GRID cannot store value larger than %1%",
-    .too_many = "An integer GRID cannot store polygons more than %1%"};
+constexpr GrsSource kPolygons{.feature_class = 1, .table = "polygon", .first = 2, .values = true, .not_numeric = -10,
+                              .warn = false, .article = "A", .features = "polygons"};
 
 }  // namespace
 

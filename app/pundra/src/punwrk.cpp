@@ -10,15 +10,8 @@
 namespace {
 
 // The point attribute table gives the cell values.
-constexpr GrsSource kPoints{
-    .feature_class = 3,
-    .unreadable = "Cannot read the cell value of record %1% of the point attribute table.",
-    .first = 1,
-    .values = true,
-    .not_numeric = -9,
-    .not_numeric_warning = "The input QIRO item must be numeric.",
-    .float_too_large = "An float GRID cannot store value larger than %1%",
-    .too_many = "An integer GRID cannot store labels more than %1%"};
+constexpr GrsSource kPoints{.feature_class = 3, .table = "point", .first = 1, .values = true, .not_numeric = -9,
+                            .warn = true, .article = "An", .features = "labels"};
 
 // The coverage's LAB file, open while the worker reads it.
 struct LabFile {

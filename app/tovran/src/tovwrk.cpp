@@ -12,15 +12,8 @@
 namespace {
 
 // The arc attribute table gives the cell values.
-constexpr GrsSource kLines{
-    .feature_class = 2,
-    .unreadable = "Cannot read the cell value of record %1% of the arc attribute table.",
-    .first = 1,
-    .values = false,
-    .not_numeric = -9,
-    .not_numeric_warning = "The input QIRO item must be numeric.",
-    .float_too_large = "A float GRID cannot store value larger than %1%",
-    .too_many = "An integer GRID cannot store polygons more than %1%"};
+constexpr GrsSource kLines{.feature_class = 2, .table = "arc", .first = 1, .values = false, .not_numeric = -9,
+                           .warn = true, .article = "A", .features = "polygons"};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "getsys/getsys.h"
 #include "gridsys/celwrt.h"
@@ -116,7 +117,8 @@ int32_t check_values(const GrsSource& source, GrsOutput& out) {
     GETVAL(channel, r, v, st);
     if (st != 0 || std::isnan(v)) {
       MESINT(r);
-      NONFTL(source.unreadable, -1);
+      NONFTL("Cannot read the cell value of record %1% of the " + std::string(source.table) + " attribute table.",
+             -1);
       return -5;
     }
     if (grsfit(type, v)) {
@@ -130,7 +132,7 @@ int32_t check_values(const GrsSource& source, GrsOutput& out) {
       else NONFTL("An integer GRID cannot store value smaller than %1%", -1);
     } else {
       MESRL(large ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest());
-      if (large) NONFTL(source.float_too_large, -1);
+      if (large) NONFTL(std::string(source.article) + " float GRID cannot store value larger than %1%", -1);
       else NONFTL("A float GRID cannot store value smaller than %1%", -1);
     }
     return -11;
@@ -154,7 +156,7 @@ int32_t open_item(const GrsSource& source, Fstr cover, Fstr item, Fstr lookup, F
   } else if (vtype == 4 || vtype == 6) {
     out.type = 2;
   } else {
-    if (source.not_numeric_warning) WARN(source.not_numeric_warning, -1);
+    if (source.warn) WARN("The input QIRO item must be numeric.", -1);
     return source.not_numeric;
   }
   out.features = GETINF(out.channel, 1);
@@ -185,7 +187,7 @@ bool grsopn(const GrsSource& source, Fstr cover, Fstr item, Fstr lookup, Fstr lo
     if (status != 0) return false;
   } else if (out.features > 2147483646) {
     MESINT(2147483646);
-    NONFTL(source.too_many, -1);
+    NONFTL("An integer GRID cannot store " + std::string(source.features) + " more than %1%", -1);
     status = -11;
     return false;
   }

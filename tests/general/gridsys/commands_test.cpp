@@ -13,21 +13,13 @@
 
 namespace {
 
+using tovtest::expect_in;
 using tovtest::TempDir;
 
-// One dataset per command, each with the items V (integers), NAME (text), FIRST (a value too
-// large for a float grid in record 1 only) and LATER (the same in record 2 only). In the
-// polygon coverage record 1 is the universe polygon.
-const char* const kFixture = R"(
-coverage roads double
-  arc 1
-    3 23
-    47 23
-  arc 2
-    27 3
-    27 47
-  bnd 3 3 47 47
-  table aat
+// The attribute table of each coverage: V (integers), NAME (text), FIRST (a value too large for
+// a float grid in record 1 only) and LATER (the same in record 2 only), and a third record.
+std::string table(const char* name) {
+  return std::string("  table ") + name + R"(
     item V      4   5  B  0
     item NAME   8   8  C  0
     item FIRST  8  18  F  5
@@ -35,46 +27,22 @@ coverage roads double
     rows
       5  a  1e39  1
       9  b  2     1e39
-  end
-end
-coverage e8 double
-  polygon 2
-    ring 0 30, 20 20, 40 10, 40 40, 0 40
-  polygon 3
-    ring 0 0, 40 0, 40 10, 20 20, 0 30
-  table pat
-    item V      4   5  B  0
-    item NAME   8   8  C  0
-    item FIRST  8  18  F  5
-    item LATER  8  18  F  5
-    rows
-      0  u  1e39  1
-      5  a  2     1e39
-      9  b  3     3
-  end
-end
-coverage pts double
-  label 1 at 12 18
-  label 2 at 32 8
-  table pat
-    item V      4   5  B  0
-    item NAME   8   8  C  0
-    item FIRST  8  18  F  5
-    item LATER  8  18  F  5
-    rows
-      5  a  1e39  1
-      9  b  2     1e39
+      7  c  3     3
   end
 end
 )";
+}
 
-void expect_in(const std::string& out, const std::vector<std::string>& texts) {
-  size_t at = 0;
-  for (const auto& t : texts) {
-    size_t p = out.find(t, at);
-    EXPECT_NE(p, std::string::npos) << "missing (in order): " << t << "\n--- output:\n" << out;
-    if (p != std::string::npos) at = p + t.size();
-  }
+// One dataset per command: lines, two polygons (record 1 of their table is the universe
+// polygon), points.
+std::string fixture() {
+  return "coverage lines double\n  arc 1\n    0 0\n    30 30\n  arc 2\n    0 30\n    30 0\n  arc 3\n    5 25\n"
+         "    25 25\n  bnd 0 0 30 30\n" +
+         table("aat") +
+         "coverage halves double\n  polygon 2\n    ring 0 0, 15 0, 15 30, 0 30\n  polygon 3\n"
+         "    ring 15 0, 30 0, 30 30, 15 30\n" +
+         table("pat") + "coverage pts double\n  label 1 at 5 25\n  label 2 at 25 5\n  label 3 at 15 15\n" +
+         table("pat");
 }
 
 struct Case {
@@ -89,22 +57,22 @@ TEST(GridsysCommands, ValueChecksInEachCommand) {
   const std::string kFailed = "Unable to grid coverage.";
   for (const Case& c : {
            // The float limit is worded by each command; PUNDRA's reads "An".
-           Case{"TOVRAN ws/roads LATER # # # ws/g 10", {kFloatLimit, kFailed, "ERROR"}, false},
-           Case{"MESKIL ws/e8 LATER # # # ws/g 10", {kFloatLimit, kFailed, "ERROR"}, false},
+           Case{"TOVRAN ws/lines LATER # # # ws/g 10", {kFloatLimit, kFailed, "ERROR"}, false},
+           Case{"MESKIL ws/halves LATER # # # ws/g 10", {kFloatLimit, kFailed, "ERROR"}, false},
            Case{"PUNDRA ws/pts LATER # # # ws/g 10", {"An f" + kFloatLimit.substr(3), kFailed, "ERROR"}, false},
            // Record 1 is checked where it is a feature; MESKIL's is the universe polygon, whose
            // value is never used: the grid is made.
-           Case{"TOVRAN ws/roads FIRST # # # ws/g 10", {kFloatLimit, kFailed, "ERROR"}, false},
+           Case{"TOVRAN ws/lines FIRST # # # ws/g 10", {kFloatLimit, kFailed, "ERROR"}, false},
            Case{"PUNDRA ws/pts FIRST # # # ws/g 10", {kFloatLimit.substr(3), kFailed, "ERROR"}, false},
-           Case{"MESKIL ws/e8 FIRST # # # ws/g 10", {"Number of Rows", "AOK"}, true, "cannot store"},
+           Case{"MESKIL ws/halves FIRST # # # ws/g 10", {"Number of Rows", "AOK"}, true, "cannot store"},
            // A character item: TOVRAN and PUNDRA warn; MESKIL only fails.
-           Case{"TOVRAN ws/roads NAME # # # ws/g 10", {"The input QIRO item must be numeric.", kFailed}, false},
+           Case{"TOVRAN ws/lines NAME # # # ws/g 10", {"The input QIRO item must be numeric.", kFailed}, false},
            Case{"PUNDRA ws/pts NAME # # # ws/g 10", {"The input QIRO item must be numeric.", kFailed}, false},
-           Case{"MESKIL ws/e8 NAME # # # ws/g 10", {kFailed, "ERROR"}, false, "must be numeric"},
+           Case{"MESKIL ws/halves NAME # # # ws/g 10", {kFailed, "ERROR"}, false, "must be numeric"},
        }) {
     SCOPED_TRACE(c.line);
     TempDir dir;
-    tovtest::build(dir.path, kFixture);
+    tovtest::build(dir.path, fixture());
     auto r = tovtest::zemexec(dir.path, std::string(c.line) + "\n");
     EXPECT_EQ(r.code() == 0, c.ok) << r.out << r.err;
     expect_in(r.out, c.texts);

@@ -50,18 +50,18 @@ bool grsbox(Fstr cover, const char* no_overlap, double origin[2], const double c
 // "Number of Rows    = %1%" and "Number of Columns = %1%".
 void grssize(int32_t nrows, int32_t ncols);
 
-// Where a command's cell values come from when it names an item, and how it words the
-// failures.
+// Where a command's cell values come from when it names an item, and the words in which it
+// reports them.
 struct GrsSource {
-  int32_t feature_class;        // of the GET channel: 2 arcs, 1 polygons, 3 label points
-  const char* unreadable;       // "Cannot read the cell value of record %1% of the arc ..."
-  int32_t first;                // the first record whose value is checked
-  bool values;                  // read every value into GrsOutput::values and close the channel;
-                                // false: the channel stays open for the sort
-  int32_t not_numeric;          // status of an item that is not numeric
-  const char* not_numeric_warning;  // its warning; null: none
-  const char* float_too_large;  // "A float GRID cannot store value larger than %1%"
-  const char* too_many;         // "An integer GRID cannot store polygons more than %1%"
+  int32_t feature_class;  // of the GET channel: 2 arcs, 1 polygons, 3 label points
+  const char* table;      // "arc": "... record %1% of the arc attribute table."
+  int32_t first;          // the first record whose value is checked
+  bool values;            // read every value into GrsOutput::values and close the channel;
+                          // false: the channel stays open for the sort
+  int32_t not_numeric;    // status of an item that is not numeric
+  bool warn;              // it warns "The input QIRO item must be numeric." first
+  const char* article;    // "A": "A float GRID cannot store value larger than %1%"
+  const char* features;   // "polygons": "An integer GRID cannot store polygons more than %1%"
 };
 
 // What a worker has opened for its output, released in reverse order on every path: the

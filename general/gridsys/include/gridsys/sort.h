@@ -90,6 +90,13 @@ struct GrsArcs {
     --left;
     return true;
   }
+  // The same for a command that needs only the end points: the first end point's x', y' in its
+  // buffer of vertices in cell units (x', y' pairs), the second's after it; null at the end.
+  template <typename T>
+  const T* segment(const std::vector<T>& pts, bool (*load)()) {
+    int32_t i = 0;
+    return segment(i, load) ? &pts[2 * static_cast<size_t>(i)] : nullptr;
+  }
 };
 
 // Sizes a command's buffer of `per` values a vertex for the current arc's vertices. False,
