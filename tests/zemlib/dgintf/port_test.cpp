@@ -162,14 +162,18 @@ Line read_line(bool wait) {
   return {count, Fstr(buf, 32).str()};
 }
 
+// Opens the tablet's port and sends it a line: the status, 0 when both went well.
+int32_t open_and_send(const Tablet& t, const std::string& text) {
+  int32_t status = 9;
+  DgcOpen(Fstr(field(t.port())), status);
+  if (status == 0) DgcWrite(Fstr(text), static_cast<int32_t>(text.size()), status);
+  return status;
+}
+
 TEST(DgcReadLine, LinesAsTheDeviceSendsThem) {
   const std::string forty(40, 'x');
   Tablet t({{"go\n", forty + "\n" + "\r\n\r\nX1 5 7\r" + "next\n"}, {"quiet\n", "late\n", false, 600}});
-  int32_t status = 9;
-  DgcOpen(Fstr(field(t.port())), status);
-  ASSERT_EQ(status, 0);
-  DgcWrite(Fstr("go"), 2, status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(open_and_send(t, "go"), 0);
   // An over-long line keeps its first 32 characters; the rest of it is dropped.
   Line l = read_line(true);
   EXPECT_EQ(l.count, 32);
@@ -184,6 +188,7 @@ TEST(DgcReadLine, LinesAsTheDeviceSendsThem) {
   l = read_line(false);
   EXPECT_EQ(l.count, 0);
   EXPECT_EQ(l.text, "");
+  int32_t status = 9;
   DgcWrite(Fstr("quiet"), 5, status);
   l = read_line(true);
   EXPECT_EQ(l.count, 4);
@@ -195,11 +200,7 @@ TEST(DgcReadLine, EndsWhenTheLineFails) {
   // The device hangs up a second after its half line (a hang-up drops what the port has not
   // read yet).
   Tablet t({{"bye\n", "half"}, {"", "", true, 1000}});
-  int32_t status = 9;
-  DgcOpen(Fstr(field(t.port())), status);
-  ASSERT_EQ(status, 0);
-  DgcWrite(Fstr("bye"), 3, status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(open_and_send(t, "bye"), 0);
   // What came before the line failed, then the failure itself.
   Line l = read_line(true);
   EXPECT_EQ(l.count, 4);

@@ -72,6 +72,11 @@ class Driver : public ::testing::Test {
     EXPECT_EQ(dgload_text(description(t, more), line, why), 0) << line << ": " << why;
     return request(1);
   }
+  // Sends the prompt (request 7), on which the tablet sends its lines, and waits until they
+  // are all on the port: the requests after it then read without a quiet spell.
+  bool prompted(const Tablet& t, const std::string& lines) {
+    return request(7) == 0 && t.wait_input(static_cast<int>(lines.size()));
+  }
   int32_t request(int32_t r) {
     double x = 0, y = 0;
     int32_t key = 0, status = 9;
@@ -232,8 +237,7 @@ TEST_F(Driver, StreamModeBandAndDisplay) {
   double m[8] = {2, 0, 0, 3, 100, 200, 0, 0};
   int32_t kind = 1;
   DGMATX(1, kind, m);
-  ASSERT_EQ(request(7), 0);
-  ASSERT_TRUE(t.wait_input(static_cast<int>(all.size())));
+  ASSERT_TRUE(prompted(t, all));
 
   Answer a = ask(5);
   EXPECT_EQ(a.status, 0);
@@ -279,8 +283,7 @@ TEST_F(Driver, MenuThenPoint) {
                             + rec("K1", 1.3, 0.1) + rec("M", 6, 6);                    // stream read
   Tablet t({{"?\n", lines}});
   ASSERT_EQ(open(t, "stream = S\nprompt = ?\nmenu_strip = 1\nmenu_then_point = 1\n"), 0);
-  ASSERT_EQ(request(7), 0);
-  ASSERT_TRUE(t.wait_input(static_cast<int>(lines.size())));
+  ASSERT_TRUE(prompted(t, lines));
   // The keypad pick, then the next point on the table (one off the table is skipped).
   Answer a = ask(2);
   EXPECT_EQ(a.key, 3);
@@ -303,8 +306,7 @@ TEST_F(Driver, ReleaseWaitAndDrain) {
                             + rec("K2", 1, 1) + rec("K2", 2, 2);                      // drained
   Tablet t({{"?\n", lines}});
   ASSERT_EQ(open(t, "stream = S\npoint = P\nprompt = ?\nxscale = 10\nyscale = 10\n"), 0);
-  ASSERT_EQ(request(7), 0);
-  ASSERT_TRUE(t.wait_input(static_cast<int>(lines.size())));
+  ASSERT_TRUE(prompted(t, lines));
   // In point mode the wait for release returns at once.
   Answer a = ask(8);
   EXPECT_EQ(a.status, 0);
@@ -332,8 +334,7 @@ TEST_F(Driver, ReleaseWaitFlag) {
   Tablet t({{"?\n", lines}});
   ASSERT_EQ(open(t, "stream = S\nprompt = ?\nrelease_wait = 1\n"), 0);
   EXPECT_EQ(VALDG(2), 1);
-  ASSERT_EQ(request(7), 0);
-  ASSERT_TRUE(t.wait_input(static_cast<int>(lines.size())));
+  ASSERT_TRUE(prompted(t, lines));
   Answer a = ask(5);
   EXPECT_EQ(a.key, 1);
   EXPECT_EQ(a.x, 10);

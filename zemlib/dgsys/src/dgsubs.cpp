@@ -44,15 +44,33 @@ struct Call {
     tracked_y = kFarY;
     counter = 0;
   }
-  // One line, after the prompt string: its length; 0 when a read failed (the caller reads on),
-  // -1 when the write failed or reads keep failing.
-  int32_t next_line() {
-    if (!send(kDgPrompt)) return -1;
+  // The next line, after the prompt string, read with the record format.
+  enum Record { kFailed, kSkipped, kEnded, kRead };
+  Record next_record(char* text, double& x, double& y) {
+    if (!send(kDgPrompt)) return kFailed;
     int32_t count = 0;
     DgcReadLine(Fstr(line, kDigitizerLine), kDigitizerLine, count);
-    if (count < 0) return ++failures >= kReadFailures ? -1 : 0;
+    if (count < 0) return ++failures >= kReadFailures ? kFailed : kSkipped;
     failures = 0;
-    return count;
+    const int32_t st = dgrecord(Fstr(line, kDigitizerLine), text, x, y);
+    return st == 0 ? kRead : st < 0 ? kEnded : kSkipped;
+  }
+  // Reads records until one whose key code satisfies the test, or the end of a record; false
+  // when the line fails. The raw x and y of the last record read stay.
+  template <typename Test>
+  bool read_until(Test test, double& x, double& y) {
+    for (;;) {
+      char text[4];
+      int32_t code = 0;
+      switch (next_record(text, x, y)) {
+        case kFailed: return false;
+        case kEnded: return true;
+        case kRead:
+          if (dgkeycode(text, code) && test(code)) return true;
+          break;
+        case kSkipped: break;
+      }
+    }
   }
 };
 
@@ -143,38 +161,25 @@ void flush(int32_t& status) {
   dgcom.key_codes[0] = kStateIdle;
 }
 
-// Request 8: records until one of key code 99.
+// Request 8: records until one of key code 99, read into the caller's x and y as counts.
 void await_release(double& x, double& y, int32_t& status) {
   if (!stream_mode()) return;
   Call c;
-  for (;;) {
-    const int32_t count = c.next_line();
-    if (count < 0) {
-      status = -1;
-      return;
-    }
-    if (count == 0) continue;
-    char text[4];
-    const int32_t st = dgrecord(Fstr(c.line, kDigitizerLine), text, x, y);
-    if (st < 0) return;
-    int32_t code = 0;
-    if (st == 0 && dgkeycode(text, code) && code == kKeyMoved) return;
-  }
+  if (!c.read_until([](int32_t code) { return code == kKeyMoved; }, x, y)) status = -1;
 }
 
 // The read loop of requests 2, 3 and 5 (and unknown codes).
 void read_loop(int32_t request, Call& c, double& x, double& y, int32_t& key, int32_t& status) {
   DigitizerDescription& d = dgcom;
   for (;;) {
-    const int32_t count = c.next_line();
-    if (count < 0) {
+    char text[4];
+    double rx = 0, ry = 0;
+    const Call::Record r = c.next_record(text, rx, ry);
+    if (r == Call::kFailed) {
       status = -1;
       return;
     }
-    if (count == 0) continue;
-    char text[4];
-    double rx = 0, ry = 0;
-    if (dgrecord(Fstr(c.line, kDigitizerLine), text, rx, ry) != 0) continue;
+    if (r != Call::kRead) continue;
     x = rx / d.x_scale + d.x_offset;
     y = ry / d.y_scale + d.y_offset;
     if (!(x >= 0 && x <= d.table_width && y >= 0 && y <= d.table_height)) continue;
@@ -234,19 +239,11 @@ void read_loop(int32_t request, Call& c, double& x, double& y, int32_t& key, int
     d.last_point[1] = my;
     c.untrack();
     if (stream_mode() && d.release_wait) {
-      for (;;) {
-        const int32_t n = c.next_line();
-        if (n < 0) {
-          status = -1;
-          return;
-        }
-        if (n == 0) continue;
-        char other[4];
-        double ox = 0, oy = 0;
-        const int32_t st = dgrecord(Fstr(c.line, kDigitizerLine), other, ox, oy);
-        if (st < 0) break;
-        int32_t next = 0;
-        if (st == 0 && dgkeycode(other, next) && next != code) break;
+      // The press is over when a record of another code comes.
+      double ox = 0, oy = 0;
+      if (!c.read_until([code](int32_t other) { return other != code; }, ox, oy)) {
+        status = -1;
+        return;
       }
     }
     key = code;

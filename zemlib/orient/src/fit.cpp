@@ -105,47 +105,62 @@ void ORNSHB(const int32_t& n, double* source, double* target, const double& sx0,
   result[5] = result[5] - result[1] * sx0 - result[3] * sy0 + ty0;
 }
 
-void ORNAFF(const int32_t& n, const double* target, const double* source, double* result, int32_t& status) {
-  status = -1;
-  if (n < 1) return;
+namespace {
+
+// The fits of the affine family: both sets shifted by their first points, the shortcut when it
+// applies, else the solver on the sums; the result (M11, M21, M12, M22, M13, M23) shifted back.
+template <typename Solve>
+bool shifted_fit(int32_t n, const double* target, const double* source, double* fit, Solve solve) {
+  if (n < 1) return false;
   Shifted p(n, source, target);
-  double fit[6];
+  int32_t status = -1;
   ORNSHC(n, p.source.data(), p.target.data(), fit, status);
-  if (status != 0) {
-    const Sums s(n, p.source.data(), p.target.data());
+  if (status != 0 && !solve(Sums(n, p.source.data(), p.target.data()), fit)) return false;
+  p.back(n, fit);
+  return true;
+}
+
+}  // namespace
+
+void ORNAFF(const int32_t& n, const double* target, const double* source, double* result, int32_t& status) {
+  double fit[6];
+  const bool ok = shifted_fit(n, target, source, fit, [](const Sums& s, double* m) {
     double a[9] = {s.n, s.x, s.y, s.x, s.xx, s.xy, s.y, s.xy, s.yy};
     double b[6] = {s.X, s.Y, s.Xx, s.Yx, s.Xy, s.Yy};
-    ORNSL3(a, b, status);
-    if (status != 0) return;
+    int32_t st = -1;
+    ORNSL3(a, b, st);
+    if (st != 0) return false;
     // (c, a, b) for X and (f, d, e) for Y.
-    const double m[6] = {b[2], b[3], b[4], b[5], b[0], b[1]};
-    for (int i = 0; i < 6; ++i) fit[i] = m[i];
+    const double v[6] = {b[2], b[3], b[4], b[5], b[0], b[1]};
+    for (int i = 0; i < 6; ++i) m[i] = v[i];
+    return true;
+  });
+  status = ok ? 0 : -1;
+  if (ok) {
+    for (int i = 0; i < 6; ++i) result[i] = fit[i];
   }
-  p.back(n, fit);
-  for (int i = 0; i < 6; ++i) result[i] = fit[i];
 }
 
 void ORNSIM(const int32_t& n, const double* target, const double* source, double* result, int32_t& status) {
-  status = -1;
-  if (n < 1) return;
-  Shifted p(n, source, target);
   double fit[6];
-  ORNSHC(n, p.source.data(), p.target.data(), fit, status);
-  if (status != 0) {
-    const Sums s(n, p.source.data(), p.target.data());
+  const bool ok = shifted_fit(n, target, source, fit, [](const Sums& s, double* m) {
     const double q = s.xx + s.yy;
     double a[16] = {q, 0, s.x, s.y, 0, q, s.y, -s.x, s.x, s.y, s.n, 0, s.y, -s.x, 0, s.n};
     double b[4] = {s.Xx + s.Yy, s.Xy - s.Yx, s.X, s.Y};
-    ORNSL4(a, b, status);
-    if (status != 0) return;
-    const double m[6] = {b[0], -b[1], b[1], b[0], b[2], b[3]};
-    for (int i = 0; i < 6; ++i) fit[i] = m[i];
+    int32_t st = -1;
+    ORNSL4(a, b, st);
+    if (st != 0) return false;
+    const double v[6] = {b[0], -b[1], b[1], b[0], b[2], b[3]};
+    for (int i = 0; i < 6; ++i) m[i] = v[i];
+    return true;
+  });
+  status = ok ? 0 : -1;
+  if (ok) {
+    result[0] = fit[0];
+    result[1] = fit[2];
+    result[2] = fit[4];
+    result[3] = fit[5];
   }
-  p.back(n, fit);
-  result[0] = fit[0];
-  result[1] = fit[2];
-  result[2] = fit[4];
-  result[3] = fit[5];
 }
 
 void ORNPRJ(const int32_t& n, const double* target, const double* source, double* matrix, int32_t& status) {
