@@ -159,15 +159,20 @@ TEST_F(Driver, KeypadStrip) {
       {rec("K2", 1.0, 0.36), 2},   // above the strip: the key text counts
       {rec("K2", 1.0, 0.35), 2},   // 0.35 lies above its single-precision value
       {rec("K1", 3.01, 0.1), 1},   // right of the strip
+      {rec("K2", 2.2, 0.1), 8},    // read by a request code of no meaning of its own
   };
   std::string lines;
   for (const auto& c : cases) lines += c.line;
   Tablet t({{"P\n", lines}});
   ASSERT_EQ(open(t, "point = P\nmenu_strip = 1\n"), 0);
-  for (const auto& c : cases) {
+  for (size_t k = 0; k < std::size(cases); ++k) {
     int32_t key = -5;
-    DGKEY(key);
-    EXPECT_EQ(key, c.key) << c.line;
+    if (k + 1 < std::size(cases)) {
+      DGKEY(key);
+    } else {
+      key = ask(10).key;
+    }
+    EXPECT_EQ(key, cases[k].key) << cases[k].line;
   }
 }
 
@@ -355,7 +360,7 @@ TEST_F(Driver, TablePointsOntoTheMap) {
   };
   std::string lines;
   for (int k = 0; k < 4; ++k) lines += rec("K1", table[2 * k] * 100, table[2 * k + 1] * 100);
-  lines += rec("K2", 4000, 3000);
+  lines += rec("K2", 4000, 3000) + rec("K1", 5000, 1000);
   Tablet t({{"P\n", lines}});
   ASSERT_EQ(open(t, "point = P\nxscale = 100\nyscale = 100\n"), 0);
   double got[8], map[8];
@@ -383,82 +388,116 @@ TEST_F(Driver, TablePointsOntoTheMap) {
   on_map(40, 30, wantX, wantY);
   EXPECT_NEAR(X, wantX, 1e-9);
   EXPECT_NEAR(Y, wantY, 1e-9);
+  // A stream point comes carried onto the map at once.
+  DGSXFM(X, Y, key);
+  EXPECT_EQ(key, 1);
+  on_map(50, 10, wantX, wantY);
+  EXPECT_NEAR(X, wantX, 1e-9);
+  EXPECT_NEAR(Y, wantY, 1e-9);
+}
+
+// A row's requests: the answer of the last.
+using Act = std::function<Driver::Answer(Driver&, Tablet&)>;
+// Opens with the description lines, then asks for the request.
+Act after_open(int32_t r, const std::string& more) {
+  return [=](Driver& d, Tablet& t) {
+    const int32_t st = d.open(t, more);
+    return st != 0 ? Driver::Answer{st, 0, 0, 0} : d.ask(r);
+  };
 }
 
 TEST_F(Driver, FailuresEndInBoundedTime) {
   const std::string forty = rec("K1", 12, 34).substr(0, 24) + std::string(16, '9') + "\n";
+  std::string replies;
+  for (int k = 0; k < 100; ++k) replies += "R" + std::to_string(k) + "\n";
   const struct {
-    std::string what, more;
+    std::string what;
     std::vector<Step> script;
-    std::function<Answer(Driver&)> act;  // the last request's answer
+    Act act;
     int32_t status;
-    double x;  // the point read, when it succeeds
+    double x;           // the point read, when it succeeds
+    bool port_open;     // after the requests
+    std::string sent;   // what the device received ("*": not looked at)
   } cases[] = {
-      {"the device hangs up: point read", "point = P\n", {{"P\n", "", true}},
-       [](Driver& d) { return d.ask(2); }, -1, 0},
-      {"the device hangs up: key read", "point = P\n", {{"P\n", "", true}},
-       [](Driver& d) { return d.ask(3); }, -1, 0},
-      {"the device hangs up: stream read", "point = P\nstream = S\n", {{"S\n", rec("K1", 1, 1), true}},
-       [](Driver& d) { d.ask(5); return d.ask(5); }, -1, 0},
-      {"the device hangs up: wait for release", "point = P\nstream = S\n", {{"S\n", rec("K1", 1, 1), true}},
-       [](Driver& d) { d.ask(5); return d.ask(8); }, -1, 0},
-      {"the device hangs up: drain", "point = P\n", {{"P\n", "", true}},
-       [](Driver& d) { return d.ask(6); }, -1, 0},
-      {"the device hangs up: flush by query", "point = P\n", {{"P\n", "", true}},
-       [](Driver& d) {
-         dgcom.lengths[kDgQuery] = 1;  // the query is sent on a line that has gone
+      {"the device hangs up: point read", {{"P\n", "", true}}, after_open(2, "point = P\n"), -1, 0, true, "*"},
+      {"the device hangs up: key read", {{"P\n", "", true}}, after_open(3, "point = P\n"), -1, 0, true, "*"},
+      {"the device hangs up: stream read", {{"S\n", rec("K1", 1, 1), true}},
+       [](Driver& d, Tablet& t) {
+         d.open(t, "point = P\nstream = S\n");
+         d.ask(5);
+         return d.ask(5);
+       },
+       -1, 0, true, "*"},
+      {"the device hangs up: wait for release", {{"S\n", rec("K1", 1, 1), true}},
+       [](Driver& d, Tablet& t) {
+         d.open(t, "point = P\nstream = S\n");
+         d.ask(5);
+         return d.ask(8);
+       },
+       -1, 0, true, "*"},
+      {"the device hangs up: drain", {{"P\n", "", true}}, after_open(6, "point = P\n"), -1, 0, true, "*"},
+      {"the device hangs up: flush by query", {{"P\n", "", true}},
+       [](Driver& d, Tablet& t) {
+         d.open(t, "point = P\n");
+         dgcom.lengths[kDgQuery] = 1;  // the query goes to a line that has gone
          dgcom.strings[kDgQuery][0] = 'Q';
          return d.ask(6);
        },
-       -1, 0},
-      {"an over-long line keeps its first 32 characters", "point = P\n", {{"P\n", forty}},
-       [](Driver& d) { return d.ask(2); }, 0, 12},
-      {"runs of line ends", "point = P\n", {{"P\n", "\r\n\r\n\r" + rec("K1", 56, 7) + "\r\r\n"}},
-       [](Driver& d) { return d.ask(2); }, 0, 56},
-      {"a device that never repeats its reply", "query = Q\n", {{"Q\nQ\n", [] {
-                                                                   std::string s;
-                                                                   for (int k = 0; k < 100; ++k) s += "R" + std::to_string(k) + "\n";
-                                                                   return s;
-                                                                 }()}},
-       nullptr, -1, 0},
+       -1, 0, true, "*"},
+      {"an over-long line keeps its first 32 characters", {{"P\n", forty}}, after_open(2, "point = P\n"), 0, 12,
+       true, "P\n"},
+      {"runs of line ends", {{"P\n", "\r\n\r\n\r" + rec("K1", 56, 7) + "\r\r\n"}}, after_open(2, "point = P\n"), 0,
+       56, true, "P\n"},
+      {"a device that never repeats its reply", {{"Q\nQ\n", replies}}, after_open(2, "query = Q\n"), -1, 0, false,
+       "Q\nQ\n"},
+      {"the port opened twice (another holds it)", {},
+       [](Driver& d, Tablet& t) {
+         const int other = ::open(t.port().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+         ::flock(other, LOCK_EX);
+         const Driver::Answer a{d.open(t, "init = I\n"), 0, 0, 0};
+         ::close(other);
+         return a;
+       },
+       -1, 0, false, ""},
+      {"the port opened twice (by this command)", {}, [](Driver& d, Tablet& t) {
+         d.open(t, "");
+         return d.ask(1);
+       },
+       -1, 0, true, "*"},
+      {"a port that does not exist", {},
+       [](Driver& d, Tablet&) {
+         int32_t line = 0;
+         std::string why;
+         dgload_text("format = (A4,2F10.0)\nwidth = 1\nheight = 1\nport = /dev/no-such-tablet\n", line, why);
+         return d.ask(1);
+       },
+       -1, 0, false, "*"},
+      {"a description with a bad line", {},
+       [](Driver& d, Tablet&) {
+         int32_t line = 0;
+         std::string why;
+         const int32_t st = dgload_text("format = (A4,2F10.0)\nwidth = 1\nheight = 1\n\n# keys\nkey = K1\n", line, why);
+         EXPECT_EQ(st, -1);
+         EXPECT_EQ(line, 6);
+         EXPECT_EQ(VALDG(1), 0) << "no digitizer";
+         return d.ask(1);
+       },
+       -9, 0, false, "*"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Tablet t(c.script);
-    Answer a{open(t, c.more), 0, 0, 0};
-    if (a.status == 0 && c.act) a = c.act(*this);
+    const Answer a = c.act(*this, t);
     EXPECT_EQ(a.status, c.status);
     if (c.status == 0) {
       EXPECT_EQ(a.x, c.x);
     }
-    EXPECT_EQ(dgcport.fd < 0, c.act == nullptr) << "a failed open leaves no port open";
-    t.received();
+    EXPECT_EQ(dgcport.fd >= 0, c.port_open);
+    const std::string sent = t.received();
+    if (c.sent != "*") {
+      EXPECT_EQ(sent, c.sent);
+    }
     dgcom = DigitizerDescription{};
-  }
-}
-
-TEST_F(Driver, OpensThatFail) {
-  // A port that another holds, a port that does not exist, a port already open.
-  {
-    Tablet t({});
-    const int other = ::open(t.port().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    EXPECT_EQ(open(t, "init = I\n"), -1);
-    ::close(other);
-    EXPECT_EQ(t.received(), "") << "nothing is sent";
-  }
-  {
-    int32_t line = 0;
-    std::string why;
-    ASSERT_EQ(dgload_text("format = (A4,2F10.0)\nwidth = 1\nheight = 1\nport = /dev/no-such-tablet\n", line, why), 0);
-    EXPECT_EQ(request(1), -1);
-    EXPECT_EQ(dgcport.fd, -1);
-  }
-  {
-    Tablet t({});
-    ASSERT_EQ(open(t, ""), 0);
-    EXPECT_EQ(request(1), -1);
-    EXPECT_GE(dgcport.fd, 0) << "the open port stays";
   }
 }
 
