@@ -240,7 +240,7 @@ TEST(ControlPointFit, PointsThatDetermineNothingLeaveTheTransformation) {
     int32_t kind;
     Points table, map;
   } cases[] = {
-      {"collinear (up to rounding)", 1, {0, 0, 0.1, 0.3, 0.7, 2.1, 1.3, 3.9}, {5, 5, 6, 9, 11, 2, 3, 8}},
+      {"collinear (up to rounding)", 1, {1, 2.0, 2, 2.7, 5, 4.8, 9, 7.6}, {5, 5, 6, 9, 11, 2, 3, 8}},
       {"coincident", 1, {4, 4, 4, 4}, {10, 20, 30, 40}},
       {"two points", 1, {0, 0, 1, 1}, {10, 20, 30, 50}},
       {"map points on a line (no reverse)", 1, {0, 0, 1, 0, 0, 1, 1, 1}, {0, 0, 1, 0, 2, 0, 3, 0}},
