@@ -13,6 +13,7 @@ packages=(
   rpcbind libtirpc-dev
   sqlite3 libsqlite3-dev libpq-dev postgresql
   gettext
+  qhull-bin
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(tcl)

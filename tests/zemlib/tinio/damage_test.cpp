@@ -44,6 +44,13 @@ TEST(TinDamage, EachKindIsRefusedWithItsComponentNamed) {
        "tedg.adf: triangle 1, side 1 names triangle 2, side 2, which does not name it back"},
       {"edge code naming its own triangle", [](const std::string& d) { patch_word(d + "/tedg.adf", 4, 1); },
        "tedg.adf: triangle 1, side 2 names its own triangle"},
+      {"partner side joining other nodes",
+       [](const std::string& d) {
+         patch_word(d + "/tnod.adf", 12, 4);
+         patch_word(d + "/tnod.adf", 16, 1);
+         patch_word(d + "/tnod.adf", 20, 3);
+       },
+       "tedg.adf: triangle 1, side 1 names triangle 2, side 2, which joins other nodes"},
       {"hull word", [](const std::string& d) { patch_word(d + "/thul.adf", 8, 5); },
        "thul.adf: word 3 is 5, neither a separator nor one of the 4 nodes"},
       {"negative count", [](const std::string& d) { patch_word(d + "/tdenv.adf", 24, -1); },
@@ -70,6 +77,31 @@ TEST(TinDamage, EachKindIsRefusedWithItsComponentNamed) {
     EXPECT_NE(held.find(c.message), std::string::npos) << held;
     EXPECT_EQ(held.find("Numerical problems"), std::string::npos) << held;
   }
+}
+
+TEST(TinTool, BuildsDumpsPrintsAndLocates) {
+  TempDir tmp;
+  const std::string ws = workspace(tmp / "ws", kNew);
+  const std::string data = std::string(MORVANE_TEST_DATA) + "/tinio";
+  ToolRun r = tintool({"build", data + "/square.tin", ws + "/sq"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = tintool({"dump", ws + "/sq"});
+  EXPECT_EQ(r.out, tinfix::slurp(data + "/square.dump"));
+  r = tintool({"print", ws + "/sq"});
+  EXPECT_NE(r.out.find("nodes 4 triangles 2 boundary 4 hull 4 build 0 0\nz 100 120 box 0 0 10 10\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("tri 1 nodes 1 2 3 edges -5 0 0\ntri 2 nodes 1 3 4 edges 0 -1 0\n"), std::string::npos)
+      << r.out;
+  tinfix::spit(tmp / "points", "7 3\n0 10\n20 5\n");
+  r = tintool({"locate", ws + "/sq", "9"}, {}, tmp / "points");
+  EXPECT_EQ(r.out,
+            "7 3 triangle 2 position 0 side 0 outside 0 exit 0\n"
+            "0 10 triangle 1 position 2 side 0 outside 0 exit 0\n"
+            "20 5 triangle 2 position 0 side 0 outside 1 exit 3\n");
+  ASSERT_EQ(tintool({"mask", ws + "/sq", "2", "on"}).status, 0);
+  EXPECT_NE(tintool({"print", ws + "/sq"}).out.find("edges 0 -1 0 masked"), std::string::npos);
+  EXPECT_EQ(tintool({"print", ws + "/none"}).status, 1);
 }
 
 TEST(TinDamage, FailedSavesLeaveTheOldTinWhole) {

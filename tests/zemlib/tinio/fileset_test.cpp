@@ -449,7 +449,9 @@ TEST(TinFileSet, FailuresOfOpenAndSave) {
   EXPECT_NE(held.find("Unable to create directory " + ws + "/no/such/t\n" + ws + "/no/such/t: No such file"),
             std::string::npos)
       << held;
-  EXPECT_EQ(TIN_SaveTin(nullptr, (ws + "/no/such/t").c_str(), nullptr, 0), -2);
+  held = messages_of([&] { st = TIN_SaveTin(nullptr, (ws + "/no/such/t").c_str(), nullptr, 0); });
+  EXPECT_EQ(st, -2);
+  EXPECT_NE(held.find("Unable to create directory"), std::string::npos);
   EXPECT_EQ(TIN_SaveTin(nullptr, (ws + "/d").c_str(), nullptr, 0), 0);
   EXPECT_TRUE(fs::is_directory(ws + "/d"));
   EXPECT_EQ(TIN_SaveTin(nullptr, (ws + "/d").c_str(), nullptr, 0), 0);

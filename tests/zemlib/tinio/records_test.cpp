@@ -55,6 +55,38 @@ TEST(TinOptions, ModesAndTheLaterPairWins) {
   EXPECT_EQ(TIN_SetOptions(&tin, nullptr, -3), 1);
 }
 
+TEST(TinOptions, TheListsTheHandleLayerPasses) {
+  struct Case {
+    const char* name;
+    std::vector<TinOption> list;
+    int32_t mode, battery, line_mode;
+    uint8_t build;
+    bool render_selects;
+  };
+  const TinOption select = TIN_RoutineOption(kTinOptRender, &TIN_SelectTriangle);
+  const Case cases[] = {
+      {"open, battery 4", {{6, 4}, {0, 1}}, kTinModeOpen, 4, 0, 0, false},
+      {"open, no battery", {}, kTinModeOpen, 1, 0, 0, false},
+      {"open or create, battery 4", {{6, 4}, {0, 2}}, kTinModeOpenOrCreate, 4, 0, 0, false},
+      {"new in memory, battery 9", {{0, 0}, {1, 0}, {6, 9}}, kTinModeNew, 9, 0, 0, false},
+      {"new in memory", {{0, 0}, {1, 0}}, kTinModeNew, 1, 0, 0, false},
+      {"create, battery 9", {{0, 2}, {1, 3}, {6, 9}}, kTinModeCreate, 9, 0, 1, false},
+      {"line mode", {{12, 1}}, kTinModeOpen, 1, 1, 0, false},
+      {"record changed triangles", {select}, kTinModeOpen, 1, 0, 0, true},
+      {"battery size", {{6, 16}}, kTinModeOpen, 16, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TinContext tin;
+    TIN_SetOptions(&tin, c.list.data(), static_cast<int32_t>(c.list.size()));
+    EXPECT_EQ(tin.mode, c.mode);
+    EXPECT_EQ(tin.battery_size, c.battery);
+    EXPECT_EQ(tin.line_mode, c.line_mode);
+    EXPECT_EQ(tin.build, c.build);
+    EXPECT_EQ(tin.render == &TIN_SelectTriangle, c.render_selects);
+  }
+}
+
 int32_t g_rendered = 0, g_last_rendered = 0, g_changed_node = 0;
 int32_t render(TinContext*, int32_t t) {
   ++g_rendered;

@@ -148,6 +148,14 @@ int32_t check_records(TinContext* tin) {
       if (TIN_IsHullCode(f[r.side - 1]) || TIN_PlainCode(f[r.side - 1]) != TIN_MakeEdgeCode(t, k))
         return damaged(tin->tri_edges, where + " names triangle " + num(r.triangle) + ", side " + num(r.side) +
                                            ", which does not name it back");
+      // Side k joins node k and the node before it; the partner runs the other way.
+      int32_t a[3], b[3];
+      TIN_GetTriNodes(tin, t, a);
+      TIN_GetTriNodes(tin, r.triangle, b);
+      const int32_t i = k - 1, j = r.side - 1;
+      if (a[i] != b[(j + 2) % 3] || a[(i + 2) % 3] != b[j])
+        return damaged(tin->tri_edges, where + " names triangle " + num(r.triangle) + ", side " + num(r.side) +
+                                           ", which joins other nodes");
     }
   }
   const int32_t words = MEM_Records(tin->hull);

@@ -304,6 +304,7 @@ int32_t TIN_SaveTin(TinContext* tin, const char* path, const TinOption* options,
     if (tin->mask_unit > 0) VcloseC(tin->mask_unit);
     tin->mask_unit = 0;
     tin->mask_attached = n > 0;
+    if (n > 0) MEM_SetChannelFile(tin->mask, mask_file.c_str());
   }
   return status;
 }
