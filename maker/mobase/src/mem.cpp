@@ -14,6 +14,7 @@
 #include "mobase/intr.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
+#include "mobase/names.h"
 #include "mobase/temps.h"
 #include "mobase/vfile.h"
 
@@ -216,21 +217,10 @@ bool read_file(Channel& c, const std::string& path) {
   return ok;
 }
 
-std::string dir_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Writes the records of a channel into `path`: under a temporary name beside it, synced, then
 // moved into place. False with the cause set; the file at `path` is then as it was.
 bool write_file(const Channel& c, const std::string& path) {
-  const std::string temp = BASE_TempName(dir_of(path), base_of(path), "tmp");
+  const std::string temp = BASE_TempName(edir_of(path), efile_of(path), "tmp");
   BASE_TempAdd(temp);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   bool ok = fd >= 0;

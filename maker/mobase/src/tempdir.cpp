@@ -11,6 +11,7 @@
 #include "mobase/fault.h"
 #include "mobase/intr.h"
 #include "mobase/mes.h"
+#include "mobase/names.h"
 #include "mobase/temps.h"
 
 std::string BASE_MakeTempDir(const std::string& dir, const std::string& stem) {
@@ -28,17 +29,6 @@ std::string BASE_MakeTempDir(const std::string& dir, const std::string& stem) {
 }
 
 namespace {
-
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void moved_cause(const std::string& fresh, const std::string& place, int err) {
   const std::string text = place + ": " + std::strerror(err) + " (the new one stays at " + fresh + ")";
@@ -77,7 +67,7 @@ int32_t BASE_PutDirInPlace(const std::string& fresh, const std::string& place) {
   }
   // The aside name records its owner: should the process end between the two moves, the next
   // one that opens the workspace puts the old directory back.
-  const std::string aside = BASE_TempName(parent_of(place), name_of(place), "old");
+  const std::string aside = BASE_TempName(edir_of(place), efile_of(place), "old");
   BASE_DeferInterrupts(1);
   int err = 0;
   if (::rename(place.c_str(), aside.c_str()) != 0) {

@@ -81,6 +81,7 @@ struct VFile {
   size_t wlen = 0;
   bool failed = false;
   int write_errno = 0;      // the error of the first failed write
+  bool wrote = false;       // records or the header written since the open
 
   ~VFile() {
     // Buffered entries of a file that has been removed can never be read again: they are dropped.
@@ -221,6 +222,7 @@ void attach(int32_t& unit, Fstr name, int flags, bool create, bool writable, int
       if (::fstat(v->fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
       int32_t head[4] = {kMagic, kVersion, magic, 0};
       v->magic = magic;
+      v->wrote = true;
       v->append(head, sizeof head);
       v->flush();
       if (v->failed) return;
@@ -255,6 +257,7 @@ void VOPEN(int32_t& unit, Fstr name, const int32_t& access, int32_t& status) {
 void VWRITE(const int32_t& unit, const int32_t& rec, const int32_t* words, const int32_t& count) {
   VFile* v = unit_vfile(unit);
   if (!v || !v->writable || rec < 1 || count < 0 || rec - v->nrec() > kMaxGap) return;
+  v->wrote = true;
   try {
     size_t bytes = static_cast<size_t>(count) * 4;
     if (rec <= v->nrec()) {
@@ -375,6 +378,7 @@ int32_t VheadwC(int32_t unit, int32_t magic) {
     return -1;
   }
   v->magic = magic;
+  v->wrote = true;
   return 0;
 }
 
@@ -416,7 +420,7 @@ int32_t VcloseC(int32_t unit) {
   VFile* v = unit_vfile(unit);
   if (!v) return -1;
   v->flush();
-  if (v->writable && !v->failed && fault_fsync(v->fd) != 0) {
+  if (v->wrote && !v->failed && fault_fsync(v->fd) != 0) {
     v->failed = true;
     v->write_errno = errno;
   }

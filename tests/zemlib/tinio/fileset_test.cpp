@@ -405,6 +405,16 @@ TEST(TinFileSet, CreateUpdateAndClose) {
   EXPECT_EQ(records_of(tin), kSquareRecords);
   TIN_CloseTin(tin);
 
+  // Created again over a TIN with a mask: the new TIN has none, and the old mask file goes.
+  ASSERT_EQ(tintool({"mask", ws + "/made", "2", "on"}).status, 0);
+  ASSERT_TRUE(fs::exists(ws + "/made/tmsk"));
+  tin = open_tin(ws + "/made", create);
+  ASSERT_NE(tin, nullptr);
+  EXPECT_EQ(TIN_IsVisible(tin, 2), 1);
+  tinfix::write(tin, tinfix::square());
+  TIN_CloseTin(tin);
+  EXPECT_FALSE(fs::exists(ws + "/made/tmsk"));
+
   // An update writes what changed, and only that.
   const std::string xy = tinfix::slurp(ws + "/made/tnxy");
   tin = open_update(ws + "/made");

@@ -11,6 +11,7 @@
 #include "mobase/lun.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
+#include "mobase/names.h"
 #include "mobase/vfile.h"
 #include "mobase/wsnames.h"
 #include "tinio/cursor.h"
@@ -30,17 +31,6 @@ void say(const char* routine, int level, const char* text) {
     case 2: nonftlC(text, -1); break;
     default: fatalC(text, -1);
   }
-}
-
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool is_dir(const std::string& path) {
@@ -110,6 +100,11 @@ bool open_mask(TinContext* tin) {
     return tin->mask > 0;
   }
   if (file.empty() || !is_file(file)) return true;
+  // A TIN created where one was starts without the old one's mask; its file goes at the close.
+  if (tin->mode == kTinModeCreate) {
+    tin->mask_attached = true;
+    return true;
+  }
   int32_t access = 3;
   int32_t unit = VopenC(file.c_str(), kMaskMagic, 2);
   if (unit < 0) {
@@ -296,15 +291,15 @@ int32_t TIN_CloseTin(TinContext* tin) {
       const std::string file = MEM_ChannelPath(*ch);
       if (!MEM_ChannelChanged(*ch) && is_file(file)) continue;
       const int32_t c = *ch;
-      files.push_back({name_of(file), [c](const std::string& f) { return MEM_SaveChannel(c, f.c_str(), 4) == 0; }});
+      files.push_back({efile_of(file), [c](const std::string& f) { return MEM_SaveChannel(c, f.c_str(), 4) == 0; }});
       written.push_back({c, file});
     }
     const std::string mask_file = TIN_PartPath(tin->path, TIN_PartCode(TinPart::kMask, tin->generation));
     const int32_t n = tin->mask ? mask_prepare(tin) : 0;
     if (n > 0 && (MEM_ChannelChanged(tin->mask) || !tin->mask_attached || !is_file(mask_file)))
-      files.push_back({name_of(mask_file), [tin, n](const std::string& f) { return write_mask_file(tin, n, f); }});
+      files.push_back({efile_of(mask_file), [tin, n](const std::string& f) { return write_mask_file(tin, n, f); }});
     else if (n == 0 && tin->mask_attached)
-      drop.push_back(name_of(mask_file));
+      drop.push_back(efile_of(mask_file));
     if (!files.empty() || !drop.empty()) {
       kept = write_set(tin->path, files, drop) == 0;
       if (kept) {

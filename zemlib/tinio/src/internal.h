@@ -20,8 +20,6 @@ void install_coordinates(TinContext* tin);
 // The record-file magic number of a mask file ("TMSK").
 inline constexpr int32_t kMaskMagic = 0x4B534D54;
 
-std::string parent_of(const std::string& path);
-std::string name_of(const std::string& path);
 bool is_dir(const std::string& path);
 bool is_file(const std::string& path);
 

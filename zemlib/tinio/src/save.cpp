@@ -16,6 +16,7 @@
 #include "mobase/intr.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
+#include "mobase/names.h"
 #include "mobase/swap.h"
 #include "mobase/temps.h"
 #include "mobase/vfile.h"
@@ -84,7 +85,7 @@ int32_t write_set(const std::string& dir, const std::vector<SetFile>& files, con
     cause(dir, ENOTDIR);
     return -2;
   }
-  const std::string temp = BASE_MakeTempDir(parent_of(dir), name_of(dir));
+  const std::string temp = BASE_MakeTempDir(edir_of(dir), efile_of(dir));
   if (temp.empty()) {
     cause(dir, errno);
     return -2;
@@ -123,7 +124,7 @@ int32_t write_set(const std::string& dir, const std::vector<SetFile>& files, con
   }
   if (!sync_dir(temp)) return fail(-1);
   if (BASE_PutDirInPlace(temp, dir) != 0) return fail(-1);
-  sync_dir(parent_of(dir));
+  sync_dir(edir_of(dir));
   return 0;
 }
 
@@ -281,14 +282,14 @@ int32_t TIN_SaveTin(TinContext* tin, const char* path, const TinOption* options,
     } else {
       saved.push_back({ch, file});
     }
-    files.push_back(channel_file(ch, name_of(file), save_mode));
+    files.push_back(channel_file(ch, efile_of(file), save_mode));
   }
   const std::string mask_file = TIN_PartPath(dir, TIN_PartCode(TinPart::kMask, kTinVersion61));
   std::vector<std::string> drop;
   const int32_t n = tin->mask ? mask_prepare(tin) : 0;
   // A mask with no bit set is not written, and none that was there stays.
-  if (n > 0) files.push_back({name_of(mask_file), [tin, n](const std::string& f) { return write_mask_file(tin, n, f); }});
-  else drop.push_back(name_of(mask_file));
+  if (n > 0) files.push_back({efile_of(mask_file), [tin, n](const std::string& f) { return write_mask_file(tin, n, f); }});
+  else drop.push_back(efile_of(mask_file));
   if (status == 0) status = write_set(dir, files, drop);
   for (int32_t ch : scratch) MEM_CloseChannel(ch, 2);
   if (status == -2) {

@@ -45,6 +45,6 @@ MO_EXPORT int32_t VwritrC(int32_t unit, int32_t rec, const int32_t* words, int32
 MO_EXPORT int32_t VnrecC(int32_t unit);
 // 1 when the path names a record file that opens (any magic number), else 0.
 MO_EXPORT int32_t VexistC(const char* path);
-// Closes the unit: buffered writes are written and the file of a unit open for writing is
-// synced. 0, or -1 (the cause set) when any write of the unit failed.
+// Closes the unit: buffered writes are written and the file is synced when the unit wrote to
+// it. 0, or -1 (the cause set) when any write of the unit failed.
 MO_EXPORT int32_t VcloseC(int32_t unit);
