@@ -28,7 +28,7 @@ struct MessageBlock {
   std::string held;          // messages kept while holding
   int32_t decimals = -1;     // default decimals of MESDBL when it passes a negative count
   bool inform_off = false;   // MESONF: information messages are not shown
-  bool warn_off = false;     // MESONF: warnings are not shown
+  int32_t inform_again = 1;  // MESONF: the second word, kept for the caller
   int32_t switch_word = 0;   // MESONF: the third word, kept for the caller
   std::string cause;         // the cause the next error-level message shows
 };

@@ -131,7 +131,7 @@ void issue(Fstr tmpl, int level) {
   std::string cause;
   cause.swap(m.cause);
   if (level >= 2 && !cause.empty()) text += "\n" + cause;
-  if (!(level == 0 && m.inform_off) && !(level == 1 && m.warn_off)) emit(text);
+  if (!(level == 0 && m.inform_off)) emit(text);
   m.routine.clear();
 }
 

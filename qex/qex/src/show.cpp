@@ -217,7 +217,7 @@ class Report {
       case kQexPath: return path(1, 0);
       case kMenuPath: return path(2, 0);
       case kAtool: return path(3, 2);
-      case kData: return c.line.data_active ? fail(1) : alone(".FALSE.");
+      case kData: return alone(c.line.data_active ? std::string(c.eng.data_command.trim()) : ".FALSE.");
       case kMenu: {
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         c.hooks.menus.extent(x0, y0, x1, y1);

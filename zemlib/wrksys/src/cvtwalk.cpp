@@ -93,6 +93,8 @@ bool cvt_rename_dataset_files(bool to_new, const char*, const char* dataset) {
   if (dentriesC(dir.c_str(), entries) != 0) return false;
   for (const auto& e : entries) {
     if (e.name[0] == '.' || (e.kind != kEntryFile && e.kind != kEntryLink)) continue;
+    // A projection file that already has its NEW name keeps it (never "prj.adf.adf").
+    if (to_new && e.name == wsn_projection_name(kNamesNew)) continue;
     char other[512];
     const bool changes = to_new ? cvt_name_to_new(e.name.c_str(), other, sizeof other)
                                 : cvt_name_to_old(e.name.c_str(), other, sizeof other);
