@@ -16,8 +16,6 @@ namespace {
 
 constexpr const char* kMove = "TIN_MoveCursor";
 
-// Index in the barycentric arrays (N1, N3, N2) of node k (1 .. 3).
-constexpr int kSlot[4] = {0, kTinW1, kTinW2, kTinW3};
 // The node before node k in the cyclic order 1, 2, 3.
 inline int before(int k) { return k == 1 ? 3 : k - 1; }
 
