@@ -256,9 +256,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
       uint32_t v = i->pixels[static_cast<size_t>(r * i->width + c)];
       if ((v >> 24) == 0) continue;
       int sx = x + c + t.ox, sy = y + r + t.oy;
-      bool inside = false;
-      for (const RECT& k : t.clip) inside = inside || (sx >= k.left && sx < k.right && sy >= k.top && sy < k.bottom);
-      if (!inside) continue;
+      if (!in_clip(t, sx, sy)) continue;
       uint32_t& px = t.s->row(sy)[sx];
       if (v == 0x01000000) {
         px = ~px & 0xFFFFFF;

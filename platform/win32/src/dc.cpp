@@ -185,6 +185,12 @@ void apply(Target& t, const Spans& spans, const Source& src, int mode) {
   }
 }
 
+bool in_clip(const Target& t, int x, int y) {
+  for (const RECT& c : t.clip)
+    if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return true;
+  return false;
+}
+
 void fill(Target& t, const Spans& spans, uint32_t value) {
   Source s;
   s.solid = value;
@@ -856,13 +862,10 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   Target t;
   if (!target_of(d, &t)) return CLR_INVALID;
   int sx = x + t.ox, sy = y + t.oy;
-  for (const RECT& c : t.clip)
-    if (sx >= c.left && sx < c.right && sy >= c.top && sy < c.bottom) {
-      uint32_t v = resolve_colour(d, colour, t.s->mono);
-      t.s->row(sy)[sx] = v;
-      return v;
-    }
-  return CLR_INVALID;
+  if (!in_clip(t, sx, sy)) return CLR_INVALID;
+  uint32_t v = resolve_colour(d, colour, t.s->mono);
+  t.s->row(sy)[sx] = v;
+  return v;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
@@ -870,9 +873,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   Target t;
   if (!d || !target_of(d, &t)) return CLR_INVALID;
   int sx = x + t.ox, sy = y + t.oy;
-  for (const RECT& c : t.clip)
-    if (sx >= c.left && sx < c.right && sy >= c.top && sy < c.bottom) return t.s->at(sx, sy);
-  return CLR_INVALID;
+  return in_clip(t, sx, sy) ? t.s->at(sx, sy) : CLR_INVALID;
 }
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {

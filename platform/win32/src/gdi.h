@@ -27,6 +27,8 @@ uint32_t to_mono(uint32_t rgb);
 
 // Every pixel of the spans (DC coordinates) inside the clip, once: d = rop2(mode, d, source).
 void apply(Target& t, const Spans& spans, const Source& src, int mode);
+// Whether surface pixel (x, y) lies inside the target's clip.
+bool in_clip(const Target& t, int x, int y);
 // Sets the pixels (no raster operation).
 void fill(Target& t, const Spans& spans, uint32_t value);
 // The spans of a rectangle (DC coordinates), limited to the box.

@@ -38,6 +38,20 @@ void push_real(Spans& out, int y, double xl, double xr, const RECT& box) {
   if (a < b) out.push_back(Span{y, static_cast<int>(a), static_cast<int>(b)});
 }
 
+// The steps i (0 <= i < n) of a line's major axis, v = start + i * step (step 1 or -1), that
+// fall in lo..hi-1.
+void steps_inside(long start, long step, long n, long lo, long hi, long* from, long* to) {
+  *from = 0;
+  *to = n;
+  if (step > 0) {
+    *from = std::max(*from, lo - start);
+    *to = std::min(*to, hi - start);
+  } else {
+    *from = std::max(*from, start - hi + 1);
+    *to = std::min(*to, start - lo + 1);
+  }
+}
+
 struct Pt {
   double x, y;
 };
@@ -159,15 +173,8 @@ void line_spans(int ix0, int iy0, int ix1, int iy1, const RECT& box, Spans& out)
   if (adx == 0 && ady == 0) return;
   if (adx >= ady) {
     long sx = dx > 0 ? 1 : -1;
-    // Steps i with x = x0 + i * sx inside the box's columns.
-    long from = 0, to = adx;
-    if (sx > 0) {
-      from = std::max(from, box.left - x0);
-      to = std::min(to, box.right - x0);
-    } else {
-      from = std::max(from, x0 - box.right + 1);
-      to = std::min(to, x0 - box.left + 1);
-    }
+    long from, to;
+    steps_inside(x0, sx, adx, box.left, box.right, &from, &to);
     long runY = 0, runX0 = 0, runX1 = 0;
     bool run = false;
     for (long i = from; i < to; ++i) {
@@ -192,14 +199,8 @@ void line_spans(int ix0, int iy0, int ix1, int iy1, const RECT& box, Spans& out)
     if (run) push(out, static_cast<int>(runY), runX0, runX1, box);
   } else {
     long sy = dy > 0 ? 1 : -1;
-    long from = 0, to = ady;
-    if (sy > 0) {
-      from = std::max(from, box.top - y0);
-      to = std::min(to, box.bottom - y0);
-    } else {
-      from = std::max(from, y0 - box.bottom + 1);
-      to = std::min(to, y0 - box.top + 1);
-    }
+    long from, to;
+    steps_inside(y0, sy, ady, box.top, box.bottom, &from, &to);
     for (long i = from; i < to; ++i) {
       long y = y0 + i * sy;
       long x = x0 + floor_div(2 * i * dx + ady, 2 * ady);
