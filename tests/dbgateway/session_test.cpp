@@ -233,7 +233,7 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     std::string word;
     if (DIR* d = ::opendir((root_ / "tmp").c_str())) {
       while (struct dirent* e = ::readdir(d))
-        if (std::strncmp(e->d_name, "zemexec.", 8) == 0) word = slurp(root_ / ("tmp/" + std::string(e->d_name) + "/zem1.sts"));
+        if (std::strncmp(e->d_name, "zemexec-", 8) == 0) word = slurp(root_ / ("tmp/" + std::string(e->d_name) + "/zem1.sts"));
       ::closedir(d);
     }
     EXPECT_EQ(word.substr(0, 5), "ERROR") << slurp(out_);
@@ -241,7 +241,7 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     remove_objects(pid_);
     killed_.pop_back();
     reap_all();
-    std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec.*").c_str());
+    std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec-*").c_str());
   }
 }
 

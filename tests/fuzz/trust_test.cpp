@@ -251,7 +251,7 @@ TEST_P(Signals, ASecondSignalEndsItAtOnce) {
     ::kill(cmd, SIGINT);
     ::kill(cmd, SIGTERM);
     e2e::Result r = e2e::finish(shell, dir.path);
-    EXPECT_NE(r.err.find("ended without a status file (killed by signal"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("was interrupted (SIG"), std::string::npos) << r.out << r.err;
     expect_ended(r, dir.path, true);
     if (HasFailure()) break;
   }

@@ -240,7 +240,7 @@ TEST_F(ZemexecProgram, RunsTheProgramAndRemovesThePrivateFiles) {
   EXPECT_EQ(slurp(root_ + "/cap/argc"), "1\n");
   EXPECT_EQ(slurp(root_ + "/cap/cwd"), root_ + "/work\n");
   const std::string base = slurp(root_ + "/cap/base");
-  EXPECT_EQ(base.rfind(root_ + "/tmp/zemexec.", 0), 0u) << base;
+  EXPECT_EQ(base.rfind(root_ + "/tmp/zemexec-", 0), 0u) << base;
   EXPECT_EQ(base.substr(base.size() - 6), "/zem1\n");
   std::vector<int32_t> w = captured("tovran.zem1.arg");
   ASSERT_GE(w.size(), 2u);
@@ -257,7 +257,7 @@ TEST_F(ZemexecProgram, PrivateDirectoryFallsBackToTmp) {
     Outcome r = run({"-c", "SALVIN g c"}, {{"TMPDIR", tmp}});
     EXPECT_EQ(r.exit_value, 0) << tmp << r.err;
     const std::string base = slurp(root_ + "/cap/base");
-    EXPECT_EQ(base.rfind("/tmp/zemexec.", 0), 0u) << base;
+    EXPECT_EQ(base.rfind("/tmp/zemexec-", 0), 0u) << base;
     EXPECT_NE(access(base.substr(0, base.rfind('/')).c_str(), F_OK), 0) << base;
   }
   EXPECT_TRUE(entries(deep).empty());

@@ -28,7 +28,7 @@ class Shell {
  public:
   explicit Shell(RunSettings settings) : settings_(std::move(settings)) {}
   // Runs one command line. False when it failed (usage error, a command that did not end
-  // "AOK"); a blank line does nothing.
+  // "AOK"); a blank line does nothing; "quit" or "exit" leaves the shell.
   bool run_line(const std::string& line);
   // Runs the lines of a script: a line whose first word begins with "/*" is a comment. The
   // script stops at the first line that fails unless `keep_going`, and at an interrupt; the
@@ -52,6 +52,7 @@ class Shell {
   bool run_setting(const std::string& name, const std::vector<Word>& words);
   void note(int32_t value);
   bool macro_ = false;
+  bool quit_ = false;  // "quit" or "exit" was read: the shell reads no further line
   RunSettings settings_;
   int32_t sequence_ = 0;
   bool all_ok_ = true;
