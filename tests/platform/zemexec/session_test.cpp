@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -394,6 +396,187 @@ TEST(ZemexecSession, AnInterruptStopsTheWholeScriptOrMacro) {
     EXPECT_EQ(s.code(), 130) << s.shown();
     EXPECT_NE(s.err.find("interrupted"), std::string::npos) << s.shown();
     EXPECT_EQ(tovtest::slurp(dir / "started"), "started\n") << "the second command never started";
+  }
+}
+
+// The processes a process started (its children), from /proc.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> kids;
+  std::istringstream in(tovtest::slurp("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t k; in >> k;) kids.push_back(k);
+  return kids;
+}
+
+// Waits up to two minutes for the condition; true when it came.
+bool eventually(const std::function<bool()>& condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A signal sent to zemexec alone (kill -TERM <pid>, as timeout(1) or a batch system does)
+// while a command writes its grid: the shell hands it on and waits, the command ends with its
+// output and temporaries removed, the shell's private directory goes, the shell says so and
+// exits 130, and a new run works. SIGKILL leaves the private directory behind, and the next
+// run removes it as it removes stale temporaries.
+TEST(ZemexecSession, SignalsToTheShellWhileACommandRuns) {
+  struct Case {
+    int sig;
+    const char* name;
+  } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}, {SIGKILL, "SIGKILL"}};
+  TempDir dir = workspace();
+  ::mkdir((dir / "tmp").c_str(), 0700);
+  const std::vector<std::string> env{"TMPDIR=" + (dir / "tmp")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Cells of 0.005 over the 44 x 44 box: a grid that takes a while to write.
+    tovtest::spit(dir / "s.zem", "TOVRAN ws/roads V # # # ws/big 0.005\nTOVRAN ws/roads V # # # ws/after 10 ZERO\n");
+    pid_t command = 0;
+    auto signal_it = [&](pid_t shell) {
+      // Once the command has begun its output (its temporary grid is in the workspace).
+      ASSERT_TRUE(eventually([&] {
+        for (const std::string& e : dir.list("ws"))
+          if (e.rfind(".big.tmp", 0) == 0) return true;
+        return false;
+      }));
+      const std::vector<pid_t> kids = children_of(shell);
+      ASSERT_EQ(kids.size(), 1u);
+      command = kids[0];
+      ASSERT_EQ(::kill(shell, c.sig), 0);
+      if (c.sig == SIGKILL) {
+        // The shell's command goes on alone: it is stopped here, by the test.
+        ASSERT_TRUE(eventually([&] { return ::kill(shell, 0) != 0 || tovtest::slurp("/proc/" + std::to_string(shell) +
+                                                                                        "/stat").find(") Z") != std::string::npos; }));
+        ::kill(command, SIGKILL);
+      }
+    };
+    Session s = zemexec(dir, {"s.zem"}, "", Input::file, env, 120, signal_it);
+    ASSERT_FALSE(s.timed_out);
+    ASSERT_GT(command, 0);
+    // The command ended before the shell did: it is no longer there.
+    EXPECT_TRUE(eventually([&] { return ::kill(command, 0) != 0; }));
+    EXPECT_FALSE(tovtest::exists(dir / "ws/after"));
+    EXPECT_FALSE(tovtest::exists(dir / "ws/big"));
+    if (c.sig == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(s.status));
+      const std::vector<std::string> left = dir.list("tmp");
+      ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+      EXPECT_EQ(left[0].rfind("zemexec-", 0), 0u) << left[0];
+      Session next = zemexec(dir, {"-c", "TOVRAN ws/roads V # # # ws/after 10 ZERO"}, "", Input::file, env);
+      EXPECT_EQ(next.code(), 0) << next.shown();
+      EXPECT_NE(next.out.find("Removed " + (dir / "tmp/" + left[0]) + ", left by process "), std::string::npos)
+          << next.shown();
+    } else {
+      EXPECT_EQ(s.code(), 130) << s.shown();
+      EXPECT_NE(s.out.find("Interrupted."), std::string::npos) << s.shown();
+      EXPECT_NE(s.err.find(std::string("TOVRAN was interrupted (") + c.name + ")"), std::string::npos) << s.shown();
+      EXPECT_NE(s.err.find(std::string("interrupted (") + c.name + "): the script stops"), std::string::npos)
+          << s.shown();
+      EXPECT_EQ(s.shown().find("Traceback"), std::string::npos) << s.shown();
+      // What the command was writing is gone, with its lock and temporaries, and so is the
+      // shell's private directory.
+      for (const std::string& e : dir.list("ws")) EXPECT_NE(e[0], '.') << e;
+      EXPECT_TRUE(dir.list("tmp").empty()) << ::testing::PrintToString(dir.list("tmp"));
+      Session next = zemexec(dir, {"-c", "TOVRAN ws/roads V # # # ws/after 10 ZERO"}, "", Input::file, env);
+      EXPECT_EQ(next.code(), 0) << next.shown();
+    }
+    EXPECT_EQ(tovtest::grid_rows(dir.path, "after"), kRoadRows);
+    EXPECT_TRUE(dir.list("tmp").empty()) << ::testing::PrintToString(dir.list("tmp"));
+    std::system(("rm -rf '" + (dir / "ws/after") + "'").c_str());
+  }
+}
+
+// Ctrl-C typed while a command waits at its prompt on the terminal (a macro whose lines have
+// run out): the command ends "Interrupted." with its completion word, not killed without one,
+// and the macro stops with the interrupt's exit value.
+TEST(ZemexecSession, CtrlCAtACommandsPrompt) {
+  TempDir dir = workspace();
+  ::mkdir((dir / "tmp").c_str(), 0700);
+  tovtest::spit(dir / "m.qex", "TOVRAN ws/roads V # # # ws/g\n");
+  const std::string out = dir / ".pty";
+  pid_t pid = 0;
+  int master = -1;
+  pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+    ::setenv("ZEMBIN", tovtest::kBin.c_str(), 1);
+    ::setenv("ZEMHOME", (dir / "home").c_str(), 1);
+    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    const std::string prog = tovtest::kBin + "/zemexec";
+    ::execl(prog.c_str(), prog.c_str(), "m.qex", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string shown;
+  auto read_until = [&](const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (shown.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0) {
+        char buf[4096];
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) return;
+        shown.append(buf, static_cast<size_t>(n));
+      }
+    }
+  };
+  read_until("Cell Size (width, height):");
+  ASSERT_NE(shown.find("Cell Size"), std::string::npos) << shown;
+  ASSERT_EQ(::write(master, "\x03", 1), 1);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 12000 && !ended; ++i) {
+    read_until("\x01");  // drains what is shown for 50 ms
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!ended) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(ended) << shown;
+  read_until("\x01");
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << shown;
+  EXPECT_NE(shown.find("Interrupted."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("interrupted (SIGINT): the macro stops"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("without a status file"), std::string::npos) << shown;
+  EXPECT_FALSE(tovtest::exists(dir / "ws/g"));
+  EXPECT_TRUE(dir.list("tmp").empty()) << ::testing::PrintToString(dir.list("tmp"));
+}
+
+// "quit" and "exit" leave the shell, typed, piped or in a macro (no later line runs); the
+// shell's closing "QUIT" at the end of its input shows on a terminal only, never in the
+// standard output a batch run collects.
+TEST(ZemexecSession, QuitExitAndTheClosingQuit) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* macro;  // written as m.qex when given
+    const char* input;
+    Input how;
+    int value;
+    bool quit_shown;  // the closing "QUIT" appears
+  } cases[] = {
+      {"quit piped", {}, nullptr, "SETCELL 10\nquit\nNOPE\n", Input::pipe, 0, false},
+      {"EXIT redirected", {}, nullptr, "SETCELL 10\nEXIT\nNOPE\n", Input::file, 0, false},
+      {"exit typed", {}, nullptr, "SETCELL 10\nexit\nNOPE\n", Input::terminal, 0, false},
+      {"quit in a macro", {"m.qex"}, "SETCELL 10\nquit\nNOPE\n", "NOPE2\n", Input::pipe, 0, false},
+      {"quit -c", {"-c", "quit"}, nullptr, "", Input::file, 0, false},
+      {"quit with words", {}, nullptr, "quit now\n", Input::pipe, 1, false},
+      {"end of piped input", {}, nullptr, "SETCELL 10\n", Input::pipe, 0, false},
+      {"end of a macro's input", {"m.qex"}, "SETCELL 10\n", "", Input::file, 0, false},
+      {"end of typed input", {}, nullptr, "SETCELL 10\n", Input::terminal, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir = workspace();
+    if (c.macro) tovtest::spit(dir / "m.qex", c.macro);
+    Session s = zemexec(dir, c.args, c.input, c.how);
+    ASSERT_FALSE(s.timed_out) << s.shown();
+    EXPECT_EQ(s.code(), c.value) << s.shown();
+    EXPECT_EQ(s.shown().find("Unknown command"), std::string::npos) << s.shown();
+    EXPECT_EQ(s.out.find("QUIT") != std::string::npos, c.quit_shown) << s.shown();
+    if (c.value != 0) EXPECT_NE(s.err.find("Usage: quit"), std::string::npos) << s.shown();
   }
 }
 

@@ -332,14 +332,15 @@ TEST_F(ZemexecProgram, LinesOfAFileAndOfStandardInput) {
   EXPECT_NE(r.err.find("the script stops at the line that failed: FOO"), std::string::npos) << r.err;
 
   // Standard input that is not a terminal: no prompt. Typed lines go through the macro
-  // interpreter (pieces split at ";", comments dropped); its end-of-input line ends the input.
+  // interpreter (pieces split at ";", comments dropped); its end-of-input line ends the input,
+  // shown only on a terminal (never in redirected output).
   r = run({}, {}, "SALVIN g c\nsalvin g2 c2;salvin g3 c3 /* three\n");
   EXPECT_EQ(r.exit_value, 0) << r.err;
-  EXPECT_EQ(r.out, "salvin ran\nAOK\nsalvin ran\nAOK\nsalvin ran\nAOK\nQUIT\n");
+  EXPECT_EQ(r.out, "salvin ran\nAOK\nsalvin ran\nAOK\nsalvin ran\nAOK\n");
   EXPECT_FALSE(captured("salvin.zem3.arg").empty());
   r = run({}, {}, "");
   EXPECT_EQ(r.exit_value, 0);
-  EXPECT_EQ(r.out, "QUIT\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(ZemexecProgram, StateSentBackGoesWithTheNextCommand) {
@@ -397,8 +398,8 @@ TEST_F(ZemexecProgram, MacroHandsTheStateToACommandThatAsks) {
   // The stand-in dies before it reads the state: only the closing blocks come back.
   Outcome r = run({macro}, {{"FAKE_WORD", "FATAL"}, {"FAKE_RETURN", root_ + "/ret_plain.arg"}});
   EXPECT_EQ(r.exit_value, 2);
-  // After the macro the typed input (none) ends with the end-of-input line.
-  EXPECT_EQ(r.out, "tovran ran\nFATAL\ntovran ran\nFATAL\nQUIT\n") << r.err;
+  // After the macro the typed input (none) ends with the end-of-input line, not shown here.
+  EXPECT_EQ(r.out, "tovran ran\nFATAL\ntovran ran\nFATAL\n") << r.err;
   EXPECT_NE(r.err.find("lacks the block REL1"), std::string::npos) << r.err;
   // The shell's macro goes on after the command line, where it was.
   EXPECT_NE(r.err.find("Unknown command: NEXT"), std::string::npos) << r.err;
