@@ -20,7 +20,7 @@ void warn(const char* tmpl, std::string_view a, std::string_view b, std::string_
 // The projection file of the coverage being built: beside its other files, named in its
 // convention.
 bool coverage_projection_file(Fstr cover, std::string& path) {
-  Ftext<256> arc;
+  PathText arc;
   int32_t st = 0;
   const int32_t member = mofeat::kMemArc;
   CFNAME(cover, member, Fstr(" "), arc, st);
@@ -37,7 +37,7 @@ bool coverage_projection_file(Fstr cover, std::string& path) {
 
 void PRJOUT(Fstr input, Fstr output, const int32_t& grid_handle, int32_t& status) {
   status = 0;
-  Ftext<256> from;
+  PathText from;
   int32_t st = 0, exists = -1;
   const int32_t selector = 0;
   PRJPTH(input, from, selector, st);
