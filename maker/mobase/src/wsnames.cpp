@@ -194,11 +194,27 @@ std::vector<std::string> wsn_tin_markers(int32_t names) {
   return {"tdenv", "denv."};
 }
 
+const char* const kDatasetNameRule =
+    "the name of a coverage, grid or table is made of ASCII letters, digits, \"_\", \"-\" and \".\", and "
+    "begins with a letter or a digit";
+
 std::string wsn_lower_dataset(std::string path) {
   const size_t slash = path.rfind('/');
   for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
     path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
   return path;
+}
+
+std::string wsn_name_problem(const std::string& path_in) {
+  std::string path = path_in;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto ascii_alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  bool ok = !name.empty() && ascii_alnum(name[0]);
+  for (char c : name) ok = ok && (ascii_alnum(c) || c == '_' || c == '-' || c == '.');
+  if (ok) return {};
+  return "'" + name + "' is not a dataset name: " + kDatasetNameRule;
 }
 
 std::string wsn_mapcomp(int32_t names) { return names == kNamesNew ? "env.dat" : "env"; }

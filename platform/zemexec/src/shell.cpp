@@ -20,6 +20,7 @@
 #include "mogridio/grdset.h"
 #include "mobase/qexports.h"
 #include "mobase/slots.h"
+#include "mobase/wsnames.h"
 #include "qex/aenter.h"
 #include "qex/core.h"
 
@@ -150,6 +151,7 @@ bool Shell::run_setting(const std::string& name, const std::vector<Word>& words)
     const std::string mask = clear ? std::string() : words[1].text;
     if (static_cast<int32_t>(mask.size()) > kGridMaskLength)
       return usage("the mask grid's name is longer than " + std::to_string(kGridMaskLength) + " characters");
+    if (const std::string why = clear ? std::string() : wsn_name_problem(mask); !why.empty()) return usage(why);
     GRDSETMSK(Fstr(mask), status);
   }
   return status == 0 ? true : usage("the setting was refused");

@@ -462,9 +462,11 @@ TEST(ZemexecSession, SignalsToTheShellWhileACommandRuns) {
     EXPECT_FALSE(tovtest::exists(dir / "ws/big"));
     if (c.sig == SIGKILL) {
       EXPECT_TRUE(WIFSIGNALED(s.status));
-      const std::vector<std::string> left = dir.list("tmp");
-      ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
-      EXPECT_EQ(left[0].rfind("zemexec-", 0), 0u) << left[0];
+      // The shell's private directory is left (and the scratch files of the command killed).
+      std::vector<std::string> left;
+      for (const std::string& e : dir.list("tmp"))
+        if (e.rfind("zemexec-", 0) == 0) left.push_back(e);
+      ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(dir.list("tmp"));
       Session next = zemexec(dir, {"-c", "TOVRAN ws/roads V # # # ws/after 10 ZERO"}, "", Input::file, env);
       EXPECT_EQ(next.code(), 0) << next.shown();
       EXPECT_NE(next.out.find("Removed " + (dir / "tmp/" + left[0]) + ", left by process "), std::string::npos)
@@ -578,6 +580,97 @@ TEST(ZemexecSession, QuitExitAndTheClosingQuit) {
     EXPECT_EQ(s.out.find("QUIT") != std::string::npos, c.quit_shown) << s.shown();
     if (c.value != 0) EXPECT_NE(s.err.find("Usage: quit"), std::string::npos) << s.shown();
   }
+}
+
+// One rule for the names of datasets, in the shell and in zemfix alike, checked before any
+// work: a blank or a letter outside ASCII is refused with the rule, and nothing is made; a
+// name that keeps it ("g2.5", capitals) runs.
+TEST(ZemexecSession, DatasetNamesKeepOneRule) {
+  TempDir dir = workspace();
+  const std::string zemfix = tovtest::kBin + "/zemfix";
+  tovtest::spit(dir / "one.geojson",
+                R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                R"("geometry":{"type":"LineString","coordinates":[[0,0],[10,10]]}}]})");
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;  // zemexec's arguments, or zemfix's with "zemfix" first
+    const char* bad;                // the name refused
+  } cases[] = {
+      {"TOVRAN out_grid", {"-c", "TOVRAN ws/roads V # # # 'ws/grid two' 10"}, "grid two"},
+      {"SALVIN out_cover", {"-c", "SALVIN ws/fg 'ws/pts three'"}, "pts three"},
+      {"KORVEL in_grid", {"-c", "KORVEL 'ws/gr\xc3\xa4" "de' ws/l l.par"}, "gr\xc3\xa4" "de"},
+      {"MESKIL weight table", {"-c", "MESKIL ws/parts V # # ws/w\xc3\xa9ights ws/g 10"}, "w\xc3\xa9ights"},
+      {"BRENIK landmarks", {"-c", "BRENIK e.etk ws/st '.hidden'"}, ".hidden"},
+      {"SETMASK", {"-c", "SETMASK 'ws/m a'"}, "m a"},
+      {"zemfix dump", {"zemfix", "dump", "ws", "grid two"}, "grid two"},
+      {"zemfix geojson", {"zemfix", "geojson", "one.geojson", "ws", "two words", "line"}, "two words"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string shown;
+    int code = 0;
+    if (c.argv[0] == "zemfix") {
+      std::vector<std::string> argv{zemfix};
+      argv.insert(argv.end(), c.argv.begin() + 1, c.argv.end());
+      tovtest::Result r = tovtest::run(argv, dir.path);
+      shown = r.out + r.err;
+      code = r.code();
+    } else {
+      Session s = zemexec(dir, c.argv, "", Input::file);
+      shown = s.shown();
+      code = s.code();
+      EXPECT_EQ(s.out.find("AOK"), std::string::npos) << shown;
+      EXPECT_EQ(s.out.find("FATAL"), std::string::npos) << "a command was started: " << shown;
+    }
+    EXPECT_NE(code, 0) << shown;
+    EXPECT_NE(shown.find(std::string("'") + c.bad + "' is not a dataset name: the name of a coverage, grid or table "
+                                                   "is made of ASCII letters, digits"),
+              std::string::npos)
+        << shown;
+  }
+  EXPECT_FALSE(tovtest::exists(dir / "ws/grid two"));
+  EXPECT_FALSE(tovtest::exists(dir / "ws/pts three"));
+  for (const char* ok : {"TOVRAN ws/roads V # # # ws/G2.5 10 ZERO", "SALVIN ws/g2.5 ws/p_2-b"}) {
+    Session s = zemexec(dir, {"-c", ok}, "", Input::file);
+    EXPECT_EQ(s.code(), 0) << ok << "\n" << s.shown();
+  }
+  EXPECT_EQ(tovtest::grid_rows(dir.path, "g2.5"), kRoadRows);
+}
+
+// A deep working directory (here 900 characters) is no limit for the paths the commands build
+// themselves (projection, scratch, segment and builder files); a name given as an argument
+// keeps the 128 characters of its field, and a longer one is refused before anything runs.
+TEST(ZemexecSession, DeepWorkingDirectoriesAndTheArgumentLimit) {
+  TempDir top;
+  std::string deep = top.path;
+  for (int i = 0; i < 7; ++i) {
+    deep += "/" + std::string(120, static_cast<char>('a' + i));
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+  }
+  ::mkdir((deep + "/home").c_str(), 0700);
+  tovtest::spit(deep + "/l.geojson",
+                R"({"type":"FeatureCollection","features":[)"
+                R"({"type":"Feature","properties":{"V":5},"geometry":{"type":"LineString","coordinates":[[500000,4100000],[500400,4100000]]}},)"
+                R"({"type":"Feature","properties":{"V":9},"geometry":{"type":"LineString","coordinates":[[500200,4099800],[500200,4100200]]}}]})");
+  tovtest::Result f = tovtest::run({tovtest::kBin + "/zemfix", "geojson", "l.geojson", ".", "roads", "line", "-epsg", "26910"}, deep);
+  ASSERT_EQ(f.code(), 0) << f.err;
+  ASSERT_TRUE(tovtest::exists(deep + "/roads/prj.adf"));
+  tovtest::spit(deep + "/s.zem", "TOVRAN roads V # # # g 10\nSALVIN g pts V\nKORVEL g lines lines.par\n"
+                                 "PUNDRA pts V # # # pg 10\nBRENIK " + std::string(MORVANE_SOURCE_DIR) +
+                                     "/data/sample/streets.etk st mk\n");
+  tovtest::Result r = tovtest::run({tovtest::kBin + "/zemexec", "s.zem"}, deep, "",
+                                   {"ZEMBIN=" + tovtest::kBin, "ZEMHOME=" + tovtest::kBin + "/../zemhome", "TMPDIR=" + top.path});
+  EXPECT_EQ(r.code(), 0) << r.out << r.err;
+  EXPECT_EQ(count(r.out, "AOK"), 5u) << r.out << r.err;
+  // The outputs carry their input's projection file.
+  for (const char* out : {"g", "pts", "lines", "pg"}) EXPECT_TRUE(tovtest::exists(deep + "/" + out + "/prj.adf")) << out;
+
+  const std::string long_name(129, 'n');
+  r = tovtest::run({tovtest::kBin + "/zemexec", "-c", "TOVRAN roads V # # # " + long_name + " 10"}, deep, "",
+                   {"ZEMBIN=" + tovtest::kBin, "TMPDIR=" + top.path});
+  EXPECT_EQ(r.code(), 1);
+  EXPECT_NE(r.err.find("TOVRAN: out_grid is longer than 128 characters"), std::string::npos) << r.err;
+  EXPECT_FALSE(tovtest::exists(deep + "/" + long_name));
 }
 
 // Ctrl-C while the shell itself runs a macro line (here the distinct values of a large table,

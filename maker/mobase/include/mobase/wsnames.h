@@ -69,6 +69,12 @@ MO_EXPORT std::string wsn_file(int32_t names, const std::string& pre_name);
 // A dataset's path with the dataset's own name (the last component) lower-cased: dataset
 // names are lower case, the directories above keep their case.
 MO_EXPORT std::string wsn_lower_dataset(std::string path);
+// The rule for the names of datasets, one for every command and tool: the dataset's own name
+// (the last part of its path) is made of ASCII letters, digits, "_", "-" and "." and begins
+// with a letter or a digit; the directories above it are free. The rule's text, for messages.
+MO_EXPORT extern const char* const kDatasetNameRule;
+// Empty when the path keeps the rule; else the message: the name, and the rule.
+MO_EXPORT std::string wsn_name_problem(const std::string& path);
 // The path of a file of a dataset directory, in the dataset's convention (wsn_dataset).
 MO_EXPORT std::string wsn_dataset_file(const std::string& dataset, const std::string& pre_name);
 // A grid tile of level k (0 .. 3) and numbers n, m (0 .. 999), with the trailing "x":
