@@ -8,6 +8,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "mobase/temps.h"
 #include "zemfix/zemfix.h"
 
 extern char** environ;
@@ -671,6 +675,91 @@ TEST(ZemexecSession, DeepWorkingDirectoriesAndTheArgumentLimit) {
   EXPECT_EQ(r.code(), 1);
   EXPECT_NE(r.err.find("TOVRAN: out_grid is longer than 128 characters"), std::string::npos) << r.err;
   EXPECT_FALSE(tovtest::exists(deep + "/" + long_name));
+}
+
+// Runs `body` in a child with a tmpfs of `size` mounted on `mnt` (a private mount namespace;
+// as a user namespace's root when the test is not run by root). The child's exit value, or
+// -1 with `why` when the file system cannot be made.
+int on_small_fs(const std::string& mnt, const char* size, const std::function<int()>& body, std::string& why) {
+  const std::string why_file = mnt + ".why";
+  ::mkdir(mnt.c_str(), 0700);
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    auto fail = [&](const std::string& what) {
+      tovtest::spit(why_file, what + ": " + std::strerror(errno));
+      ::_exit(99);
+    };
+    if (::unshare(CLONE_NEWNS) != 0) {
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) fail("unshare of a user and mount namespace");
+      tovtest::spit("/proc/self/setgroups", "deny");
+      tovtest::spit("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      tovtest::spit("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("private mounts");
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, (std::string("mode=0700,size=") + size).c_str()) != 0)
+      fail("mount of a tmpfs");
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const int value = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (value == 99) {
+    why = tovtest::slurp(why_file);
+    return -1;
+  }
+  return value;
+}
+
+// The free-space check before a grid is written counts the cells at the best compression: a
+// 2,001 x 2,001 grid of two roads (15 MB of cells, a few KB in the cells file) is made on a
+// file system with 1 MB free; a grid that could not fit even so is refused before anything is
+// written, with its size, and nothing is left.
+TEST(ZemexecSession, TheFreeSpaceCheckCountsTheBestCompression) {
+  TempDir dir;
+  const std::string fs = dir / "fs";
+  struct Case {
+    const char* line;
+    const char* word;
+    const char* shown;  // part of the output
+  } cases[] = {
+      {"TOVRAN ws/roads V # # # ws/g 0.022 ZERO", "AOK", "Number of Columns = 2001"},
+      {"TOVRAN ws/roads V # # # ws/g 0.00088 ZERO", "FATAL",
+       "Grid of 50,001 x 50,001 cells (at least "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string why;
+    const int value = on_small_fs(fs, "1200k", [&] {
+      tovtest::build(fs, tovtest::kCrossingRoads);
+      ::mkdir((fs + "/home").c_str(), 0700);
+      ::mkdir((fs + "/tmp").c_str(), 0700);
+      tovtest::spit(dir / "free", std::to_string(BASE_FreeBytes(fs)));
+      tovtest::Result r = tovtest::run({tovtest::kBin + "/zemexec", "-c", c.line}, fs, "",
+                                       {"ZEMBIN=" + tovtest::kBin, "ZEMHOME=" + fs + "/home", "TMPDIR=" + fs + "/tmp"});
+      tovtest::spit(dir / "out", r.out + r.err);
+      // What is left in the workspace and in TMPDIR, hidden names included.
+      const std::string cmd = "ls -A '" + fs + "/ws' '" + fs + "/tmp' > '" + dir.path + "/ls' 2>&1";
+      [[maybe_unused]] int rc = std::system(cmd.c_str());
+      return r.code();
+    }, why);
+    ASSERT_GE(value, 0) << "cannot make a small file system: " << why;
+    const std::string out = tovtest::slurp(dir / "out");
+    EXPECT_LT(std::stoll(tovtest::slurp(dir / "free")), 1200 << 10);
+    EXPECT_EQ(value, std::string(c.word) == "AOK" ? 0 : 2) << out;
+    EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("\n") + c.word + "\n"), std::string::npos) << out;
+    const std::string ls = tovtest::slurp(dir / "ls");
+    if (std::string(c.word) == "AOK") {
+      EXPECT_NE(ls.find("\ng\n"), std::string::npos) << ls;
+    } else {
+      EXPECT_NE(out.find("at the best compression) is larger than the free space of"), std::string::npos) << out;
+      EXPECT_EQ(ls.find("\ng\n"), std::string::npos) << ls;
+      EXPECT_EQ(ls.find("\n."), std::string::npos) << ls;
+    }
+  }
 }
 
 // Ctrl-C while the shell itself runs a macro line (here the distinct values of a large table,
