@@ -18,6 +18,7 @@
 #include "tovran/cell.h"
 #include "tovran/tovwrk.h"
 #include "tovran/weight.h"
+#include "mobase/wsnames.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ void MESBOX(Fstr cover, double origin[2], const double cell[2], int32_t& nrows, 
     PALCLS(unit);
   }
   if (st != 0) {
+    wsn_give_cause(cover.str(), "coverage", false);
     NONFTL("The input coverage has no polygon topology.", -1);
     status = -1;
     return;

@@ -15,6 +15,7 @@
 #include "tovran/cell.h"
 #include "tovran/tovwrk.h"
 #include "tovran/weight.h"
+#include "mobase/wsnames.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void PUNWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
   int32_t st = 0;
   BNDGET(cover, box, st);
   if (st != 0) {
+    wsn_give_cause(cover.str(), "coverage", false);
     NONFTL("Cannot read input coverage BND file.", -1);
     status = -4;
     return;

@@ -53,7 +53,11 @@ void tovask_cell(int32_t mode, double cell[2]) {
       PRSDBL(0, w, st);
       if (!parsed(st, prompt)) continue;
       PRSDBL(1, h, st);
-      if (!parsed(st, prompt)) continue;
+      if (!parsed(st, prompt)) {
+        // After the parser's own word: the reply needs a second value, the height.
+        INFORM("Two values are wanted: the cell width and the cell height, as in 10 10.", -1);
+        continue;
+      }
       if (positive(w) && positive(h)) break;
       NONFTL("Incorrect Cell Size.", -1);
     }

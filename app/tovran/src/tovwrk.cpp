@@ -14,6 +14,7 @@
 #include "tovran/cell.h"
 #include "tovran/tovswp.h"
 #include "tovran/weight.h"
+#include "mobase/wsnames.h"
 
 bool tovfit(int32_t type, double value) {
   if (type == 1) return value >= kTovIntMin && value <= kTovIntMax;
@@ -97,6 +98,7 @@ void TOVWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
   int32_t st = 0;
   BNDGET(cover, box, st);
   if (st != 0) {
+    wsn_give_cause(cover.str(), "coverage", false);
     NONFTL("Cannot read input coverage BND file.", -1);
     status = -4;
     return;

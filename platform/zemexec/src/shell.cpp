@@ -221,7 +221,11 @@ bool Shell::run_line(const std::string& line) {
         words[cell + 1] = Word{"#", false};
         mode = 2;
       } else if (macro_ && sized && given <= cell) {
-        mode = 1;
+        // Without a cell size the command takes the session's (SETCELL) and asks nothing; only
+        // when there is none does it ask.
+        double session_cell = 0.0;
+        GRDCSZ(session_cell);
+        if (session_cell == 0.0) mode = 1;
       }
       Invocation inv;
       if (!check_arguments(*c, words, inv, error)) {

@@ -42,7 +42,7 @@ std::vector<ArgSpec> gridding_args(const char* what) {
       text("lookup_item", kItem, false, "item of the lookup table that gives the cell value; # = none"),
       dataset("weight_table", false, "weight table (items CODE and WEIGHT); # = none"),
       dataset("out_grid", true, "output grid"),
-      number("cell_size", "0", "cell size; # or omitted = the session cell size (SETCELL)"),
+      number("cell_size", "0", "cell size; # or omitted = the session cell size (SETCELL); omitted without one: asked"),
   };
 }
 

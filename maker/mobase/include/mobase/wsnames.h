@@ -75,6 +75,15 @@ MO_EXPORT std::string wsn_lower_dataset(std::string path);
 MO_EXPORT extern const char* const kDatasetNameRule;
 // Empty when the path keeps the rule; else the message: the name, and the rule.
 MO_EXPORT std::string wsn_name_problem(const std::string& path);
+// The cause a command's message about a dataset gives (mescauseC), from what is on disk under
+// `path`, the name the user gave; `kind` is what the command wanted ("coverage", "grid").
+// For an input: "ws/roads: no such coverage", "ws: no such directory", "ws/roads is a grid, not
+// a coverage", "ws/roads is a file, not a coverage", or empty when a dataset of the kind is
+// there (the failing file then says why). For an output: "ws/g: a grid of that name exists"
+// (a coverage, a stack, a directory ...), or empty when nothing is there.
+MO_EXPORT std::string wsn_dataset_cause(const std::string& path, const std::string& kind, bool output);
+// Makes that the cause of the next error-level message, unless a cause is waiting already.
+MO_EXPORT void wsn_give_cause(const std::string& path, const std::string& kind, bool output);
 // The path of a file of a dataset directory, in the dataset's convention (wsn_dataset).
 MO_EXPORT std::string wsn_dataset_file(const std::string& dataset, const std::string& pre_name);
 // A grid tile of level k (0 .. 3) and numbers n, m (0 .. 999), with the trailing "x":
