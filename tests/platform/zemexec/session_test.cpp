@@ -762,6 +762,75 @@ TEST(ZemexecSession, TheFreeSpaceCheckCountsTheBestCompression) {
   }
 }
 
+// What a user meets when an input is missing or an output exists, command by command: the
+// command's own message, then the dataset and the cause; the completion word each command's
+// definition gives (README lists where they differ); no traceback line when no routine is
+// named.
+TEST(ZemexecSession, MessagesNameTheDatasetAndTheCause) {
+  TempDir dir = workspace();
+  tovtest::spit(dir / "e.etk", "DIMEHDR X\nD 00000001MAIN ST" + std::string(51, ' ') +
+                                  " 122.300000  37.300000         122.310000  37.300000\n");
+  Session made = zemexec(dir, {"-c", "TOVRAN ws/roads V # # # ws/g 10 ZERO"}, "", Input::file);
+  ASSERT_EQ(made.code(), 0) << made.shown();
+  made = zemexec(dir, {"-c", "SALVIN ws/g ws/pts"}, "", Input::file);
+  ASSERT_EQ(made.code(), 0) << made.shown();
+  struct Case {
+    const char* line;
+    const char* word;
+    const char* message;  // the command's own
+    const char* cause;    // the line after it
+  } cases[] = {
+      {"TOVRAN ws/nosuch V # # # ws/x 10", "ERROR", "Cannot read input coverage BND file.", "ws/nosuch: no such coverage"},
+      {"TOVRAN nodir/roads V # # # ws/x 10", "ERROR", "Cannot read input coverage BND file.", "nodir: no such directory"},
+      {"PUNDRA ws/g V # # # ws/x 10", "ERROR", "Cannot read input coverage BND file.", "ws/g is a grid, not a coverage"},
+      {"MESKIL ws/nosuch V # # # ws/x 10", "ERROR", "The input coverage has no polygon topology.",
+       "ws/nosuch: no such coverage"},
+      {"KORVEL ws/nosuch ws/l l.par", "FATAL", "Grid ws/nosuch does not exist.", "ws/nosuch: no such grid"},
+      {"SALVIN ws/roads ws/p", "FATAL", "Grid ws/roads does not exist.", "ws/roads is a coverage, not a grid"},
+      {"BRENIK nosuch.etk ws/st", "ERROR", "Cannot open ETAK file", "nosuch.etk: No such file or directory"},
+      {"TOVRAN ws/roads V # # # ws/g 10", "ERROR", "Cannot create output grid file.", "ws/g: a grid of that name exists"},
+      {"MESKIL ws/parts V # # # ws/g 10", "ERROR", "Cannot create output grid file.", "ws/g: a grid of that name exists"},
+      {"PUNDRA ws/wells V # # # ws/g 10", "ERROR", "Cannot create output grid file.", "ws/g: a grid of that name exists"},
+      {"KORVEL ws/g ws/pts l.par", "FATAL", "Unable to create ws/pts output arc file.",
+       "ws/pts: a coverage of that name exists"},
+      {"SALVIN ws/g ws/pts", "FATAL", "Unable to create ws/pts output coverage file.",
+       "ws/pts: a coverage of that name exists"},
+      {"BRENIK e.etk ws/pts", "ERROR", "Cannot create coverage ws/pts", "ws/pts: a coverage of that name exists"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Session s = zemexec(dir, {"-c", c.line}, "", Input::file);
+    EXPECT_EQ(s.code(), std::string(c.word) == "ERROR" ? 1 : 2) << s.shown();
+    EXPECT_NE(s.out.find(std::string(c.message) + "\n" + c.cause + "\n"), std::string::npos) << s.shown();
+    EXPECT_NE(s.out.find(std::string("\n") + c.word + "\n"), std::string::npos) << s.shown();
+    EXPECT_EQ(s.out.find("Traceback"), std::string::npos) << s.shown();
+  }
+}
+
+// The questions of a gridding command as the help tells them: a single number for a cell of
+// width and height is answered with what is wanted; with a SETCELL size an omitted cell size is
+// that size, in typed or piped lines as in a script, and nothing is asked.
+TEST(ZemexecSession, CellSizeAnswersAndTheSessionCellSize) {
+  TempDir dir = workspace();
+  Session s = zemexec(dir, {}, "TOVRAN ws/roads V # # # ws/g\n10\n10 10\ny\nZERO\n", Input::pipe);
+  EXPECT_NE(s.out.find("Real value expected.\nTwo values are wanted: the cell width and the cell height, as in 10 10."),
+            std::string::npos)
+      << s.shown();
+  EXPECT_EQ(tovtest::grid_rows(dir.path, "g"), kRoadRows);
+  for (Input how : {Input::pipe, Input::terminal}) {
+    SCOPED_TRACE(how == Input::pipe ? "piped" : "typed");
+    std::system(("rm -rf '" + (dir / "ws/g2") + "'").c_str());
+    s = zemexec(dir, {}, "SETCELL 10\nTOVRAN ws/roads V # # # ws/g2\nSETCELL #\n", how);
+    EXPECT_EQ(s.code(), 0) << s.shown();
+    EXPECT_EQ(s.shown().find("Cell Size"), std::string::npos) << s.shown();
+    EXPECT_EQ(tovtest::grid_rows(dir.path, "g2"), (Rows{"* * 9 * *", "* * 9 * *", "5 5 9 5 5", "* * 9 * *", "* * 9 * *"}));
+  }
+  s = zemexec(dir, {"--help", "TOVRAN"}, "", Input::file);
+  EXPECT_NE(s.out.find("Without cell_size (or with #) the command takes the session cell size set by SETCELL"),
+            std::string::npos)
+      << s.out;
+}
+
 // Ctrl-C while the shell itself runs a macro line (here the distinct values of a large table,
 // written to a file) ends the session "Interrupted." with the interrupt's exit value, not as a
 // fatal error, and the file being written is not left behind.
