@@ -241,8 +241,10 @@ absent="$(seq -s, 0 33)"
 for f in cjpeg-rgb cjpeg-grey gdal; do cp "$nitf/$f.jpg" "$corpus/jfif/seed-$f"; done
 
 # ---- GRASS data bases and ADRG description files -----------------------------------------------
-# grass: cellhd/m, colr/m, cellhd/r, the range of m and colr2/PERMANENT/m joined by "\n--\n"
-# (the last byte odd: the copy in the old colour format). Maps made by GRASS
+# grass: cellhd/m, colr/m, cellhd/r, the range of m, colr2/PERMANENT/m and the floating-point
+# format file of m joined by "\n--\n" (the last byte odd: the copy in the old colour format).
+# The hang-* inputs (kept, not made here) put a link to /dev/zero or a FIFO in place of one
+# file, as do those of bilhdr and imgident. Maps made by GRASS
 # (make-grass-fixtures.sh, needs grass-core), with their reclass, and hand-made tables.
 grassdb="$work/grass"
 "$root/tools/rasterfix/make-grass-fixtures.sh" "$grassdb"
@@ -269,6 +271,12 @@ joined grass old "$u/cellhd/m1" "$work/old.colr" "" "" "$u/colr/m2"
 joined grass frac "$l/cellhd/ll1" "$work/frac.colr" "$u/cellhd/rc1" "" ""
 joined grass modular "$u/cellhd/m3" "$work/modular.colr" "" "$u/cell_misc/neg/range" ""
 printf '\001' >> "$corpus/grass/seed-old"
+# Maps of GRASS 8: an east edge past 180, a reclass of another mapset (m1@PERMANENT) and the
+# floating-point maps with their format files (the sixth part).
+joined grass wide "$l/cellhd/wide" "" "" "$l/cell_misc/wide/range" "" ""
+joined grass rc2 "$u/cellhd/m1" "$u/colr/m1" "$grassdb/utm/other/cellhd/rc2" "$u/cell_misc/m1/range" "" ""
+joined grass fp "$u/cellhd/fp" "$u/colr/fp" "" "" "" "$u/cell_misc/fp/f_format"
+joined grass dp "$u/cellhd/dp" "" "" "" "" "$u/cell_misc/dp/f_format"
 
 # adrg: ABCDEF01.GEN, TRANSH01.THF and ABCDEF01/ABCDEF01.SOU joined by "\n--\n". Images
 # written by GDAL (make-adrg-fixtures.sh) and the hand-made files of rasterfix.

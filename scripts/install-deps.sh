@@ -12,6 +12,7 @@ packages=(
   proj-bin libproj-dev libtiff-tools geotiff-bin libjpeg-turbo-progs grass-core
   rpcbind libtirpc-dev
   sqlite3 libsqlite3-dev libpq-dev postgresql
+  gettext
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(tcl)

@@ -1,6 +1,7 @@
 // Fuzz target: the companion files of BIL, BIP and BSQ images: the header, colour and
 // statistics readers, and each file written back from what was read and read again.
-// Input: the header file, "\n--\n", the colour file, "\n--\n", the statistics file.
+// Input: the header file, "\n--\n", the colour file, "\n--\n", the statistics file; a part that
+// is one of the harness's special marks puts a link to /dev/zero, a FIFO or a directory there.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,11 +21,11 @@ bool near(float a, float b) { return std::fabs(a - b) <= 1e-6f + 1e-6f * std::fa
 void exercise(const std::string& dir, const std::vector<std::string_view>& parts) {
   const std::string image = dir + "/scene.bil";
   const char* exts[3] = {"/scene.hdr", "/scene.CLR", "/scene.stx"};
-  for (size_t i = 0; i < parts.size() && i < 3; ++i) fuzz::put(dir + exts[i], parts[i]);
+  for (size_t i = 0; i < parts.size() && i < 3; ++i) fuzz::put_or_special(dir + exts[i], parts[i]);
 
   BilHeader h;
   if (read_hdr_file(image.c_str(), &h) == 1) {
-    check(h.rows >= 0 && h.columns >= 0 && h.bands >= 1 && h.skip_bytes >= 0);
+    check(h.rows >= 1 && h.columns >= 1 && h.bands >= 1 && h.skip_bytes >= 0);
     const std::string copy = dir + "/copy.bil";
     if (write_hdr_file(copy.c_str(), &h) == 1) {
       BilHeader back;
@@ -36,7 +37,7 @@ void exercise(const std::string& dir, const std::vector<std::string_view>& parts
       if (h.georeferenced)
         check(near(back.ulx, h.ulx) && near(back.uly, h.uly) && near(back.xdim, h.xdim) && near(back.ydim, h.ydim));
     } else {
-      check(h.layout == -1 || h.rows == 0 || h.columns == 0);
+      check(h.layout == -1);
     }
   }
 

@@ -2,7 +2,10 @@
 // its colour table, a reclass header and table (map r), its range file and its secondary colour
 // table; the answers of both maps; what was read written back and read again.
 // Input: cellhd/m, "\n--\n", colr/m, "\n--\n", cellhd/r, "\n--\n", range of m, "\n--\n",
-// colr2/PERMANENT/m. The last byte of the input chooses the old colour format for the copy.
+// colr2/PERMANENT/m, "\n--\n", the floating-point format file of m (m's cells are also its
+// fcell file). A part that is one of the harness's special marks puts a link to /dev/zero, a
+// FIFO or a directory there. The last byte of the input chooses the old colour format for the
+// copy.
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -96,11 +99,14 @@ void colour_round_trip(ColorTable& t, bool old) {
 void exercise(const std::string& dir, const std::vector<std::string_view>& parts, bool old) {
   const std::string loc = dir + "/loc", mapset = loc + "/PERMANENT";
   ::mkdir(loc.c_str(), 0777);
-  for (const char* d : {"", "/cell", "/cellhd", "/colr", "/colr2", "/colr2/PERMANENT", "/cell_misc", "/cell_misc/m"})
+  for (const char* d :
+       {"", "/cell", "/fcell", "/cellhd", "/colr", "/colr2", "/colr2/PERMANENT", "/cell_misc", "/cell_misc/m"})
     ::mkdir((mapset + d).c_str(), 0777);
-  const char* files[5] = {"/cellhd/m", "/colr/m", "/cellhd/r", "/cell_misc/m/range", "/colr2/PERMANENT/m"};
-  for (size_t i = 0; i < parts.size() && i < 5; ++i) fuzz::put(mapset + files[i], parts[i]);
+  const char* files[6] = {"/cellhd/m", "/colr/m", "/cellhd/r", "/cell_misc/m/range", "/colr2/PERMANENT/m",
+                          "/cell_misc/m/f_format"};
+  for (size_t i = 0; i < parts.size() && i < 6; ++i) fuzz::put_or_special(mapset + files[i], parts[i]);
   fuzz::put(mapset + "/cell/m", "\xfb\xff\xfb cells");
+  fuzz::put(mapset + "/fcell/m", "\xfb\xff\xfb cells");
   fuzz::put(mapset + "/cell/r", "");
   grass_state.location = loc;
 
@@ -147,7 +153,7 @@ void exercise(const std::string& dir, const std::vector<std::string_view>& parts
     const int32_t c = grass_compression(path.c_str(), method);
     check(c >= -1 && c <= 1 && (c == 1) == !method.empty());
     check(grass_has_colormap(path.c_str()) >= -1);
-    if (grass_depth(path.c_str(), &bits) == 1) check(bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    if (grass_depth(path.c_str(), &bits) == 1) check(bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64);
     if (grass_size(path.c_str(), &rows, &cols) == 1) check(rows >= 1 && cols >= 1);
     if (grass_transform(path.c_str(), &tr) == 1) check(tr.a > 0 && tr.e < 0 && finite(tr.c) && finite(tr.f));
   }
@@ -159,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::start();
   const std::string dir = fuzz::scratch();
   fuzz::clear(dir);
-  const auto parts = fuzz::parts(std::string_view(reinterpret_cast<const char*>(data), size), 5);
+  const auto parts = fuzz::parts(std::string_view(reinterpret_cast<const char*>(data), size), 6);
   const bool old = size > 0 && (data[size - 1] & 1);
   fuzz::guarded([&] { exercise(dir, parts, old); });
   return 0;

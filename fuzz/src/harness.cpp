@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,6 +84,23 @@ void put(const std::string& path, std::string_view bytes) {
     left -= static_cast<size_t>(n);
   }
   ::close(fd);
+}
+
+void put_or_special(const std::string& path, std::string_view bytes) {
+  int r = 0;
+  if (bytes == kSpecialZero) {
+    r = ::symlink("/dev/zero", path.c_str());
+  } else if (bytes == kSpecialFifo) {
+    r = ::mkfifo(path.c_str(), 0600);
+  } else if (bytes == kSpecialDirectory) {
+    r = ::mkdir(path.c_str(), 0700);
+  } else {
+    put(path, bytes);
+  }
+  if (r != 0) {
+    std::perror(path.c_str());
+    std::abort();
+  }
 }
 
 void clear(const std::string& dir) { ::nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }

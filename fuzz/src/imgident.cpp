@@ -2,7 +2,9 @@
 // every image extension and under none; a second part becomes its world file and a third the
 // companion files (ERDAS trailer and statistics, the band-interleaved header). Each name is
 // identified and described, and every dispatcher is asked of the file under every type code.
-// Input: image bytes, then optionally "\n--\n" world file "\n--\n" companion bytes.
+// Input: image bytes, then optionally "\n--\n" world file "\n--\n" companion bytes; a part that
+// is one of the harness's special marks puts a link to /dev/zero, a FIFO or a directory in
+// place of its files.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -46,12 +48,12 @@ void ask_all(int32_t code, const std::string& path) {
 void exercise(const std::string& dir, std::string_view image, std::string_view world, std::string_view extra) {
   for (const char* ext : kExtensions) {
     const std::string path = dir + "/img" + ext;
-    fuzz::put(path, image);
-    if (!world.empty()) fuzz::put(path + "w", world);
+    fuzz::put_or_special(path, image);
+    if (!world.empty()) fuzz::put_or_special(path + "w", world);
   }
   if (!extra.empty())
     for (const char* c : {"/img.trl", "/img.sta", "/img.hdr", "/img.clr", "/img.stx", "/img01.gen"})
-      fuzz::put(dir + c, extra);
+      fuzz::put_or_special(dir + c, extra);
   for (const char* ext : kExtensions) {
     const std::string path = dir + "/img" + ext;
     std::string found;

@@ -28,8 +28,9 @@ struct ColourLine {
 
 int32_t read_clr_file(const char* path, RgbTable* colours, int32_t* lowest, int32_t* highest, int32_t start) {
   if (!path || !colours || start < 0 || start > kBilMaxColours) return -1;
-  std::FILE* f = std::fopen(path, "r");
-  if (!f) return -1;
+  const RasterText text = raster_open_text(path, kBilColourBytes);
+  if (!text) return -1;
+  std::FILE* f = text.get();
   std::vector<ColourLine> lines;
   int32_t low = INT32_MAX, high = -1;
   std::string line;
@@ -47,10 +48,8 @@ int32_t read_clr_file(const char* path, RgbTable* colours, int32_t* lowest, int3
       if (v[0] > high) high = v[0];
     }
   } catch (const std::bad_alloc&) {
-    std::fclose(f);
     return -1;
   }
-  std::fclose(f);
   if (lines.empty()) return -1;
   const int64_t n = static_cast<int64_t>(high) - low + 1;
   if (n > kBilMaxColours) return -1;

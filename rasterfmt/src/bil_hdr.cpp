@@ -84,8 +84,13 @@ bool valid_bits(int32_t bits) {
   return false;
 }
 
+// The keywords whose values were read.
+struct Seen {
+  bool ulx = false, uly = false, rows = false, columns = false;
+};
+
 // Stores one keyword's value; false when the value is not one the keyword accepts.
-bool store(BilHeader& h, const std::string& key, std::string_view value, bool& ulx_seen, bool& uly_seen) {
+bool store(BilHeader& h, const std::string& key, std::string_view value, Seen& seen) {
   auto integer = [&](int32_t& field, int32_t least) {
     int32_t v;
     if (!parse_int(value, v) || v < least) return false;
@@ -112,9 +117,9 @@ bool store(BilHeader& h, const std::string& key, std::string_view value, bool& u
       return false;
     }
   } else if (key == "NROWS") {
-    return integer(h.rows, 1);
+    return seen.rows = integer(h.rows, 1);
   } else if (key == "NCOLS") {
-    return integer(h.columns, 1);
+    return seen.columns = integer(h.columns, 1);
   } else if (key == "NBANDS") {
     return integer(h.bands, 1);
   } else if (key == "NBITS") {
@@ -124,11 +129,9 @@ bool store(BilHeader& h, const std::string& key, std::string_view value, bool& u
   } else if (key == "SKIPBYTES") {
     return integer(h.skip_bytes, 0);
   } else if (key == "ULXMAP") {
-    ulx_seen = real(h.ulx);
-    return ulx_seen;
+    return seen.ulx = real(h.ulx);
   } else if (key == "ULYMAP") {
-    uly_seen = real(h.uly);
-    return uly_seen;
+    return seen.uly = real(h.uly);
   } else if (key == "XDIM") {
     return real(h.xdim);
   } else if (key == "YDIM") {
@@ -187,20 +190,21 @@ int32_t read_hdr_file(const char* name, BilHeader* header) {
   bil_header_init(header);
   const std::string path = find_companion(name, ".hdr", ".HDR");
   if (path.empty()) return -1;
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  const RasterText f = raster_open_text(path.c_str(), kBilHeaderBytes);
   if (!f) return -1;
-  bool ulx_seen = false, uly_seen = false, ok = true;
+  Seen seen;
+  bool ok = true;
   std::string line;
-  while (ok && rasterimpl::read_line(f, line, kHdrLine)) {
+  while (ok && rasterimpl::read_line(f.get(), line, kHdrLine)) {
     const auto w = words(line, 2);
     if (w.size() < 2) continue;
     std::string key(w[0]);
     CHRFCS(Fstr(key.data(), static_cast<int32_t>(key.size())));
-    ok = store(*header, key, w[1], ulx_seen, uly_seen);
+    ok = store(*header, key, w[1], seen);
   }
-  std::fclose(f);
-  if (!ok) return -1;
-  header->georeferenced = ulx_seen && uly_seen ? 1 : 0;
+  // Without its size the file is no header of an image (another program's header, or none).
+  if (!ok || !seen.rows || !seen.columns) return -1;
+  header->georeferenced = seen.ulx && seen.uly ? 1 : 0;
   return 1;
 }
 

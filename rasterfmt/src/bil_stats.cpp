@@ -47,8 +47,9 @@ void store_line(BandStatistics& s, const std::vector<std::string_view>& w) {
 
 int32_t read_stx_file(const char* path, BandStatistics* stats) {
   if (!path || !stats) return -1;
-  std::FILE* f = std::fopen(path, "r");
-  if (!f) return -1;
+  const RasterText text = raster_open_text(path, kBilStatsBytes);
+  if (!text) return -1;
+  std::FILE* f = text.get();
   const int32_t band1 = stats->present[1];
   stats->present[1] = 0;
   std::string line;
@@ -57,7 +58,6 @@ int32_t read_stx_file(const char* path, BandStatistics* stats) {
     if (w.empty() || comment(w[0])) continue;
     store_line(*stats, w);
   }
-  std::fclose(f);
   if (stats->present[1]) return 1;
   stats->present[1] = band1;
   return -1;

@@ -10,6 +10,7 @@
 
 #include "mobase/fault.h"
 #include "rasterfmt/bmp.h"
+#include "rasterfmt/companion.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int64_t stream_size(std::FILE* f) {
 int32_t bmp_probe(const char* path, int32_t* bands) {
   if (bands) *bands = 0;
   if (!path) return -1;
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = raster_fopen(path, "rb");
   if (!f) return -1;
   uint8_t b[30] = {};
   const size_t n = std::fread(b, 1, sizeof b, f);
@@ -78,7 +79,8 @@ int32_t bmp_probe(const char* path, int32_t* bands) {
   uint32_t info;
   std::memcpy(&info, b + 14, 4);
   const uint8_t bits = info == kBmpCoreInfoSize ? b[24] : b[28];
-  if (bands) *bands = bits == 24 ? 3 : 1;
+  // Pixels of 16, 24 and 32 bits hold red, green and blue themselves.
+  if (bands) *bands = bits == 16 || bits == 24 || bits == 32 ? 3 : 1;
   return kBmpInfoOffset;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bil_internal.h"
 #include "grass_internal.h"
 #include "raster_file.h"
 #include "rasterfmt/grass.h"
@@ -26,9 +27,17 @@ bool map_in_use(const char* path, std::string& name, std::string& mapset) {
   return true;
 }
 
-// The cell header of the map in use, of an integer format (1 to 4 bytes a cell).
+// The cell header of the map in use: of an integer format (1 to 4 bytes a cell) or
+// floating-point (format -1).
 bool header_in_use(const std::string& name, const std::string& mapset, CellHead* head) {
-  return grass_get_cellhd(name.c_str(), mapset.c_str(), head) == 1 && head->format >= 0 && head->format <= 3;
+  return grass_get_cellhd(name.c_str(), mapset.c_str(), head) == 1 && head->format >= kGrassFloatFormat &&
+         head->format <= 3;
+}
+
+// The file that holds the map's cells: cell/name, or fcell/name for a floating-point map.
+rasterimpl::File cells_of(const std::string& name, const std::string& mapset, const CellHead& head, const char* mode) {
+  const char* element = head.format == kGrassFloatFormat ? "fcell" : "cell";
+  return rasterimpl::open_file(grassimpl::map_path(element, name.c_str(), mapset.c_str()), mode);
 }
 
 bool header_of_path(const char* path, CellHead* head) {
@@ -38,6 +47,26 @@ bool header_of_path(const char* path, CellHead* head) {
 }
 
 }  // namespace
+
+int32_t grass_float_bits(const char* name, const char* mapset) {
+  const std::string path = grassimpl::map_path("cell_misc", (std::string(name ? name : "") + "/f_format").c_str(), mapset);
+  const RasterText f = raster_open_text(path.c_str(), kGrassSmallFileBytes);
+  if (!f) return -1;
+  // "type: float" or "type: double" among "label: value" lines.
+  std::string line;
+  while (rasterimpl::read_line(f.get(), line, 1023)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string label = line.substr(0, colon);
+    grass_strip(label);
+    if (label != "type") continue;
+    const auto value = bilimpl::words(std::string_view(line).substr(colon + 1), 1);
+    if (value.size() == 1 && value[0] == "float") return 32;
+    if (value.size() == 1 && value[0] == "double") return 64;
+    return -1;
+  }
+  return -1;
+}
 
 int32_t grass_has_colormap(const char* path) {
   std::string name, mapset;
@@ -52,9 +81,10 @@ int32_t grass_compression(const char* path, std::string& method) {
   method.clear();
   std::string name, mapset;
   if (!map_in_use(path, name, mapset)) return -1;
-  rasterimpl::File cell = rasterimpl::open_file(grassimpl::map_path("cell", name.c_str(), mapset.c_str()), "r");
   CellHead head;
-  if (!cell || !header_in_use(name, mapset, &head)) return -1;
+  if (!header_in_use(name, mapset, &head)) return -1;
+  rasterimpl::File cell = cells_of(name, mapset, head, "r");
+  if (!cell) return -1;
   int32_t compressed = head.compressed;
   if (compressed < 0) {
     // Not recorded: the maps compressed before the indicator existed start so.
@@ -73,9 +103,14 @@ int32_t grass_compression(const char* path, std::string& method) {
 int32_t grass_depth(const char* path, int32_t* bits) {
   std::string name, mapset;
   if (!map_in_use(path, name, mapset)) return -1;
-  rasterimpl::File cell = rasterimpl::open_file(grassimpl::map_path("cell", name.c_str(), mapset.c_str()), "rb");
   CellHead head;
-  if (!cell || !header_in_use(name, mapset, &head)) return -1;
+  if (!header_in_use(name, mapset, &head) || !cells_of(name, mapset, head, "rb")) return -1;
+  if (head.format == kGrassFloatFormat) {
+    const int32_t b = grass_float_bits(name.c_str(), mapset.c_str());
+    if (b < 0) return -1;
+    *bits = b;
+    return 1;
+  }
   *bits = (head.format + 1) * 8;
   return 1;
 }

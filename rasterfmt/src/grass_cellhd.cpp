@@ -178,7 +178,19 @@ bool grass_adjust_cellhd(CellHead* h, bool rows_given, bool cols_given) {
 
 namespace grassimpl {
 
+namespace {
+
+// A name or mapset that stays inside its directory.
+bool plain_name(const std::string& word) {
+  return !word.empty() && word.size() <= kGrassNameMax && word.find('/') == std::string::npos && word != "." &&
+         word != "..";
+}
+
+}  // namespace
+
 bool reclass_labels(std::FILE* f, std::string& name, std::string& mapset) {
+  // GRASS names a map of another mapset as map@mapset; the mapset line then names the same one.
+  std::string qualifier;
   for (int k = 0; k < 2; ++k) {
     std::string line;
     if (next_line(f, line, kHeaderLine) != Line::kRead) return false;
@@ -188,18 +200,24 @@ bool reclass_labels(std::FILE* f, std::string& name, std::string& mapset) {
     const std::string label = line.substr(0, colon);
     const size_t from = line.find_first_not_of(" \t\v\f\r", colon + 1);
     if (from == std::string::npos) return false;
-    const std::string word = line.substr(from, line.find_first_of(" \t\v\f\r", from) - from);
-    if (word.size() > kGrassNameMax || word.find('/') != std::string::npos || word == "." || word == "..")
-      return false;
+    std::string word = line.substr(from, line.find_first_of(" \t\v\f\r", from) - from);
     if (label.compare(0, 4, "maps") == 0) {
+      if (!plain_name(word) || word.find('@') != std::string::npos) return false;
       mapset = word;
     } else if (label.compare(0, 4, "name") == 0) {
+      const size_t at = word.rfind('@');
+      if (at != std::string::npos) {
+        qualifier = word.substr(at + 1);
+        word.resize(at);
+        if (!plain_name(qualifier) || qualifier.find('@') != std::string::npos) return false;
+      }
+      if (!plain_name(word) || word.find('@') != std::string::npos) return false;
       name = word;
     } else {
       return false;
     }
   }
-  return true;
+  return qualifier.empty() || qualifier == mapset;
 }
 
 bool reclass_mark(const std::string& first) { return first.compare(0, 6, "reclas") == 0; }
@@ -208,8 +226,10 @@ bool reclass_mark(const std::string& first) { return first.compare(0, 6, "reclas
 
 int32_t grass_cellhd_file(std::string& name, std::string& mapset, CellHead* head) {
   *head = CellHead{};
-  rasterimpl::File f = rasterimpl::open_file(grassimpl::map_path("cellhd", name.c_str(), mapset.c_str()), "rb");
-  if (!f) return -2;
+  const std::string path = grassimpl::map_path("cellhd", name.c_str(), mapset.c_str());
+  const RasterText f = raster_open_text(path.c_str(), kGrassSupportBytes);
+  // A file that is there and cannot be read (not a regular file, too large) is invalid.
+  if (!f) return raster_file_exists(path.c_str()) ? -1 : -2;
   std::string first;
   if (grassimpl::next_line(f.get(), first, kFirstLine) == Line::kEnd) return -1;
   if (grassimpl::reclass_mark(first)) return grassimpl::reclass_labels(f.get(), name, mapset) ? -4 : -3;

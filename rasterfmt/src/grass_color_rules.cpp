@@ -65,7 +65,7 @@ const ColorRule* rule_for(const ColorRules& set, int64_t c) {
 }
 
 // Lookup arrays of a set spanning 1 to kOrganizeSpan categories, from its rules alone.
-void organize_table(ColorRules* set) {
+void grass_organize_table(ColorRules* set) {
   if (set->lookup_present) return;
   const int64_t span = static_cast<int64_t>(set->max) - set->min + 1;
   if (span < 1 || span > kOrganizeSpan) return;
@@ -88,7 +88,7 @@ void organize_table(ColorRules* set) {
 }
 
 // Looks up every category not yet set in one rule set.
-void lookup_table(const int32_t* cats, uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* set, size_t n,
+void grass_lookup_table(const int32_t* cats, uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* set, size_t n,
                   const ColorRules& rules, const ColorTable& table, bool modular) {
   const int64_t tmin = table.min, tmax = table.max, span = tmax - tmin + 1;
   const int64_t smin = rules.min, sspan = static_cast<int64_t>(rules.max) - rules.min + 1;
@@ -270,8 +270,8 @@ void grass_add_color_rule(int64_t low, int32_t r1, int32_t g1, int32_t b1, int64
 void grass_organize_colors(ColorTable* table) {
   if (table->organizing) return;
   table->organizing = 1;
-  organize_table(&table->fixed);
-  organize_table(&table->modular);
+  grass_organize_table(&table->fixed);
+  grass_organize_table(&table->modular);
   table->organizing = 0;
 }
 
@@ -279,6 +279,6 @@ void grass_lookup_colors(const int32_t* cats, uint8_t* red, uint8_t* green, uint
                          ColorTable* table) {
   grass_organize_colors(table);
   std::fill(set, set + n, 0);
-  lookup_table(cats, red, green, blue, set, n, table->fixed, *table, false);
-  lookup_table(cats, red, green, blue, set, n, table->modular, *table, true);
+  grass_lookup_table(cats, red, green, blue, set, n, table->fixed, *table, false);
+  grass_lookup_table(cats, red, green, blue, set, n, table->modular, *table, true);
 }

@@ -167,8 +167,10 @@ int32_t grass_read_old_colors(std::FILE* f, ColorTable* t) {
 }
 
 int32_t grass_read_colr_file(const char* element, const char* name, const char* mapset, ColorTable* t) {
-  rasterimpl::File f = rasterimpl::open_file(grassimpl::map_path(element, name, mapset), "rb");
-  if (!f) return -2;
+  const std::string path = grassimpl::map_path(element, name, mapset);
+  const RasterText f = raster_open_text(path.c_str(), kGrassSupportBytes);
+  // One that is there and cannot be read (not a regular file, too large) is unreadable.
+  if (!f) return raster_file_exists(path.c_str()) ? -1 : -2;
   std::string first;
   if (grassimpl::next_line(f.get(), first, kColorLine) == Line::kEnd) return -1;
   std::rewind(f.get());

@@ -19,7 +19,7 @@ std::string printed(const char* format, double v) {
 }
 
 // Trailing zeros after the point go, and the point too when nothing follows it.
-void trim_zeros(std::string& s) {
+void grass_trim_zeros(std::string& s) {
   if (s.find('.') == std::string::npos) return;
   s.erase(s.find_last_not_of('0') + 1);
   if (!s.empty() && s.back() == '.') s.pop_back();
@@ -62,7 +62,7 @@ std::string degrees_text(double v, char positive, char negative, bool longitude)
     ++d;
   }
   std::string seconds = printed(s >= 10 ? "%lf" : "0%lf", s);
-  trim_zeros(seconds);
+  grass_trim_zeros(seconds);
   std::string out;
   char buf[64];
   if (seconds != "00" && seconds != "0") {
@@ -84,7 +84,7 @@ std::string degrees_text(double v, char positive, char negative, bool longitude)
 
 void grass_format_number(double value, std::string& text) {
   text = printed("%.8lf", value);
-  trim_zeros(text);
+  grass_trim_zeros(text);
 }
 
 void grass_format_lat(double value, std::string& text) { text = degrees_text(value, 'N', 'S', false); }

@@ -21,7 +21,7 @@ int32_t grass_read_range(const char* name, const char* mapset, CellRange* range)
   *range = CellRange{};
   const std::string path = grassimpl::map_path("cell_misc", (std::string(name ? name : "") + "/range").c_str(), mapset);
   if (path.empty() || !raster_file_exists(path.c_str())) return 0;
-  rasterimpl::File f = rasterimpl::open_file(path, "rb");
+  const RasterText f = raster_open_text(path.c_str(), kGrassSmallFileBytes);
   if (!f) return -1;
   std::string line;
   if (grassimpl::next_line(f.get(), line, kRangeLine) == grassimpl::Line::kEnd) return -1;

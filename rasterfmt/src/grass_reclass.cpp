@@ -59,7 +59,7 @@ int32_t grass_reclass_table(std::FILE* f, Reclass* r) {
 
 int32_t grass_get_reclass(const char* name, const char* mapset, Reclass* r) {
   r->type = 0;
-  rasterimpl::File f = rasterimpl::open_file(grassimpl::map_path("cellhd", name, mapset), "rb");
+  const RasterText f = raster_open_text(grassimpl::map_path("cellhd", name, mapset).c_str(), kGrassSupportBytes);
   if (!f) {
     r->type = -1;
     return -1;

@@ -99,7 +99,7 @@ bool two_digits_after(std::string_view text, size_t colon) {
 
 // d, d:mm, d:mm:ss or d:mm:ss.fff, then (after optional blanks) one of the two direction
 // letters; the first letter makes the value negative. max: the largest degrees, or -1.
-bool scan_dms(const char* input, double* value, char negative, char positive, int64_t max) {
+bool grass_scan_dms(const char* input, double* value, char negative, char positive, int64_t max) {
   if (!input || !value) return false;
   const std::string text = std::string(input) + kEndMark;
   int64_t d = 0, m = 0, s = 0;
@@ -152,14 +152,15 @@ int32_t grass_scan_double(const char* text, double* value) {
   return 1;
 }
 
-int32_t grass_scan_lat(const char* text, double* value) { return scan_dms(text, value, 's', 'n', 90) ? 1 : 0; }
+int32_t grass_scan_lat(const char* text, double* value) { return grass_scan_dms(text, value, 's', 'n', 90) ? 1 : 0; }
 
-int32_t grass_scan_lon(const char* text, double* value) { return scan_dms(text, value, 'w', 'e', 180) ? 1 : 0; }
+// Up to 360 degrees: a region east of its west edge may reach past 180 (GRASS writes 181E).
+int32_t grass_scan_lon(const char* text, double* value) { return grass_scan_dms(text, value, 'w', 'e', 360) ? 1 : 0; }
 
 int32_t grass_scan_llres(const char* text, double* value) {
   if (!text) return 0;
   const std::string east = std::string(text) + "e";
-  return scan_dms(east.c_str(), value, 'w', 'e', -1) ? 1 : 0;
+  return grass_scan_dms(east.c_str(), value, 'w', 'e', -1) ? 1 : 0;
 }
 
 int32_t grass_scan_northing(const char* text, double* value, int32_t proj) {

@@ -174,7 +174,7 @@ int32_t nitf_identify(const char* path, char* name, size_t capacity) {
   std::string found;
   for (const char* ext : {"", ".ntf", ".NTF"}) {
     const std::string candidate = std::string(path) + ext;
-    if (std::FILE* f = std::fopen(candidate.c_str(), "rb")) {
+    if (std::FILE* f = raster_fopen(candidate.c_str(), "rb")) {
       std::fclose(f);
       found = candidate;
       break;

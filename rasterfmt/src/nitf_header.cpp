@@ -107,6 +107,14 @@ bool read_lengths(FieldReader& r, NitfSegmentGroup* group, LengthWidths w) {
   return true;
 }
 
+// The length groups of the six segment kinds, one reader a kind (they differ in their widths).
+bool nitf_read_image_lengths(FieldReader& r, NitfFile* f) { return read_lengths(r, &f->groups[0], kLengthWidths[0]); }
+bool nitf_read_symbol_lengths(FieldReader& r, NitfFile* f) { return read_lengths(r, &f->groups[1], kLengthWidths[1]); }
+bool nitf_read_label_lengths(FieldReader& r, NitfFile* f) { return read_lengths(r, &f->groups[2], kLengthWidths[2]); }
+bool nitf_read_text_lengths(FieldReader& r, NitfFile* f) { return read_lengths(r, &f->groups[3], kLengthWidths[3]); }
+bool nitf_read_des_lengths(FieldReader& r, NitfFile* f) { return read_lengths(r, &f->groups[4], kLengthWidths[4]); }
+bool nitf_read_res_lengths(FieldReader& r, NitfFile* f) { return read_lengths(r, &f->groups[5], kLengthWidths[5]); }
+
 // A user-defined or extended data length: 0, or at least 3 (the overflow field) and inside the
 // header; the bytes after the overflow field are read into `data`.
 bool read_user_data(FieldReader& r, int32_t* length, int32_t* overflow, std::vector<uint8_t>* data,
@@ -124,7 +132,12 @@ bool read_user_data(FieldReader& r, int32_t* length, int32_t* overflow, std::vec
   return data->empty() || r.bytes(data->data(), static_cast<int64_t>(data->size()));
 }
 
-int32_t read_file_header(NitfFile* file) {
+// UDHDL, then UDHOFL and the user-defined header data.
+bool nitf_read_user_header(FieldReader& r, NitfFile* f) { return read_user_data(r, &f->udhdl, &f->udhofl, &f->udhd, true); }
+// XHDL, then the extended header data with their overflow field.
+bool nitf_read_extended_header(FieldReader& r, NitfFile* f) { return read_user_data(r, &f->xhdl, nullptr, &f->xhd, false); }
+
+int32_t nitf_read_file_header(NitfFile* file) {
   FieldReader r(file->stream, 0, file->file_size);
   if (!r.text(file->fhdr, 9) || !nitfimpl::same_text(file->fhdr, kNitfVersion, 9)) return -1;
   file->clevel = static_cast<int16_t>(r.number(2));
@@ -153,10 +166,10 @@ int32_t read_file_header(NitfFile* file) {
   if (!r.ok() || file->hl < r.at() || file->hl > file->file_size) return -1;
   // Everything after HL's own field lies inside the header length.
   r.set_limit(file->hl);
-  for (int kind = 0; kind < 6; ++kind)
-    if (!read_lengths(r, &file->groups[kind], kLengthWidths[kind])) return -1;
-  if (!read_user_data(r, &file->udhdl, &file->udhofl, &file->udhd, true)) return -1;
-  if (!read_user_data(r, &file->xhdl, nullptr, &file->xhd, false)) return -1;
+  for (auto group : {nitf_read_image_lengths, nitf_read_symbol_lengths, nitf_read_label_lengths, nitf_read_text_lengths,
+                     nitf_read_des_lengths, nitf_read_res_lengths})
+    if (!group(r, file)) return -1;
+  if (!nitf_read_user_header(r, file) || !nitf_read_extended_header(r, file)) return -1;
   // The segments the header announces must all lie inside the file.
   int64_t end = file->hl;
   for (const NitfSegmentGroup& g : file->groups)
@@ -203,11 +216,12 @@ int32_t nitf_open_file(const char* path, const char* mode, NitfFile* file) {
   if (!file) return -1;
   nitf_blank_file(file);
   if (!path || !*path || !mode || !*mode) return -1;
-  file->stream = std::fopen(path, mode);
+  // Read only from a regular file; the writers open the stream as they ask.
+  file->stream = std::strcmp(mode, "rb") == 0 ? raster_fopen(path, mode) : std::fopen(path, mode);
   if (!file->stream) return -1;
   if (std::strcmp(mode, "rb") != 0) return 0;
   file->file_size = nitfimpl::stream_size(file->stream);
-  if (file->file_size < 0 || read_file_header(file) != 0) {
+  if (file->file_size < 0 || nitf_read_file_header(file) != 0) {
     nitf_close_file(file);
     return -1;
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rasterfmt/companion.h"
 #include "rasterfmt/nitf.h"
 #include "rasterfmt/nitf_handlers.h"
 #include "rasterfmt/raster_types.h"

@@ -99,7 +99,7 @@ void install_tables(j_decompress_ptr c, const NitfImageSubheader* sub) {
 // Reads the header of the block at the source's position and starts its decompression; false
 // when the block is not one of NPPBH x NPPBV pixels of NBANDS (1 or 3) components. Library
 // errors arrive as JpegFailure.
-bool start_block(NitfJpegContext* ctx, const NitfImageSubheader* sub) {
+bool nitf_jpeg_next_block(NitfJpegContext* ctx, const NitfImageSubheader* sub) {
   j_decompress_ptr c = &ctx->cinfo;
   jpeg_read_header(c, TRUE);
   // Blocks are sequential single-scan streams; a stream of several scans would be buffered
@@ -156,6 +156,16 @@ bool usable(const NitfImageSubheader* sub, const NitfMaskTable* mask) {
   return nitfimpl::ic_is(sub, "C3") || is_m3(sub);
 }
 
+// Decodes the lines of the started block up to `target` lines (strictly forward), the last of
+// them left in the decoder's row. Library errors arrive as JpegFailure.
+void nitf_jpeg_row(NitfJpegDecoder* decoder, int32_t target) {
+  JSAMPROW line = decoder->row.data();
+  while (decoder->lines < target) {
+    if (jpeg_read_scanlines(&decoder->context->cinfo, &line, 1) != 1) throw jpegglue::JpegFailure{"no line decoded"};
+    ++decoder->lines;
+  }
+}
+
 bool valid_choice(const NitfImageSubheader* sub, const int32_t* bands, int32_t count, int32_t row, size_t capacity) {
   if (!bands || (count != 1 && count != 3) || row < 0 || row >= sub->nrows) return false;
   for (int32_t s = 0; s < count; ++s)
@@ -178,7 +188,7 @@ int32_t nitf_jpeg_begin(NitfFile* file, const NitfImageSubheader* sub, const Nit
   std::unique_ptr<NitfJpegContext> ctx;
   try {
     ctx = make_context(file, start, what);
-    if (!start_block(ctx.get(), sub)) {
+    if (!nitf_jpeg_next_block(ctx.get(), sub)) {
       raster_message("%s: a JPEG block is not %d x %d pixels of %d bands\n", ctx->what.c_str(), sub->nppbh,
                      sub->nppbv, sub->nbands);
       return -1;
@@ -223,11 +233,7 @@ int32_t nitf_read_jpeg_row(NitfFile* file, const NitfImageSubheader* sub, const 
   }
   NitfJpegContext* ctx = decoder->context;
   try {
-    JSAMPROW line = decoder->row.data();
-    while (decoder->lines < row + 1) {
-      if (jpeg_read_scanlines(&ctx->cinfo, &line, 1) != 1) throw jpegglue::JpegFailure{"no line decoded"};
-      ++decoder->lines;
-    }
+    nitf_jpeg_row(decoder, row + 1);
   } catch (const jpegglue::JpegFailure& f) {
     jpegglue::report(&ctx->err, f);
     nitf_jpeg_end(decoder);
@@ -259,7 +265,7 @@ int32_t nitf_jpeg_to_temp(NitfFile* file, const NitfImageSubheader* sub, const N
         const int64_t start = block_start(file, sub, mask, k);
         if (start < 0) continue;
         if (start > 0) jpegglue::reposition(&ctx->src, start);
-        if (!start_block(ctx.get(), sub)) {
+        if (!nitf_jpeg_next_block(ctx.get(), sub)) {
           raster_message("%s: JPEG block %lld is not %d x %d pixels of %d bands\n", ctx->what.c_str(),
                          static_cast<long long>(k), sub->nppbh, sub->nppbv, sub->nbands);
           return -1;

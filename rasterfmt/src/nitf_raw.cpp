@@ -124,6 +124,90 @@ int64_t block_bit(const Layout& l, int32_t table, int64_t k, int64_t unmasked_pi
   return l.origin * 8 + unmasked_pixel * l.sub->nbpp;
 }
 
+// What every block of one row reads from: the layout, the chosen bands and their output, the
+// row's place in its block row, the read buffers and the windows.
+struct RowRead {
+  const Layout& l;
+  const int32_t* bands;
+  int32_t count;
+  int64_t r;      // the row within its block
+  int64_t below;  // rows of the block under this one
+  uint8_t* out;   // count rows of NCOLS samples
+  NitfRowWindows* windows;
+  size_t per_column;  // windows of a block column
+  std::vector<uint8_t>& buf;
+  std::vector<uint8_t>& pixels;  // IMODE P: every band of the segment's pixels
+
+  NitfRowWindows::Window* window(int64_t c, int64_t t) const {
+    return windows ? &windows->windows[static_cast<size_t>(c) * per_column + static_cast<size_t>(t)] : nullptr;
+  }
+  // Output slot s from pixel column `column`.
+  uint8_t* slot(int32_t s, int64_t column) const {
+    return out + (s * l.sub->ncols + column) * l.sample_bytes;
+  }
+};
+
+// Block k (block column c) of the row in IMODE B or S: each chosen band's segment by its own
+// read. `unmasked(t)` is the pixel number of band t's first sample of the block when the image
+// has no block mask (the blocks follow one another).
+template <class Unmasked>
+bool band_segments(const RowRead& rr, int64_t c, int64_t k, int64_t column, int64_t width, Unmasked unmasked) {
+  const Layout& l = rr.l;
+  for (int32_t s = 0; s < rr.count; ++s) {
+    const int64_t t = rr.bands[s];
+    uint8_t* dst = rr.slot(s, column);
+    const int64_t start = block_bit(l, static_cast<int32_t>(t), k, unmasked(t));
+    if (start < 0) {
+      fill(l, dst, width, 1);
+      continue;
+    }
+    if (!read_segment(l, start + rr.r * l.sub->nppbh * l.sub->nbpp, width, rr.buf, dst, 1, rr.window(c, t), rr.below,
+                      int64_t{l.sub->nppbh} * l.sub->nbpp))
+      return false;
+  }
+  return true;
+}
+
+// IMODE B, bands interleaved by block: band t of block k follows the block's earlier bands.
+bool nitf_block_row_b(const RowRead& rr, int64_t c, int64_t k, int64_t column, int64_t width) {
+  const int64_t nb = rr.l.sub->nbands, block = int64_t{rr.l.sub->nppbh} * rr.l.sub->nppbv;
+  return band_segments(rr, c, k, column, width, [&](int64_t t) { return (k * nb + t) * block; });
+}
+
+// IMODE S, bands sequential: band t's blocks follow every block of the bands before it.
+bool nitf_block_row_s(const RowRead& rr, int64_t c, int64_t k, int64_t column, int64_t width) {
+  const NitfImageSubheader* sub = rr.l.sub;
+  const int64_t block = int64_t{sub->nppbh} * sub->nppbv, blocks = int64_t{sub->nbpr} * sub->nbpc;
+  return band_segments(rr, c, k, column, width, [&](int64_t t) { return (t * blocks + k) * block; });
+}
+
+// IMODE P, bands interleaved by pixel: one read of every band of the segment's pixels, each
+// chosen band's samples picked out of it.
+bool nitf_block_row_p(const RowRead& rr, int64_t c, int64_t k, int64_t column, int64_t width) {
+  const Layout& l = rr.l;
+  const NitfImageSubheader* sub = l.sub;
+  const int64_t nb = sub->nbands, bh = sub->nppbh, block = bh * sub->nppbv;
+  rr.pixels.resize(static_cast<size_t>(width * nb * l.sample_bytes));
+  const int64_t start = block_bit(l, 0, k, k * block * nb);
+  const bool stored = start >= 0;
+  if (stored && !read_segment(l, start + rr.r * bh * nb * sub->nbpp, width * nb, rr.buf, rr.pixels.data(), 1,
+                              rr.window(c, 0), rr.below, bh * nb * sub->nbpp))
+    return false;
+  for (int32_t s = 0; s < rr.count; ++s) {
+    uint8_t* dst = rr.slot(s, column);
+    if (!stored) {
+      fill(l, dst, width, 1);
+    } else if (l.sample_bytes == 1) {
+      for (int64_t x = 0; x < width; ++x) dst[x] = rr.pixels[static_cast<size_t>(x * nb + rr.bands[s])];
+    } else {
+      auto* w = reinterpret_cast<uint16_t*>(dst);
+      const auto* src = reinterpret_cast<const uint16_t*>(rr.pixels.data());
+      for (int64_t x = 0; x < width; ++x) w[x] = src[x * nb + rr.bands[s]];
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t nitf_read_raw_row(NitfFile* file, const NitfImageSubheader* sub, const NitfMaskTable* mask,
@@ -131,7 +215,10 @@ int32_t nitf_read_raw_row(NitfFile* file, const NitfImageSubheader* sub, const N
                           NitfRowWindows* windows) {
   if (!file || !file->stream || !sub || !bands || !out || (count != 1 && count != 3)) return -1;
   if (nitf_check_layout(sub) != 0 || row < 0 || row >= sub->nrows) return -1;
-  if (sub->imode != 'B' && sub->imode != 'P' && sub->imode != 'S') return -1;
+  bool (*block_row)(const RowRead&, int64_t, int64_t, int64_t, int64_t) =
+      sub->imode == 'B' ? nitf_block_row_b : sub->imode == 'P' ? nitf_block_row_p : sub->imode == 'S' ? nitf_block_row_s
+                                                                                                      : nullptr;
+  if (!block_row) return -1;
   for (int32_t s = 0; s < count; ++s)
     if (bands[s] < 0 || bands[s] >= sub->nbands) return -1;
   const bool masked = nitfimpl::ic_is(sub, "NM");
@@ -155,60 +242,20 @@ int32_t nitf_read_raw_row(NitfFile* file, const NitfImageSubheader* sub, const N
       if (t.size() != blocks) return -1;
   }
 
-  const int64_t nb = sub->nbands, bh = sub->nppbh, bv = sub->nppbv;
-  const int64_t block = bh * bv;  // pixels per block
+  const int64_t bh = sub->nppbh, bv = sub->nppbv;
   const int64_t r = row % bv;
-  const int64_t below = bv - 1 - r;  // rows of the block under this one
-  const size_t per_column = sub->imode == 'P' ? 1 : static_cast<size_t>(nb);
+  const size_t per_column = sub->imode == 'P' ? 1 : static_cast<size_t>(sub->nbands);
   if (windows && (windows->sub != sub || windows->windows.size() != static_cast<size_t>(sub->nbpr) * per_column)) {
     windows->sub = sub;
     windows->windows.assign(static_cast<size_t>(sub->nbpr) * per_column, {});
   }
-  auto window = [&](int64_t c, int64_t t) {
-    return windows ? &windows->windows[static_cast<size_t>(c) * per_column + static_cast<size_t>(t)] : nullptr;
-  };
-  auto* bytes = static_cast<uint8_t*>(out);
-  std::vector<uint8_t> buf;
-  std::vector<uint8_t> pixels;  // IMODE P: every band of the segment's pixels
+  std::vector<uint8_t> buf, pixels;
+  const RowRead rr{l, bands, count, r, bv - 1 - r, static_cast<uint8_t*>(out), windows, per_column, buf, pixels};
+  // The row's blocks, left to right; the last block column stops at the image's width.
   for (int64_t c = 0; c < sub->nbpr; ++c) {
     const int64_t k = (row / bv) * sub->nbpr + c;
     const int64_t width = c == sub->nbpr - 1 ? ncols - c * bh : bh;
-    const int64_t column = c * bh;
-    if (sub->imode == 'P') {
-      pixels.resize(static_cast<size_t>(width * nb * sample_bytes));
-      const int64_t start = block_bit(l, 0, k, k * block * nb);
-      const bool stored = start >= 0;
-      if (stored && !read_segment(l, start + r * bh * nb * sub->nbpp, width * nb, buf, pixels.data(), 1, window(c, 0),
-                                  below, bh * nb * sub->nbpp))
-        return -1;
-      for (int32_t s = 0; s < count; ++s) {
-        uint8_t* dst = bytes + (s * ncols + column) * sample_bytes;
-        if (!stored) {
-          fill(l, dst, width, 1);
-        } else if (sample_bytes == 1) {
-          for (int64_t x = 0; x < width; ++x) dst[x] = pixels[static_cast<size_t>(x * nb + bands[s])];
-        } else {
-          auto* w = reinterpret_cast<uint16_t*>(dst);
-          const auto* src = reinterpret_cast<const uint16_t*>(pixels.data());
-          for (int64_t x = 0; x < width; ++x) w[x] = src[x * nb + bands[s]];
-        }
-      }
-      continue;
-    }
-    for (int32_t s = 0; s < count; ++s) {
-      const int64_t t = bands[s];
-      uint8_t* dst = bytes + (s * ncols + column) * sample_bytes;
-      // A block mask gives each band's data of each block; without one the blocks follow one
-      // another.
-      const int64_t unmasked = sub->imode == 'B' ? (k * nb + t) * block : (t * sub->nbpr * sub->nbpc + k) * block;
-      const int64_t start = block_bit(l, static_cast<int32_t>(t), k, unmasked);
-      if (start < 0) {
-        fill(l, dst, width, 1);
-        continue;
-      }
-      if (!read_segment(l, start + r * bh * sub->nbpp, width, buf, dst, 1, window(c, t), below, bh * sub->nbpp))
-        return -1;
-    }
+    if (!block_row(rr, c, k, c * bh, width)) return -1;
   }
   return 0;
 }

@@ -60,6 +60,14 @@ bool put_lengths(std::FILE* f, const NitfSegmentGroup& g, int kind) {
   return true;
 }
 
+// The length groups of the six segment kinds, one writer a kind.
+bool nitf_write_image_lengths(std::FILE* f, const NitfFile& n) { return put_lengths(f, n.groups[0], 0); }
+bool nitf_write_symbol_lengths(std::FILE* f, const NitfFile& n) { return put_lengths(f, n.groups[1], 1); }
+bool nitf_write_label_lengths(std::FILE* f, const NitfFile& n) { return put_lengths(f, n.groups[2], 2); }
+bool nitf_write_text_lengths(std::FILE* f, const NitfFile& n) { return put_lengths(f, n.groups[3], 3); }
+bool nitf_write_des_lengths(std::FILE* f, const NitfFile& n) { return put_lengths(f, n.groups[4], 4); }
+bool nitf_write_res_lengths(std::FILE* f, const NitfFile& n) { return put_lengths(f, n.groups[5], 5); }
+
 bool has_comrat(const char* ic) {
   for (const char* code : {"C0", "C1", "C2", "C3", "C4", "M0", "M3", "M4"})
     if (nitfimpl::same_text_nocase(ic, code, 2)) return true;
@@ -71,6 +79,15 @@ bool put_user_data(std::FILE* f, int32_t length, int32_t overflow, const std::ve
   if (length < 0 || length == 1 || length == 2 || !put(f, 5, "%05d", length)) return false;
   if (length == 0) return true;
   return put(f, 3, "%03d", overflow) && put_bytes(f, bytes, static_cast<size_t>(length - 3));
+}
+
+// UDHDL, then UDHOFL and the user-defined header data.
+bool nitf_write_user_header(std::FILE* f, const NitfFile& n) { return put_user_data(f, n.udhdl, n.udhofl, n.udhd); }
+
+// XHDL and the extended header data, which carry their overflow field among their bytes.
+bool nitf_write_extended_header(std::FILE* f, const NitfFile& n) {
+  return n.xhdl >= 0 && n.xhdl != 1 && n.xhdl != 2 && put(f, 5, "%05d", n.xhdl) &&
+         put_bytes(f, n.xhd, static_cast<size_t>(n.xhdl));
 }
 
 }  // namespace
@@ -87,11 +104,10 @@ int32_t nitf_write_file_header(NitfFile* file) {
   ok = ok && put(f, 5, "%05d", file->fscop) && put(f, 5, "%05d", file->fscpys) && put_char(f, file->encryp) &&
        put_text(f, 27, file->oname) && put_text(f, 18, file->ophone) && put(f, 12, "%012" PRId64, file->fl) &&
        put(f, 6, "%06" PRId64, file->hl);
-  for (int kind = 0; ok && kind < 6; ++kind) ok = put_lengths(f, file->groups[kind], kind);
-  ok = ok && put_user_data(f, file->udhdl, file->udhofl, file->udhd);
-  // The extended header data carry their overflow field among their bytes.
-  ok = ok && file->xhdl >= 0 && file->xhdl != 1 && file->xhdl != 2 && put(f, 5, "%05d", file->xhdl) &&
-       put_bytes(f, file->xhd, static_cast<size_t>(file->xhdl));
+  for (auto group : {nitf_write_image_lengths, nitf_write_symbol_lengths, nitf_write_label_lengths,
+                     nitf_write_text_lengths, nitf_write_des_lengths, nitf_write_res_lengths})
+    ok = ok && group(f, *file);
+  ok = ok && nitf_write_user_header(f, *file) && nitf_write_extended_header(f, *file);
   return ok ? 0 : -1;
 }
 

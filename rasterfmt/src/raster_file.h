@@ -1,9 +1,12 @@
-// Companion text files: lines read with a length limit, and files written whole.
+// Companion text files: lines read with a length limit, and files written whole; image files
+// opened only as regular files.
 #pragma once
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "rasterfmt/companion.h"
 
 namespace rasterimpl {
 
@@ -28,6 +31,7 @@ struct FileCloser {
   }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-inline File open_file(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
+// A regular file opened for reading ("r" or "rb"), or none.
+inline File open_file(const std::string& path, const char* mode) { return File(raster_fopen(path.c_str(), mode)); }
 
 }  // namespace rasterimpl

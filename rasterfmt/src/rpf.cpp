@@ -62,8 +62,19 @@ class Bytes {
   bool ok_ = true;
 };
 
-// The first eight values of a CIB frame's image description, whatever the frame says.
-void cib_description(RpfImageDescription* d) {
+// ---- Records reset and released ------------------------------------------------------------
+
+void rpf_clear_header(RpfHeader* h) { *h = RpfHeader{}; }
+void rpf_clear_location(RpfLocation* l) { *l = RpfLocation{}; }
+void rpf_clear_coverage(RpfCoverage* c) { *c = RpfCoverage{}; }
+void rpf_clear_compression(RpfCompression* c) { *c = RpfCompression{}; }
+void rpf_clear_colour(RpfColour* c) { *c = RpfColour{}; }
+
+// The image description before it is read: for a CIB frame the values every CIB frame has
+// (which also replace the first eight values that the frame gives), else all 0.
+void rpf_clear_image_description(RpfImageDescription* d, int32_t kind) {
+  *d = RpfImageDescription{};
+  if (kind != kRpfCib) return;
   d->spectral_groups = 1;
   d->subframe_tables = 36;
   d->band_tables = 1;
@@ -71,6 +82,13 @@ void cib_description(RpfImageDescription* d) {
   d->subframes_ew = d->subframes_ns = kRpfSubframes;
   d->columns = d->rows = kRpfSubframeSide;
 }
+
+// Each releases the tables its record owns (the image description owns none).
+void rpf_free_location(RpfLocation* l) { *l = RpfLocation{}; }
+void rpf_free_compression(RpfCompression* c) { *c = RpfCompression{}; }
+void rpf_free_colour(RpfColour* c) { *c = RpfColour{}; }
+void rpf_free_image_description(RpfImageDescription* d) { *d = RpfImageDescription{}; }
+void rpf_free_mask(RpfMask* m) { *m = RpfMask{}; }
 
 bool rpf_read_header(const NitfFile* file, RpfHeader* h) {
   if (file->udhd.size() < 11 + 48) return false;
@@ -180,7 +198,12 @@ bool rpf_read_image_sections(const NitfImageSubheader& sub, RpfFrame* f) {
   d.subframe_mask_offset = b.u32();
   d.transparency_mask_offset = b.u32();
   if (!b.ok()) return false;
-  if (f->kind == kRpfCib) cib_description(&d);
+  if (f->kind == kRpfCib) {
+    const uint32_t mask = d.subframe_mask_offset, transparency = d.transparency_mask_offset;
+    rpf_clear_image_description(&d, kRpfCib);
+    d.subframe_mask_offset = mask;
+    d.transparency_mask_offset = transparency;
+  }
   return true;
 }
 
@@ -278,10 +301,27 @@ bool six_by_six(const RpfImageDescription& d) {
 
 }  // namespace
 
-void rpf_clear_frame(RpfFrame* frame) { *frame = RpfFrame{}; }
+void rpf_clear_frame(RpfFrame* frame) {
+  frame->kind = 0;
+  frame->file_size = 0;
+  rpf_clear_header(&frame->header);
+  rpf_clear_location(&frame->location);
+  rpf_clear_coverage(&frame->coverage);
+  rpf_clear_compression(&frame->compression);
+  rpf_clear_colour(&frame->colour);
+  rpf_clear_image_description(&frame->image, 0);
+  frame->mask = RpfMask{};
+  frame->display = RpfDisplay{};
+}
 
 void rpf_free_frame(RpfFrame* frame) {
-  if (frame) rpf_clear_frame(frame);
+  if (!frame) return;
+  rpf_free_location(&frame->location);
+  rpf_free_compression(&frame->compression);
+  rpf_free_colour(&frame->colour);
+  rpf_free_image_description(&frame->image);
+  rpf_free_mask(&frame->mask);
+  rpf_clear_frame(frame);
 }
 
 int64_t rpf_component_location(const RpfFrame* frame, uint16_t id) {
@@ -296,7 +336,7 @@ int32_t rpf_open_frame(NitfFile* file, int32_t kind, RpfFrame* frame) {
   if (!file || !file->stream || (kind != kRpfCib && kind != kRpfCadrg)) return -1;
   frame->kind = kind;
   frame->file_size = file->file_size;
-  if (kind == kRpfCib) cib_description(&frame->image);
+  rpf_clear_image_description(&frame->image, kind);
   NitfImageSubheader sub;
   bool ok = rpf_read_header(file, &frame->header) && nitf_read_image_subheader(0, file, &sub) == 0 &&
             rpf_read_image_sections(sub, frame) && rpf_read_compression(file->stream, frame) &&

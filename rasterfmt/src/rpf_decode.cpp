@@ -12,7 +12,7 @@ constexpr int32_t kCodesPerRow = 64;
 
 // The 64 codes of the code row of subframe s that holds frame row r; false when the subframe
 // lies outside the file.
-bool read_codes(std::FILE* stream, const RpfFrame* f, int32_t s, int32_t r, uint16_t* codes) {
+bool cadrg_read_codes(std::FILE* stream, const RpfFrame* f, int32_t s, int32_t r, uint16_t* codes) {
   const int64_t spatial = rpf_component_location(f, kRpfSpatialData);
   if (spatial < 0) return false;
   const int64_t offset =
@@ -27,22 +27,25 @@ bool read_codes(std::FILE* stream, const RpfFrame* f, int32_t s, int32_t r, uint
   }
   return true;
 }
+// The codes of a CIB frame lie as those of a CADRG frame.
+bool cib_read_codes(std::FILE* stream, const RpfFrame* f, int32_t s, int32_t r, uint16_t* codes) {
+  return cadrg_read_codes(stream, f, s, r, codes);
+}
 
 bool absent(const RpfFrame* f, int32_t s) {
   return !f->mask.subframe_mask.empty() && f->mask.subframe_mask[static_cast<size_t>(s)] == kNitfAbsentBlock;
 }
 
-// Decodes the span of subframe column c of frame row r for each output band: byte bands[k] of
-// the colour entry into out[k x 1536 + c x 256 + ...].
-bool subframe_row(std::FILE* stream, const RpfFrame* f, int32_t r, int32_t c, int32_t count, const int32_t* bands,
-                  uint8_t* out) {
-  const int32_t s = (r / kRpfSubframeSide) * kRpfSubframes + c;
-  if (absent(f, s)) {
-    for (int32_t k = 0; k < count; ++k) std::memset(out + k * kRpfFrameSide + c * kRpfSubframeSide, 0, kRpfSubframeSide);
-    return true;
-  }
-  uint16_t codes[kCodesPerRow];
-  if (!read_codes(stream, f, s, r, codes)) return false;
+// The 256 samples of subframe column c of an absent subframe: 0 in each output band.
+void cadrg_blank_subframe(int32_t c, int32_t count, uint8_t* out) {
+  for (int32_t k = 0; k < count; ++k) std::memset(out + k * kRpfFrameSide + c * kRpfSubframeSide, 0, kRpfSubframeSide);
+}
+void cib_blank_subframe(int32_t c, uint8_t* out) { cadrg_blank_subframe(c, 1, out); }
+
+// The samples of subframe column c of frame row r from the 64 codes of its code row, for each
+// output band: byte bands[k] of the colour entry into out[k x 1536 + c x 256 + ...].
+void decode_span(const RpfFrame* f, int32_t r, int32_t c, const uint16_t* codes, int32_t count, const int32_t* bands,
+                 uint8_t* out) {
   const uint8_t* lut = f->compression.tables[static_cast<size_t>(r % 4)].data();
   const uint8_t* colours = f->colour.tables[0].data();
   const size_t element = f->colour.records[0].element_length;
@@ -55,6 +58,22 @@ bool subframe_row(std::FILE* stream, const RpfFrame* f, int32_t r, int32_t c, in
         out[static_cast<size_t>(k) * kRpfFrameSide + at] =
             transparent && v == f->mask.transparent_code ? 0 : colours[v * element + static_cast<size_t>(bands[k])];
     }
+}
+
+// Decodes the span of subframe column c of frame row r into the colour bytes `bands`.
+bool cadrg_subframe_row(std::FILE* stream, const RpfFrame* f, int32_t r, int32_t c, int32_t count,
+                        const int32_t* bands, uint8_t* out) {
+  uint16_t codes[kCodesPerRow];
+  if (!cadrg_read_codes(stream, f, (r / kRpfSubframeSide) * kRpfSubframes + c, r, codes)) return false;
+  decode_span(f, r, c, codes, count, bands, out);
+  return true;
+}
+// A CIB span: one grey row, byte 0 of the entry.
+bool cib_subframe_row(std::FILE* stream, const RpfFrame* f, int32_t r, int32_t c, uint8_t* out) {
+  uint16_t codes[kCodesPerRow];
+  if (!cib_read_codes(stream, f, (r / kRpfSubframeSide) * kRpfSubframes + c, r, codes)) return false;
+  const int32_t grey = 0;
+  decode_span(f, r, c, codes, 1, &grey, out);
   return true;
 }
 
@@ -71,15 +90,22 @@ int32_t cadrg_frame_row(std::FILE* stream, const RpfFrame* frame, int32_t row, i
   if (capacity < static_cast<size_t>(count) * kRpfFrameSide || frame->colour.records[0].element_length < 3) return -1;
   for (int32_t k = 0; k < count; ++k)
     if (bands[k] < 0 || bands[k] > 2) return -1;
-  for (int32_t c = 0; c < kRpfSubframes; ++c)
-    if (!subframe_row(stream, frame, row, c, count, bands, out)) return -1;
+  for (int32_t c = 0; c < kRpfSubframes; ++c) {
+    if (absent(frame, (row / kRpfSubframeSide) * kRpfSubframes + c))
+      cadrg_blank_subframe(c, count, out);
+    else if (!cadrg_subframe_row(stream, frame, row, c, count, bands, out))
+      return -1;
+  }
   return 0;
 }
 
 int32_t cib_frame_row(std::FILE* stream, const RpfFrame* frame, int32_t row, uint8_t* out, size_t capacity) {
   if (!stream || !out || !decodable(frame, row) || capacity < kRpfFrameSide) return -1;
-  const int32_t grey = 0;
-  for (int32_t c = 0; c < kRpfSubframes; ++c)
-    if (!subframe_row(stream, frame, row, c, 1, &grey, out)) return -1;
+  for (int32_t c = 0; c < kRpfSubframes; ++c) {
+    if (absent(frame, (row / kRpfSubframeSide) * kRpfSubframes + c))
+      cib_blank_subframe(c, out);
+    else if (!cib_subframe_row(stream, frame, row, c, out))
+      return -1;
+  }
   return 0;
 }

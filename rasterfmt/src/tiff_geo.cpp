@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rasterfmt/companion.h"
 #include "rasterfmt/tiff.h"
 
 namespace {
@@ -15,7 +16,7 @@ class FirstDirectory {
  public:
   explicit FirstDirectory(const char* path) {
     if (!path) return;
-    file_ = std::fopen(path, "rb");
+    file_ = raster_fopen(path, "rb");
     if (!file_) return;
     handle_ = tifOpen(file_, kByteOrderLittle, 42, 0);
     if (handle_) dir_ = tifReadIFD(handle_, nullptr);

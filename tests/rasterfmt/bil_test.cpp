@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "oracle.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using oracle::ScratchTest;
+namespace fs = std::filesystem;
 
 class BilHeaders : public ScratchTest {
  protected:
@@ -50,6 +52,7 @@ struct KeywordCase {
 };
 
 TEST_F(BilHeaders, KeywordValuesAndEachBadValue) {
+  // Each case follows a header's size (3 rows of 4 columns).
   const std::string long_line = "NOTE" + std::string(507, ' ') + "NROWS 9\n";
   const KeywordCase cases[] = {
       {"byteorder m\n", 1, [](auto& h) { return h.byte_order == kByteOrderBig; }},
@@ -89,18 +92,97 @@ TEST_F(BilHeaders, KeywordValuesAndEachBadValue) {
       {"ULXMAP 1000.5\nULYMAP -2.25e3\n", 1,
        [](auto& h) { return h.ulx == 1000.5f && h.uly == -2250.0f && h.georeferenced; }},
       {"NROWS 5\nNROWS 7\n", 1, [](auto& h) { return h.rows == 7; }},
-      {"NROWS\nPIXELTYPE FLOAT\nNODATA -9999\n\n", 1, [](auto& h) { return h.rows == 0; }},
+      {"NROWS\nPIXELTYPE FLOAT\nNODATA -9999\n\n", 1, [](auto& h) { return h.rows == 3; }},
       {"NROWS 5\r\nNCOLS 6\r\n", 1, [](auto& h) { return h.rows == 5 && h.columns == 6; }},
       {"\tNROWS\t5   extra words\n", 1, [](auto& h) { return h.rows == 5; }},
-      {long_line.c_str(), 1, [](auto& h) { return h.rows == 0; }},
+      {long_line.c_str(), 1, [](auto& h) { return h.rows == 3; }},
   };
   for (const KeywordCase& c : cases) {
     SCOPED_TRACE(c.text);
     BilHeader h;
-    EXPECT_EQ(read(c.text, &h), c.result);
+    EXPECT_EQ(read(std::string("NROWS 3\nNCOLS 4\n") + c.text, &h), c.result);
     if (c.holds) {
       EXPECT_TRUE(c.holds(h));
     }
+  }
+}
+
+TEST_F(BilHeaders, AHeaderWithoutItsSizeIsRefused) {
+  // Another program's header, garbage, or a line too long to be one: no image of 0 x 0.
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"rows only", "NROWS 100\nNBITS 8\n"},
+      {"columns only", "NCOLS 200\n"},
+      {"another program's header", "ENVI\nsamples = 200\nlines = 100\nbands = 1\ndata type = 1\n"},
+      {"no keyword at all", std::string("\x7f\x45\x4c\x46\x02\x01\x01\0 garbage\n", 17)},
+      {"an empty file", ""},
+      {"one line of a megabyte", "NROWS 100 NCOLS 200 " + std::string(1000000, 'x') + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BilHeader h;
+    EXPECT_EQ(read(c.text, &h), -1);
+  }
+}
+
+TEST_F(BilHeaders, CompanionsThatAreNoRegularFilesOrTooLargeAreRefusedAtOnce) {
+  // A link to /dev/zero or a FIFO would be read for ever; each is refused before a read.
+  const oracle::Deadline deadline(60);
+  const std::string image = at("scene.bil");
+  auto header = [&] {
+    BilHeader h;
+    return read_hdr_file(image.c_str(), &h);
+  };
+  auto colours = [&] {
+    RgbTable t;
+    int32_t lowest = 0, highest = 0;
+    return bil_read_colormap(image.c_str(), &t, &lowest, &highest);
+  };
+  auto stats = [&] {
+    BandStatistics b = {};
+    return bil_read_stats(image.c_str(), &b);
+  };
+  const struct {
+    const char* file;
+    std::function<int32_t()> read;
+    size_t bound;
+    std::string good;  // a file that reads
+  } companions[] = {
+      {"scene.hdr", header, kBilHeaderBytes, "NROWS 2\nNCOLS 3\n"},
+      {"scene.clr", colours, kBilColourBytes, "1 2 3 4\n"},
+      {"scene.stx", stats, kBilStatsBytes, "1 0 255\n"},
+  };
+  const struct {
+    const char* what;
+    std::function<void(const std::string&, size_t)> make;
+    std::string cause;
+  } kinds[] = {
+      {"a link to /dev/zero", [](const std::string& p, size_t) { oracle::make_special(p, oracle::Special::kZero); },
+       "not a regular file"},
+      {"a FIFO", [](const std::string& p, size_t) { oracle::make_special(p, oracle::Special::kFifo); },
+       "not a regular file"},
+      {"a directory", [](const std::string& p, size_t) { oracle::make_special(p, oracle::Special::kDirectory); },
+       "Is a directory"},
+      {"one byte past the bound", [](const std::string& p, size_t bound) { oracle::make_sized(p, bound + 1); },
+       "larger than the "},
+  };
+  for (const auto& c : companions) {
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(std::string(c.file) + ": " + k.what);
+      k.make(at(c.file), c.bound);
+      EXPECT_EQ(c.read(), -1);
+      EXPECT_EQ(oracle::last_message().rfind("Cannot read " + at(c.file) + ": " + k.cause, 0), 0u)
+          << oracle::last_message();
+    }
+    // A file of exactly the bound reads: its lines padded with blanks to the last byte.
+    fs::remove_all(at(c.file));
+    std::string text = c.good;
+    while (text.size() < c.bound) text += std::string(std::min<size_t>(200, c.bound - text.size() - 1), ' ') + "\n";
+    ASSERT_EQ(text.size(), c.bound);
+    oracle::put(at(c.file), text);
+    EXPECT_EQ(c.read(), 1) << c.file;
   }
 }
 
@@ -120,7 +202,7 @@ TEST_F(BilHeaders, CompanionsAreFoundLowerCaseFirst) {
   oracle::put(at("scene.HDR"), "NROWS 3\n");
   ASSERT_EQ(find_hdr_file(image.c_str(), path, sizeof path), 1);
   EXPECT_EQ(std::string(path), at("scene.HDR"));
-  oracle::put(at("scene.hdr"), "NROWS 4\n");
+  oracle::put(at("scene.hdr"), "NROWS 4\nNCOLS 2\n");
   ASSERT_EQ(find_hdr_file(image.c_str(), path, sizeof path), 1);
   EXPECT_EQ(std::string(path), at("scene.hdr"));
   BilHeader h;

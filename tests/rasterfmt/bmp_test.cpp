@@ -66,6 +66,13 @@ TEST_F(BmpRead, OdditiesOfRealFiles) {
   rgb.palette.clear();
   rgb.colours_used = 0;
   rgb.pixels.assign(48 * 8, 7);
+  // Pixels of 16 and 32 bits hold their colours: three bands, the header as stored.
+  BmpSpec direct16 = rgb;
+  direct16.bits = 16;
+  direct16.pixels = rasterfix::bmp_direct_rows(16, 8, 16);
+  BmpSpec direct32 = rgb;
+  direct32.bits = 32;
+  direct32.pixels = rasterfix::bmp_direct_rows(16, 8, 32);
   BmpSpec v2 = s8;
   v2.info_size = 16;
   BmpSpec v5 = s8;
@@ -95,6 +102,8 @@ TEST_F(BmpRead, OdditiesOfRealFiles) {
       {"top-down rows", rasterfix::bmp_file(top), 14, 1, 0, 16, 8, 1, 1, 8, 0, 16},
       {"RLE8", rasterfix::bmp_file(rle), 14, 1, 0, 16, 8, 0, 1, 8, 1, 16},
       {"24 bits: three planes of 8", rasterfix::bmp_file(rgb), 14, 3, 0, 16, 8, 0, 3, 8, 0, 0},
+      {"16 bits: three bands", rasterfix::bmp_file(direct16), 14, 3, 0, 16, 8, 0, 1, 16, 0, 0},
+      {"32 bits: three bands", rasterfix::bmp_file(direct32), 14, 3, 0, 16, 8, 0, 1, 32, 0, 0},
       {"a 16-byte header keeps no further field", rasterfix::bmp_file(v2), 14, 1, 0, 16, 8, 0, 1, 8, 0, 0},
       {"a 124-byte header", rasterfix::bmp_file(v5), 14, 1, 0, 16, 8, 0, 1, 8, 0, 16},
       {"width 0", patched(full, 18, 0, 4), 14, 1, -1, 0, 0, 0, 0, 0, 0, 0},

@@ -84,6 +84,31 @@ std::string grass(const std::string& home, const std::string& mapset, const std:
   return out;
 }
 
+// The edges and resolutions of a header equal r.info -g's (which prints 15 significant digits).
+void expect_edges(const CellHead& h, const std::map<std::string, std::string>& info) {
+  for (auto [ours, key] : {std::pair{h.north, "north"}, {h.south, "south"}, {h.east, "east"}, {h.west, "west"},
+                           {h.ns_res, "nsres"}, {h.ew_res, "ewres"}}) {
+    const double theirs = number(info, key);
+    EXPECT_NEAR(ours, theirs, 1e-13 * std::max(1.0, std::fabs(theirs))) << key;
+  }
+}
+
+// The depth, size and transform (the centre of the first cell, C = west + ew / 2) of the map
+// at the path are those of r.info -g.
+void expect_answers(const std::string& path, const std::map<std::string, std::string>& info, int32_t depth) {
+  int32_t bits = 0, rows = 0, cols = 0;
+  EXPECT_EQ(grass_depth(path.c_str(), &bits), 1);
+  EXPECT_EQ(bits, depth);
+  ASSERT_EQ(grass_size(path.c_str(), &rows, &cols), 1);
+  EXPECT_EQ(rows, number(info, "rows"));
+  EXPECT_EQ(cols, number(info, "cols"));
+  ImageTransform t;
+  ASSERT_EQ(grass_transform(path.c_str(), &t), 1);
+  const double ew = number(info, "ewres"), ns = number(info, "nsres");
+  EXPECT_TRUE(oracle::same_transform(
+      t, ImageTransform{ew, 0, 0, -ns, number(info, "west") + ew / 2, number(info, "north") - ns / 2}, 1e-12));
+}
+
 struct MapCase {
   const char* location;
   const char* name;
@@ -115,29 +140,12 @@ TEST_P(GrassMap, HeaderTransformCompressionColoursAndRangeEqualGrass) {
   EXPECT_EQ(h.cols, number(info, "cols"));
   EXPECT_EQ(h.proj, number(region, "projection"));
   EXPECT_EQ(h.zone, number(region, "zone"));
-  // r.info prints 15 significant digits.
-  for (auto [ours, key] : {std::pair{h.north, "north"}, {h.south, "south"}, {h.east, "east"}, {h.west, "west"},
-                           {h.ns_res, "nsres"}, {h.ew_res, "ewres"}}) {
-    const double theirs = number(info, key);
-    EXPECT_NEAR(ours, theirs, 1e-13 * std::max(1.0, std::fabs(theirs))) << key;
-  }
+  expect_edges(h, info);
   if (c.uncompressed) {
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), int64_t{h.rows} * h.cols * (h.format + 1))
         << "format " << h.format << " is the bytes of a cell less 1";
   }
-  int32_t bits = 0, rows = 0, cols = 0;
-  EXPECT_EQ(grass_depth(path.c_str(), &bits), 1);
-  EXPECT_EQ(bits, (h.format + 1) * 8);
-  ASSERT_EQ(grass_size(path.c_str(), &rows, &cols), 1);
-  EXPECT_EQ(rows, number(info, "rows"));
-  EXPECT_EQ(cols, number(info, "cols"));
-
-  // The transform: the centre of the first cell, C = west + ew / 2.
-  ImageTransform t;
-  ASSERT_EQ(grass_transform(path.c_str(), &t), 1);
-  const double ew = number(info, "ewres"), ns = number(info, "nsres");
-  EXPECT_TRUE(oracle::same_transform(
-      t, ImageTransform{ew, 0, 0, -ns, number(info, "west") + ew / 2, number(info, "north") - ns / 2}, 1e-12));
+  expect_answers(path, info, (h.format + 1) * 8);
 
   // Compression: 0 none, 1 RLE ("3.0 COMPRESSED"), zstd and the others -1.
   const int32_t expected = expected_compression(oracle::get(grass_fixture(std::string(c.name) + ".compress")));
@@ -216,6 +224,48 @@ TEST(GrassMaps, AReclassFollowedToItsBase) {
   EXPECT_EQ(grass_compression(path.c_str(), method),
             expected_compression(oracle::get(grass_fixture("m1.compress"))));
   EXPECT_EQ(grass_has_colormap(path.c_str()), 1);
+}
+
+// Maps GRASS writes that a strict reading of the header refused: a latitude-longitude map whose
+// east edge lies past 180, a reclass of a map of another mapset ("name: m1@PERMANENT") and
+// floating-point maps. Each answers as r.info and r.compress read it.
+TEST(GrassMaps, MapsOfGrassEightAnswerAsGrassReadsThem) {
+  struct C {
+    const char* path;  // below the data base
+    const char* name;  // of its answer files
+    const char* base;  // the map of its cells (and colour table)
+    int32_t bits;
+  } cases[] = {
+      {"ll/PERMANENT/cell/wide", "wide", "wide", 8},
+      {"utm/other/cell/rc2", "rc2", "m1", 8},
+      {"utm/PERMANENT/cell/fp", "fp", "fp", 32},
+      {"utm/PERMANENT/cell/dp", "dp", "dp", 64},
+  };
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = grass_fixture(c.path);
+    const auto info = pairs(oracle::get(grass_fixture(std::string(c.name) + ".info")));
+    EXPECT_EQ(info.at("datatype"), c.bits == 32 ? "FCELL" : c.bits == 64 ? "DCELL" : "CELL");
+    CellHead h;
+    ASSERT_EQ(grass_cellhd_of_path(path.c_str(), &h), 1);
+    expect_edges(h, info);
+    expect_answers(path, info, c.bits);
+    // A reclass answers with its base's compression and colour table.
+    std::string method;
+    EXPECT_EQ(grass_compression(path.c_str(), method),
+              expected_compression(oracle::get(grass_fixture(std::string(c.base) + ".compress"))));
+    EXPECT_EQ(grass_has_colormap(path.c_str()), fs::exists(grass_fixture(std::string(c.base) + ".what")) ? 1 : 0);
+  }
+  // r.compress -p: "<rc2> is a reclass file of map <m1@PERMANENT> in mapset <PERMANENT>".
+  std::smatch m;
+  const std::string said = oracle::get(grass_fixture("rc2.compress"));
+  ASSERT_TRUE(std::regex_search(said, m, std::regex(R"(reclass file of map <(\w+)@(\w+)> in mapset <(\w+)>)")))
+      << said;
+  Reclass r;
+  grass_state.location = grass_fixture("utm");
+  ASSERT_EQ(grass_get_reclass("rc2", "other", &r), 1);
+  EXPECT_EQ(r.name, m[1].str());
+  EXPECT_EQ(r.mapset, m[3].str());
 }
 
 // ---- Writers read by GRASS ---------------------------------------------------------------------

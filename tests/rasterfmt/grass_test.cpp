@@ -42,7 +42,11 @@ class GrassBase : public oracle::ScratchTest {
     grass_state.location = location_;
   }
   // A file of the mapset PERMANENT ("cellhd/m").
-  void file(const std::string& rel, const std::string& text) { oracle::put(location_ + "/PERMANENT/" + rel, text); }
+  void file(const std::string& rel, const std::string& text) {
+    const fs::path p = location_ + "/PERMANENT/" + rel;
+    fs::create_directories(p.parent_path());
+    oracle::put(p.string(), text);
+  }
   std::string cell(const std::string& name) const { return location_ + "/PERMANENT/cell/" + name; }
   // A map with a header, a cell file and optionally a colour table.
   void map(const std::string& name, const std::string& header = kHeader, const std::string& cells = "cells") {
@@ -141,7 +145,11 @@ TEST(GrassValues, ScannersOfNorthingsEastingsAndResolutions) {
       {"10:00:30E", kEast, 3, 1, 10 + 30.0 / 3600},
       {"9W", kEast, 3, 1, -9},
       {"180W", kEast, 3, 1, -180},
-      {"180:00:01E", kEast, 3, 0, 0},
+      {"180:00:01E", kEast, 3, 1, 180 + 1.0 / 3600},  // an east edge past 180, as GRASS writes it
+      {"181E", kEast, 3, 1, 181},
+      {"360E", kEast, 3, 1, 360},
+      {"360:00:01E", kEast, 3, 0, 0},    // beyond a whole turn
+      {"361E", kEast, 3, 0, 0},
       {"190", kEast, 3, 1, -170},        // a real brought into -180..180
       {"-540", kEast, 3, 1, -180},
       {"1e300", kEast, 3, 0, 0},         // refused before it is brought round
@@ -363,6 +371,12 @@ std::string header_of(const std::string& name) {
   return std::to_string(r) + (r == 1 ? " " + std::to_string(h.rows) + "x" + std::to_string(h.cols) : "");
 }
 
+std::string depth_of(const std::string& name) {
+  int32_t bits = 0;
+  const int32_t r = grass_depth((grass_state.location + "/PERMANENT/cell/" + name).c_str(), &bits);
+  return std::to_string(r) + (r == 1 ? " " + std::to_string(bits) : "");
+}
+
 std::string compression_of(const std::string& name) {
   std::string method;
   const int32_t r = grass_compression((grass_state.location + "/PERMANENT/cell/" + name).c_str(), method);
@@ -439,8 +453,37 @@ const DbCase kDbCases[] = {
      [](GrassBase&) { return compression_of("m"); }, "1 3.0 COMPRESSED", ""},
     {"compressed 5", {{"cellhd/m", header_with("compressed: 0", "compressed: 5")}, {"cell/m", "x"}},
      [](GrassBase&) { return compression_of("m"); }, "-1", ""},
-    {"a floating-point format", {{"cellhd/m", header_with("format:     0", "format: -1")}, {"cell/m", "x"}},
+    {"a reclass naming its map as map@mapset",
+     {{"cellhd/m", kHeader}, {"cellhd/r", "reclass\nname: m@PERMANENT\nmapset: PERMANENT\n#0\n1\n"}},
+     [](GrassBase&) { return header_of("r"); }, "1 5x7", ""},
+    {"a reclass whose map@mapset is not its mapset line",
+     {{"cellhd/m", kHeader}, {"cellhd/r", "reclass\nname: m@other\nmapset: PERMANENT\n#0\n1\n"}},
+     [](GrassBase&) { return header_of("r"); }, "-1", "cell header for [r] in mapset [PERMANENT] invalid reclass"},
+    {"a reclass naming @PERMANENT", {{"cellhd/r", "reclass\nname: @PERMANENT\nmapset: PERMANENT\n"}},
+     [](GrassBase&) { return header_of("r"); }, "-1", "cell header for [r] in mapset [PERMANENT] invalid reclass"},
+    {"a floating-point map: its cells in fcell",
+     {{"cellhd/m", header_with("format:     0", "format: -1")}, {"cell/m", ""}, {"fcell/m", "x"}},
+     [](GrassBase&) { return compression_of("m"); }, "0", ""},
+    {"a floating-point map without its fcell file",
+     {{"cellhd/m", header_with("format:     0", "format: -1")}, {"cell/m", "x"}},
      [](GrassBase&) { return compression_of("m"); }, "-1", ""},
+    {"a floating-point map of doubles",
+     {{"cellhd/m", header_with("format:     0", "format: -1")}, {"cell/m", ""}, {"fcell/m", "x"},
+      {"cell_misc/m/f_format", "type: double\nbyte_order: xdr\nlzw_compression_bits: -1\n"}},
+     [](GrassBase&) { return depth_of("m"); }, "1 64", ""},
+    {"a floating-point map of floats",
+     {{"cellhd/m", header_with("format:     0", "format: -1")}, {"cell/m", ""}, {"fcell/m", "x"},
+      {"cell_misc/m/f_format", "byte_order: xdr\ntype:  float\n"}},
+     [](GrassBase&) { return depth_of("m"); }, "1 32", ""},
+    {"a floating-point map without its format file",
+     {{"cellhd/m", header_with("format:     0", "format: -1")}, {"cell/m", ""}, {"fcell/m", "x"}},
+     [](GrassBase&) { return depth_of("m"); }, "-1", ""},
+    {"a floating-point map of another type",
+     {{"cellhd/m", header_with("format:     0", "format: -1")}, {"cell/m", ""}, {"fcell/m", "x"},
+      {"cell_misc/m/f_format", "type: int\n"}},
+     [](GrassBase&) { return depth_of("m"); }, "-1", ""},
+    {"a format below -1", {{"cellhd/m", header_with("format:     0", "format: -2")}, {"cell/m", "x"}},
+     [](GrassBase&) { return depth_of("m"); }, "-1", ""},
     {"no cell file", {{"cellhd/m", kHeader}}, [](GrassBase&) { return compression_of("m"); }, "-1", ""},
     {"an unprojected location (proj 0)", {{"cellhd/m", header_with("proj:       1", "proj: 0")}, {"cell/m", "x"}},
      [](GrassBase& b) {
@@ -776,6 +819,86 @@ TEST_F(GrassBase, AnswersOfAMapAndOfAReclass) {
   CellHead h;
   EXPECT_EQ(grass_cellhd_of_path("loc/cell", &h), -1);
   EXPECT_EQ(oracle::last_message(), "Invalid format for GRASS name: loc/cell\n");
+}
+
+TEST_F(GrassBase, AReclassOfAnotherMapsetAnswersForItsMap) {
+  // GRASS writes "name: m@PERMANENT" for a reclass in mapset "other" of the map m of PERMANENT.
+  map("m", header_with("format:     0", "format: 1"));
+  for (const char* d : {"cell", "cellhd"}) fs::create_directories(location_ + "/other/" + d);
+  oracle::put(location_ + "/other/cellhd/rc", "reclass\nname: m@PERMANENT\nmapset: PERMANENT\n#0\n1\n2\n");
+  oracle::put(location_ + "/other/cell/rc", "");
+  const std::string p = location_ + "/other/cell/rc";
+  int32_t bits = 0, rows = 0, cols = 0;
+  EXPECT_EQ(grass_depth(p.c_str(), &bits), 1);
+  EXPECT_EQ(bits, 16);
+  EXPECT_EQ(grass_size(p.c_str(), &rows, &cols), 1);
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(cols, 7);
+  Reclass r;
+  ASSERT_EQ(grass_get_reclass("rc", "other", &r), 1);
+  EXPECT_EQ(r.name, "m");
+  EXPECT_EQ(r.mapset, "PERMANENT");
+  EXPECT_EQ(r.num, 2);
+}
+
+TEST_F(GrassBase, SupportFilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  // A link to /dev/zero or a FIFO would be read for ever; a file past its bound is refused
+  // before it is read.
+  const oracle::Deadline deadline(60);
+  using oracle::Special;
+  const std::string cellhd = location_ + "/PERMANENT/cellhd/m", colr = location_ + "/PERMANENT/colr/m",
+                    colr2 = location_ + "/PERMANENT/colr2/PERMANENT/m",
+                    range = location_ + "/PERMANENT/cell_misc/m/range";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::function<std::string()> answer;
+    std::string expect;
+  } cases[] = {
+      {"a cell header that never ends", [&] { oracle::make_special(cellhd, Special::kZero); },
+       [] { return header_of("m"); }, "-1"},
+      {"a cell header that is a FIFO", [&] { oracle::make_special(cellhd, Special::kFifo); },
+       [] { return header_of("m"); }, "-1"},
+      {"a cell header past its bound", [&] { oracle::make_sized(cellhd, kGrassSupportBytes + 1); },
+       [] { return header_of("m"); }, "-1"},
+      {"a colour file that never ends", [&] { oracle::make_special(colr, Special::kZero); },
+       [] { return colour_of("m", {}); }, "-1 v0 0..-1"},
+      {"a colour file that is a FIFO", [&] { oracle::make_special(colr, Special::kFifo); },
+       [] { return colour_of("m", {}); }, "-1 v0 0..-1"},
+      {"a secondary colour file that is a FIFO: the colour file answers",
+       [&] {
+         oracle::make_special(colr2, Special::kFifo);
+         oracle::put(colr, "% 0 10\n0:255 10:255\n");
+       },
+       [] { return colour_of("m", {5}); }, "1 v0 0..10 5=255:255:255"},
+      {"a range file that never ends", [&] { oracle::make_special(range, Special::kZero); },
+       [] {
+         CellRange r;
+         return std::to_string(grass_read_range("m", "PERMANENT", &r));
+       },
+       "-1"},
+      {"a cell file that is a FIFO",
+       [&] {
+         file("cellhd/m", header_with("compressed: 0\n", ""));
+         oracle::make_special(location_ + "/PERMANENT/cell/m", Special::kFifo);
+       },
+       [] { return compression_of("m"); }, "-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(location_ + "/PERMANENT/cell_misc/m");
+    for (const std::string& p : {cellhd, colr, colr2, range, location_ + "/PERMANENT/cell/m"}) fs::remove_all(p);
+    c.make();
+    EXPECT_EQ(c.answer(), c.expect);
+  }
+  // The messages name the file and the cause.
+  oracle::make_special(cellhd, Special::kFifo);
+  EXPECT_EQ(header_of("m"), "-1");
+  EXPECT_EQ(oracle::last_message(), "cell header for [m] in mapset [PERMANENT] invalid");
+  informC("(none)", -1);
+  fs::remove_all(cellhd);
+  EXPECT_EQ(header_of("m"), "-1");
+  EXPECT_EQ(oracle::last_message(), "cell header for [m] in mapset [PERMANENT] missing");
 }
 
 // ---- Memory --------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json.h"
+#include "special_files.h"
 #include "rasterfmt/raster_types.h"
 
 namespace oracle {

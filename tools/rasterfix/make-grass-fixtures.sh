@@ -4,7 +4,9 @@
 #   tools/rasterfix/make-grass-fixtures.sh <directory>
 # The location "utm" (EPSG:32633) holds maps imported by r.in.gdal, with colour tables from
 # r.colors, a reclass by r.reclass, maps written with GRASS_COMPRESSOR=RLE and made
-# uncompressed by r.compress -u; the location "ll" (latitude-longitude) a map of 10740 rows.
+# uncompressed by r.compress -u, floating-point maps of both cell types (fp, dp), and in the
+# mapset "other" a reclass (rc2) of m1 of PERMANENT; the location "ll" (latitude-longitude) a
+# map of 10740 rows and one (wide) whose east edge lies past 180 (181E).
 # For each map M the files M.info (r.info -g), M.region (g.region -gu), M.compress
 # (r.compress -p), M.colors (r.colors.out), M.range (r.info -r) and M.what (r.what.color of
 # every category of the range, for a map with a colour file) hold GRASS's answers, and
@@ -74,7 +76,16 @@ r.compress -u big
 r.mapcalc "neg = m1 - 5"
 r.colors map=neg color=grey
 printf "0 white\n3 100:0:0\n10 0:0:255\nnv black\n" | r.colors map=m3 rules=-
-sh answers.sh m1 rc1 m2 m3 big neg
+r.mapcalc "fp = float(m1 * 1.5)"
+r.colors map=fp color=elevation
+r.mapcalc "dp = double(m1) / 3"
+sh answers.sh m1 rc1 m2 m3 big neg fp dp
+'
+grass -c -e utm/other > /dev/null 2>&1
+run utm/other '
+set -e
+printf "0 thru 4 = 1\n5 thru 10 = 2\n" | r.reclass input=m1@PERMANENT output=rc2 rules=-
+sh answers.sh rc2
 '
 
 grass -c EPSG:4326 -e ll > /dev/null 2>&1
@@ -82,6 +93,8 @@ run ll/PERMANENT '
 set -e
 g.region n=45N s=44:30S e=10:00:30E w=9W res=0:00:30
 r.mapcalc "ll1 = 1"
-sh answers.sh ll1
+g.region n=10N s=0 w=170E e=181E res=1
+r.mapcalc "wide = row()"
+sh answers.sh ll1 wide
 '
 rm -f grass.log

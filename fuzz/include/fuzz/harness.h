@@ -23,6 +23,13 @@ void start();
 const std::string& scratch();
 // Writes a file whole (created or truncated).
 void put(const std::string& path, std::string_view bytes);
+// As put, except that the bytes kSpecialZero, kSpecialFifo or kSpecialDirectory put a link to
+// /dev/zero (a file that never ends), a FIFO without a writer or a directory at the path: what
+// a reader of the file must refuse without waiting on it.
+inline constexpr std::string_view kSpecialZero{"\0special:zero", 13};
+inline constexpr std::string_view kSpecialFifo{"\0special:fifo", 13};
+inline constexpr std::string_view kSpecialDirectory{"\0special:dir", 12};
+void put_or_special(const std::string& path, std::string_view bytes);
 // Empties a directory, leaving the directory itself.
 void clear(const std::string& dir);
 // Runs the body; the kind of the command's end when it ended through the exit routine, else 0.

@@ -1,5 +1,10 @@
-// The message catalogue: the identity.
+// Translation of prompts, titles and form texts through the message catalogue.
 #include "mobase/i18n.h"
+
+#include <algorithm>
+#include <string>
+
+#include "internal.h"
 
 namespace {
 
@@ -17,6 +22,12 @@ CatalogueBlock& catalogue() {
 void I18NDOM(const int32_t& domain) { catalogue().domain = domain; }
 
 void I18NSUB(Fstr text, int32_t& length) {
-  if (length < 0) length = 0;
-  if (length > text.len()) length = text.len();
+  length = std::clamp(length, 0, text.len());
+  // Texts of macros (domain 2) are the macro language's; the built-in prompts (3) the product's.
+  const int32_t kind = catalogue().domain == 3 ? 1 : 2;
+  std::string_view given = text.sub(0, length).trim();
+  std::string translated;
+  if (!mobase_impl::i18n_translate(kind, given, translated)) return;
+  text.set(translated);
+  length = std::min(static_cast<int32_t>(translated.size()), text.len());
 }

@@ -28,7 +28,7 @@ struct MessageBlock {
   std::string held;          // messages kept while holding
   int32_t decimals = -1;     // default decimals of MESDBL when it passes a negative count
   bool inform_off = false;   // MESONF: information messages are not shown
-  bool warn_off = false;     // MESONF: warnings are not shown
+  int32_t inform_again = 1;  // MESONF: the second word, kept for the caller
   int32_t switch_word = 0;   // MESONF: the third word, kept for the caller
   std::string cause;         // the cause the next error-level message shows
 };
@@ -39,6 +39,12 @@ MessageBlock& messages();
 void emit(const std::string& text);
 // Fills a template from the queue and clears the queue.
 std::string fill(std::string_view tmpl);
+// The message catalogue (mesdir.cpp): the translation of a text in the current domain, for
+// kind 1 (the product's messages) or 2 (the macro language's) while that kind's switch is on;
+// false when there is none. i18n_take_kind gives the kind of the message being issued
+// (I18NNXT) and resets it.
+bool i18n_translate(int32_t kind, std::string_view text, std::string& out);
+int32_t i18n_take_kind();
 
 // Terminal block: the prompt of the next reply.
 struct TerminalBlock {

@@ -124,12 +124,14 @@ std::string format_real(double v, int decimals) {
 
 void issue(Fstr tmpl, int level) {
   MessageBlock& m = messages();
-  std::string text = fill(tmpl.trim());
+  std::string translated;
+  const int32_t kind = i18n_take_kind();
+  std::string text = kind != 0 && i18n_translate(kind, tmpl.trim(), translated) ? fill(translated) : fill(tmpl.trim());
   if (level > m.severity) m.severity = level;
   std::string cause;
   cause.swap(m.cause);
   if (level >= 2 && !cause.empty()) text += "\n" + cause;
-  if (!(level == 0 && m.inform_off) && !(level == 1 && m.warn_off)) emit(text);
+  if (!(level == 0 && m.inform_off)) emit(text);
   m.routine.clear();
 }
 

@@ -1,10 +1,17 @@
 // The message settings of the macro language's directives.
 #include "mobase/mesdir.h"
 
+#include <langinfo.h>
+#include <libintl.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <cctype>
+#include <clocale>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "internal.h"
 #include "mobase/mes.h"
@@ -20,8 +27,10 @@ struct DirectiveSettings {
   std::string date_string = "YMD-4N";
   char military = 'N';
   int32_t zem_off = 0, qex_off = 0;
-  std::string domain;
-  std::map<std::string, std::string> bound;
+  std::string domain;                         // the current message domain, blank for none
+  std::map<std::string, std::string> bound;   // domain -> the directory of its catalogues
+  std::vector<std::string> bind_order;        // the bound domains, the latest last
+  int32_t next_kind = 1;                      // whose the next message is (I18NNXT)
   std::string code_page;
   int32_t pager = 0;
   int32_t pager_at[4] = {0, 0, 0, 0};
@@ -124,24 +133,136 @@ std::string DTESTR() { return settings().date_string; }
 
 // ---- Message catalogue -----------------------------------------------------------------------
 
+namespace {
+
+// The bound domains in the order they were bound (the latest last); a domain recorded in
+// `bound` alone comes after them.
+std::vector<std::pair<std::string, std::string>> bound_entries() {
+  const DirectiveSettings& s = settings();
+  std::vector<std::pair<std::string, std::string>> e;
+  for (const auto& name : s.bind_order) {
+    auto it = s.bound.find(name);
+    if (it != s.bound.end()) e.emplace_back(*it);
+  }
+  for (const auto& [name, path] : s.bound)
+    if (std::find(s.bind_order.begin(), s.bind_order.end(), name) == s.bind_order.end()) e.emplace_back(name, path);
+  return e;
+}
+
+// The C library's own directory of catalogues, for a domain that is not bound (read before
+// the first binding of this process, when every domain still has it).
+const std::string& default_catalogue_dir() {
+  static const std::string dir = [] {
+    const char* d = ::bindtextdomain("morvane-unbound", nullptr);
+    return std::string(d ? d : "");
+  }();
+  return dir;
+}
+
+// The character set of the user's locale, in which translations are written (only the
+// messages category of the process's locale is set, never its character class).
+const std::string& user_codeset() {
+  static const std::string codeset = [] {
+    std::string c;
+    if (locale_t l = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+      if (const char* n = ::nl_langinfo_l(CODESET, l)) c = n;
+      ::freelocale(l);
+    }
+    return c;
+  }();
+  return codeset;
+}
+
+// Makes the C library look for the domain's catalogues where the settings say, and write
+// their texts in the user's character set.
+void apply_binding(const std::string& domain) {
+  const DirectiveSettings& s = settings();
+  auto it = s.bound.find(domain);
+  const std::string& want = it != s.bound.end() ? it->second : default_catalogue_dir();
+  if (want.empty()) return;
+  const char* now = ::bindtextdomain(domain.c_str(), nullptr);
+  if (!now || want != now) ::bindtextdomain(domain.c_str(), want.c_str());
+  const char* set = ::bind_textdomain_codeset(domain.c_str(), nullptr);
+  if (!user_codeset().empty() && (!set || user_codeset() != set))
+    ::bind_textdomain_codeset(domain.c_str(), user_codeset().c_str());
+}
+
+}  // namespace
+
+namespace mobase_impl {
+
+int32_t i18n_take_kind() {
+  const int32_t k = settings().next_kind;
+  settings().next_kind = 1;
+  return k;
+}
+
+bool i18n_translate(int32_t kind, std::string_view text, std::string& out) {
+  const DirectiveSettings& s = settings();
+  if (text.empty() || s.domain.empty()) return false;
+  if ((kind == 1 && s.zem_off) || (kind == 2 && s.qex_off) || (kind != 1 && kind != 2)) return false;
+  // The language is the locale's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); only the messages
+  // category is taken, so that numbers are always written with a point.
+  static const bool located = [] {
+    default_catalogue_dir();
+    std::setlocale(LC_MESSAGES, "");
+    return true;
+  }();
+  (void)located;
+  apply_binding(s.domain);
+  const std::string id(text);
+  const char* t = ::dgettext(s.domain.c_str(), id.c_str());
+  if (!t || t == id.c_str() || id == t) return false;
+  out = t;
+  return true;
+}
+
+}  // namespace mobase_impl
+
 void I18NZEM(const int32_t& off) { settings().zem_off = off ? 1 : 0; }
 void I18NQEX(const int32_t& off) { settings().qex_off = off ? 1 : 0; }
 void I18NSET(Fstr domain, const int32_t&) { settings().domain = lower(domain.trim()); }
+
 void I18NBIND(Fstr domain, Fstr path, const int32_t&) {
-  settings().bound[lower(domain.trim())] = std::string(path.trim());
+  DirectiveSettings& s = settings();
+  const std::string d = lower(domain.trim());
+  if (d.empty()) return;
+  default_catalogue_dir();
+  s.bound[d] = std::string(path.trim());
+  s.bind_order.erase(std::remove(s.bind_order.begin(), s.bind_order.end(), d), s.bind_order.end());
+  s.bind_order.push_back(d);
 }
+
 void I18NDROP(Fstr domain, const int32_t&) {
   DirectiveSettings& s = settings();
   const std::string d = lower(domain.trim());
   s.bound.erase(d);
+  s.bind_order.erase(std::remove(s.bind_order.begin(), s.bind_order.end(), d), s.bind_order.end());
   if (s.domain == d) s.domain.clear();
+  // The C library forgets the directory too, should the domain be chosen again unbound.
+  if (!d.empty() && !default_catalogue_dir().empty()) ::bindtextdomain(d.c_str(), default_catalogue_dir().c_str());
 }
 
-std::string I18NSHOW() {
+void I18NVAL(int32_t& zem_off, int32_t& qex_off, int32_t& count) {
   const DirectiveSettings& s = settings();
-  return std::string("&ZEM ") + (s.zem_off ? "&OFF" : "&ON") + " &QEX " + (s.qex_off ? "&OFF" : "&ON") + " &DOMAIN " +
-         (s.domain.empty() ? "' '" : s.domain);
+  zem_off = s.zem_off;
+  qex_off = s.qex_off;
+  count = 1 + static_cast<int32_t>(bound_entries().size());
 }
+
+void I18NGET(const int32_t& code, Fstr name) { name.set(code == 2 ? settings().domain : std::string()); }
+
+void I18NSTAT(const int32_t& entry, Fstr name, Fstr path, int32_t& status) {
+  name.clear();
+  path.clear();
+  const auto e = bound_entries();
+  status = entry >= 1 && entry <= static_cast<int32_t>(e.size()) + 1 ? 0 : -1;
+  if (status != 0 || entry == 1) return;
+  name.set(e[static_cast<size_t>(entry - 2)].first);
+  path.set(e[static_cast<size_t>(entry - 2)].second);
+}
+
+void I18NNXT(const int32_t& kind) { settings().next_kind = kind; }
 
 std::string I18NPATH(const std::string& domain) {
   const auto& b = settings().bound;

@@ -15,6 +15,7 @@ namespace {
 
 struct RunBlock {
   int32_t failed = 0;
+  int32_t not_started = 0;
 };
 
 RunBlock& runs() {
@@ -28,6 +29,10 @@ namespace mobase_impl {
 
 void note_run(int wait_status) {
   runs().failed = wait_status < 0 || !WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0 ? 1 : 0;
+  // 127 and 126 are what a program that cannot be run ends with: the command processor's
+  // "not found" and "cannot execute", and the child that could not start the program.
+  const int code = wait_status >= 0 && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  runs().not_started = wait_status < 0 || code == 126 || code == 127 ? 1 : 0;
 }
 
 }  // namespace mobase_impl
@@ -67,3 +72,5 @@ void TSKEXE(Fstr program, Fstr argfile, Fstr answerfile) {
 }
 
 int32_t SCSTAT() { return runs().failed; }
+
+int32_t SCSTRT() { return runs().not_started; }

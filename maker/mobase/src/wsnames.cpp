@@ -312,6 +312,15 @@ std::string wsn_dataset_file(const std::string& dataset, const std::string& pre_
   return join(dataset, wsn_file(wsn_dataset(dataset), pre_name));
 }
 
+std::string wsn_projection_name(int32_t names) { return wsn_file(names, "prj"); }
+
+std::string wsn_projection_file(const std::string& dataset) {
+  std::string d = dataset;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  d = wsn_lower_dataset(d);
+  return join(d, wsn_projection_name(wsn_dataset(d)));
+}
+
 std::string wsn_tile(int32_t names, int32_t k, int32_t n, int32_t m, bool x) {
   if (k < 0 || k > 3 || n < 0 || n > 999 || m < 0 || m > 999) return {};
   char b[32];

@@ -18,6 +18,7 @@
 #include "mofeat/arc.h"
 #include "mofeat/label.h"
 #include "mofeat/qiro.h"
+#include "qtab.h"
 
 namespace mofeat_impl {
 
@@ -115,7 +116,13 @@ void external_table(const CoverRef& ref, const char* suffix, const std::vector<s
   std::string table = base_of(ref.final) + suffix;
   if (table.size() > 32) return;
   std::string dir = qiro_dir(ref);
-  int32_t h = 0, st = 0;
+  // A QIRO directory made for the tables of a coverage that is there already (EXTERNAL) takes
+  // the coverage's file-name convention, so that the coverage belongs to it.
+  int32_t h = 0, st = ref.pending ? kOk : ensure_qdir(dir_of(ref.final), ref.conv);
+  if (st != kOk) {
+    status = kWriteFailed;
+    return;
+  }
   INFDEF(Fstr(table), Fstr(dir), Fstr("ZEM"), 0, h, st);
   if (st != kOk) {
     status = kWriteFailed;

@@ -63,6 +63,7 @@ struct Translation {
   bool used = false;
   int32_t type = 0;
   int32_t table = 0;
+  bool bare_words = false;  // without a table, a word is a text
   int32_t ncode = 0, nnumber = 0, nstring = 0, nitem = 0, nstore = 0;
   int32_t depth = 0, most = 0;  // stack depth while emitting, and its greatest value
   Code code[kCodeMax];
@@ -333,12 +334,23 @@ struct Parser {
     }
   }
 
+  // Without a table a word names no item: it is a text, as written ("roads" in
+  // "%cov% = roads").
+  Type bare_word() {
+    if (t.nstring >= kStringMax) return fail("Expression too complex");
+    t.string[t.nstring] = Piece{t.nstore, static_cast<int32_t>(lx.text.size())};
+    for (char c : lx.text) t.store[t.nstore++] = c;
+    if (!emit(kPushString, t.nstring++, 1)) return kNone;
+    lx.next();
+    return kText;
+  }
+
   // An item of the table; with a table, a name may go on with "-" and more name characters
   // ("COVER-ID"): the longest such name that the table holds wins.
   Type item() {
     const size_t start = lx.p - lx.text.size();
     std::string_view name = lx.text;
-    if (t.table <= 0) return fail("Unknown name %1% in expression", name);
+    if (t.table <= 0) return t.bare_words ? bare_word() : fail("Unknown name %1% in expression", name);
     // The ends of the candidate names: the word, then each "-" part after it.
     size_t ends[16];
     int32_t count = 0;
@@ -511,6 +523,7 @@ void INFTRN(const int32_t& table, Fstr text, int32_t& handle, int32_t& type, int
   Translation& t = engine().slot[free_slot];
   t.type = 0;
   t.table = table > 0 ? table : 0;
+  t.bare_words = table == mofeat::kExprBareWords;
   t.ncode = t.nnumber = t.nstring = t.nitem = t.nstore = 0;
   t.depth = t.most = 0;
   Parser p{t, Lexer{}};

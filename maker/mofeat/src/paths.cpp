@@ -170,6 +170,8 @@ std::string member_stem(int32_t precision, int32_t member, const std::string& su
       return "lnk";
     case mofeat::kMemMsk:
       return "msk";
+    case mofeat::kMemPrj:
+      return "prj";
     default:
       return {};
   }

@@ -237,6 +237,18 @@ int32_t load_qdir(const std::string& dir_abs, QDir& d) {
   return kOk;
 }
 
+int32_t ensure_qdir(const std::string& workspace, Conv conv) {
+  if (!is_dir(workspace)) return kMissing;
+  const std::string q = join(workspace, "qiro");
+  if (!is_dir(q) && ::mkdir(q.c_str(), 0777) != 0 && !is_dir(q)) return kMissing;
+  DirLock lock(q);
+  if (is_file(dir_file(q, Conv::New)) || is_file(dir_file(q, Conv::Pre))) return kOk;
+  QDir d;
+  d.dir = q;
+  d.conv = conv;
+  return save_qdir(d) ? kOk : kWriteFailed;
+}
+
 int find_rec(const QDir& d, const std::string& word, const std::string& table) {
   for (size_t i = 0; i < d.recs.size(); ++i) {
     const DirRec& r = d.recs[i];

@@ -87,6 +87,10 @@ std::string dir_file(const std::string& dir, Conv conv);
 int32_t load_qdir(const std::string& dir_abs, QDir& d);
 // Writes a QIRO directory's directory file in its convention (in one step).
 bool save_qdir(const QDir& d);
+// Makes sure the workspace has a QIRO directory with a directory file, made in the convention
+// given when there is none: kOk, kMissing (no workspace directory, or "qiro" cannot be made),
+// kWriteFailed.
+int32_t ensure_qdir(const std::string& workspace, Conv conv);
 // The live record of (word, table), or -1.
 int find_rec(const QDir& d, const std::string& word, const std::string& table);
 // The file number of a record, or -1.

@@ -9,26 +9,6 @@
 #include "mofeat/wrk.h"
 #include "qtab.h"
 
-namespace mofeat_impl {
-namespace {
-
-// Makes sure a QIRO directory with a directory file exists for the workspace: kOk, kMissing
-// (no workspace directory, or "qiro" cannot be made), kWriteFailed.
-int32_t ensure_qdir(const std::string& workspace, Conv conv) {
-  if (!is_dir(workspace)) return kMissing;
-  const std::string q = join(workspace, "qiro");
-  if (!is_dir(q) && ::mkdir(q.c_str(), 0777) != 0 && !is_dir(q)) return kMissing;
-  DirLock lock(q);
-  if (is_file(dir_file(q, Conv::New)) || is_file(dir_file(q, Conv::Pre))) return kOk;
-  QDir d;
-  d.dir = q;
-  d.conv = conv;
-  return save_qdir(d) ? kOk : kWriteFailed;
-}
-
-}  // namespace
-}  // namespace mofeat_impl
-
 using namespace mofeat_impl;
 
 void WRKEXI(Fstr dir, int32_t& flags) {

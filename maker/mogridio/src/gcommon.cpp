@@ -71,6 +71,12 @@ std::string new_header_name(const std::string& path) {
   return wsn_file(wsn_workspace(dir), "hdr");
 }
 
+std::string new_projection_name(const std::string& path) {
+  std::string dir, base;
+  split_path(path, dir, base);
+  return wsn_projection_name(wsn_workspace(dir));
+}
+
 bool is_grid(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;

@@ -50,9 +50,9 @@ std::string xml_text(const std::string& s) {
 
 }  // namespace
 
-bool put_projection_file(const std::string& dir, const char* text, int64_t length) {
+bool put_projection_file(const std::string& dir, const std::string& final_path, const char* text, int64_t length) {
   if (!text || length < 0 || length > kMaxProjectionFile) return false;
-  return put_file(dir + "/" + kProjectionFile, text, static_cast<size_t>(length));
+  return put_file(dir + "/" + new_projection_name(final_path), text, static_cast<size_t>(length));
 }
 
 bool coded_crs(int32_t epsg) { return epsg > 0 && epsg < 65535 && epsg != KvUserDefined; }

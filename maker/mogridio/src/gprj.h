@@ -8,7 +8,6 @@
 
 namespace mogridio_impl {
 
-constexpr const char* kProjectionFile = "prj.adf";
 constexpr size_t kMaxWkt = 1 << 20;
 
 // What GIS tools are told of a grid's coordinate system.
@@ -20,9 +19,9 @@ struct GridCrs {
 
 // Whether an EPSG code goes into the GeoTIFF keys (a short, not the user-defined 32767).
 bool coded_crs(int32_t epsg);
-// Writes the projection file into the directory of a grid being built, synced. False when it
-// cannot.
-bool put_projection_file(const std::string& dir, const char* text, int64_t length);
+// Writes the projection file into the directory of a grid being built, synced, named in the
+// convention of the workspace of the grid's final path. False when it cannot.
+bool put_projection_file(const std::string& dir, const std::string& final_path, const char* text, int64_t length);
 // The projection-file step of a grid's completion: the coordinate system into the cells
 // file's GeoTIFF keys (an EPSG code), or its WKT into the cells file's auxiliary file.
 bool finish_projection(TIFF* tif, const GridCrs& crs, const std::string& dir);

@@ -946,7 +946,7 @@ int32_t ggrprjC(int32_t handle, const char* definition, int64_t length, int32_t 
   if (!w || model < 0 || model > 2 || (model != 0 && !coded_crs(epsg) && (!wkt || !*wkt || std::strlen(wkt) > kMaxWkt)))
     return -1;
   if (w->failed) return -3;
-  if (!put_projection_file(w->temp, definition, length)) return -3;
+  if (!put_projection_file(w->temp, w->path, definition, length)) return -3;
   w->crs = GridCrs{model, model == 0 ? 0 : epsg, model != 0 && wkt ? wkt : ""};
   return 0;
 }

@@ -22,6 +22,8 @@ void split_path(const std::string& path, std::string& dir, std::string& base);
 std::string header_file(const std::string& path);
 // The header's name for a new grid at the path: in the convention of its workspace.
 std::string new_header_name(const std::string& path);
+// The projection file's name for a new grid at the path: in the convention of its workspace.
+std::string new_projection_name(const std::string& path);
 // A grid is a directory holding the header file.
 bool is_grid(const std::string& path);
 // Records the cause of a failure for the next error message (which file and why).

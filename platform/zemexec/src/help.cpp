@@ -72,7 +72,8 @@ std::string exit_values_text() {
   h += "  0    every command ended AOK and no macro stopped on an error\n";
   h += "  1    a command ended ERROR, or a line was refused (unknown command, wrong arguments)\n";
   h += "  2    a command ended FATAL, or could not be run\n";
-  h += "  3    a QEX macro stopped on an error (\"Stopping execution of QEX file ...\")\n";
+  h += "  3    a QEX macro ended on an error (\"Stopping execution of QEX file ...\", &RETURN &ERROR);\n";
+  h += "       a command that ends ERROR or FATAL raises the error condition in its macro\n";
   h += "  4    zemexec was called wrongly, or its script or macro cannot be read\n";
   h += "  130  an interrupt (Ctrl-C) stopped the script, the macro or the piped input\n";
   return h;

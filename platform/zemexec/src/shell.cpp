@@ -171,6 +171,14 @@ int32_t Shell::exit_value() const {
   return value;
 }
 
+// In a macro session, after a command: the shell's own prompt again (the command's last
+// question came back with the session state), and a command that ended ERROR or FATAL raises
+// the error condition in the macro, so that its &SEVERITY action decides what follows.
+void Shell::after_command(int32_t value) {
+  PRMSTR(Fstr("ZEM"), -1);
+  if (value != kExitAllOk) MESSET(2);
+}
+
 bool Shell::run_line(const std::string& line) {
   std::vector<Word> words;
   std::string error;
@@ -238,6 +246,7 @@ bool Shell::run_line(const std::string& line) {
           case Outcome::error: value = kExitError; break;
           case Outcome::fatal: value = kExitFatal; break;
         }
+        if (macro_) after_command(value);
       }
     } else {
       complain("Unknown command: " + words[0].text + " (zemexec --help lists the commands)");

@@ -8,6 +8,7 @@
 #include "mobase/pager.h"
 #include "mobase/prog.h"
 #include "mobase/qexports.h"
+#include "mobase/task.h"
 #include "mobase/tok.h"
 #include "ossys/ossys.h"
 
@@ -167,7 +168,7 @@ void OSEXEC(Fstr line, Fstr input, int32_t& status) {
   std::string command = trim(left);
   if (!in.empty()) command += " < " + shell_word(in);
   OPRSYS(Fstr(command));
-  status = 0;
+  status = SCSTRT() != 0 ? -1 : 0;
 }
 
 void OSQIRO(Fstr directory, Fstr input, Fstr output, int32_t& status) {

@@ -27,13 +27,16 @@ void RADDMS(double& angle) {
   const double e = t - d * 3600.0;
   double m = std::trunc(e / 60.0);
   double s = e - m * 60.0;
-  // Only seconds just short of a whole minute carry; a negative angle never does.
-  if (s < 60.0 && s > 59.999999) {
+  // Seconds just short of a whole minute carry into the minutes (and on into the degrees), on
+  // either side of zero: the factors' rounding leaves -120.5 degrees a hair short of 30
+  // minutes, which must read as 30 minutes, as +120.5 does.
+  const double side = s < 0.0 ? -1.0 : 1.0;
+  if (side * s < 60.0 && side * s > 59.999999) {
     s = 0.0;
-    m += 1.0;
-    if (m == 60.0) {
+    m += side;
+    if (m == 60.0 * side) {
       m = 0.0;
-      d += 1.0;
+      d += side;
     }
   }
   angle = m * 100.0 + d * 10000.0 + s;

@@ -4,6 +4,7 @@
 #include <proj.h>
 #include <proj_experimental.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "projectsys/prjsph.h"
+#include "projectsys/prjzones.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ std::string earth(const ProjectionDefinition& d) {
   switch (d.datum) {
     case 1: case 11: return " +datum=NAD27";
     case 2: case 12: return " +datum=NAD83";
-    case 3: return " +ellps=GRS80 +towgs84=0,0,0";
+    case 3: return " +ellps=GRS80";  // its named datum replaces the geodetic system afterwards
     case -8888:
     case -9999: {
       double a = d.axes[0], b = d.axes[1];
@@ -153,6 +155,12 @@ std::string projection_terms(const ProjectionDefinition& d, std::string& why) {
     case 26: return "+proj=eck4 +lon_0=" + A(3);
     case 28: return "+proj=moll +lon_0=" + A(3);
     case 29: return "+proj=robin +lon_0=" + A(3) + fe(10, 11);
+    case 30:
+      // Type 1, the normal aspect (cylindrical equal area); the oblique types 2 and 3 have no
+      // definition here.
+      if (p[14] == 0) return "+proj=cea +lon_0=" + A(3) + " +lat_ts=" + A(4);
+      why = "its projection (CYLINDRICAL of type 2 or 3) has no equivalent in PROJ";
+      return std::string();
     case 31: return "+proj=eck6 +lon_0=" + A(3);
     case 32:
       if (p[4] == 0) return "+proj=stere +lat_0=" + A(4) + " +lon_0=" + A(3) + " +k=" + R(7);
@@ -204,24 +212,70 @@ int32_t equivalent_epsg(PJ_CONTEXT* ctx, PJ* crs) {
   return code;
 }
 
-// A state plane zone from the EPSG conversions of the zones, NAD27 (10000 + zone) or NAD83
-// (10030 + zone), on the datum's geographic system in the definition's units.
+// An EPSG coordinate system; one the database has since replaced gives way to its
+// replacement. Null when there is none.
+Object current_system(PJ_CONTEXT* ctx, int32_t code) {
+  Object crs(proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+  if (!crs || !proj_is_deprecated(crs.get())) return crs;
+  Object replacement;
+  PJ_OBJ_LIST* list = proj_get_non_deprecated(ctx, crs.get());
+  const int n = list ? proj_list_get_count(list) : 0;
+  for (int i = 0; i < n && !replacement; ++i) {
+    Object candidate(proj_list_get(ctx, list, i));
+    if (candidate && proj_get_type(candidate.get()) == PJ_TYPE_PROJECTED_CRS) replacement = std::move(candidate);
+  }
+  if (list) proj_list_destroy(list);
+  return replacement;
+}
+
+constexpr int32_t kNad83Harn = 4152;   // the geodetic system of HPGN
+constexpr int32_t kOldHawaiian = 4135;
+
+// The EPSG code of a geodetic coordinate system, 0 when it has none.
+int32_t geodetic_code(PJ* geodetic) {
+  const char* id = geodetic ? proj_get_id_code(geodetic, 0) : nullptr;
+  return id ? std::atoi(id) : 0;
+}
+
+// A state plane zone: the current system of the zone of the datum's time (the zone table, of
+// NAD27 and the zone's own datums of then, or of NAD83), its projection on the datum's
+// geographic system in the definition's units.
 Object state_plane(PJ_CONTEXT* ctx, const ProjectionDefinition& d, std::string& why) {
   const int32_t fips = d.zone > 10000 ? d.zone - 10000 : d.zone;
-  const bool nad83 = d.datum == 2 || d.datum == 12;
-  if (!(d.datum == 1 || d.datum == 11 || nad83) || fips <= 0 || fips > 9999) {
-    why = "a state plane zone needs its zone and the datum NAD27 or NAD83";
+  const bool old_zone = d.datum == 1 || d.datum == 11 || d.datum == 4;
+  const bool new_zone = d.datum == 2 || d.datum == 12 || d.datum == 3;
+  if (!(old_zone || new_zone) || fips <= 0 || fips > 9999) {
+    why = "a state plane zone needs its zone and the datum NAD27 or NAD83 (or HPGN, OLD_HAWAIIAN)";
     return nullptr;
   }
-  const std::string code = std::to_string(10000 + fips + (nad83 ? 30 : 0));
-  Object conversion(proj_create_from_database(ctx, "EPSG", code.c_str(), PJ_CATEGORY_COORDINATE_OPERATION, 0, nullptr));
-  // The conversions of the zones are named "<state> CS27 ..." and "SPCS83 ...".
-  const char* name = conversion ? proj_get_name(conversion.get()) : nullptr;
-  if (!name || !(nad83 ? std::strncmp(name, "SPCS83 ", 7) == 0 : std::strstr(name, " CS27 ") != nullptr)) {
-    why = "the state plane zone " + std::to_string(fips) + " is not known to PROJ";
+  int32_t count = 0, code = 0;
+  const PrjStatePlaneZone* zones = prj_state_plane_zones(count);
+  const PrjStatePlaneZone* end = zones + count;
+  const PrjStatePlaneZone* z =
+      std::lower_bound(zones, end, fips, [](const PrjStatePlaneZone& a, int32_t f) { return a.fips < f; });
+  if (z != end && z->fips == fips) code = old_zone ? z->old_system : z->new_system;
+  const std::string zone = "the state plane zone " + std::to_string(fips);
+  if (code == 0) {
+    why = zone + " is not known for " + (old_zone ? "NAD27" : "NAD83");
     return nullptr;
   }
-  Object base(proj_create_from_database(ctx, "EPSG", nad83 ? "4269" : "4267", PJ_CATEGORY_CRS, 0, nullptr));
+  Object system = current_system(ctx, code);
+  Object conversion(system ? proj_crs_get_coordoperation(ctx, system.get()) : nullptr);
+  Object base(system ? proj_crs_get_geodetic_crs(ctx, system.get()) : nullptr);
+  if (!conversion || !base) {
+    why = zone + " (EPSG:" + std::to_string(code) + ") is not known to PROJ";
+    return nullptr;
+  }
+  std::string name = proj_get_name(system.get());
+  if (d.datum == 4 && geodetic_code(base.get()) != kOldHawaiian) {
+    why = zone + " is not on the datum OLD_HAWAIIAN";
+    return nullptr;
+  }
+  if (d.datum == 3) {
+    base.reset(proj_create_from_database(ctx, "EPSG", std::to_string(kNad83Harn).c_str(), PJ_CATEGORY_CRS, 0,
+                                         nullptr));
+    if (name.rfind("NAD83 /", 0) == 0) name = "NAD83(HARN)" + name.substr(5);
+  }
   const char* unit = "metre";
   double to_meter = 1.0;
   if (d.units == 1) {
@@ -233,7 +287,17 @@ Object state_plane(PJ_CONTEXT* ctx, const ProjectionDefinition& d, std::string& 
   }
   Object cs(proj_create_cartesian_2D_cs(ctx, PJ_CART2D_EASTING_NORTHING, unit, to_meter));
   if (!base || !cs) return nullptr;
-  return Object(proj_create_projected_crs(ctx, name, base.get(), conversion.get(), cs.get()));
+  return Object(proj_create_projected_crs(ctx, name.c_str(), base.get(), conversion.get(), cs.get()));
+}
+
+// The definition's datum as a named geodetic system where the PROJ terms cannot name it:
+// HPGN is NAD83 (HARN).
+Object named_datum(PJ_CONTEXT* ctx, const ProjectionDefinition& d, Object crs) {
+  if (d.datum != 3 || !crs) return crs;
+  Object harn(proj_create_from_database(ctx, "EPSG", std::to_string(kNad83Harn).c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+  if (!harn) return nullptr;
+  if (d.projection == 0) return harn;
+  return Object(proj_crs_alter_geodetic_crs(ctx, crs.get(), harn.get()));
 }
 
 }  // namespace
@@ -282,11 +346,13 @@ bool prj_crs_of(const ProjectionDefinition& d, PrjCrs& crs, std::string& why) {
       return false;
     }
     crs.proj = terms + e + units;
-    object.reset(proj_create(ctx.get(), (crs.proj + " +no_defs +type=crs").c_str()));
+    object = named_datum(ctx.get(), d, Object(proj_create(ctx.get(), (crs.proj + " +no_defs +type=crs").c_str())));
     if (!object) {
       why = "PROJ refused \"" + crs.proj + "\"";
       return false;
     }
+    // A named datum is in the system, not in its terms: they are written from the system.
+    if (d.datum == 3) crs.proj.clear();
   }
   crs.epsg = equivalent_epsg(ctx.get(), object.get());
   Object named;
@@ -342,8 +408,8 @@ bool earth_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::string& wh
     d.datum = 1;
     return true;
   }
-  if (id == 6269) {
-    d.datum = 2;
+  if (id == 6269 || id == 6152) {
+    d.datum = id == 6269 ? 2 : 3;  // NAD83, or its HARN realisation (HPGN)
     d.spheroid = -8;
     return true;
   }
@@ -396,7 +462,9 @@ bool units_of(PJ_CONTEXT* ctx, PJ* crs, bool geographic, ProjectionDefinition& d
   return true;
 }
 
-bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::string& why) {
+// The conversion of a projected system as a definition. `meridian` (radians east of
+// Greenwich) is the system's prime meridian, added to each longitude of the conversion.
+bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, double meridian, ProjectionDefinition& d, std::string& why) {
   Object conversion(proj_crs_get_coordoperation(ctx, crs));
   const char *mname = nullptr, *mauth = nullptr, *mcode = nullptr;
   if (!conversion || !proj_coordoperation_get_method_info(ctx, conversion.get(), &mname, &mauth, &mcode)) {
@@ -410,12 +478,17 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
     parameter(ctx, c, code, v);
     return v;
   };
+  // A longitude moved to Greenwich stays within half a turn of it.
+  auto longitude = [&](int code) {
+    return meridian == 0 ? get(code) : std::remainder(get(code) + meridian, 2 * 3.141592653589793);
+  };
   // Angles in radians to packed angles.
   auto packed = [](double rad) { return degrees_packed(rad * kDegrees); };
   double* p = d.p;
   switch (method) {
     case 9807: {  // Transverse Mercator
-      const double lat0 = get(8801), lon0 = get(8802) * kDegrees, k = get(8805, 1), fe = get(8806), fn = get(8807);
+      const double lat0 = get(8801), lon0 = longitude(8802) * kDegrees, k = get(8805, 1), fe = get(8806),
+                   fn = get(8807);
       const double z = (lon0 + 183.0) / 6.0;
       if (lat0 == 0 && k == 0.9996 && fe == 500000 && fn == 0 && std::fabs(z - std::round(z)) < 1e-9 && z >= 1 && z <= 60) {
         d.projection = 1;
@@ -424,7 +497,7 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
       }
       d.projection = 9;
       p[2] = k;
-      p[4] = packed(get(8802));
+      p[4] = packed(longitude(8802));
       p[5] = packed(lat0);
       p[6] = fe;
       p[7] = fn;
@@ -435,7 +508,7 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
       d.projection = method == 9802 ? 4 : 3;
       p[2] = packed(get(8823));
       p[3] = packed(get(8824));
-      p[4] = packed(get(8822));
+      p[4] = packed(longitude(8822));
       p[5] = packed(get(8821));
       p[6] = get(8826);
       p[7] = get(8827);
@@ -445,7 +518,7 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
       if (get(8805, 1) != 1.0) break;
       d.projection = 4;
       p[2] = p[3] = p[5] = packed(get(8801));
-      p[4] = packed(get(8802));
+      p[4] = packed(longitude(8802));
       p[6] = get(8806);
       p[7] = get(8807);
       return true;
@@ -454,7 +527,7 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
     case 9804: {  // Mercator (variant A), with the scale 1 only
       if (method == 9804 && (get(8805, 1) != 1.0 || get(8801) != 0)) break;
       d.projection = 5;
-      p[4] = packed(get(8802));
+      p[4] = packed(longitude(8802));
       p[5] = method == 9805 ? packed(get(8823)) : 0.0;
       p[6] = get(8806);
       p[7] = get(8807);
@@ -462,14 +535,15 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
     }
     case 9829: {  // Polar Stereographic (variant B)
       d.projection = 6;
-      p[4] = packed(get(8833));
+      p[4] = packed(longitude(8833));
       p[5] = packed(get(8832));
       p[6] = get(8806);
       p[7] = get(8807);
       return true;
     }
     case 9810: {  // Polar Stereographic (variant A): the universal polar grid, or a pole of scale 1
-      const double lat0 = get(8801) * kDegrees, k = get(8805, 1), lon0 = get(8802), fe = get(8806), fn = get(8807);
+      const double lat0 = get(8801) * kDegrees, k = get(8805, 1), lon0 = longitude(8802), fe = get(8806),
+                   fn = get(8807);
       if (std::fabs(std::fabs(lat0) - 90) > 1e-9) break;
       if (std::fabs(k - 0.994) < 1e-12 && lon0 == 0 && fe == 2000000 && fn == 2000000) {
         d.projection = 38;
@@ -487,7 +561,7 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
     }
     case 9818: {  // American Polyconic
       d.projection = 7;
-      p[4] = packed(get(8802));
+      p[4] = packed(longitude(8802));
       p[5] = packed(get(8801));
       p[6] = get(8806);
       p[7] = get(8807);
@@ -499,9 +573,22 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::strin
   return false;
 }
 
+// The prime meridian of a system, radians east of Greenwich.
+bool prime_meridian_of(PJ_CONTEXT* ctx, PJ* crs, double& meridian, std::string& why) {
+  Object pm(proj_get_prime_meridian(ctx, crs));
+  double longitude = 0, factor = 0;
+  if (!pm || !proj_prime_meridian_get_parameters(ctx, pm.get(), &longitude, &factor, nullptr)) {
+    why = "its prime meridian cannot be read";
+    return false;
+  }
+  meridian = longitude * factor;
+  return true;
+}
+
 }  // namespace
 
-bool prj_definition_of(const std::string& name, ProjectionDefinition& d, std::string& why) {
+bool prj_definition_of(const std::string& name, ProjectionDefinition& d, std::string& why, double* longitude_shift) {
+  if (longitude_shift) *longitude_shift = 0;
   d = ProjectionDefinition();
   Context ctx = context();
   if (!ctx) {
@@ -527,10 +614,22 @@ bool prj_definition_of(const std::string& name, ProjectionDefinition& d, std::st
     why = "it is neither a geographic nor a projected coordinate system";
     return false;
   }
-  if (!earth_of(ctx.get(), crs.get(), d, why) || !units_of(ctx.get(), crs.get(), geographic, d, why)) return false;
+  double meridian = 0;
+  if (!earth_of(ctx.get(), crs.get(), d, why) || !units_of(ctx.get(), crs.get(), geographic, d, why) ||
+      !prime_meridian_of(ctx.get(), crs.get(), meridian, why))
+    return false;
+  // A definition's longitudes are Greenwich's: another prime meridian goes into the
+  // conversion's longitudes, or, for geographic coordinates, into the coordinates themselves.
   if (geographic) {
     d.projection = 0;
+    if (meridian != 0) {
+      if (!longitude_shift) {
+        why = "its prime meridian is not Greenwich";
+        return false;
+      }
+      *longitude_shift = d.units == 4 ? meridian * kDegrees : meridian;
+    }
     return true;
   }
-  return conversion_of(ctx.get(), crs.get(), d, why);
+  return conversion_of(ctx.get(), crs.get(), meridian, d, why);
 }

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lintrp/lin.h"
@@ -139,8 +142,15 @@ std::string keyword_lines(const ProjectionDefinition& d) {
 
 void prj_parse_text(const std::string& text, ProjectionDefinition& d, int32_t& status) {
   TextSource lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.lines.push_back(l);
+  // As common editors save them: a leading byte-order mark is no part of the text, and a tab
+  // separates words as a blank does.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? text.substr(kByteOrderMark.size())
+                                                                                     : text);
+  for (std::string l; std::getline(in, l);) {
+    std::replace(l.begin(), l.end(), '\t', ' ');
+    lines.lines.push_back(l);
+  }
   Saved saved;
   TextSource* outer = source;
   source = &lines;
@@ -163,25 +173,35 @@ void prj_parse_text(const std::string& text, ProjectionDefinition& d, int32_t& s
 }
 
 bool prj_read_text(const std::string& path, std::string& text) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting (a FIFO has no writer to wait for) and checked to be a regular
+  // file of at most 1 MB before a byte is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxDefinition) {
-    const int e = fd < 0 ? errno : 0;
-    if (fd >= 0) ::close(fd);
+  std::string why;
+  if (fd < 0 || ::fstat(fd, &st) != 0) why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode)) why = "it is a directory";
+  else if (!S_ISREG(st.st_mode)) why = "it is not a regular file";
+  else if (static_cast<uint64_t>(st.st_size) > kMaxDefinition) why = "it is larger than 1 MB";
+  if (why.empty()) {
+    text.assign(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+      ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) why = std::strerror(errno);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+  }
+  if (fd >= 0) ::close(fd);
+  if (!why.empty()) {
+    text.clear();
     MESCHR(Fstr(path), 0, 0);
-    MESCHR(Fstr(e != 0 ? std::strerror(e) : "not a projection file of at most 1 MB"), 0, 0);
+    MESCHR(Fstr(why), 0, 0);
     NONFTL("Cannot read the projection file %1%: %2%", -1);
     return false;
   }
-  text.assign(static_cast<size_t>(st.st_size), '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  text.resize(got);
   return true;
 }
 

@@ -20,16 +20,12 @@ void warn(const char* tmpl, std::string_view a, std::string_view b, std::string_
 // The projection file of the coverage being built: beside its other files, named in its
 // convention.
 bool coverage_projection_file(Fstr cover, std::string& path) {
-  PathText arc;
+  PathText file;
   int32_t st = 0;
-  const int32_t member = mofeat::kMemArc;
-  CFNAME(cover, member, Fstr(" "), arc, st);
+  const int32_t member = mofeat::kMemPrj;
+  CFNAME(cover, member, Fstr(" "), file, st);
   if (st != 0) return false;
-  const std::string a(arc.trim());
-  const size_t slash = a.rfind('/');
-  if (slash == std::string::npos) return false;
-  const bool new_names = a.size() > 4 && a.compare(a.size() - 4, 4, ".adf") == 0;
-  path = a.substr(0, slash) + (new_names ? "/prj.adf" : "/prj");
+  path = file.trim();
   return true;
 }
 

@@ -105,7 +105,7 @@ struct Definition {
   }
   void label(size_t i) {
     const std::string& l = word(i);
-    const std::string text = l[0] == '\'' ? unquoted(l) : l;
+    const std::string text = l[0] == '\'' ? quoted_label(l) : l;
     f.width = static_cast<int32_t>(text.size());
     f.value = make(text);
   }
@@ -385,7 +385,7 @@ void Definition::choice() {
   f.width = -1;
   for (int32_t c = 0; c < n; ++c) {
     const std::string& l = word(i + static_cast<size_t>(pairs ? 2 * c : c));
-    const std::string label = l[0] == '\'' ? unquoted(l) : l;
+    const std::string label = l[0] == '\'' ? quoted_label(l) : l;
     FormChoice& ch = form_.choice[static_cast<size_t>(form_.nchoice + 1 + c)];
     ch.label = make(label);
     ch.length = static_cast<int32_t>(label.size());

@@ -57,6 +57,17 @@ std::string unquoted(const std::string& word) {
   return std::string(field.trim());
 }
 
+std::string quoted_label(const std::string& word) {
+  if (word.size() < 2 || word.front() != '\'' || word.back() != '\'') return unquoted(word);
+  // Inside the quotes every character counts, blanks at either end too; a doubled quote is one.
+  std::string text;
+  for (size_t i = 1; i + 1 < word.size(); ++i) {
+    text += word[i];
+    if (word[i] == '\'' && i + 2 < word.size() && word[i + 1] == '\'') ++i;
+  }
+  return text;
+}
+
 std::string upper(std::string_view text) {
   std::string u(text);
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -26,6 +26,9 @@ int32_t lookup(const std::string& word, const std::vector<const char*>& names);
 
 // The word without one level of quotes (mobase CHRUNQ).
 std::string unquoted(const std::string& word);
+// A label word: in quotes, the text inside them as it stands (its length is the label's
+// width), a doubled quote made one; otherwise as unquoted() gives it.
+std::string quoted_label(const std::string& word);
 // Upper case.
 std::string upper(std::string_view text);
 

@@ -19,6 +19,7 @@
 #include "mofeat/wrk.h"
 #include "body.h"
 #include "qex/funfile.h"
+#include "qex/qexmsg.h"
 #include "qex/srcsys.h"
 #include "wrksys/wrksys.h"
 
@@ -323,6 +324,18 @@ void FUNSCR(char* arguments, const int32_t& width, const int32_t& count, Fstr re
   status = 98;
 }
 
+namespace {
+
+// After a run: true, with the message, when the program could not be started at all.
+bool not_started(std::string_view program) {
+  if (SCSTRT() == 0) return false;
+  queue_value(program);
+  QEXMSG(2, Fstr("Unable to start %1%"));
+  return true;
+}
+
+}  // namespace
+
 void FUNTSK(Fstr program, Fstr arguments, Fstr result, int32_t& length, int32_t& status) {
   const int32_t capacity = std::min(length, result.len());
   Ftext<kPath> path;
@@ -352,6 +365,7 @@ void FUNTSK(Fstr program, Fstr arguments, Fstr result, int32_t& length, int32_t&
   if (file_form) {
     TSKEXE(path, Fstr(argfile), Fstr(""));
     if (SCSTAT() == 1) {
+      not_started(path.trim());
       delete_file(argfile);
       length = 0;
       return;
@@ -363,6 +377,11 @@ void FUNTSK(Fstr program, Fstr arguments, Fstr result, int32_t& length, int32_t&
       return;
     }
     TSKEXE(path, Fstr(argfile), Fstr(answer));
+    if (not_started(path.trim())) {
+      delete_file(argfile);
+      delete_file(answer);
+      return;
+    }
   }
   int32_t unit = 0, st = 0;
   LUNGET(unit);

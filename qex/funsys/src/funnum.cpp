@@ -240,7 +240,7 @@ void FUNCLC(Fstr expression, const int32_t& length, Fstr result, int32_t& result
   status = 1;
   result_length = 0;
   int32_t handle = 0, type = 0, st = 0;
-  INFTRN(-1, expression.sub(0, length), handle, type, st);
+  INFTRN(mofeat::kExprBareWords, expression.sub(0, length), handle, type, st);
   if (st != 0) return;
   if (type == mofeat::kExprCharacter) {
     INFCLE(handle);

@@ -18,11 +18,13 @@ void QEXDTX(const int32_t& run) {
     int32_t st = 0;
     OSEXEC(e.data_command, e.data_file, st);
     if (st != 0) {
-      // The file stays for the user to look at; the block is closed all the same, so that the
-      // lines after it reach the program instead of a file that no longer takes them.
+      // The file stays and the block stays open: its file takes the lines that follow, until
+      // the block ends again or its level ends and aborts it.
+      queue_value(e.data_command.trim());
+      QEXMSG(2, Fstr("Unable to start %1%"));
       QEXMSG(2, Fstr("Unable to execute &DATA block"));
-      l.data_active = 0;
-      l.data_depth = 0;
+      AAPPEN(e.data_unit, e.data_file, st);
+      if (st != 0) e.data_unit = 0;
       return;
     }
   } else {
@@ -30,8 +32,11 @@ void QEXDTX(const int32_t& run) {
     if (e.data_unit > 0) ACLOSE(e.data_unit);
     e.data_unit = 0;
   }
+  // A file that is gone already (removed while the block was open) needs no deleting.
   int32_t st = 0;
-  ADELET(e.data_file, st);
+  AEXIST(e.data_file, st);
+  if (st == 0) ADELET(e.data_file, st);
+  else st = 0;
   if (st != 0) {
     QEXMSG(2, Fstr("Unable to delete &DATA file"));
     return;

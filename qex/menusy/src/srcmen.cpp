@@ -1,6 +1,7 @@
 // The source level a menu feeds: a screen menu loaded and started, or a tablet or digitizer
 // menu read and placed, as the input of a new source level.
 #include <algorithm>
+#include <string>
 
 #include "mobase/mes.h"
 #include "qex/core.h"
@@ -21,9 +22,23 @@ namespace {
 
 bool tracing_sources() { return tracing(Trace::src) || tracing(Trace::thr); }
 
-void error_naming(const char* tmpl, std::string_view name) {
-  queue_value(name);
-  QEXMSG(2, Fstr(tmpl));
+// The error of a failed menu level, kept until the level is popped: issued then, it names
+// the line and the file of the &MENU directive, as every error of a macro line does.
+struct Failure {
+  std::string tmpl, value;
+  bool named = false;
+
+  void issue() const {
+    if (tmpl.empty()) return;
+    if (named) queue_value(value);
+    QEXMSG(2, Fstr(tmpl));
+  }
+};
+
+void error_naming(Failure& f, const char* tmpl, std::string_view name) {
+  f.tmpl = tmpl;
+  f.value.assign(name);
+  f.named = true;
 }
 
 Ftext<kThreadName> current_thread() {
@@ -41,7 +56,7 @@ void close_handle(int32_t& handle) {
 // A tablet or digitizer menu: read unless it is the one read last (and no force), then placed
 // by its corners or by two points the user picks.
 bool tablet_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, int32_t corners_given,
-                 const float* corners) {
+                 const float* corners, Failure& failure) {
   SourceBlock& s = core().src;
   MenuSystem& m = core().hooks.menus;
   if (s.menu_file.trim() == file.trim() && force == 0) {
@@ -60,11 +75,11 @@ bool tablet_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, int32
     close_handle(handle);
     if (st != 0) {
       if (st == -1) {
-        error_naming("Cannot open menu file %1%", file.trim());
+        error_naming(failure, "Cannot open menu file %1%", file.trim());
       } else if (st == -99) {
-        QEXMSG(2, Fstr("Digitizer type must be specified"));
+        failure.tmpl = "Digitizer type must be specified";
       } else {
-        error_naming("Error in file format, menu %1%", file.trim());
+        error_naming(failure, "Error in file format, menu %1%", file.trim());
       }
       return false;
     }
@@ -74,7 +89,7 @@ bool tablet_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, int32
       INFORM(Fstr("Enter the extremes of the menu ..."), -1);
       m.tablet_locate(st);
       if (st != 0) {
-        error_naming("Cannot read position of the menu from the %1%", digitizer ? "digitizer" : "tablet");
+        error_naming(failure, "Cannot read position of the menu from the %1%", digitizer ? "digitizer" : "tablet");
         return false;
       }
     }
@@ -89,7 +104,7 @@ bool tablet_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, int32
 // A screen menu: the previous source menu ended when this level replaces it, the menu loaded
 // and started, its settings kept for the level.
 bool screen_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, const int32_t* size,
-                 const int32_t* position, Fstr target, Fstr title, Fstr pin, bool previous) {
+                 const int32_t* position, Fstr target, Fstr title, Fstr pin, bool previous, Failure& failure) {
   Core& c = core();
   SourceBlock& s = c.src;
   if (!screen_menu_type(state)) QEXMSG(3, Fstr("Invalid IOPT (SRCMEN)"));
@@ -111,7 +126,7 @@ bool screen_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, const
   SMGMNI(id, file, current_thread(), kind, handle, force, none, st);
   handle = 0;  // the driver has closed it, or keeps it no longer
   if (st != 0) {
-    error_naming("Cannot initialize alpha menu %1%", file.trim());
+    error_naming(failure, "Cannot initialize alpha menu %1%", file.trim());
     return false;
   }
   trace(Trace::thr, "*** menuid: %1%", id);
@@ -150,14 +165,16 @@ void SRCMEN(Fstr file, const int32_t& state, int32_t& handle, const int32_t& for
   s.filtyp = state;
   Ftext<kMenuFileWidth> name;
   name.f().set(file.all());
+  Failure failure;
   auto failed = [&] {
     close_handle(handle);
     SRCPOP();
+    failure.issue();
     status = -1;
     if (tracing_sources()) QEXMSG(-2, Fstr("srcmen"));
   };
   if (name.f().blank()) {
-    error_naming("Alpha menu %1% does not exist", name.trim());
+    error_naming(failure, "Alpha menu %1% does not exist", name.trim());
     failed();
     return;
   }
@@ -170,7 +187,7 @@ void SRCMEN(Fstr file, const int32_t& state, int32_t& handle, const int32_t& for
   ENCOPN(name, menu_files, unit, enc, st);
   if (st != 0) {
     if (unit == 0) handle = 0;  // the test closed the file it could not read
-    error_naming("Cannot read encrypted menu file %1%", name.trim());
+    error_naming(failure, "Cannot read encrypted menu file %1%", name.trim());
     failed();
     return;
   }
@@ -178,9 +195,9 @@ void SRCMEN(Fstr file, const int32_t& state, int32_t& handle, const int32_t& for
   s.filstr = strmak(s.filnam, s.filnam_len);
   bool ok = false;
   if (state == kSrcTablet || state == kSrcDigitizer) {
-    ok = tablet_menu(name, state, handle, force, corners_given, corners);
+    ok = tablet_menu(name, state, handle, force, corners_given, corners, failure);
   } else {
-    ok = screen_menu(name, state, handle, force, size, position, target, title, pin, previous);
+    ok = screen_menu(name, state, handle, force, size, position, target, title, pin, previous, failure);
   }
   if (!ok) {
     failed();

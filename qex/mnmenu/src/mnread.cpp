@@ -52,8 +52,9 @@ void MNREAD(const int32_t& handle, int32_t& counter, int32_t& error, int32_t& en
       return;
     }
     if (st < 0) {
-      // A line continued into the end of the file is still a line; the next read ends.
-      if (p == 1) end = 1;
+      // The end of the file ends the reading, also inside a line continued into it: that
+      // unfinished line is not returned.
+      end = 1;
       return;
     }
     if (code != 0) ENCDEC(code, record, length);

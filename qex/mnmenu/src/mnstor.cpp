@@ -96,10 +96,14 @@ void MNQLOA(Fstr file, int32_t& n, MenuStore& s, MenuRelease release, MenuFits f
     const int32_t r = s.current;
     if (BITTST(s.occupied, r) == 0) continue;
     read_record(r, s, "~ read record (MNQLOA)");
-    Ftext<kMenuFileWidth> name(stored_file(s));
+    const Ftext<kMenuFileWidth> stored(stored_file(s));
+    Ftext<kMenuFileWidth> name = stored;
     CHRCAS(name);
     if (name.trim() != wanted.trim()) continue;
-    if (date_of(file) == s.area[kRecordDate - 1] && (fits == nullptr || fits(s.area.data()))) {
+    // The date is that of the file the record was read from: the name asked for may differ
+    // from it in case, and on this file system such a name may name no file at all.
+    Ftext<kMenuFileWidth> from = stored;
+    if (date_of(from) == s.area[kRecordDate - 1] && (fits == nullptr || fits(s.area.data()))) {
       n = r;
       s.current = r;
       trace(Trace::thr, "mnqloa - found in memsys, record %1%", r);

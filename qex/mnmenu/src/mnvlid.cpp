@@ -13,9 +13,8 @@ constexpr const char* kKindNames[] = {"pulldown", "sidebar", "matrix",    "key",
 bool stands_in(int32_t found, int32_t wanted) {
   if (found == wanted) return true;
   auto pair = [&](int32_t a, int32_t b) { return (found == a && wanted == b) || (found == b && wanted == a); };
-  // A block-layout menu may also be shown as a sidebar (kind 9, which no header names).
-  return pair(kMenuPulldown, kMenuSidebar) || pair(kMenuTablet, kMenuDigitizer) ||
-         (found == kMenuPulldownBlock && wanted == kMenuSidebarBlock);
+  // A new pulldown (8) stands in for no other kind.
+  return pair(kMenuPulldown, kMenuSidebar) || pair(kMenuTablet, kMenuDigitizer);
 }
 
 void fail(const int32_t& handle, int32_t& status, int32_t code) {

@@ -2,6 +2,7 @@
 // pulldown's or the current form's menu bar.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -148,8 +149,10 @@ int32_t parts_of(const std::string& line, size_t after, bool needs_label, Parts&
   return 0;
 }
 
+// The statements of a header's block up to its &END_BLOCK, cascades nested in it included.
+// The nesting is counted, not recursed into: a file may nest blocks as deep as it likes.
 int32_t scan_block(Scan& s) {
-  for (;;) {
+  for (int64_t open = 1; open > 0;) {
     if (!read_statement(s)) return -1;
     size_t after = 0;
     const Statement st = statement_of(s.line, after);
@@ -158,7 +161,8 @@ int32_t scan_block(Scan& s) {
       const int32_t kind = kEntryBlockEnd;
       s.side.choice(Fstr(kFour), Fstr(kFour), Fstr(kFour), kind, s.first, status);
       s.note(status);
-      return 0;
+      --open;
+      continue;
     }
     int32_t kind = 0;
     switch (st) {
@@ -173,11 +177,9 @@ int32_t scan_block(Scan& s) {
     if (kind == kEntrySeparator) p.label = p.response = kFour;
     s.side.choice(Fstr(p.label), Fstr(p.ref), Fstr(p.response), kind, s.first, status);
     s.note(status);
-    if (kind == kEntryCascade) {
-      const int32_t nested = scan_block(s);
-      if (nested != 0) return nested;
-    }
+    if (kind == kEntryCascade) ++open;
   }
+  return 0;
 }
 
 int32_t scan_menu(Scan& s) {

@@ -150,13 +150,16 @@ void QEXDPS() {
       trace(Trace::gen, "CALL");
       trace(Trace::gen, "pushed rtnpos: %1% handler: %2%", b.rtnpos, s.qhndlr);
       STKPSH(d, b.rtnpos);
-      STKPSH(d, s.qhndlr);
       break;
     default:
       trace(Trace::gen, "nothing");
       break;
   }
+  // The handler flag goes with every frame, as the routine flag does: popping the frame of
+  // the &SEVERITY routine's call gives back the flag of the code that failed, whatever block
+  // that code stood in.
   STKPSH(d, b.qthend);
+  STKPSH(d, s.qhndlr);
   STKPSH(d, b.qinrtn);
   STKPSH(d, b.dirtyp);
   b.qthend = 0;
@@ -175,6 +178,7 @@ void QEXDPP() {
   }
   b.dirtyp = pop1(d);
   b.qinrtn = pop1(d);
+  s.qhndlr = pop1(d);
   b.qthend = pop1(d);
   switch (b.dirtyp) {
     case kBlockDo:
@@ -209,7 +213,6 @@ void QEXDPP() {
       break;
     case kBlockCall:
       trace(Trace::gen, "CALL");
-      s.qhndlr = pop1(d);
       b.rtnpos = pop1(d);
       break;
     default:

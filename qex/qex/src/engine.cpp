@@ -571,6 +571,8 @@ void QEXSEV() {
   const int32_t severity = MESSEV();
   trace(Trace::gen, "Current severity %1%, Warning(1) action is %2%, Error(2) action is %3%", severity, s.wrnact,
         s.erract);
+  const bool returned_error = e.returned_error != 0;
+  e.returned_error = 0;
   if (severity == 0) return;
   int32_t action = severity == 1 ? s.wrnact : s.erract;
   // A condition raised while the &SEVERITY routine runs would enter the routine again, for
@@ -597,6 +599,10 @@ void QEXSEV() {
       SRCRTN();
       QEXIFU();
       QEXSLU();
+    } else if (returned_error && severity == 2) {
+      // A macro ended on an error that nothing above it takes: the session's outcome says so.
+      ++e.stops;
+      e.settings_changed = 1;
     }
   } else if (action < -1) {
     QEXMSG(3, Fstr("Invalid ACTION code (QEXSEV)"));

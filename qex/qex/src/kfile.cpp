@@ -223,7 +223,9 @@ void KOPEN(int32_t& unit, const int32_t& parent, Fstr name, int32_t& enc, int32_
       status = -2;
       return;
     }
-    Ftext<kLineMax> buf;
+    // One character more than a line holds: a longer line is kept one character too long, so
+    // that its reader learns it was cut.
+    Ftext<kLineMax + 1> buf;
     int32_t length = 0;
     bool no_lines = false;
     if (file_enc != 0) {

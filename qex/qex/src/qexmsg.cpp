@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "mobase/i18n.h"
 #include "mobase/mes.h"
+#include "mobase/mesdir.h"
 #include "qex/core.h"
 
 namespace qex {
@@ -13,17 +15,25 @@ namespace {
 constexpr int32_t kTraceWidth = 512;
 constexpr int32_t kCode = -1;
 
-// Fills the text with the queued values.
+// The text translated through the macro language's catalogue, then filled with the queued
+// values.
 std::string filled(Fstr text) {
+  Ftext<kTraceWidth> own;
+  own.f().set(text.trim());
+  int32_t n = text.lenchr();
+  I18NDOM(2);
+  I18NSUB(own, n);
   Ftext<kTraceWidth> out;
   int32_t length = 0;
-  MESSUB(text, out, length);
+  MESSUB(own.f().sub(0, n), out, length);
   return std::string(out.c, static_cast<size_t>(length));
 }
 
+// Issues a level's wrapper around the filled text; the wrapper is the macro language's too.
 void issue_wrapped(void (*level)(Fstr, const int32_t&), const char* wrapper, Fstr text) {
   std::string body = filled(text);
   meschrC(body.c_str(), 0);
+  I18NNXT(2);
   level(Fstr(wrapper), kCode);
 }
 
@@ -72,6 +82,7 @@ void QEXMSG(const int32_t& kind, Fstr text) {
       if (line.size() > static_cast<size_t>(kTraceWidth)) line.resize(kTraceWidth);
       // Trace lines never raise the message system's severity.
       int32_t severity = MESSEV();
+      I18NNXT(0);
       WARN(Fstr(line), kCode);
       MESSET(severity);
       return;
@@ -95,12 +106,14 @@ void QEXMSG(const int32_t& kind, Fstr text) {
       meschrC(body.c_str(), 0);
       MESINT(s.fillin);
       queue_value(s.filnam.trim());
+      I18NNXT(2);
       NONFTL(Fstr("QEX ERROR   - %1%/&              line %2% of file %3%"), kCode);
       return;
     }
     case 3:
       record_error(kind);
       issue_wrapped(NONFTL, "QEX FATAL ERROR - %1%", t);
+      I18NNXT(2);
       FATAL(Fstr("QEX fatal error causing program termination"), kCode);
     default:
       return;

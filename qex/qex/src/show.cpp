@@ -13,6 +13,7 @@
 #include "mobase/edit.h"
 #include "mobase/mes.h"
 #include "mobase/mesdir.h"
+#include "mobase/names.h"
 #include "mobase/pager.h"
 #include "mobase/qexports.h"
 #include "mobase/tok.h"
@@ -216,7 +217,7 @@ class Report {
       case kQexPath: return path(1, 0);
       case kMenuPath: return path(2, 0);
       case kAtool: return path(3, 2);
-      case kData: return c.line.data_active ? fail(1) : alone(".FALSE.");
+      case kData: return alone(c.line.data_active ? std::string(c.eng.data_command.trim()) : ".FALSE.");
       case kMenu: {
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         c.hooks.menus.extent(x0, y0, x1, y1);
@@ -259,9 +260,50 @@ class Report {
       case kFormat: return alone(number(std::max(MESNDG(), 0)));
       case kStation: return alone(c.ent.station.trim().empty() ? std::string(kBlank) : c.ent.station.str());
       case kDateFormat: return alone(DTESTR());
-      case kTranslate: return alone(I18NSHOW());
+      case kTranslate: return translate();
       case kCodePage: return alone(CPGNAM().empty() ? std::string(kBlank) : CPGNAM());
       default: return fail(1);
+    }
+  }
+
+  // The message catalogue: a switch, the current domain's catalogue, or the bound domains from
+  // the latest bound; each domain as its directory joined with its name, lower case.
+  Answer translate() {
+    if (n() != 2) return fail(n() == 1 ? 2 : 3);
+    int32_t zem_off = 0, qex_off = 0, count = 0;
+    I18NVAL(zem_off, qex_off, count);
+    auto entry = [](int32_t i, std::string& name) {
+      Ftext<32> domain;
+      Ftext<128> dir;
+      Ftext<256> joined;
+      int32_t st = 0;
+      I18NSTAT(i, domain, dir, st);
+      name = std::string(domain.trim());
+      EJOIN(dir, domain, joined, st);
+      std::string text(joined.trim());
+      for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return text;
+    };
+    switch (pick(word(1), {"&ZEM", "&QEX", "&ON", "&OFF", "&DOMAIN", "&BINDDOMAIN", "&DROPDOMAIN"})) {
+      case 1: return {zem_off ? "&OFF" : "&ON"};
+      case 2: return {qex_off ? "&OFF" : "&ON"};
+      case 5: {
+        Ftext<32> current;
+        I18NGET(2, current);
+        std::string name;
+        if (!current.f().blank())
+          for (int32_t i = count; i >= 2; --i) {
+            std::string joined = entry(i, name);
+            if (name == current.trim()) return {joined};
+          }
+        return {kBlank};
+      }
+      case 6: {
+        std::string list = number(std::max(count - 1, 0)), name;
+        for (int32_t i = count; i >= 2; --i) list += "," + entry(i, name);
+        return {list};
+      }
+      default: return fail(2);
     }
   }
 

@@ -154,6 +154,15 @@ void SRCPTH(const int32_t& type, Fstr list, int32_t& status) {
   p = SearchPath{};
   for (int32_t i = 0; i < count; ++i) {
     Fstr word(words.data() + static_cast<ptrdiff_t>(i) * kDirWidth, kDirWidth);
+    // A NUL byte ends the name for the file system: the name would read as the current
+    // directory (or another one), not as the directory written.
+    if (word.trim().find('\0') != std::string_view::npos) {
+      std::string shown;
+      for (char c : word.trim()) shown += c == '\0' ? std::string("^@") : std::string(1, c);
+      queue_value(shown);
+      QEXMSG(1, Fstr("Directory %1% does not exist"));
+      continue;
+    }
     Ftext<kDirWidth> full;
     ANAME(word, full, -17);
     // A tool directory names the program by its marker: its existence is that of the

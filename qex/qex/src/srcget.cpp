@@ -127,6 +127,19 @@ void lose(int32_t kind, int32_t code) {
 // been reported): its command is refused.
 bool hide_failed = false;
 
+// Bytes 1 and 2 are the evaluator's marks of the function delimiters: the first of them in the
+// last physical line read, quoted strings included (0 none). A line that holds one is refused,
+// or its text would be read as a call.
+int32_t mark_code = 0;
+
+// True, after the message, when the last physical line read holds a mark byte.
+bool holds_marks() {
+  if (mark_code == 0) return false;
+  queue_value(mark_code);
+  QEXMSG(2, Fstr("Control character (code %1%) not allowed in a line"));
+  return true;
+}
+
 enum class Read { line, end, lost };
 
 Read read_menu(Fstr line, int32_t& length) {
@@ -147,11 +160,19 @@ Read read_menu(Fstr line, int32_t& length) {
     int32_t picked = 0, st = 0;
     h.menu_manager(static_cast<int32_t>(ids.size()), ids.data(), picked, line, length, st);
     if (l.messages_off) MESOFF(0);
+    // A cancelled wait (a window closed, the end of a key menu's input) is a pick of -99.
+    if (st == -99) {
+      picked = -99;
+      st = 0;
+    }
     if (st != 0) {
       if (attempt == 0) {
+        // The menu is put up again: its record is released from this display first, so that
+        // the new display's record is the only one in use.
         int32_t kind = s.filtyp - 20, st2 = 0;
         Ftext<kThreadName> thread;
         if (t.curthr > 0) thread = t.name[static_cast<size_t>(t.curthr - 1)];
+        h.menu_end(s.menuid, 0);
         h.menu_start(s.menuid, s.filnam, thread, kind, st2);
         continue;
       }
@@ -199,27 +220,49 @@ Read read_terminal(Fstr line, int32_t& length) {
   }
 }
 
+// A physical line of a QEX file longer than the line: it is cut, and said so with its file
+// and line number.
+void cut_line(Fstr line, int32_t& length) {
+  const SourceBlock& s = S();
+  queue_value(s.fillin + s.filcnu + 1);
+  queue_value(s.filnam.trim());
+  queue_value(line.len());
+  QEXMSG(1, Fstr("Line truncated, too many characters: line %1% of file %2% is longer than %3%"));
+  length = line.len();
+}
+
 Read read_file(Fstr line, int32_t& length) {
   SourceBlock& s = S();
   int32_t st = 0;
   if (s.qkache) {
     KREAD(s.fillun, line, length, st);
+    // The cache holds whole lines: -1 is one that does not fit the field.
+    if (st == -1 && length == line.len()) {
+      cut_line(line, length);
+      st = 0;
+    }
     if (st < 0) {
       lose(1, st);
       return Read::lost;
     }
     if (st == 1) return Read::end;
   } else {
-    MREADA(s.fillun, line, length, st);
+    // One character more than the line holds tells a line that is cut.
+    Ftext<kLineMax + 1> whole;
+    int32_t n = 0;
+    MREADA(s.fillun, whole, n, st);
     if (st > 0) {
       lose(2, st);
       return Read::lost;
     }
     if (st == -1) return Read::end;
-    if (length > 0 && line[length - 1] == '\r') line.at(length - 1) = ' ';
+    if (n > 0 && whole.c[n - 1] == '\r') whole.c[--n] = ' ';
     // Cached lines were decoded when the file was read into the cache.
-    if (s.enc != 0) ENCDEC(s.enc, line, length);
-    length = line.sub(0, length).lenchr();
+    if (s.enc != 0) ENCDEC(s.enc, whole, n);
+    n = whole.f().sub(0, n).lenchr();
+    line.set(std::string_view(whole.c, static_cast<size_t>(std::min(n, line.len()))));
+    length = n;
+    if (n > line.len()) cut_line(line, length);
   }
   s.changed = 1;
   return Read::line;
@@ -287,6 +330,12 @@ void SRCRDL(Fstr line, int32_t& length, int32_t& end) {
     s.from_request = 0;
   }
   if (end == 0 && (menu || type == kSrcTerminal)) watch_record(menu, head(line, length));
+  mark_code = 0;
+  if (end == 0) {
+    const std::string_view raw = head(line, length);
+    const size_t at = raw.find_first_of(std::string_view("\x01\x02", 2));
+    if (at != std::string_view::npos) mark_code = raw[at];
+  }
   int32_t st = 0;
   hide_plain(line, length, st);
   hide_failed = st != 0;
@@ -489,7 +538,8 @@ void SRCGET(int32_t& status) {
     // terminal_ended): no continuation, abbreviation or separator applies to it.
     if (terminal_ended()) suppressed = true;
     std::string_view cont = sc.continuation.first();
-    bool refused = hide_failed;
+    // The end-of-input line is the program's own, taken as it stands.
+    bool refused = (!terminal_ended() && holds_marks()) || hide_failed;
     if (!suppressed && ends_with(head(s.inplin, s.leninp), cont)) {
       s.leninp -= static_cast<int32_t>(cont.size());
       // Once the joined text is cut (it cannot hold more) or a piece could not be hidden, the
@@ -511,7 +561,7 @@ void SRCGET(int32_t& status) {
         if (dropping) {
           SRCUNC(next, n);
           more = ends_with(head(next, n), cont);
-        } else if (hide_failed) {
+        } else if (holds_marks() || hide_failed) {
           dropping = refused = true;
           SRCUNC(next, n);
           more = ends_with(head(next, n), cont);

@@ -320,6 +320,7 @@ void THRKIL(const int32_t& which) {
   s.qbrkup = 0;
   s.numlin = 0;
   release_stacks(slot);
+  const bool focused = t.focus[ix(slot)] != 0;
   free_slot(slot);
   int32_t& modal = t.thrmod[ix(slot)];
   if (modal >= 0) {
@@ -333,6 +334,14 @@ void THRKIL(const int32_t& which) {
     }
     STKREL(modal);
     modal = -1;
+  }
+  // A thread that took the focus from all others (&THREAD &FOCUS &ON &SELF) gives it back
+  // when it ends: were it kept from every thread left, none of them could run again.
+  if (focused) {
+    bool any = false;
+    for (int32_t o = 1; o <= kThreads; ++o) any = any || (used(o) && t.focus[ix(o)]);
+    for (int32_t o = 1; o <= kThreads && !any; ++o)
+      if (used(o)) t.focus[ix(o)] = 1;
   }
   t.curthr = 0;
   if (keep) {

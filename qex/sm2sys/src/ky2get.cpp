@@ -65,8 +65,9 @@ void KY2GET(Fstr text, int32_t& length, const int32_t& key_list, int32_t& status
     int32_t st = 0;
     TT1IN(key, st);
     if (st != 0) {
-      // The end of input ends the wait: nothing more can be picked.
-      status = -1;
+      // The end of input cancels the wait, as closing a menu window does: the menu's level
+      // ends and the macro goes on after its &MENU line.
+      status = -99;
       return;
     }
     const int32_t store = 1;

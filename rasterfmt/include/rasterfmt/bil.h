@@ -11,6 +11,11 @@
 constexpr int32_t kBilStatBands = 11;
 // The longest value range a colour file may span.
 constexpr int64_t kBilMaxColours = 65536;
+// The most bytes a companion file may hold: a header or statistics file of a few dozen lines,
+// a colour file of a line of the reader's 255 characters for each of kBilMaxColours values.
+constexpr size_t kBilHeaderBytes = size_t{1} << 20;
+constexpr size_t kBilStatsBytes = size_t{1} << 20;
+constexpr size_t kBilColourBytes = kBilMaxColours * 256;
 // The longest companion name, extension included.
 constexpr size_t kBilNameMax = 127;
 
@@ -54,8 +59,9 @@ struct RgbTable {
 // ---- Readers -------------------------------------------------------------------------------
 // The defaults of every field; 1.
 int32_t bil_header_init(BilHeader* header);
-// Reads the image's header file: 1, or -1 when there is none, it cannot be opened or a value
-// is bad (the header then holds the defaults and what was read before the bad line).
+// Reads the image's header file: 1, or -1 when there is none, it cannot be read (not a regular
+// file, more than kBilHeaderBytes), a value is bad (the header then holds the defaults and what
+// was read before the bad line) or NROWS or NCOLS is missing.
 int32_t read_hdr_file(const char* name, BilHeader* header);
 // The image's colour file: the number of entries (highest - lowest + 1), or -1.
 int32_t bil_read_colormap(const char* name, RgbTable* colours, int32_t* lowest, int32_t* highest);

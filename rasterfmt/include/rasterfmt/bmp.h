@@ -33,8 +33,8 @@ struct BmpHeader {
   int32_t top_down = 0;
 };
 
-// 14 when the file exists and begins with B M (bands out 3 for 24 bits per pixel, else 1),
-// else -1 (bands 0).
+// 14 when the file exists and begins with B M (bands out 3 for 16, 24 and 32 bits per pixel,
+// whose pixels hold red, green and blue, else 1), else -1 (bands 0).
 int32_t bmp_probe(const char* path, int32_t* bands);
 // Reads the header after the two letters: 0, or -1 when the file does not begin with them, is
 // too short for the header it announces, or the header cannot describe an image (width not

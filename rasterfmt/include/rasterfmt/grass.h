@@ -41,6 +41,11 @@ constexpr int64_t kGrassMaxCells = int64_t{1} << 40;
 // The longest span of categories with lookup arrays of fixed colours, and of a reclass table.
 constexpr int64_t kGrassMaxColorSpan = int64_t{1} << 24;
 constexpr int64_t kGrassMaxReclass = int64_t{1} << 24;
+// The most bytes a cell header or a colour file may hold (a reclass table, or an old-format
+// colour file, of a line of at most 11 digits for each of those categories, and the lines
+// before it), and a small support file (a range or a floating-point format file).
+constexpr size_t kGrassSupportBytes = static_cast<size_t>(kGrassMaxReclass) * 12 + 65536;
+constexpr size_t kGrassSmallFileBytes = 65536;
 
 // ---- Memory ------------------------------------------------------------------------------------
 // Memory that ends the command with a fatal message when it runs out ("G_malloc : out of
@@ -91,6 +96,8 @@ struct CellHead {
   double north = 0, south = 0, east = 0, west = 0;
 };
 constexpr int32_t kGrassLatLon = 3;
+// The format of a floating-point map (its cells in fcell/name, 4 or 8 bytes each).
+constexpr int32_t kGrassFloatFormat = -1;
 
 // The cell header of the map at location/mapset/cell/name, the location becoming the current
 // one: 1, or -1 ("Invalid format for GRASS name\n", or grass_get_cellhd's message).
@@ -124,7 +131,8 @@ const char* grass_lat_format();                             // "dd:mm:ss{N|S}"
 const char* grass_lon_format();                             // "ddd:mm:ss{E|W}"
 const char* grass_llres_format();                           // "dd:mm:ss"
 
-// Scanners: 1 when the text is a value of the form, else 0.
+// Scanners: 1 when the text is a value of the form, else 0. Degrees forms: latitudes up to 90,
+// longitudes up to 360 (an east edge past 180 stays as written).
 int32_t grass_scan_northing(const char* text, double* value, int32_t proj);
 int32_t grass_scan_easting(const char* text, double* value, int32_t proj);
 int32_t grass_scan_resolution(const char* text, double* value, int32_t proj);
@@ -154,6 +162,8 @@ struct Reclass {
 int32_t grass_get_reclass(const char* name, const char* mapset, Reclass* reclass);
 // The header of an open cell header file: 1 a reclass header (name and mapset set), 0 not one,
 // -1 a bad one. A name or mapset with "/" or of more than 29 characters, or "." or "..", is bad.
+// A name of another mapset may be written map@mapset (as GRASS writes it); the mapset line must
+// then name the same mapset.
 int32_t grass_reclass_header(std::FILE* file, Reclass* reclass);
 // The table that follows the header: 1, or -1 for a line that is not a category (or a table
 // longer than kGrassMaxReclass, or categories beyond 32 bits).
@@ -232,13 +242,18 @@ int32_t grass_read_range(const char* name, const char* mapset, CellRange* range)
 
 // ---- Answers of the image questions for a GRASS map (found name location/mapset/cell/name) ------
 // Each answers -1 when the name does not split, the reclass header cannot be read, the map a
-// reclass names has no cell file, or the header is unreadable or of a format outside 0..3.
+// reclass names has no cell file, or the header is unreadable or of a format outside -1..3.
+// A floating-point map (format -1) keeps its cells in fcell/name and its cell type in
+// cell_misc/name/f_format.
 // Colour map: 1 found, 0 none, -1.
 int32_t grass_has_colormap(const char* path);
 // Compression: 0 none; 1 with "3.0 COMPRESSED" or "PRE 3.0 COMPRESSED"; -1 any other method.
 int32_t grass_compression(const char* path, std::string& name);
-// Bits per cell: (format + 1) x 8.
+// Bits per cell: (format + 1) x 8; a floating-point map's from grass_float_bits.
 int32_t grass_depth(const char* path, int32_t* bits);
+// The bits of a floating-point map of the current location: 32 ("type: float" in
+// cell_misc/name/f_format), 64 ("type: double"), or -1.
+int32_t grass_float_bits(const char* name, const char* mapset);
 // Rows and columns: 1, or -1 after "Unable to read Grass header\n".
 int32_t grass_size(const char* path, int32_t* rows, int32_t* cols);
 // The transform from the header: 1; -1 for an unprojected map (proj 0) or, after "Unable to

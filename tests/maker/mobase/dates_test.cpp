@@ -142,23 +142,25 @@ TEST(MobaseTextFunctions, PathParts) {
   EXPECT_TRUE(small.f().blank());
 }
 
-TEST(MobaseMessageSwitch, InformationAndWarningsOffErrorsShown) {
+// &MESSAGES &OFF passes the information switch twice: information messages are hidden,
+// warnings and errors still show, whatever the second word says.
+TEST(MobaseMessageSwitch, InformationOffWarningsAndErrorsShown) {
   testing::internal::CaptureStdout();
   MESSET(0);
-  MESONF(0, 1, 7);
+  MESONF(0, 0, 7);
   INFORM(Fstr("hidden information"), -1);
   WARN(Fstr("shown warning"), -1);
+  NONFTL(Fstr("shown error"), -1);
+  int32_t inform = 9, again = 9, word = 0;
+  MESONG(inform, again, word);
   MESONF(1, 0, 7);
   INFORM(Fstr("shown information"), -1);
-  WARN(Fstr("hidden warning"), -1);
-  NONFTL(Fstr("shown error"), -1);
-  int32_t inform = 0, warn = 0, word = 0;
-  MESONG(inform, warn, word);
+  WARN(Fstr("shown warning again"), -1);
   MESONF(1, 1, 0);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "shown warning\nshown information\nshown error\n");
-  EXPECT_EQ(inform, 1);
-  EXPECT_EQ(warn, 0);
+  EXPECT_EQ(out, "shown warning\nshown error\nshown information\nshown warning again\n");
+  EXPECT_EQ(inform, 0);
+  EXPECT_EQ(again, 0);
   EXPECT_EQ(word, 7);
   EXPECT_EQ(MESSEV(), 2);  // hidden messages still count
   MESSET(0);

@@ -109,6 +109,11 @@ TEST_F(TestProjectionFile, NamedInTheDatasetsConvention) {
   std::ofstream(at("ws/old/tic"));
   std::filesystem::create_directories(at("old7/qiro"));
   std::ofstream(at("old7/qiro/zemdr9"));
+  // Grids, stacks and TINs of either convention in a NEW workspace.
+  for (const char* f : {"grid/hdr", "stack/stk", "tin/tdenv", "tin60/denv.", "newtin/tdenv.adf", "newgrid/hdr.adf"}) {
+    std::filesystem::create_directories(std::filesystem::path(at(std::string("ws/") + f)).parent_path());
+    std::ofstream(at(std::string("ws/") + f));
+  }
   struct Case {
     std::string dataset, path;
   };
@@ -118,6 +123,12 @@ TEST_F(TestProjectionFile, NamedInTheDatasetsConvention) {
       {at("ws/old"), at("ws/old/prj")},            // PRE-7.0 names
       {at("old7/new"), at("old7/new/prj")},        // a new dataset of a PRE-7.0 workspace
       {at("ws/new"), at("ws/new/prj.adf")},
+      {at("ws/grid"), at("ws/grid/prj")},
+      {at("ws/stack"), at("ws/stack/prj")},
+      {at("ws/tin"), at("ws/tin/prj")},
+      {at("ws/tin60"), at("ws/tin60/prj")},
+      {at("ws/newtin"), at("ws/newtin/prj.adf")},
+      {at("ws/newgrid"), at("ws/newgrid/prj.adf")},
   };
   for (const Case& c : cases) {
     Ftext<256> path;

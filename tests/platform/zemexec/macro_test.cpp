@@ -61,13 +61,14 @@ TEST(ZemexecMacro, CellSizeGivenRunsWithoutQuestions) {
 TEST(ZemexecMacro, FailedCommandLeavesTheShellMacroWhereItWas) {
   TempDir dir;
   // No coverage: TOVRAN ends in error, but the state it read comes back; with a missing
-  // program the state never leaves and the shell reads on after the command line.
-  Shell run = run_macro(dir, "TOVRAN ws/none V # # # ws/g\n10 10\ny\nZERO\nNEXT\n", "");
+  // program the state never leaves and the shell reads on after the command line. (The
+  // macros ignore the error condition that the failed command raises.)
+  Shell run = run_macro(dir, "&SEVERITY &ERROR &IGNORE\nTOVRAN ws/none V # # # ws/g\n10 10\ny\nZERO\nNEXT\n", "");
   EXPECT_EQ(run.r.code(), 1);
   EXPECT_EQ(run.r.out.find("AOK"), std::string::npos) << run.shown;
   EXPECT_NE(run.r.err.find("Unknown command: NEXT"), std::string::npos) << run.shown;
 
-  tovtest::spit(dir / "shell.qex", "TOVRAN ws/none V # # # ws/g\nNEXT\n");
+  tovtest::spit(dir / "shell.qex", "&SEVERITY &ERROR &IGNORE\nTOVRAN ws/none V # # # ws/g\nNEXT\n");
   tovtest::Result r = tovtest::run({tovtest::kBin + "/zemexec", "shell.qex"}, dir.path, "",
                                    {"ZEMBIN=/nonexistent", "ZEMHOME=" + (dir / "home")});
   EXPECT_NE(r.err.find("cannot start /nonexistent/tovran"), std::string::npos) << r.err;

@@ -336,8 +336,10 @@ TEST(ZemexecSession, MacroCases) {
 }
 
 // The exit values: every command AOK 0; a command ended ERROR 1; FATAL 2; a macro stopped on
-// an error 3, also when the stop happened inside a command that read the shell's macro; a
-// script stops at its first failing line (its value), -k keeps going.
+// an error 3, also when the stop happened inside a command that read the shell's macro, when a
+// command of the macro ended ERROR or FATAL (the error condition is raised in the macro), and
+// when the macro ended with &RETURN &ERROR or its error routine did; a script stops at its
+// first failing line (its value), -k keeps going.
 TEST(ZemexecSession, ExitValues) {
   struct Case {
     const char* name;
@@ -347,6 +349,7 @@ TEST(ZemexecSession, ExitValues) {
     int value;
     const char* shown;      // part of what is shown
     const char* not_shown;  // what must not be
+    bool after = false;     // ws/after is made
   } cases[] = {
       {"AOK", {"-c", "TOVRAN ws/roads V # # # ws/ok 10"}, nullptr, "", 0, "AOK", "ERROR"},
       {"ERROR", {"-c", "TOVRAN ws/none V # # # ws/x 10"}, nullptr, "", 1, "ERROR", "AOK"},
@@ -360,7 +363,27 @@ TEST(ZemexecSession, ExitValues) {
        "the script stops at the line that failed", "AOK"},
       {"script kept going", {"-k", "s.zem"}, "s.zem",
        "TOVRAN ws/none V # # # ws/x 10\nKORVEL ws/fg ws/o o.par\nTOVRAN ws/roads V # # # ws/after 10\n", 2, "AOK",
-       "the script stops"},
+       "the script stops", true},
+      {"a command of the macro ended ERROR", {"m.qex"}, "m.qex",
+       "TOVRAN ws/none V # # # ws/x 10\nTOVRAN ws/roads V # # # ws/after 10\n", 3,
+       "ERROR\nQEX MESSAGE - Stopping execution of QEX file due to ERROR condition", "AOK"},
+      {"a command of the macro ended FATAL", {"m.qex"}, "m.qex",
+       "KORVEL ws/fg ws/o o.par\nTOVRAN ws/roads V # # # ws/after 10\n", 3,
+       "FATAL\nQEX MESSAGE - Stopping execution of QEX file due to ERROR condition", "AOK"},
+      {"the macro ignores the command's error", {"m.qex"}, "m.qex",
+       "&SEVERITY &ERROR &IGNORE\nTOVRAN ws/none V # # # ws/x 10\n&TYPE error %QEX$ERRORSEV% on line %QEX$ERRORLINE%\n"
+       "TOVRAN ws/roads V # # # ws/after 10\n",
+       1, "error 2 on line 2", "Stopping", true},
+      {"the macro's error routine takes the command's error", {"m.qex"}, "m.qex",
+       "&SEVERITY &ERROR &ROUTINE h\nTOVRAN ws/none V # # # ws/x 10\nTOVRAN ws/roads V # # # ws/after 10\n&RETURN\n"
+       "&ROUTINE h\n&TYPE handled\n&RETURN\n",
+       1, "ERROR\nhandled\n", "Stopping", true},
+      {"the error routine ends the macro on the error", {"m.qex"}, "m.qex",
+       "&SEVERITY &ERROR &ROUTINE h\nTOVRAN ws/none V # # # ws/x 10\nTOVRAN ws/roads V # # # ws/after 10\n"
+       "&ROUTINE h\n&RETURN &ERROR gave up\n",
+       3, "ERROR\ngave up\n", "AOK"},
+      {"&RETURN &ERROR ends the macro", {"m.qex"}, "m.qex", "&RETURN &ERROR nothing to grid\n", 3,
+       "nothing to grid", "AOK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,8 +393,22 @@ TEST(ZemexecSession, ExitValues) {
     EXPECT_EQ(s.code(), c.value) << s.shown();
     EXPECT_NE(s.shown().find(c.shown), std::string::npos) << s.shown();
     EXPECT_EQ(s.shown().find(c.not_shown), std::string::npos) << s.shown();
-    EXPECT_EQ(tovtest::exists(dir / "ws/after"), std::string(c.name) == "script kept going");
+    EXPECT_EQ(tovtest::exists(dir / "ws/after"), c.after);
   }
+}
+
+// Typed at a terminal: after a command that asked its questions, the shell's own prompt comes
+// back, not the command's last question.
+TEST(ZemexecSession, TheShellsPromptComesBackAfterACommand) {
+  TempDir dir = workspace();
+  Session s = zemexec(dir, {}, "TOVRAN ws/roads V # # # ws/g\n10 10\ny\nZERO\n&TYPE hi\n", Input::terminal);
+  ASSERT_FALSE(s.timed_out) << s.out;
+  EXPECT_EQ(s.code(), 0) << s.out;
+  const size_t done = s.out.find("AOK");
+  ASSERT_NE(done, std::string::npos) << s.out;
+  EXPECT_EQ(count(s.out, "Enter background value"), 1u) << s.out;
+  EXPECT_NE(s.out.find("ZEM: ", done), std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("hi", done), std::string::npos) << s.out;
 }
 
 // Ctrl-C while a command runs stops the command and the whole script or macro: the next line

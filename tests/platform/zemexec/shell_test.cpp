@@ -391,10 +391,11 @@ TEST_F(ZemexecProgram, GridSettingsCommandsChangeWhatIsSent) {
 }
 
 // In a macro, a gridding command without its cell size gets the interpreter's state: run mode
-// 1, the state after the mode word, only the names as arguments, no grid settings.
+// 1, the state after the mode word, only the names as arguments, no grid settings. (The
+// macro ignores errors: a command that ends FATAL raises the error condition.)
 TEST_F(ZemexecProgram, MacroHandsTheStateToACommandThatAsks) {
   const std::string macro = root_ + "/work/m.qex";
-  std::ofstream(macro) << "TOVRAN c # # # # g\nNEXT\nTOVRAN c # # # # g2 10\n";
+  std::ofstream(macro) << "&SEVERITY &ERROR &IGNORE\nTOVRAN c # # # # g\nNEXT\nTOVRAN c # # # # g2 10\n";
   // The stand-in dies before it reads the state: only the closing blocks come back.
   Outcome r = run({macro}, {{"FAKE_WORD", "FATAL"}, {"FAKE_RETURN", root_ + "/ret_plain.arg"}});
   EXPECT_EQ(r.exit_value, 2);

@@ -2,15 +2,23 @@
 // their projection file; the grids that TOVRAN, MESKIL and PUNDRA make of them carry it and
 // show EPSG:32633 in gdalinfo; the coverages that KORVEL and SALVIN make of a grid get the
 // grid's file, and KORVEL's reads back in ogrinfo with the CRS; definitions GIS tools cannot be
-// told are copied with a warning naming them.
+// told are copied with a warning naming them; projection files that are no regular file of at
+// most 1 MB are refused at once; every zone of the state plane table reaches gdalsrsinfo as its
+// current EPSG system; the projection files of a PRE-7.0 workspace keep their names through
+// the commands and a conversion.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
+#include "projectsys/prjzones.h"
 #include "shell.h"
 
 namespace {
@@ -157,6 +165,19 @@ TEST_F(GisTools, GeoJsonCoordinateSystems) {
       {"a code that is no code", "", " -epsg 32x", 1, nullptr, "-epsg takes a code of digits"},
       {"a crs of another form", R"("crs": {"type": "link", "properties": {"href": "x"}}, )", "", 1, nullptr,
        "a \"crs\" is {\"type\": \"name\""},
+      {"a prime meridian folded into the central meridian (Ferro: 28 E is 10 20 E of Greenwich)",
+       R"("crs": {"type": "name", "properties": {"name": "EPSG:31251"}}, )", "", 0,
+       "PROJECTION TRANSVERSE\nPARAMETERS 6377397.155 6356078.962818189\n"
+       "1.00000000 /* scale factor at central meridian                          \n"
+       " 10 20 0.000 /* longitude of central meridian                                   \n"
+       " 0 0  0.000 /* latitude of origin                                               \n"
+       "0.00000 /* false easting (meters)                                       \n"
+       "-5000000.00000 /* false northing (meters)                               \n",
+       ""},
+      {"a prime meridian folded into geographic longitudes (Bern)",
+       R"("crs": {"type": "name", "properties": {"name": "EPSG:4801"}}, )", "", 0,
+       "PROJECTION GEOGRAPHIC\nUNITS DD\nPARAMETERS 6377397.155 6356078.962818189\n", ""},
+      {"HPGN", "", " -epsg 3744", 0, "PROJECTION UTM\nZONE 14\nDATUM HPGN\nSPHEROID GRS1980\nPARAMETERS\n", ""},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -172,6 +193,131 @@ TEST_F(GisTools, GeoJsonCoordinateSystems) {
     // A failure makes no coverage.
     EXPECT_EQ(exists(ws_ + "/" + cover), c.code == 0);
   }
+  // The point (1, 2) of Bern's longitudes lies at 8 26 22.5 E of Greenwich; Ferro's point
+  // stays as it was (the central meridian took the prime meridian).
+  const Ran bern = zemfix("dump " + ws_ + " c10");
+  EXPECT_NE(bern.out.find("label 1 id 1 at 8.439583333333333 2\n"), std::string::npos) << bern.out;
+  const Ran ferro = zemfix("dump " + ws_ + " c9");
+  EXPECT_NE(ferro.out.find("label 1 id 1 at 1 2\n"), std::string::npos) << ferro.out;
+}
+
+// What stands under a projection file's name is read only when it is a regular file of at most
+// 1 MB: TOVRAN never waits on a FIFO, and says which file it refused.
+TEST_F(GisTools, ProjectionFilesThatAreNoFilesAreRefusedAtOnce) {
+  ASSERT_EQ(zemfix("geojson " + file("roads.geojson", kLines) + " " + ws_ + " roads").code, 0);
+  const std::string prj = ws_ + "/roads/prj.adf";
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a directory"},
+      {"a file over 1 MB", [](const std::string& p) { std::ofstream(p) << std::string((1 << 20) + 1, '\n'); },
+       "it is larger than 1 MB"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(prj);
+    c.make(prj);
+    const std::string grid = "g" + std::to_string(++n);
+    // A command that waited on the file would be ended by the time-out.
+    const Ran r = run("cd " + ws_ + " && timeout 60 " + kBin + "/zemexec -c \"TOVRAN roads CLASS # # # " + grid + " 10\"");
+    EXPECT_NE(r.code, 124) << "TOVRAN waited on " << c.what;
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Cannot read the projection file roads/prj.adf: " + std::string(c.why)), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(exists(ws_ + "/" + grid));
+  }
+}
+
+// In a PRE-7.0 workspace every projection file is "prj": the coverage made from GeoJSON, the
+// grid TOVRAN makes of it and the lines KORVEL makes of the grid. Converted to NEW names they
+// are "prj.adf" (a grid's stray NEW-named file too, never "prj.adf.adf"), and KORVEL's lines of
+// the converted grid get theirs.
+TEST_F(GisTools, ProjectionFilesOfAPreSeventyWorkspaceThroughTheCommandsAndAConversion) {
+  const std::string pre = "ZEM_NAMES=PRE70 ";
+  ASSERT_EQ(run(pre + kBin + "/zemfix geojson " + file("roads.geojson", kLines) + " " + ws_ + " roads").code, 0);
+  ASSERT_TRUE(exists(ws_ + "/qiro/zemdr9"));
+  const std::string definition = "PROJECTION UTM\nZONE 33\nSPHEROID WGS84\nPARAMETERS\n";
+  EXPECT_EQ(slurp(ws_ + "/roads/prj"), definition);
+  auto shell_in = [&](const std::string& env, const std::string& command) {
+    return run("cd " + ws_ + " && " + env + kBin + "/zemexec -c \"" + command + "\"");
+  };
+  Ran r = shell_in(pre, "TOVRAN roads CLASS # # # roadgrid 10");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(slurp(ws_ + "/roadgrid/prj"), definition);
+  EXPECT_FALSE(exists(ws_ + "/roadgrid/prj.adf"));
+  r = shell_in(pre, "KORVEL roadgrid roadlines korvel.par");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(slurp(ws_ + "/roadlines/prj"), definition);
+  // A grid that an earlier version gave a NEW-named projection file in this workspace.
+  std::filesystem::copy(ws_ + "/roadgrid", ws_ + "/oldgrid");
+  std::filesystem::rename(ws_ + "/oldgrid/prj", ws_ + "/oldgrid/prj.adf");
+
+  r = run(kBin + "/wrkdrv convert " + ws_ + " 2");
+  ASSERT_NE(r.out.find("status 0"), std::string::npos) << r.out;
+  for (const char* ds : {"roads", "roadgrid", "roadlines", "oldgrid"}) {
+    SCOPED_TRACE(ds);
+    EXPECT_EQ(slurp(ws_ + "/" + ds + "/prj.adf"), definition);
+    EXPECT_FALSE(exists(ws_ + "/" + ds + "/prj"));
+    EXPECT_FALSE(exists(ws_ + "/" + ds + "/prj.adf.adf"));
+  }
+  r = shell_in("", "KORVEL roadgrid newlines korvel.par");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(slurp(ws_ + "/newlines/prj.adf"), definition);
+  EXPECT_EQ(epsg_of_grid("roadgrid"), "EPSG:32633");
+}
+
+// Every zone of the state plane table, of 1927 in US survey feet and of 1983 in metres, goes
+// through TOVRAN into a grid whose coordinate system gdalsrsinfo reads as the zone's current
+// EPSG system.
+TEST_F(GisTools, StatePlaneTableThroughTovranAndGdalsrsinfo) {
+  ASSERT_EQ(zemfix("geojson " + file("roads.geojson", kLines) + " " + ws_ + " roads").code, 0);
+  int32_t count = 0;
+  const PrjStatePlaneZone* zones = prj_state_plane_zones(count);
+  std::map<std::string, int32_t> expected;  // grid name, EPSG code
+  const int kShells = 3;
+  std::string scripts[kShells];
+  for (int32_t i = 0; i < count; ++i) {
+    for (const bool old : {true, false}) {
+      const int32_t code = old ? zones[i].old_system : zones[i].new_system;
+      if (code == 0) continue;
+      const std::string name = "z" + std::to_string(zones[i].fips) + (old ? "a" : "b");
+      std::filesystem::copy(ws_ + "/roads", ws_ + "/" + name);
+      std::ofstream(ws_ + "/" + name + "/prj.adf")
+          << "PROJECTION STATEPLANE\nFIPSZONE " << zones[i].fips
+          << (old ? "\nUNITS FEET\nDATUM NAD27\n" : "\nUNITS METERS\nDATUM NAD83\n") << "PARAMETERS\n";
+      scripts[expected.size() % kShells] += "TOVRAN " + name + " # # # # g" + name + " 10\n";
+      expected["g" + name] = code;
+    }
+  }
+  ASSERT_GE(expected.size(), 250u);
+  // Three shells side by side, each on its share of the zones.
+  std::string all = "cd " + ws_ + " && {";
+  for (int k = 0; k < kShells; ++k) {
+    const std::string s = dir_ + "/s" + std::to_string(k);
+    std::ofstream(s + ".zem") << scripts[k];
+    all += " " + kBin + "/zemexec " + s + ".zem > " + s + ".out 2>&1 &";
+  }
+  Ran r = run(all + " wait; }");
+  for (int k = 0; k < kShells; ++k) {
+    const std::string out = slurp(dir_ + "/s" + std::to_string(k) + ".out");
+    size_t aok = 0;
+    for (size_t at = out.find("AOK"); at != std::string::npos; at = out.find("AOK", at + 1)) ++aok;
+    EXPECT_EQ(aok, static_cast<size_t>(std::count(scripts[k].begin(), scripts[k].end(), '\n'))) << out;
+  }
+  std::string names;
+  for (const auto& e : expected) names += e.first + "\n";
+  std::ofstream(dir_ + "/grids") << names;
+  r = run("cd " + ws_ + " && xargs -P 3 -I{} sh -c 'echo {} $(gdalsrsinfo -o epsg {}/cells.tif)' < ../grids");
+  ASSERT_EQ(r.code, 0) << r.out << " (gdalsrsinfo of gdal-bin is needed)";
+  std::map<std::string, std::string> shown;
+  std::istringstream in(r.out);
+  for (std::string name, epsg; in >> name >> epsg;) shown[name] = epsg;
+  for (const auto& [grid, code] : expected) EXPECT_EQ(shown[grid], "EPSG:" + std::to_string(code)) << grid;
 }
 
 }  // namespace

@@ -51,12 +51,15 @@ TEST(PackedAngles, FromRadians) {
   const Case cases[] = {
       {29 + 59.0 / 60 + tiny, 300000.0, 1e-6},  // seconds above 59.999999 carry into minutes
       {59 + 59.0 / 60 + tiny, 600000.0, 1e-6},  // and on into degrees
-      {-(29 + 59.0 / 60 + tiny), -295959.9999995, 1e-5},  // a negative angle never carries
+      {-(29 + 59.0 / 60 + tiny), -300000.0, 1e-6},  // a negative angle carries the same way
+      {-(59 + 59.0 / 60 + tiny), -600000.0, 1e-6},
       {29 + 59.0 / 60 + 59.999998 / 3600, 295959.999998, 1e-5},  // at or below 59.999999 no carry
+      {-(29 + 59.0 / 60 + 59.999998 / 3600), -295959.999998, 1e-5},
       {45.5, 453000.0, 1e-6},
-      // The factors' rounding leaves -120.5 degrees a hair short of 30 minutes, which a negative
-      // angle keeps as 29 minutes 59.99999998 seconds.
-      {-120.5, -1202959.99999998, 1e-5},
+      // The factors' rounding leaves 120.5 degrees a hair short of 30 minutes on either side.
+      {-120.5, -1203000.0, 1e-6},
+      {120.5, 1203000.0, 1e-6},
+      {-0.5, -3000.0, 1e-6},
       {0.0, 0.0, 0.0},
   };
   for (const Case& c : cases) {

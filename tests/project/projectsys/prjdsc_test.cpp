@@ -1,7 +1,9 @@
-// The report of a dataset's coordinate system through the test projection service: golden
+// The report of a dataset's coordinate system through the commands' projection service: golden
 // reports of projection files, a dataset without one, no service at all, the report variables
-// recorded, and side 1 of the common the same afterwards on every path.
+// recorded, side 1 of the common the same afterwards on every path, projection files that are
+// refused at once, and files as common editors save them.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +118,54 @@ TEST_F(ProjectionReport, RecordsTheReportVariablesAndKeepsSideOne) {
   EXPECT_EQ(prjcmn.projection[0], 3);
   EXPECT_EQ(prjcmn.zone[0], 61);
   CALL_SetCall(BASE_Call(38, nullptr));
+}
+
+// What stands under a projection file's name is read only when it is a regular file of at most
+// 1 MB: a FIFO is never waited on.
+TEST_F(ProjectionReport, ProjectionFilesThatAreRefused) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a directory"},
+      {"big",
+       [](const std::string& p) {
+         std::ofstream(p) << "PROJECTION UTM\nZONE 33\nPARAMETERS\n" << std::string((1 << 20) + 1, '\n');
+       },
+       "it is larger than 1 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ds = dataset(c.name, "");
+    c.make(ds + "/prj.adf");
+    int32_t st = 9;
+    // A read that waited would end the test here rather than hang it.
+    ::alarm(60);
+    const std::string out = report(ds, 1, st);
+    ::alarm(0);
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(out, "Cannot read the projection file " + ds + "/prj.adf: " + c.why + "\n");
+  }
+}
+
+// Tabs between words and a leading UTF-8 byte-order mark read as an editor means them.
+TEST_F(ProjectionReport, ProjectionFilesAsEditorsSaveThem) {
+  const std::string plain = "PROJECTION UTM\nZONE 33\nUNITS METERS\nPARAMETERS\n";
+  int32_t st = 9;
+  const std::string expected = report(dataset("plain", plain), 1, st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(expected.find("Zone"), std::string::npos) << expected;
+  for (const std::string& text : {std::string("\xEF\xBB\xBF") + plain, std::string("PROJECTION\tUTM\nZONE \t 33\t\n"
+                                                                                     "UNITS\tMETERS\n\tPARAMETERS\n"),
+                                  std::string("\xEF\xBB\xBFPROJECTION\tUTM\r\nZONE\t33\r\nPARAMETERS\r\n")}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(report(dataset("edited", text), 1, st), expected);
+    EXPECT_EQ(st, 0);
+    std::filesystem::remove_all(dir_ + "/edited");
+  }
 }
 
 TEST_F(ProjectionReport, CodesWithoutKeywords) {

@@ -45,6 +45,8 @@ TEST_F(ParameterLines, AnglesReadInEveryForm) {
       {"30 30 0", 3, 0, 303000.0, 0, ""},
       {"-0 30 0", 3, 0, -3000.0, 0, ""},
       {"-12 30 0", 3, 0, -123000.0, 0, ""},
+      {"-120.5", 3, 0, -1203000.0, 0, ""},  // through radians, back to a whole 30 minutes
+      {"120.5", 3, 0, 1203000.0, 0, ""},
       {"30 61 0", 3, 7, 7, -1, "Error parsing minutes of degree\n"},
       {"30 -1 0", 3, 7, 7, -1, "Error parsing minutes of degree\n"},
       {"30 30 60", 3, 0, 303060.0, 0, ""},

@@ -203,4 +203,32 @@ TEST_F(FormRead, TextPiecesMarkersAndBlankLines) {
   EXPECT_EQ(fld(4).name, "A,") << "punctuation glued after a marker belongs to its name";
 }
 
+// A label in quotes is taken without them and as it stands: its blanks at either end count
+// for the width, a doubled quote is one quote. Unquoted labels are the word.
+TEST_F(FormRead, QuotedLabelsKeepTheirBlanks) {
+  const struct {
+    const char* definition;
+    std::string label;  // the display text, or the first choice's label for a CHOICE
+    int32_t width;
+  } cases[] = {
+      {"%A BUTTON ' OK ' &RETURN", " OK ", 4},
+      {"%A BUTTON OK &RETURN", "OK", 2},
+      {"%A BUTTON 'Go on  ' &RETURN", "Go on  ", 7},
+      {"%A BUTTON 'it''s' &RETURN", "it's", 4},
+      {"%A SETBUTTON ' x ' KIND X", " x ", 3},
+      {"%A CHOICE V SINGLE ' a ' b", " a ", 5},  // the width: both labels, a blank between them
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.definition);
+    auto [status, out] = read(std::string("7\n %A\n") + c.definition + "\n");
+    ASSERT_EQ(status, 0) << out;
+    const FormField& x = fld(1);
+    const FormCommon& f = form();
+    const std::string label = x.kind == kFieldChoice ? text(f.choice[static_cast<size_t>(x.first_choice)].label)
+                                                     : text(x.value);
+    EXPECT_EQ(label, c.label);
+    EXPECT_EQ(x.width, c.width);
+  }
+}
+
 }  // namespace

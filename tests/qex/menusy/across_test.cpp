@@ -93,7 +93,10 @@ TEST(MenusAcrossCommands, ADigitizerMenuWithoutADigitizer) {
   TempDir dir;
   menu_file(dir, "dig.menu", "6\n5 4\n1 1 1 A\n2 1 2 B\n3 1 C\n1 4 5 4 5 CANCEL\n5 1 6 DEL\n");
   Shell s = zemexec(dir, "&MENU dig.menu &DIGITIZER 0 0 10 20\n", "");
-  EXPECT_EQ(s.r.out.rfind("Digitizer type has not been specified\nQEX ERROR - Digitizer type must be specified\n", 0),
+  // The source's error names the &MENU line and its file.
+  EXPECT_EQ(s.r.out.rfind("Digitizer type has not been specified\nQEX ERROR   - Digitizer type must be specified\n"
+                          "              line 1 of file " + (dir / "m.qex") + "\n",
+                          0),
             0u)
       << s.shown;
   EXPECT_FALSE(has(s.shown, "Error in file format")) << s.shown;
@@ -116,8 +119,8 @@ TEST(MenusAcrossCommands, TabletRecordsOutsideTheGridAreRefused) {
     menu_file(dir, "tab.menu", std::string("5\n5 4\n1 1 A\n") + record + "\n");
     tovtest::spit(dir / "t.qex", "&MENU tab.menu &TABLET 0 0 10 20\n");
     const tovtest::Result r = tovtest::run({tovtest::kBin + "/menuhost", "--terminal", "t.qex"}, dir.path);
-    EXPECT_EQ(r.out.rfind(std::string("Invalid ") + which + ", record 4\nQEX ERROR - Error in file format, menu " +
-                              (dir / "tab.menu") + "\n",
+    EXPECT_EQ(r.out.rfind(std::string("Invalid ") + which + ", record 4\nQEX ERROR   - Error in file format, menu " +
+                              (dir / "tab.menu") + "\n              line 1 of file " + (dir / "t.qex") + "\n",
                           0),
               0u)
         << record << "\n" << r.out;

@@ -1,6 +1,6 @@
 // A key menu as the input of a macro: the help, "?", the bell, a key's line run by the
 // interpreter, a line handed to the program, &RETURN ending the menu's level, the end of
-// input, the store's reuse of an unchanged file and the reading of a changed one, encoded
+// input ending it too, the store's reuse of an unchanged file and the reading of a changed one, encoded
 // menu files, and the &MENU directive's errors. The macros run in menuhost, which starts the
 // interpreter as the shell does; its stand-ins of &TYPE and &RETURN serve until those
 // directives are built.
@@ -55,13 +55,14 @@ TEST_F(MenuSource, KeysFeedTheMacro) {
   EXPECT_EQ(r.code, 0);
 }
 
+// The end of the keys cancels the wait: the menu's level ends as "&RETURN" ends it, the key
+// list shown once for the wait, and the macro goes on after its &MENU line.
 TEST_F(MenuSource, TheEndOfInputEndsTheLevel) {
   dir.write("keys.menu", kKeyMenu);
-  Ran r = run("&MENU keys.menu &KEY\n&TYPE never\n", "a");
-  EXPECT_TRUE(has(r.out, "alpha\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "QEX ERROR - Unable to get input from menu\n")) << r.out;
-  EXPECT_FALSE(has(r.out, "never")) << r.out;
-  EXPECT_TRUE(has(r.out, "end of input\n")) << r.out;
+  Ran r = run("&MENU keys.menu &KEY\n&TYPE after\n", "a");
+  const std::string help(kKeyHelp);
+  EXPECT_EQ(r.out, help + "\nalpha\n" + help + "after\nQUIT\nend of input\n");
+  EXPECT_EQ(r.code, 0);
 }
 
 TEST_F(MenuSource, AStoredMenuIsTakenAgainByADeeperLevel) {
@@ -155,7 +156,9 @@ TEST_F(MenuSource, DirectiveErrors) {
       {"&MENU keys.menu &KEY &TOP", "", {kUsage}},
       {"&MENU", "", {kUsage}},
       {"&MENU dig.menu &DIGITIZER 0 0 10", "", {kUsage}},
-      {"&MENU dig.menu &DIGITIZER 0 0 10 20", "", {"QEX ERROR - Digitizer type must be specified"}},
+      // The menu level's errors name the &MENU line and its file.
+      {"&MENU dig.menu &DIGITIZER 0 0 10 20", "",
+       {"QEX ERROR   - Digitizer type must be specified\n              line 1 of file " + where + "/m.qex"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

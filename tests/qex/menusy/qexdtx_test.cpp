@@ -1,5 +1,6 @@
 // The end of a &DATA block: its command run on the collected lines and its file removed, an
-// aborted block, a command that cannot run, a file that cannot be deleted; and the menu source
+// aborted block, a command that cannot run (the block stays open), a file that cannot be
+// deleted; and the menu source
 // level's refusal of a blank file name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -67,14 +68,36 @@ TEST_F(DataBlock, AnAbortedBlockRunsNothing) {
   EXPECT_EQ(OPENFILES(), 0);
 }
 
-TEST_F(DataBlock, ACommandThatCannotRunKeepsTheFile) {
-  open("sort", "b\n");
-  // The file is gone before the command can have it.
-  std::remove(file.c_str());
-  std::string shown = captured([] { QEXDTX(1); });
-  EXPECT_TRUE(has(shown, "QEX ERROR - Unable to execute &DATA block\n")) << shown;
-  // The block is closed, so that the lines after it reach the program.
-  EXPECT_FALSE(open_block());
+// A command that cannot be run (no such program, or its input gone): both messages, and the
+// block stays open with its file, which takes the lines that follow; an abort then ends it.
+TEST_F(DataBlock, ACommandThatCannotRunKeepsTheBlockOpen) {
+  struct Case {
+    const char* name;
+    const char* command;
+    bool file_gone;
+  } cases[] = {{"no such program", "no_such_program_of_the_suite", false}, {"input gone", "sort", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.command, "b\n");
+    if (c.file_gone) std::remove(file.c_str());
+    std::string shown = captured([] { QEXDTX(1); });
+    EXPECT_TRUE(has(shown, std::string("QEX ERROR - Unable to start ") + c.command + "\n")) << shown;
+    EXPECT_TRUE(has(shown, "QEX ERROR - Unable to execute &DATA block\n")) << shown;
+    EXPECT_TRUE(open_block());
+    EXPECT_EQ(core().line.data_depth, 2);
+    EXPECT_EQ(menutest::fs::exists(file), !c.file_gone);
+    if (!c.file_gone) {
+      // The file takes the next line after the ones already in it.
+      int32_t st = 0;
+      MWRITA(core().eng.data_unit, Fstr("c"), 1, st);
+      EXPECT_EQ(st, 0);
+    }
+    shown = captured([] { QEXDTX(0); });
+    EXPECT_TRUE(has(shown, "QEX ERROR - Aborting &DATA block\n")) << shown;
+    EXPECT_FALSE(open_block());
+    EXPECT_FALSE(menutest::fs::exists(file));
+    EXPECT_EQ(OPENFILES(), 0);
+  }
 }
 
 TEST_F(DataBlock, AFileThatCannotBeDeleted) {

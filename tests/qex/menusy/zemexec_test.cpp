@@ -29,15 +29,15 @@ TEST(ZemexecKeyMenu, AKeysCommandLineRunsTheCommand) {
   TempDir dir;
   tovtest::build(dir.path, tovtest::kCrossingRoads);
   menu_file(dir, "keys.menu", kKeyMenu);
-  Shell s = zemexec(dir, "&MENU keys.menu &KEY\n&TYPE never\n", "?xt");
+  Shell s = zemexec(dir, "&MENU keys.menu &KEY\n&TYPE after\n", "?xt");
   const std::string help(kKeyHelp);
   // The help, again for "?", the bell for "x"; "t" runs TOVRAN; the end of the keys ends the
-  // menu's level with the whole of the macro's input.
+  // menu's level (the key list shown once for that wait) and the macro goes on.
   EXPECT_EQ(s.r.out.rfind(help + "\n" + help + "\a\n", 0), 0u) << s.shown;
-  EXPECT_TRUE(has(s.r.out, "AOK\n")) << s.shown;
+  EXPECT_TRUE(has(s.r.out, "AOK\n" + help + "after\nQUIT\n")) << s.shown;
   EXPECT_EQ(tovtest::grid_rows(dir.path, "g"), kGrid);
-  EXPECT_TRUE(has(s.r.out, "QEX ERROR - Unable to get input from menu\n")) << s.shown;
-  EXPECT_FALSE(has(s.shown, "never")) << s.shown;
+  EXPECT_FALSE(has(s.shown, "QEX ERROR")) << s.shown;
+  EXPECT_EQ(s.r.code(), 0) << s.shown;
 }
 
 TEST(ZemexecKeyMenu, AnUnchangedMenuFileIsTakenFromTheStore) {

@@ -107,7 +107,8 @@ TEST_F(MenuFile, LogicalLines) {
       {"double quotes hide it too", "a \"it's /* here\"\n", {"a \"it's /* here\" @1", "<end 1>"}},
       {"continuation", "a &TYPE ~\nalpha\nb\n", {"a &TYPE alpha @2", "b @3", "<end 3>"}},
       {"continuation of continuation", "a~\nb~\nc\n", {"abc @3", "<end 3>"}},
-      {"a continued line at the end", "a &TYPE~\n", {"a &TYPE @1", "<end 1>"}},
+      {"a line continued into the end is no line", "a &TYPE~\n", {"<end 1>"}},
+      {"nor after a first line", "k\na &TYPE~\n", {"k @1", "<end 2>"}},
       {"a comment inside a continuation", "a ~\n/* c\nb\n", {"a @2", "b @3", "<end 3>"}},
       {"carriage returns", "4\r\n0\r\na x\r\n\r\n", {"4 @1", "0 @2", "a x @3", " @4", "<end 4>"}},
       {"blank lines are lines", "a\n\n   \nb\n", {"a @1", " @2", " @3", "b @4", "<end 4>"}},
@@ -160,8 +161,8 @@ TEST_F(MenuFile, HeaderKindWantedAgainstFound) {
       }
     }
   }
-  // A block-layout file may be shown as a sidebar of the block layout.
-  EXPECT_EQ(check(dir.write("b.menu", "8\n"), kMenuSidebarBlock).first, 0);
+  // A new pulldown stands in for no other kind, a sidebar of the block layout (9) neither.
+  EXPECT_EQ(check(dir.write("b.menu", "8\n"), kMenuSidebarBlock).first, -3);
   // Every failed check closed its file.
   EXPECT_EQ(OPENFILES(), 0);
 }

@@ -216,6 +216,15 @@ TEST_F(MenuKinds, LookupByKindAndIdentifierRanges) {
     EXPECT_EQ(got, c.want_id) << c.kind;
     EXPECT_EQ(kind, c.want_kind) << c.kind;
   }
+  // Asked in upper case, the menu stored under the lower-case name is found, and stays stored
+  // (the date compared is that of the file it was read from).
+  std::string upper = file;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (const std::string& name : {upper, file}) {
+    int32_t kind = 4, got = -1;
+    MNQ(Fstr(name), kind, got);
+    EXPECT_EQ(got, id) << name;
+  }
   EXPECT_EQ(store_of_id(1000001), kStorePulldown);
   EXPECT_EQ(store_of_id(3999999), kStoreMatrix);
   EXPECT_EQ(store_of_id(4000001), kStoreKey);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mobase/mes.h"
+#include "mobase/mesdir.h"
 #include "mobase/mesonf.h"
 #include "mobase/pager.h"
 #include "qex/core.h"
@@ -106,6 +107,37 @@ TEST_F(QexShow, InterpreterSettings) {
          {"VARIABLES FREE", "0", 0},
          {"a b c d e f g h i j", nullptr, 1},
          {"a b c d e f g h i j k", nullptr, 11}},
+        show);
+}
+
+// The message catalogue: each switch, the current domain's catalogue (only a bound domain has
+// one), and the bound domains from the latest bound, each as its directory joined with its
+// name, lower case.
+TEST_F(QexShow, MessageCatalogue) {
+  I18NBIND(Fstr("first"), Fstr("/Cat/One"), 2);
+  I18NBIND(Fstr("second"), Fstr("/cat/two/"), 2);
+  I18NZEM(1);
+  check({{"&TRANSLATE &ZEM", "&OFF", 0},
+         {"&TRANSLATE &Q", "&ON", 0},
+         {"&TRANSLATE &DOMAIN", "' '", 0},
+         {"&TRANSLATE &BINDDOMAIN", "2,/cat/two/second,/cat/one/first", 0},
+         {"&TRANSLATE", nullptr, 2},
+         {"&TRANSLATE &ON", nullptr, 2},
+         {"&TRANSLATE &OFF", nullptr, 2},
+         {"&TRANSLATE &DROPDOMAIN", nullptr, 2},
+         {"&TRANSLATE &BOGUS", nullptr, 2},
+         {"&TRANSLATE &ZEM &ON", nullptr, 3}},
+        show);
+  I18NSET(Fstr("unbound"), 2);
+  check({{"&TRANSLATE &DOMAIN", "' '", 0}}, show);
+  I18NSET(Fstr("First"), 2);
+  check({{"&TRANSLATE &DOMAIN", "/cat/one/first", 0}}, show);
+  I18NBIND(Fstr("first"), Fstr("/cat/one"), 2);
+  check({{"&TRANSLATE &BINDDOMAIN", "2,/cat/one/first,/cat/two/second", 0}}, show);
+  I18NDROP(Fstr("first"), 2);
+  I18NDROP(Fstr("second"), 2);
+  I18NZEM(0);
+  check({{"&TRANSLATE &BINDDOMAIN", "0", 0}, {"&TRANSLATE &DOMAIN", "' '", 0}, {"&TRANSLATE &ZEM", "&ON", 0}},
         show);
 }
 

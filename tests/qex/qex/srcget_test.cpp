@@ -255,6 +255,7 @@ struct MenuAnswer {
 };
 std::deque<MenuAnswer> answers;
 int restarts = 0;
+std::vector<int32_t> ended;  // the menus ended, in order; -1 marks a restart
 
 void scripted_menu(const int32_t& count, const int32_t*, int32_t& picked, Fstr line, int32_t& length, int32_t& status) {
   EXPECT_EQ(count, 1);
@@ -268,11 +269,15 @@ void scripted_menu(const int32_t& count, const int32_t*, int32_t& picked, Fstr l
 
 TEST_F(QexSrcGet, ScreenMenuSource) {
   core().hooks.menu_manager = scripted_menu;
-  core().hooks.menu_start = [](int32_t&, Fstr, Fstr, const int32_t&, int32_t& status) {
+  core().hooks.menu_start = [](int32_t& id, Fstr, Fstr, const int32_t&, int32_t& status) {
     ++restarts;
+    ended.push_back(-1);
+    id = 1000002;  // the display's record is a new one
     status = 0;
   };
+  core().hooks.menu_end = [](const int32_t& id, const int32_t&) { ended.push_back(id); };
   restarts = 0;
+  ended.clear();
   // A pulldown menu level, as the menu code opens one.
   SRCPSH();
   SourceBlock& s = core().src;
@@ -281,9 +286,14 @@ TEST_F(QexSrcGet, ScreenMenuSource) {
   s.menuid = 1000001;
   s.menu_start = s.menu_shown = s.depth;
   THRTYP(kSrcPulldown, s.menuid);
-  answers = {{1000001, "pick one", 0}, {-99, "", 0}, {0, "", -1}, {1000001, "after retry", 0}};
-  EXPECT_EQ(qextest::pieces(3), (Pieces{"pick one", "&RETURN", "after retry"}));
+  // A pick of -99, or a wait that ends -99 (the end of a key menu's input), cancels.
+  answers = {{1000001, "pick one", 0}, {-99, "", 0}, {0, "", -99}, {0, "", -1}, {1000002, "after retry", 0}};
+  EXPECT_EQ(qextest::pieces(4), (Pieces{"pick one", "&RETURN", "&RETURN", "after retry"}));
   EXPECT_EQ(restarts, 1);
+  // The failed wait's display is ended before the menu is put up again: only the new
+  // display's record stays in use.
+  EXPECT_EQ(ended, (std::vector<int32_t>{1000001, -1}));
+  EXPECT_EQ(s.menuid, 1000002);
   s.pinact.f().set("cleanup 'x'");
   answers = {{-99, "", 0}};
   EXPECT_EQ(qextest::pieces(2), (Pieces{"&RETURN", " cleanup 'x'"}));

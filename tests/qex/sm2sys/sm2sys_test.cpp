@@ -89,11 +89,12 @@ TEST_F(KeyMenus, KeysTheBellAndTheHelp) {
   EXPECT_EQ(key.c[0], 'Q');
 }
 
+// The end of input cancels the wait, as closing a menu's window does (status -99).
 TEST_F(KeyMenus, TheEndOfInputEndsTheWait) {
   const int32_t id = key_menu(kKeys);
   keys("xy");
   Got g = wait(id);
-  EXPECT_EQ(g.status, -1);
+  EXPECT_EQ(g.status, -99);
   EXPECT_EQ(g.text, "");
   EXPECT_EQ(g.out, std::string(kHelp) + "\a\a");
 }

@@ -190,4 +190,34 @@ TEST_F(MenuDump, LimitsAndEdgeCases) {
   }
 }
 
+// Blocks of the block layout nested 40,000 deep, closed or cut off by the end of the file, as
+// a pulldown and as a form's menu bar (%FORMOPT MENU): the scanner counts the nesting, so the
+// depth is no limit (the 400 choices are, and said so).
+TEST_F(MenuDump, BlocksNestedAsDeepAsAFileLikes) {
+  constexpr int kDepth = 40000;
+  std::string open = "8\n&BEGIN_MENU\n&BEGIN_BLOCK \"h\"\n", close;
+  for (int i = 0; i < kDepth; ++i) open += "&BEGIN_BLOCK \"b\"\n";
+  for (int i = 0; i <= kDepth; ++i) close += "&END_BLOCK\n";
+  const std::string closed = dir.write("closed.menu", open + close + "&END_MENU\n");
+  const std::string cut = dir.write("cut.menu", open);
+  const std::string form = "7\n %A\n%A INPUT A 8 REAL\n%FORMOPT MENU ";
+  const struct {
+    const char* what;
+    std::string text;
+    int32_t status;
+    std::string message;  // in the messages or the dump
+  } cases[] = {
+      {"a pulldown, closed", open + close + "&END_MENU\n", -3, "Maximum limit of 400 sub-menu choices reached"},
+      {"a pulldown, cut off", open, -2, "Error reading menu file at line 40004"},
+      {"a form's menu bar, closed", form + closed + "\n", 0, "menu bar: headers 2, choices 400"},
+      {"a form's menu bar, cut off", form + cut + "\n", -1, "Error reading menu file (line 4)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Dumped d = read(c.text);
+    EXPECT_EQ(d.status, c.status);
+    EXPECT_TRUE(menutest::has(d.messages + d.dump, c.message)) << d.messages.substr(0, 400);
+  }
+}
+
 }  // namespace

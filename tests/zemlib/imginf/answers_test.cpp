@@ -3,11 +3,13 @@
 // dispatch frame itself.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/fstr.h"
 #include "imginf/describe.h"
 #include "imginf/dispatch.h"
 #include "imginf/imginf.h"
+#include "rasterfix/rasterfix.h"
 #include "support.h"
 
 namespace {
@@ -232,6 +234,47 @@ TEST_F(Answers, GridsAndStacks) {
   for (const char* n : {"apart", "mixed", "empty"}) {
     ImageDescription e;
     EXPECT_EQ(img_describe(at(n).c_str(), &e), -1) << n;
+  }
+}
+
+TEST_F(Answers, TiffCompressionsAndDepths) {
+  // The compression tag's methods, and bits per sample as the samples of a pixel give them.
+  const struct {
+    const char* what;
+    std::vector<rasterfix::TiffField> fields;
+    int32_t compressed;
+    const char* method;
+    int32_t depth;  // -1: none
+  } cases[] = {
+      {"none", {}, 0, "", 8},
+      {"old JPEG", {rasterfix::tiff_shorts(259, {6})}, 1, "TIFF-6", 8},
+      {"JPEG", {rasterfix::tiff_shorts(259, {7})}, 1, "TIFF-7", 8},
+      {"deflate", {rasterfix::tiff_shorts(259, {8})}, 1, "TIFF-8", 8},
+      {"deflate of the code before 8", {rasterfix::tiff_shorts(259, {32946})}, 1, "Deflate", 8},
+      {"a method this system does not know", {rasterfix::tiff_shorts(259, {34925})}, -1, "", 8},
+      {"red, green and blue of 16 bits", {rasterfix::tiff_shorts(258, {16, 16, 16})}, 0, "", 16},
+      {"grey and alpha held in the entry", {rasterfix::tiff_shorts(258, {8, 8})}, 0, "", 8},
+      {"four samples of 8 bits", {rasterfix::tiff_shorts(258, {8, 8, 8, 8})}, 0, "", 8},
+      {"samples of 5, 6 and 5 bits", {rasterfix::tiff_shorts(258, {5, 6, 5})}, 0, "", -1},
+      {"12 bits", {rasterfix::tiff_shorts(258, {12})}, 0, "", 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rasterfix::TiffSpec spec = rasterfix::tiff_strip_image(4, 3);
+    auto& fields = spec.ifds[0].fields;
+    for (const auto& f : c.fields) {
+      std::erase_if(fields, [&](const rasterfix::TiffField& old) { return old.tag == f.tag; });
+      fields.push_back(f);
+    }
+    put("t.tif", rasterfix::tiff_file(spec));
+    std::string method;
+    EXPECT_EQ(img_compression(kImageTiff, at("t.tif").c_str(), method), c.compressed);
+    EXPECT_EQ(method, c.method);
+    int32_t bits = 0;
+    EXPECT_EQ(img_depth(kImageTiff, at("t.tif").c_str(), &bits), c.depth < 0 ? -1 : 1);
+    if (c.depth > 0) {
+      EXPECT_EQ(bits, c.depth);
+    }
   }
 }
 

@@ -52,7 +52,9 @@ void compare(const std::string& path, unsigned facts, int32_t code) {
   EXPECT_EQ(d.size[1], size->items[1].number);
   const Json* bands = info.member("bands");
   ASSERT_TRUE(bands && !bands->items.empty());
-  if (facts & kBands) EXPECT_EQ(d.bands, static_cast<int32_t>(bands->items.size()));
+  if (facts & kBands) {
+    EXPECT_EQ(d.bands, static_cast<int32_t>(bands->items.size()));
+  }
   EXPECT_EQ(d.depth, oracle::gdal_bits(info, 1));
   const Json& band1 = bands->items[0];
   if (facts & kColourMap) {
@@ -102,15 +104,15 @@ TEST_F(Gdal, GeoTiffVariants) {
       {"gtiff-rotated.tif", kAll & ~kStatistics},  {"tiff-resolution.tif", kBands | kColourMap | kCompression},
   };
   for (const auto& c : cases) compare(raster(c.name), c.facts, kImageTiff);
-  // Compressions this system does not name (deflate, JPEG in TIFF) cannot be told; 16 bits of
-  // three samples have no depth here, so such a file is not described.
-  for (const char* n : {"gtiff-deflate.tif", "gtiff-jpeg.tif"}) {
-    ImageDescription d;
-    ASSERT_EQ(img_describe(raster(n).c_str(), &d), 1) << n;
-    EXPECT_EQ(d.compressed, kFlagUnknown) << n;
+  // Deflate and JPEG are compressions; three samples of 16 bits have the depth 16.
+  compare(raster("gtiff-deflate.tif"), kAll & ~kStatistics, kImageTiff);
+  compare(raster("gtiff-jpeg.tif"), kAll & ~kStatistics, kImageTiff);
+  compare(raster("gtiff-rgb16.tif"), kAll & ~kStatistics, kImageTiff);
+  for (const auto& [n, method] : {std::pair{"gtiff-deflate.tif", "TIFF-8"}, {"gtiff-jpeg.tif", "TIFF-7"}}) {
+    std::string name;
+    EXPECT_EQ(img_compression(kImageTiff, raster(n).c_str(), name), 1) << n;
+    EXPECT_EQ(name, method) << n;
   }
-  ImageDescription d;
-  EXPECT_EQ(img_describe(raster("gtiff-rgb16.tif").c_str(), &d), -1);
   // Grey and alpha: two bits-per-sample values held in the entry itself, depth 8.
   int st = 0;
   oracle::run("gdal_translate -q -b 1 -b 4 " + oracle::quoted(raster("rgba.vrt")) + " " +
@@ -123,6 +125,16 @@ TEST_F(Gdal, GeoTiffVariants) {
 TEST_F(Gdal, BmpAndBandInterleaved) {
   for (const char* n : {"bmp8.bmp", "bmp24.bmp", "bmp-topdown.bmp", "bmp-os2.bmp"})
     compare(raster(n), kBands | kColourMap | kCompression, kImageBmp);
+  // Pixels of 16 and 32 bits are red, green and blue, without a palette: three bands of 8 bits
+  // as GDAL reads them, no colour map, MULTIBAND as a 24-bit file is.
+  for (const char* n : {"bmp16.bmp", "bmp16-565.bmp", "bmp32.bmp"}) {
+    compare(raster(n), kBands | kColourMap | kCompression, kImageBmp);
+    ImageDescription d;
+    ASSERT_EQ(img_describe(raster(n).c_str(), &d), 1) << n;
+    EXPECT_EQ(d.image_class, kClassMultiband) << n;
+    EXPECT_EQ(d.colour_map, kFlagFalse) << n;
+    EXPECT_EQ(d.compressed, kFlagFalse) << n;
+  }
   // GDAL does not report a BMP's run-length compression.
   compare(raster("bmp-rle8.bmp"), kBands | kColourMap, kImageBmp);
   std::string method;

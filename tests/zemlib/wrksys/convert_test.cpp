@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,7 +78,7 @@ struct Refusal {
   const char* fixture;  // zemfix description; "" for none
   const char* extra;    // files to add: "path" or "path=text", separated by ";"
   int direction;
-  int result;
+  bool refused;         // nothing may change
   std::vector<std::string> said;  // in order; "@" stands for the workspace
 };
 
@@ -102,7 +105,7 @@ TEST_P(WrksysRefusals, ChangeNothing) {
   add_files(ws, c.extra);
   const Lines before = wstest::tree(ws);
   auto r = drv({"convert", "ws", std::to_string(c.direction)}, dir.path);
-  EXPECT_EQ(r.result(), c.result) << r.out;
+  EXPECT_EQ(r.result(), 0) << r.out;
   size_t at = 0;
   for (std::string s : c.said) {
     for (size_t p; (p = s.find('@')) != std::string::npos;) s.replace(p, 1, ws);
@@ -110,7 +113,7 @@ TEST_P(WrksysRefusals, ChangeNothing) {
     EXPECT_NE(p, std::string::npos) << "missing (in order): " << s << "\n--- output:\n" << r.out;
     if (p != std::string::npos) at = p + s.size();
   }
-  if (c.result != 0) {
+  if (c.refused) {
     EXPECT_EQ(wstest::tree(ws), before);
   }
 }
@@ -121,21 +124,21 @@ const char* const kNewCover = "workspace new\ncoverage c\n  arc 1\n    0 0\n    
 INSTANTIATE_TEST_SUITE_P(
     Table, WrksysRefusals,
     ::testing::Values(
-        Refusal{"mixture", kPreCover, "qiro/zem.dir", 2, -2,
+        Refusal{"mixture", kPreCover, "qiro/zem.dir", 2, true,
                 {"ERROR: Workspace \"@\" has a mixture of pre-70 and new coverages",
                  "       You will have to remove the pre-70 coverages and re-run CONVERTWORKSPACE",
                  "ERROR: \"ws\" not eligible for conversion."}},
-        Refusal{"mixture_back", kNewCover, "qiro/zemdr9", 1, -2,
+        Refusal{"mixture_back", kNewCover, "qiro/zemdr9", 1, true,
                 {"       You will have to remove the new coverages and re-run CONVERTWORKSPACE"}},
-        Refusal{"already_new", kNewCover, "", 2, -2,
+        Refusal{"already_new", kNewCover, "", 2, true,
                 {"INFO : Workspace \"@\" is already a new workspace", "not eligible for conversion."}},
-        Refusal{"already_pre", kPreCover, "", 1, -2, {"INFO : Workspace \"@\" is already a pre-70 workspace"}},
-        Refusal{"not_eligible", "", "plain/readme", 2, -2,
+        Refusal{"already_pre", kPreCover, "", 1, true, {"INFO : Workspace \"@\" is already a pre-70 workspace"}},
+        Refusal{"not_eligible", "", "plain/readme", 2, true,
                 {"Processing \"ws\"", "ERROR: \"ws\" not eligible for conversion."}},
-        Refusal{"pre60_tin", kPreCover, "old/env.", 2, 0,
+        Refusal{"pre60_tin", kPreCover, "old/env.", 2, false,
                 {"WARN :\"@/old\" is a pre-6.0 tin. Use TIN60, then CONVERWORKSPACE to convert.",
                  "successfully converted"}},
-        Refusal{"corrupt_directory_file", "", "qiro/zemdr9=not a directory file", 2, -2,
+        Refusal{"corrupt_directory_file", "", "qiro/zemdr9=not a directory file", 2, true,
                 {"ERROR: Cannot open \"@/qiro/zemdr9\"", "not eligible for conversion."}}),
     [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
@@ -162,7 +165,7 @@ TEST(WrksysConvert, AThousandLiveTablesAreTooManyForPreSeventy) {
   const std::string said = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(said, "ERROR: There are too many qiro files in \"" + (dir / "a/qiro") + "\"\n");
   auto r = drv({"convert", "a", "1"}, dir.path);
-  EXPECT_EQ(r.result(), -2);
+  EXPECT_EQ(r.result(), 0);
   EXPECT_TRUE(contains(r.out, "ERROR: There are too many qiro files in")) << r.out;
 }
 
@@ -187,6 +190,42 @@ TEST(WrksysConvert, NestedAndLargeDatasetsAreConvertedWhole) {
   for (const auto& n : wstest::file_names(ws + "/c")) EXPECT_EQ(n.substr(n.size() - 4), ".adf") << n;
 }
 
+// Index parts that a table's ".nit" file does not count (here an empty one) keep their names:
+// each is named, and the conversion ends with the warning that lists them all.
+TEST(WrksysConvert, IndexPartsTheNitFileDoesNotCountAreNamed) {
+  TempDir dir;
+  const std::string ws = dir / "ws";
+  wstest::build_file(ws, "pre70.zfx");
+  const std::regex part("zem[0-9]{7}([hci]|\\.his|\\.cti|\\.his\\.cti)?");
+  Lines parts;
+  for (const auto& e : wstest::fs::directory_iterator(ws + "/qiro")) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 3 && name.substr(name.size() - 3) == "nit") wstest::fs::resize_file(e.path(), 0);
+    if (std::regex_match(name, part)) parts.push_back(e.path().string());
+  }
+  ASSERT_GE(parts.size(), 4u) << "the fixture's tables have index parts";
+  auto r = drv({"convert", "ws", "2"}, dir.path);
+  EXPECT_EQ(r.result(), 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "has an empty")) << r.out;
+  EXPECT_FALSE(contains(r.out, "successfully converted")) << r.out;
+  for (const auto& p : parts) {
+    EXPECT_TRUE(wstest::fs::exists(p)) << p;
+    EXPECT_TRUE(contains(r.out, "WARN : \"" + p + "\" is not renamed: ")) << p << "\n" << r.out;
+  }
+  const std::string head = "WARN : Workspace \"" + ws + "\" converted, but these files keep their pre-70 names:\n";
+  ASSERT_TRUE(contains(r.out, head)) << r.out;
+  Lines named;
+  std::istringstream in(r.out.substr(r.out.find(head) + head.size()));
+  for (std::string line; std::getline(in, line) && line.rfind("       ", 0) == 0;) named.push_back(line.substr(7));
+  std::sort(named.begin(), named.end());
+  std::sort(parts.begin(), parts.end());
+  EXPECT_EQ(named, parts);
+  // Everything else is in the NEW names.
+  EXPECT_TRUE(wstest::fs::exists(ws + "/qiro/zem.dir"));
+  EXPECT_FALSE(wstest::fs::exists(ws + "/qiro/zemdr9"));
+  EXPECT_TRUE(wstest::fs::exists(ws + "/roads/arc.adf"));
+}
+
 TEST(WrksysConvert, NoFileIsRenamedOverAnother) {
   TempDir dir;
   const std::string ws = dir / "ws";
@@ -194,11 +233,17 @@ TEST(WrksysConvert, NoFileIsRenamedOverAnother) {
   wstest::spit(ws + "/c/arc.adf", "already here");
   const std::string arc = wstest::slurp(ws + "/c/arc");
   auto r = drv({"convert", "ws", "2"}, dir.path);
-  EXPECT_EQ(r.result(), -2) << r.out;
-  EXPECT_TRUE(contains(r.out, "ERROR: rename " + ws + "/c/arc to " + ws + "/c/arc.adf failed.")) << r.out;
-  EXPECT_TRUE(contains(r.out, "ERROR: Process failed - data still intact")) << r.out;
-  EXPECT_EQ(wstest::slurp(ws + "/c/arc.adf"), "already here");
+  EXPECT_EQ(r.result(), 0) << r.out;
+  // The file is reported and kept; the conversion goes on and names it at the end.
+  EXPECT_TRUE(contains(r.out, "ERROR: rename " + ws + "/c/arc to " + ws + "/c/arc.adf failed.\n"
+                              "WARN : Workspace \"" + ws + "\" converted, but these files keep their pre-70 names:\n"
+                              "       " + ws + "/c/arc\n")) << r.out;
+  EXPECT_FALSE(contains(r.out, "successfully converted")) << r.out;
   EXPECT_EQ(wstest::slurp(ws + "/c/arc"), arc);
+  // The other file, a plain file of a PRE-7.0 dataset, takes its NEW name in its turn.
+  EXPECT_EQ(wstest::slurp(ws + "/c/arc.adf.adf"), "already here");
+  EXPECT_TRUE(wstest::fs::exists(ws + "/c/tic.adf"));
+  EXPECT_TRUE(wstest::fs::exists(ws + "/qiro/zem.dir"));
 }
 
 }  // namespace

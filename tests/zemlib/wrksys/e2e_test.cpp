@@ -37,6 +37,27 @@ TEST(WrksysEndToEnd, TovranOnACopiedPreSeventyWorkspace) {
   EXPECT_TRUE(contains(wstest::slurp(info), "Size is 5, 5")) << wstest::slurp(info);
 }
 
+// [COPY ... -WORKSPACE] in a macro, with the session's default NEW names: a PRE-7.0 workspace
+// holding a coverage in a plain sub-directory is copied and converted whole, the copy gives 0
+// and the macro goes on.
+TEST(WrksysEndToEnd, MacroCopiesAPreSeventyWorkspaceWithANestedCoverage) {
+  TempDir dir;
+  wstest::build(dir / "pre", "workspace pre70\ncoverage top\n  arc 1\n    0 0\n    1 1\nend\n");
+  wstest::build(dir / "other", "workspace pre70\ncoverage inner\n  arc 1\n    0 0\n    1 1\nend\n");
+  fs::create_directories(dir / "pre/sub");
+  fs::rename(dir / "other/inner", dir / "pre/sub/inner");
+  ::unsetenv("ZEM_NAMES");
+  wstest::spit(dir / "m.qex", "&TYPE copied [COPY pre copy -WORKSPACE]\n&TYPE after\n");
+  auto r = wstest::run({wstest::kBin + "/zemexec", "m.qex"}, dir.path, {"ZEMBIN=" + wstest::kBin});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "copied 0\nafter\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "INFO : Workspace \"" + (dir / "copy") + "\" successfully converted...")) << r.out;
+  for (const auto& f : {"copy/qiro/zem.dir", "copy/sub/qiro/zem.dir", "copy/sub/inner/arc.adf", "copy/top/tic.adf"})
+    EXPECT_TRUE(fs::exists(dir / f)) << f;
+  for (const auto& name : wstest::file_names(dir / "copy"))
+    EXPECT_TRUE(name == "log" || name.find('.') != std::string::npos) << name << " keeps a PRE-7.0 name";
+}
+
 TEST(WrksysEndToEnd, PreSeventySessionWritesPreSeventyGrids) {
   TempDir dir;
   wstest::build_file(dir / "pre", "pre70.zfx");

@@ -1,5 +1,6 @@
-// EXTERNAL of every dataset below a directory, in batches, with one log line each; the worst
-// status and the count of failures; and the batch listers of coverages, images and TINs.
+// EXTERNAL of every dataset below a directory, in batches, with one log line each; the last
+// dataset's status and the count of failures; a coverage in a plain sub-directory; and the
+// batch listers of coverages, images and TINs.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -103,8 +104,8 @@ TEST(WrksysExternal, EveryDatasetInBatchesWithOneLogLineEach) {
   EXPECT_EQ(count(wstest::slurp(n.paths[0] + "/log"), "\n"), 2);
 }
 
-// The status is the worst of all, and every failure is counted (not only the last one's).
-TEST(WrksysExternal, WorstStatusAndTheFailuresCounted) {
+// The status is the last dataset's; every failure is reported and counted, and stops nothing.
+TEST(WrksysExternal, LastStatusAndTheFailuresCounted) {
   TempDir dir;
   wstest::build(dir / "ws", kSeed);
   wstest::build(dir / "ws/sub", "coverage d\n  arc 1\n    0 0\n    1 1\nend\n");
@@ -112,18 +113,46 @@ TEST(WrksysExternal, WorstStatusAndTheFailuresCounted) {
   wstest::fs::create_directories(dir / "ws/sub/old");
   for (const char* f : {"arc", "tic", "bnd"})
     fs::copy_file(dir / (std::string("ws/c/") + f + ".adf"), dir / (std::string("ws/sub/old/") + f));
+  // Coverages c, sub/d, sub/old (refused), then the grid g: the grid's run is the last.
   auto r = drv({"extall", "ws"}, dir.path);
-  EXPECT_EQ(r.result(), -10) << r.out;
+  EXPECT_EQ(r.result(), 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "Dataset of the other file-name convention than its workspace: " + (dir / "ws/sub/old")))
+      << r.out;
   EXPECT_TRUE(contains(r.out, "failed 1\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "1 geo_datasets could not be externalled.")) << r.out;
-  EXPECT_TRUE(contains(r.out, "Externalled geo_dataset " + (dir / "ws/sub/d"))) << "the others went on";
+  EXPECT_TRUE(contains(r.out, "Externalled geo_dataset " + (dir / "ws/g"))) << "the others went on";
   EXPECT_FALSE(fs::exists(dir / "ws/sub/old/log"));
+  // Below "sub" the refused coverage is the last.
+  r = drv({"extall", "ws/sub"}, dir.path);
+  EXPECT_EQ(r.result(), -10) << r.out;
+  EXPECT_TRUE(contains(r.out, "Externalled geo_dataset " + (dir / "ws/sub/d"))) << r.out;
   r = drv({"external", "ws/none"}, dir.path);
   EXPECT_EQ(r.result(), -1);
   EXPECT_TRUE(contains(r.out, "Geo_dataset ws/none does not exist")) << r.out;
   r = drv({"external", "ws/c"}, dir.path);
   EXPECT_EQ(r.result(), 0);
   EXPECT_TRUE(contains(wstest::slurp(dir / "ws/c/log"), "external ws/c\n"));
+}
+
+// A coverage in a plain sub-directory of a workspace (no QIRO directory of its own) gets one
+// in its own convention, whatever the session's: PRE-7.0 in a NEW session, and NEW in a
+// PRE-7.0 one.
+TEST(WrksysExternal, AQiroDirectoryMadeForACoverageTakesItsConvention) {
+  for (const std::string names : {"pre70", "new"}) {
+    TempDir dir;
+    wstest::build(dir / "ws", "workspace " + names + "\ncoverage top\n  arc 1\n    0 0\n    1 1\nend\n");
+    wstest::build(dir / "other", "workspace " + names + "\ncoverage inner\n  arc 1\n    0 0\n    1 1\nend\n");
+    fs::create_directories(dir / "ws/sub");
+    fs::rename(dir / "other/inner", dir / "ws/sub/inner");
+    const bool pre = names == "pre70";
+    auto r = drv({"extall", "ws"}, dir.path, {pre ? "ZEM_NAMES=NEW" : "ZEM_NAMES=PRE70"});
+    EXPECT_EQ(r.result(), 0) << names << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, "No TIC or BND QIRO templates found. Generating them.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Externalled geo_dataset " + (dir / "ws/sub/inner"))) << r.out;
+    EXPECT_FALSE(contains(r.out, "other file-name convention")) << r.out;
+    EXPECT_TRUE(fs::exists(dir / (pre ? "ws/sub/qiro/zemdr9" : "ws/sub/qiro/zem.dir"))) << names;
+    EXPECT_FALSE(fs::exists(dir / (pre ? "ws/sub/qiro/zem.dir" : "ws/sub/qiro/zemdr9"))) << names;
+  }
 }
 
 // The names of a listing's batches, and each batch's count.

@@ -127,6 +127,24 @@ bool write_fixtures(const std::string& dir) {
   top.pixels = bmp_rows(kWidth, kRows, true);
   ok = ok && save(d + "bmp-topdown.bmp", bmp_file(top));
 
+  // Pixels of 16 bits (5 a colour; 5, 6 and 5 in bit fields) and of 32 bits: no palette.
+  BmpSpec direct = top;
+  direct.height = kRows;
+  direct.colours_used = 0;
+  direct.palette.clear();
+  direct.bits = 16;
+  direct.pixels = bmp_direct_rows(kWidth, kRows, 16);
+  ok = ok && save(d + "bmp16.bmp", bmp_file(direct));
+  direct.compression = 3;
+  direct.masks = {0xF800, 0x07E0, 0x001F};
+  direct.pixels = bmp_direct_rows(kWidth, kRows, 16, true);
+  ok = ok && save(d + "bmp16-565.bmp", bmp_file(direct));
+  direct.compression = 0;
+  direct.masks.clear();
+  direct.bits = 32;
+  direct.pixels = bmp_direct_rows(kWidth, kRows, 32);
+  ok = ok && save(d + "bmp32.bmp", bmp_file(direct));
+
   // TIFF files with the private georeference tag beside GeoTIFF tags: six numbers, and five.
   for (const char* text : {"10 0 0 -10 5000 9000", "10 0 0 -10 5000"}) {
     TiffSpec s = tiff_strip_image(kWidth, kRows);

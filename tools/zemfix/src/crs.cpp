@@ -40,14 +40,34 @@ std::string geojson_crs(const std::string& text, const std::string& file) {
   throw Error(where(file, crs->line) + "a \"crs\" is {\"type\": \"name\", \"properties\": {\"name\": ...}}");
 }
 
-std::string projection_text(const std::string& crs) {
+std::string projection_text(const std::string& crs, double& longitude_shift) {
   ProjectionDefinition d;
   std::string why, text;
-  if (!prj_definition_of(crs, d, why)) throw Error("the coordinate system " + crs + " has no projection definition: " + why);
+  if (!prj_definition_of(crs, d, why, &longitude_shift))
+    throw Error("the coordinate system " + crs + " has no projection definition: " + why);
   int32_t st = 0;
   prj_definition_text(d, text, st);
   if (st != 0) throw Error("the projection definition of " + crs + " cannot be written");
   return text;
+}
+
+void shift_longitudes(Coverage& c, double shift) {
+  if (shift == 0) return;
+  for (Arc& a : c.arcs)
+    for (size_t i = 0; i < a.xy.size(); i += 2) a.xy[i] += shift;
+  for (Label& l : c.labels) l.r[0] += shift;
+  for (Polygon& p : c.polygons)
+    for (Ring& r : p.rings)
+      for (size_t i = 0; i < r.xy.size(); i += 2) r.xy[i] += shift;
+  for (Pal& p : c.pals) {
+    p.box[0] += shift;
+    p.box[2] += shift;
+  }
+  for (Tic& t : c.tics) t.x += shift;
+  if (c.bnd) {
+    (*c.bnd)[0] += shift;
+    (*c.bnd)[2] += shift;
+  }
 }
 
 void write_projection(const std::string& workspace, const std::string& cover, const std::string& text) {

@@ -102,9 +102,10 @@ int run(const std::vector<std::string>& a) {
     const std::string crs = epsg.empty() ? zemfix::geojson_crs(text, a[1]) : "EPSG:" + epsg;
     // The definition first: a coverage is not made for a code that has none.
     std::string definition;
+    double longitude_shift = 0;
     if (!crs.empty()) {
       try {
-        definition = zemfix::projection_text(crs);
+        definition = zemfix::projection_text(crs, longitude_shift);
       } catch (const zemfix::Error& e) {
         // A coordinate system asked for by its code must be kept; one the file names is
         // reported and left out.
@@ -116,6 +117,7 @@ int run(const std::vector<std::string>& a) {
     zemfix::Dataset ds;
     ds.kind = zemfix::Dataset::kCoverage;
     ds.cover = zemfix::from_geojson(text, a[1], a[3], kind);
+    zemfix::shift_longitudes(ds.cover, longitude_shift);
     zemfix::build({ds}, a[2]);
     if (!definition.empty()) zemfix::write_projection(a[2], ds.cover.name, definition);
   } else if (cmd == "export-geojson" && (a.size() == 4 || a.size() == 5)) {

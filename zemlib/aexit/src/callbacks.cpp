@@ -1,11 +1,13 @@
 // The call-back slots every command fills: the exit routine, the last usage text, the
-// feature library's name parser, selection queries and database client.
+// feature library's name parser, selection queries and database client, and the projection
+// service that reads a dataset's projection file.
 #include "aexit/aexit.h"
 #include "aexit/startup.h"
 #include "clisys/clisys.h"
 #include "dbgateway/client.h"
 #include "mobase/slots.h"
 #include "mofeat/feat.h"
+#include "projectsys/prjfile.h"
 #include "selsys/selsys.h"
 #include "wrksys/wrksys.h"
 
@@ -93,6 +95,7 @@ void BASECB(int32_t& status) {
   set_feat(2, slot_routine(&VALSEL));
   set_feat(3, slot_routine(&SELSTS));
   set_feat(4, slot_routine(&SELGBF));
+  prj_register_service();
   status = 0;
 }
 

@@ -17,6 +17,7 @@
 #include "mogridio/layer.h"
 #include "mogridio/svf.h"
 #include "rasterfmt/bil.h"
+#include "rasterfmt/companion.h"
 #include "rasterfmt/jfif.h"
 
 namespace imginf_answers {
@@ -42,7 +43,7 @@ float as_float(uint32_t w) {
 // Reads the first n bytes of a file: false for a missing file or a short read.
 bool read_head(const char* path, unsigned char* b, size_t n) {
   if (!path) return false;
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = raster_fopen(path, "rb");
   if (!f) return false;
   const bool ok = std::fread(b, 1, n, f) == n;
   std::fclose(f);
@@ -205,8 +206,8 @@ int32_t erdas_colormap(const char* path) {
   const size_t dot = p.rfind('.'), slash = p.rfind('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || p.size() - dot != 4) return 0;
   const std::string stem = p.substr(0, p.size() - 4);
-  std::FILE* f = std::fopen((stem + ".trl").c_str(), "r");
-  if (!f) f = std::fopen((stem + ".TRL").c_str(), "r");
+  std::FILE* f = raster_fopen((stem + ".trl").c_str(), "r");
+  if (!f) f = raster_fopen((stem + ".TRL").c_str(), "r");
   if (!f) return 0;
   unsigned char mark[7], table[256];
   bool ok = std::fread(mark, 1, 7, f) == 7 &&
@@ -220,8 +221,8 @@ int32_t erdas_statistics(const char* path, ImageStatistics* stats) {
   const std::string p = path ? path : "";
   if (!ends_with(p, ".lan") && !ends_with(p, ".LAN")) return 0;
   const std::string stem = p.substr(0, p.size() - 4);
-  std::FILE* f = std::fopen((stem + ".sta").c_str(), "rb");
-  if (!f) f = std::fopen((stem + ".STA").c_str(), "rb");
+  std::FILE* f = raster_fopen((stem + ".sta").c_str(), "rb");
+  if (!f) f = raster_fopen((stem + ".STA").c_str(), "rb");
   if (!f) return 0;
   unsigned char r[1152];
   bool band1 = false;
@@ -507,7 +508,7 @@ const JpegHeader* jfif_header(const char* path) {
   if (!m.path.empty() && m.path == path && m.device == st.st_dev && m.inode == st.st_ino && m.size == st.st_size &&
       m.modified.tv_sec == st.st_mtim.tv_sec && m.modified.tv_nsec == st.st_mtim.tv_nsec)
     return &m.header;
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = raster_fopen(path, "rb");
   if (!f) return nullptr;
   JpegHeader h;
   const bool ok = jfif_read_header(f, &h) >= 0;

@@ -6,6 +6,7 @@
 #include "answers.h"
 #include "rasterfmt/adrg.h"
 #include "rasterfmt/bmp.h"
+#include "rasterfmt/companion.h"
 #include "rasterfmt/grass.h"
 #include "rasterfmt/tiff.h"
 
@@ -17,7 +18,7 @@ namespace {
 class TiffFirst {
  public:
   explicit TiffFirst(const char* path) {
-    file_ = path ? std::fopen(path, "rb") : nullptr;
+    file_ = path ? raster_fopen(path, "rb") : nullptr;
     if (file_) handle_ = tifOpen(file_, kByteOrderLittle, 42, 0);
     uint16_t count = 0;
     if (handle_) dir_ = tifReadIFD(handle_, &count);
@@ -62,14 +63,19 @@ int32_t tiff_compression(const char* path, std::string& name) {
   if (!t.ok()) return -1;
   uint32_t compression = 1;
   if (!tiff_tag_uint(t.handle(), t.dir(), kTagCompression, &compression)) compression = 1;
-  // Group 4 is compressed whatever its options word permits.
+  // Group 4 is compressed whatever its options word permits. JPEG (6 the old form, 7) and
+  // deflate (8, and 32946 the code before it was registered) are compressed too.
   switch (compression) {
     case 1: return 0;
     case 2: name = "TIFF-2"; return 1;
     case 3: name = "TIFF-3"; return 1;
     case 4: name = "TIFF-4"; return 1;
     case 5: name = "TIFF-5"; return 1;
+    case 6: name = "TIFF-6"; return 1;
+    case 7: name = "TIFF-7"; return 1;
+    case 8: name = "TIFF-8"; return 1;
     case 32773: name = "Pack-Bits"; return 1;
+    case 32946: name = "Deflate"; return 1;
     default: return -1;
   }
 }
@@ -84,10 +90,11 @@ int32_t tiff_depth(const char* path, int32_t* bits) {
   uint32_t n = count < 3 ? count : 3;
   if (tifGetTag(t.handle(), t.dir(), kTagBitsPerSample, 0, v, sizeof v, &n, kTiffValues, kTiffShort) != 1)
     return -1;
-  if (count == 1) return give_depth(bits, v[0]);
-  for (uint32_t i = 0; i < n; ++i)
-    if (v[i] != 8) return -1;
-  return give_depth(bits, 8);
+  // Several samples a pixel have one depth when they are alike (8, 8, 8 and 16, 16, 16 alike);
+  // samples of different sizes (5, 6, 5) have none.
+  for (uint32_t i = 1; i < n; ++i)
+    if (v[i] != v[0]) return -1;
+  return give_depth(bits, v[0]);
 }
 
 int32_t tiff_bands(const char* path, int32_t* bands) { return path ? tiff_nbands(path, bands) : -1; }
@@ -100,12 +107,15 @@ int32_t tiff_georef(const char* path, ImageTransform* t) { return path ? tiff_tr
 
 namespace {
 bool bmp_header(const char* path, BmpHeader& h) {
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  std::FILE* f = path ? raster_fopen(path, "rb") : nullptr;
   if (!f) return false;
   const bool ok = bmp_read_header(f, kByteOrderLittle, &h) == 0;
   std::fclose(f);
   return ok;
 }
+// A pixel of 16 or 32 bits holds red, green and blue (5 or 8 bits each) and no palette index:
+// such a file is read as the 24-bit one is, three bands of 8 bits without a colour map.
+bool direct_colour(const BmpHeader& h) { return h.planes == 1 && (h.bits == 16 || h.bits == 32); }
 }  // namespace
 
 int32_t bmp_size(const char* path, int32_t* rows, int32_t* columns) {
@@ -118,19 +128,21 @@ int32_t bmp_size(const char* path, int32_t* rows, int32_t* columns) {
 int32_t bmp_depth(const char* path, int32_t* bits) {
   BmpHeader h;
   if (!bmp_header(path, h)) return -1;
-  *bits = h.bits;
+  *bits = direct_colour(h) ? 8 : h.bits;
   return 0;
 }
 int32_t bmp_nbands(const char* path, int32_t* bands) {
   BmpHeader h;
   if (!bmp_header(path, h)) return -1;
-  *bands = h.planes;
+  *bands = direct_colour(h) ? 3 : h.planes;
   return 0;
 }
 int32_t bmp_compression(const char* path, std::string& name) {
   BmpHeader h;
   if (!bmp_header(path, h)) return -1;
   if (h.compression == 0) return 0;
+  // Bit fields (3) only say where each colour's bits lie in the pixel.
+  if (h.compression == 3 && direct_colour(h)) return 0;
   if (h.compression == 1 && h.bits == 8) {
     name = "Run-Length Encoding 8-bits";
     return 1;
@@ -144,9 +156,8 @@ int32_t bmp_compression(const char* path, std::string& name) {
 int32_t bmp_colormap(const char* path) {
   BmpHeader h;
   if (!bmp_header(path, h)) return -1;
-  if (h.planes == 3) return 0;
-  // 16 and 32 bits a pixel carry no palette unless the file says it uses colours.
-  if (h.planes == 1) return h.bits <= 8 || h.colours_used > 0 ? 1 : 0;
+  if (h.planes == 3 || direct_colour(h)) return 0;
+  if (h.planes == 1) return 1;
   return -1;
 }
 

@@ -14,6 +14,7 @@
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mobase/pager.h"
+#include "rasterfmt/companion.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ const char* img_flag_text(int32_t flag) { return flag == kFlagTrue ? "TRUE" : fl
 int32_t img_describe(const char* name, ImageDescription* d) {
   if (!d) return -1;
   *d = ImageDescription{};
+  // Every question reads the image's companion files; they are read once for all of them.
+  const RasterReadScope once;
   int32_t code = -1;
   std::string found;
   return gather(name, d, code, found) ? 1 : -1;

@@ -15,6 +15,7 @@
 #include "imginf/imginf.h"
 #include "mobase/dirs.h"
 #include "rasterfmt/adrg.h"
+#include "rasterfmt/companion.h"
 #include "rasterfmt/grass.h"
 #include "mobase/env.h"
 #include "mobase/mes.h"
@@ -85,7 +86,7 @@ bool erdas_magic(std::FILE* f) {
   return head(f, b, 7) == 7 && (std::memcmp(b, "HEADER", 6) == 0 || std::memcmp(b, "HEAD74", 6) == 0);
 }
 bool erdas_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = raster_fopen(path.c_str(), "rb");
   if (!f) return false;
   const bool ok = erdas_magic(f);
   std::fclose(f);
@@ -171,7 +172,7 @@ int32_t img_identify_path(const char* name, std::string& found, int32_t& code) {
     }
   }
   if (exists(path)) {
-    if (std::FILE* f = std::fopen(p, "rb")) {
+    if (std::FILE* f = raster_fopen(p, "rb")) {
       const size_t dot = path.rfind('.');
       const int32_t c = file_tests(f, path, dot == std::string::npos ? std::string() : path.substr(dot));
       std::fclose(f);

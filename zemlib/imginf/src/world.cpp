@@ -17,18 +17,22 @@
 #include "mobase/chr.h"
 #include "mobase/wsnames.h"
 #include "mofeat/box.h"
+#include "rasterfmt/companion.h"
 
 namespace {
 
-// Reads six numbers from the file: 1, or -1 (also for a file that does not open).
+// The most bytes a world file may hold: six numbers a line and what follows them.
+constexpr size_t kWorldFileBytes = 65536;
+
+// Reads six numbers from the file: 1, or -1 (also for a file that does not open, or is no
+// regular file of at most kWorldFileBytes).
 int32_t read_six(const std::string& name, ImageTransform* t, bool* opened) {
   *opened = false;
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  const RasterText f = raster_open_text(name.c_str(), kWorldFileBytes);
   if (!f) return -1;
   *opened = true;
   double v[6];
-  const int n = std::fscanf(f, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-  std::fclose(f);
+  const int n = std::fscanf(f.get(), "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   if (n != 6) return -1;
   if (t) *t = ImageTransform{v[0], v[1], v[2], v[3], v[4], v[5]};
   return 1;

@@ -295,7 +295,7 @@ int convert_workspace(const int32_t* direction, const char* path) {
   CvtDirs dirs;
   if (!cvt_check_workspace(to_new, full, dirs)) {
     say("ERROR: \"%1%\" not eligible for conversion.", {given});
-    return -2;
+    return 0;
   }
   say("Converting \"%1%\" from %2% file format to %3% file format.", {given, from, to});
   struct sigaction handler {}, previous {};
@@ -305,13 +305,10 @@ int convert_workspace(const int32_t* direction, const char* path) {
   const int walk = cvt_workspace_walk(to_new, full, dirs);
   ::sigaction(SIGINT, &previous, nullptr);
   note_break();
-  int result = 0;
-  if (walk == -1) {
+  // An interrupted walk that failed says so too.
+  if (walk == -1)
     print_line("ERROR: Process failed - data must be restored from backup");
-    result = -3;
-  } else if (walk == 0) {
+  else if (walk == 0)
     print_line("ERROR: Process failed - data still intact");
-    result = -2;
-  }
-  return cvtcmn.brk ? -1 : result;
+  return cvtcmn.brk ? -1 : 0;
 }

@@ -158,23 +158,42 @@ bool cvt_qiro_table_files(bool to_new, bool own, const char* old_number, const c
       say("WARN : \"%1%\" is missing \"%2%\".", {t, old_file});
     }
   }
+  // The source names of index part k's files that exist (to NEW both spellings of the h, c and
+  // i files, the short one first).
+  auto sources = [&](int32_t k, char which) {
+    std::vector<std::string> names = {wsn_index_part(from, oldn, k, which, false)};
+    if (to_new && which != 'r') names.push_back(wsn_index_part(from, oldn, k, which, true));
+    std::vector<std::string> found;
+    for (const auto& s : names)
+      if (!s.empty() && exists(join(q, s))) found.push_back(s);
+    return found;
+  };
   const std::string nit = join(q, wsn_table_file(to, newn, "nit"));
   struct stat st;
-  if (::lstat(nit.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  const int64_t parts = static_cast<int64_t>(st.st_size) / static_cast<int64_t>(kNitRecord);
-  if (static_cast<size_t>(st.st_size) < kNitRecord) say("WARN : \"%1%\" has an empty \"%2%\" file.", {t, nit});
+  int64_t parts = 0;
+  if (::lstat(nit.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    parts = static_cast<int64_t>(st.st_size) / static_cast<int64_t>(kNitRecord);
+    if (static_cast<size_t>(st.st_size) < kNitRecord) say("WARN : \"%1%\" has an empty \"%2%\" file.", {t, nit});
+  }
   for (int32_t k = 1; k <= parts; ++k) {
     for (char which : {'r', 'h', 'c', 'i'}) {
       const std::string target = wsn_index_part(to, newn, k, which, false);
       if (target.empty()) return false;  // more parts than the target names can number
-      std::vector<std::string> sources = {wsn_index_part(from, oldn, k, which, false)};
-      if (to_new && which != 'r') sources.push_back(wsn_index_part(from, oldn, k, which, true));
-      for (const auto& s : sources) {
-        if (s.empty() || !exists(join(q, s))) continue;
-        if (!rename_file(join(q, s), join(q, target))) return false;
-        break;
-      }
+      const auto found = sources(k, which);
+      if (!found.empty() && !rename_file(join(q, found.front()), join(q, target))) return false;
     }
+  }
+  // Index parts the ".nit" file does not count (it is short, empty or missing) keep their
+  // names: each is reported and left.
+  for (int32_t k = static_cast<int32_t>(parts) + 1;; ++k) {
+    bool any = false;
+    for (char which : {'r', 'h', 'c', 'i'})
+      for (const auto& s : sources(k, which)) {
+        any = true;
+        say("WARN : \"%1%\" is not renamed: \"%2%\" counts %3% index parts.", {join(q, s), nit, std::to_string(parts)});
+        cvtcmn.left.push_back(join(q, s));
+      }
+    if (!any) break;
   }
   return true;
 }

@@ -31,14 +31,16 @@ struct Walk {
     return false;
   }
 
-  // The world file of an image, from the source convention's name to the target's.
-  bool world_file(const std::string& image) {
+  // The world file of an image, from the source convention's name to the target's; one that
+  // cannot be renamed is reported and left.
+  void world_file(const std::string& image) {
     std::string found;
-    if (wsn_world_find(from, image, found) != 1) return true;
+    if (wsn_world_find(from, image, found) != 1) return;
     const std::string target = wsn_world(to, image);
-    return found == target || rename_file(found, target);
+    if (found != target && !rename_file(found, target)) cvtcmn.left.push_back(found);
   }
 
+  // False ends the walk.
   bool directory(const std::string& path, const std::string& name) {
     if (any_of(path, wsn_cover_markers(from))) {
       if (exists(join(path, wsn_file(from, "hdr"))) || exists(join(path, wsn_file(from, "stk")))) grids = true;
@@ -50,9 +52,11 @@ struct Walk {
       return r == 1;
     }
     if (exists(join(path, wsn_mapcomp(from)))) {
-      if (rename_file(join(path, wsn_mapcomp(from)), join(path, wsn_mapcomp(to)), false)) return true;
-      say("Bad Map Composition Convert");
-      return false;
+      if (!rename_file(join(path, wsn_mapcomp(from)), join(path, wsn_mapcomp(to)), false)) {
+        say("Bad Map Composition Convert");
+        cvtcmn.left.push_back(join(path, wsn_mapcomp(from)));
+      }
+      return true;
     }
     // QIRO directories are converted after the datasets; a directory holding no dataset of
     // either convention is searched further down.
@@ -74,9 +78,7 @@ struct Walk {
       } else if (e.kind == kEntryFile) {
         std::string found;
         int32_t code = -1;
-        if (img_identify(path.c_str(), found, code) > 0 && code != kImageSvf && code != kImageGrid &&
-            !world_file(path))
-          return false;
+        if (img_identify(path.c_str(), found, code) > 0 && code != kImageSvf && code != kImageGrid) world_file(path);
       }
     }
     return true;
@@ -91,10 +93,12 @@ bool cvt_rename_dataset_files(bool to_new, const char*, const char* dataset) {
   if (dentriesC(dir.c_str(), entries) != 0) return false;
   for (const auto& e : entries) {
     if (e.name[0] == '.' || (e.kind != kEntryFile && e.kind != kEntryLink)) continue;
+    // A projection file that already has its NEW name keeps it (never "prj.adf.adf").
+    if (to_new && e.name == wsn_projection_name(kNamesNew)) continue;
     char other[512];
     const bool changes = to_new ? cvt_name_to_new(e.name.c_str(), other, sizeof other)
                                 : cvt_name_to_old(e.name.c_str(), other, sizeof other);
-    if (changes && !rename_file(join(dir, e.name), join(dir, other))) return false;
+    if (changes && !rename_file(join(dir, e.name), join(dir, other))) cvtcmn.left.push_back(join(dir, e.name));
   }
   return true;
 }
@@ -133,6 +137,7 @@ int cvt_workspace_walk(bool to_new, const char* path, const CvtDirs& dirs) {
   say("INFO : Beginning conversion of \"%1%\"", {ws});
   if (cvt_chdir(ws.c_str()) != 0 || !listed) return 0;
   const int64_t before = cvtcmn.renames;
+  cvtcmn.left.clear();
   Walk w;
   w.to_new = to_new;
   w.from = to_new ? kNamesPre : kNamesNew;
@@ -144,6 +149,12 @@ int cvt_workspace_walk(bool to_new, const char* path, const CvtDirs& dirs) {
   for (const auto& q : dirs.qiro)
     if (!cvt_qiro_dir(to_new, ws.c_str(), q.c_str())) return failed();
   if (w.grids) stawsconvC(ws.c_str(), to_new ? 1 : 0);
-  say("INFO : Workspace \"%1%\" successfully converted...", {ws});
+  if (cvtcmn.left.empty()) {
+    say("INFO : Workspace \"%1%\" successfully converted...", {ws});
+  } else {
+    // Never a workspace of both conventions without the files that make it one.
+    say("WARN : Workspace \"%1%\" converted, but these files keep their %2% names:", {ws, to_new ? "pre-70" : "new"});
+    for (const auto& f : cvtcmn.left) say("       %1%", {f});
+  }
   return 1;
 }

@@ -48,33 +48,40 @@ int32_t externl_text(const std::string& path) {
 struct Walk {
   std::vector<std::string> covers, grids;
   std::set<std::pair<dev_t, ino_t>> visited;
-  int32_t worst = 0;
+  int32_t last = 0;  // the status of the last dataset run at the end of the walk
 
-  void record(int32_t st) {
+  int32_t record(int32_t st) {
     if (st != 0) ++extcmn.failed;
-    if (st < worst) worst = st;
+    return st;
   }
-  void run_covers() {
+  // Runs a list; the runs of a full list in the middle of the walk keep no status.
+  void run_covers(bool keep) {
     if (covers.empty()) return;
     extcmn.batches.push_back(static_cast<int32_t>(covers.size()));
-    for (const auto& c : covers) record(extwrk_text(c, "externalall"));
+    for (const auto& c : covers) {
+      const int32_t st = record(extwrk_text(c, "externalall"));
+      if (keep) last = st;
+    }
     covers.clear();
   }
-  void run_grids() {
+  void run_grids(bool keep) {
     if (grids.empty()) return;
     extcmn.batches.push_back(static_cast<int32_t>(grids.size()));
-    for (const auto& g : grids) record(externl_text(g));
+    for (const auto& g : grids) {
+      const int32_t st = record(externl_text(g));
+      if (keep) last = st;
+    }
     grids.clear();
   }
   // A path longer than the dataset routines' fields is reported by EXTWRK as missing, under
   // its path, and counted.
   void add_cover(const std::string& path) {
     covers.push_back(path);
-    if (covers.size() >= kBatch) run_covers();
+    if (covers.size() >= kBatch) run_covers(false);
   }
   void add_grid(const std::string& path) {
     grids.push_back(path);
-    if (grids.size() >= kBatch) run_grids();
+    if (grids.size() >= kBatch) run_grids(false);
   }
 
   void walk(const std::string& dir) {
@@ -176,9 +183,9 @@ void EXTALL(Fstr dir, int32_t& status) {
   anameC(dir.str().c_str(), path, static_cast<int32_t>(sizeof path), kUserName);
   Walk w;
   if (path[0]) w.walk(path);
-  w.run_covers();
-  w.run_grids();
-  status = w.worst;
+  w.run_covers(true);
+  w.run_grids(true);
+  status = w.last;
   if (extcmn.failed > 0) {
     MESINT(extcmn.failed);
     WARN(Fstr("%1% geo_datasets could not be externalled."), -1);

@@ -32,11 +32,6 @@ bool dir_exists(Fstr path) {
   return st == 0;
 }
 
-void remove_copy(Fstr path) {
-  int32_t st = 0;
-  DDELET(path, st);
-}
-
 }  // namespace
 
 void WRKCRE(Fstr name, int32_t& status) {
@@ -90,9 +85,9 @@ void WRKCPY(Fstr from, Fstr to, int32_t& status) {
     status = -3;  // the copy removed what it made
     return;
   }
+  // From here on a failure keeps the copy as it stands: its messages say what is in it.
   EXTALL(target, st);
   if (st != 0) {
-    remove_copy(target);
     status = -4;
     return;
   }
@@ -107,7 +102,6 @@ void WRKCPY(Fstr from, Fstr to, int32_t& status) {
     RESETQIRO83();
     RESET83();
     if (converted != 0) {
-      remove_copy(target);
       status = -4;
       return;
     }

@@ -28,17 +28,32 @@ MO_EXPORT void DTECHK(Fstr text, int32_t& status);
 MO_EXPORT void DTEUPD(Fstr text, Fstr format);
 MO_EXPORT std::string DTESTR();
 
-// The message catalogue: an identity catalogue (every text translates to itself) whose
-// switches and domains are recorded. I18NZEM / I18NQEX: 0 translates the product's / the
-// macro language's messages, 1 does not. Domains are lower case; kind 2 in every call.
+// The message catalogue: the C library's message catalogues (gettext). A message domain is
+// the name of a catalogue; I18NBIND binds it to the directory of its catalogues, laid out as
+// <dir>/<language>/LC_MESSAGES/<domain>.mo, and I18NSET makes it the current domain (kind 2
+// in every call; names are lower case). While a domain is current, a message whose text has a
+// translation in it is shown translated, its %n% values filled in after the translation; the
+// language is the locale's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG; the C locale translates
+// nothing). A current domain that is not bound is looked for in the C library's own
+// directory. I18NZEM / I18NQEX: 0 translates the product's / the macro language's messages,
+// 1 does not. Dropping the current domain leaves no domain current.
 MO_EXPORT void I18NZEM(const int32_t& off);
 MO_EXPORT void I18NQEX(const int32_t& off);
 MO_EXPORT void I18NSET(Fstr domain, const int32_t& kind);
 MO_EXPORT void I18NBIND(Fstr domain, Fstr path, const int32_t& kind);
 MO_EXPORT void I18NDROP(Fstr domain, const int32_t& kind);
-// "&ZEM &ON|&OFF &QEX &ON|&OFF &DOMAIN <current or blank>" for &SHOW &TRANSLATE; the path a
-// domain is bound to (blank when none).
-MO_EXPORT std::string I18NSHOW();
+// The two switches (1 off) and the count n of domain entries: entry 1 is the default entry
+// (no domain), entries 2 .. n the bound domains in the order they were bound (a domain bound
+// again moves to the end).
+MO_EXPORT void I18NVAL(int32_t& zem_off, int32_t& qex_off, int32_t& count);
+// Code 2: the current domain (blank for none); other codes blank.
+MO_EXPORT void I18NGET(const int32_t& code, Fstr name);
+// Entry i: its domain and directory (blank for entry 1); status 0, -1 for no such entry.
+MO_EXPORT void I18NSTAT(const int32_t& entry, Fstr name, Fstr path, int32_t& status);
+// Whose the next message issued at a level (INFORM ... FATAL) is: 1 the product's (the
+// default), 2 the macro language's, 0 a text to be shown as it stands. Back to 1 once issued.
+MO_EXPORT void I18NNXT(const int32_t& kind);
+// The directory a domain is bound to (blank when none).
 MO_EXPORT std::string I18NPATH(const std::string& domain);
 
 // The code page (&CODEPAGE, 15 characters): its name is recorded and its class goes to

@@ -17,10 +17,11 @@ MO_EXPORT SlotRoutine CALL_GetCall(const CallEntry& entry);
 MO_EXPORT void PRJ_SET_CMD1(const int32_t& value);
 MO_EXPORT void PRJ_GET_CMD1(int32_t& value);
 
-// The projection file of a dataset (a coverage or grid directory, its last component
-// lower-cased): "prj.adf", or "prj" in the PRE-7.0 convention (a dataset with PRE-7.0 names,
-// or a new one in a PRE-7.0 workspace). The selector word is not used. Status 0; -1 for a
-// blank name or a path that does not fit the field (then blank).
+// The projection file of a dataset (a coverage, grid, stack or TIN directory, its last
+// component lower-cased), named by the naming service of workspaces: "prj.adf", or "prj" in the
+// PRE-7.0 convention (a dataset with PRE-7.0 names, or a new one in a PRE-7.0 workspace). The
+// selector word is not used. Status 0; -1 for a blank name or a path that does not fit the
+// field (then blank).
 MO_EXPORT void PRJPTH(Fstr dataset, Fstr path, const int32_t& selector, int32_t& status);
 
 // One record of the datum parameter file from a unit open for reading, read list-directed: a

@@ -16,3 +16,7 @@ MO_EXPORT void TSKEXE(Fstr program, Fstr argfile, Fstr answerfile);
 // 1 when the last program run by TSKEXE or OPRSYS could not be started or did not end with
 // the exit value 0; else 0 (also before any run).
 MO_EXPORT int32_t SCSTAT();
+// 1 when the last program run by TSKEXE or OPRSYS could not be started: the child could not
+// start it, or the command processor ended with 127 (no such program) or 126 (it cannot be
+// run); else 0 (also before any run).
+MO_EXPORT int32_t SCSTRT();

@@ -86,6 +86,12 @@ MO_EXPORT std::string wsn_dataset_cause(const std::string& path, const std::stri
 MO_EXPORT void wsn_give_cause(const std::string& path, const std::string& kind, bool output);
 // The path of a file of a dataset directory, in the dataset's convention (wsn_dataset).
 MO_EXPORT std::string wsn_dataset_file(const std::string& dataset, const std::string& pre_name);
+// The projection file of a dataset of any kind (coverage, grid, stack or TIN), its own name
+// lower-cased: "prj.adf" in the NEW convention, "prj" in the PRE-7.0 one, by wsn_dataset. The
+// one answer for every reader and writer of projection files.
+MO_EXPORT std::string wsn_projection_file(const std::string& dataset);
+// The projection file's name (no path) in a convention.
+MO_EXPORT std::string wsn_projection_name(int32_t names);
 // A grid tile of level k (0 .. 3) and numbers n, m (0 .. 999), with the trailing "x":
 // NEW "w001002.adf", PRE-7.0 "q0x1y2". Empty for values out of range.
 MO_EXPORT std::string wsn_tile(int32_t names, int32_t k, int32_t n, int32_t m, bool x);

@@ -41,6 +41,7 @@ constexpr int32_t kMemRxp = 9;     // "<sub>.rxp" / "<sub>rxp": a region subclas
 constexpr int32_t kMemTxt = 10;    // "txt.adf" / "txt", "<sub>.txt" / "<sub>txt": annotation
 constexpr int32_t kMemLnk = 11;    // "lnk.adf" / "lnk": links
 constexpr int32_t kMemMsk = 12;    // "msk.adf" / "msk": edit masks
+constexpr int32_t kMemPrj = 13;    // "prj.adf" / "prj": the projection file
 
 // Scan kinds of COPEN / entry kinds of CENTRY.
 constexpr int32_t kScanAll = 0;       // every feature class and subclass (covinfo.h lists the codes)

@@ -17,10 +17,14 @@ constexpr int32_t kExprHandles = 32;
 constexpr int32_t kExprNumeric = 1;
 constexpr int32_t kExprLogical = 2;
 constexpr int32_t kExprCharacter = 3;
+// The table code of conditions and [CALC]: no table, and a word that is no number, no
+// operator and no truth value is a text as written (%cov% = roads compares two texts).
+constexpr int32_t kExprBareWords = -2;
 }  // namespace mofeat
 
 // Translates the expression text (the field up to its last non-blank). `table` is an open
-// QIRO table whose item names the expression may use, or -1 (0 too) for none. Gives the
+// QIRO table whose item names the expression may use, -1 (0 too) for none, or kExprBareWords
+// for none with words taken as texts. Gives the
 // handle and the type: 1 numeric, 2 logical, 3 character. Status 0; -1 the text is no
 // expression of the language (a non-fatal message says why, unless INFGAG silenced the
 // engine); -2 no free handle, or a table handle that is not open.

@@ -53,7 +53,7 @@ MO_EXPORT int32_t ggrwrtC(int32_t handle, int32_t type, int32_t ncols, const voi
 // empty cells are not marked by a value. Returns 0, or -1 for a bad handle.
 MO_EXPORT int32_t ggrexaC(int32_t handle);
 // Gives the grid being written its projection file: the definition text becomes "prj.adf" in
-// the grid (at most 1 MB), and, for model 1 (projected) or 2 (geographic), GIS tools are told
+// the grid ("prj" in a PRE-7.0 workspace; at most 1 MB), and, for model 1 (projected) or 2 (geographic), GIS tools are told
 // its coordinate system when the grid is completed: an EPSG code goes into the cells file's
 // GeoTIFF keys; without one (a code of 0, or 32767 and above) its WKT goes into the cells
 // file's auxiliary file "cells.tif.aux.xml". Model 0 gives the file alone. Returns 0, -1 for a

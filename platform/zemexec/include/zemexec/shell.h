@@ -38,6 +38,7 @@ class Shell {
   // the macro and the terminal input behind it end. A gridding command whose cell size is not
   // given runs in mode 1: it gets the interpreter's state and asks its questions, which the
   // macro's following lines answer; the macro goes on after the lines the command read.
+  // A command that ends "ERROR" or "FATAL" raises the macro's error condition.
   // "SQUARE" in place of the cell size runs it in mode 2 (one size, a square cell). With an
   // empty name only the typed lines are read. An interrupt stops the macro (typed lines at a
   // terminal go on). False when the macro cannot be run.
@@ -51,6 +52,7 @@ class Shell {
  private:
   bool run_setting(const std::string& name, const std::vector<Word>& words);
   void note(int32_t value);
+  void after_command(int32_t value);
   bool macro_ = false;
   bool quit_ = false;  // "quit" or "exit" was read: the shell reads no further line
   RunSettings settings_;

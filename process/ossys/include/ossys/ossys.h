@@ -7,8 +7,9 @@
 // Runs one operating-system line, with an optional file (blank: none) as its standard input.
 // QIRO lines run the QIRO program and shell lines the shell program, both from an argument
 // vector; any other line goes to the command processor, the input file appended as a quoted
-// redirection. Status 0 once the line was handed on; otherwise the existence test's status for
-// a missing input file, or OSQIRO's.
+// redirection. Status 0 once the line was handed on; -1 when the command processor could not
+// start its program (SCSTRT); otherwise the existence test's status for a missing input file,
+// or OSQIRO's.
 void OSEXEC(Fstr line, Fstr input, int32_t& status);
 // Runs the QIRO program inside a directory ("*" the base library's default directory, blank
 // the "qiro" directory below the current one). Status 0, or -10 when the directory cannot be

@@ -22,8 +22,13 @@ bool prj_crs_of(const ProjectionDefinition& d, PrjCrs& crs, std::string& why);
 
 // The definition of a coordinate system named as GIS tools name it: "EPSG:32633",
 // "urn:ogc:def:crs:EPSG::32633", "urn:ogc:def:crs:OGC:1.3:CRS84", WKT or a PROJ string. False,
-// with the reason, for one that no definition says.
-bool prj_definition_of(const std::string& name, ProjectionDefinition& d, std::string& why);
+// with the reason, for one that no definition says. A definition's longitudes are Greenwich's:
+// a projected system's prime meridian is folded into its central meridian; a geographic
+// system's can only be folded into the coordinates, so it is refused unless `longitude_shift`
+// is given, which then gets what to add to the system's longitudes (in its units; 0 for
+// Greenwich and for projected systems).
+bool prj_definition_of(const std::string& name, ProjectionDefinition& d, std::string& why,
+                       double* longitude_shift = nullptr);
 
 // Gives a dataset being written its input's projection file: with a grid handle above 0 the
 // grid being written on it (the file goes into the grid and its coordinate system into its

@@ -54,3 +54,12 @@ bool prj_read_text(const std::string& path, std::string& text);
 // A file written under a temporary name beside the path and moved into place once complete,
 // with the mode of a new file; false (a message names the file and the cause) when it cannot.
 bool prj_write_text(const std::string& path, const std::string& text);
+
+// The projection service of the commands (base library service 0, the routine PRJRDP calls):
+// the definition in the dataset's projection file (PRJPTH), read by the parser, with the
+// datum block of side 1 of the common as it leaves it. A dataset without a projection file is
+// of projection 45 with status 0; a file that cannot be read or parsed gives projection 45 and
+// status -1 (a message names the file).
+PrjServiceFn PRJSRV;
+// Registers PRJSRV as projection service 0.
+void prj_register_service();

@@ -77,6 +77,10 @@ struct EngineBlock {
   // Macro and watch files stopped on a condition so far in this session (it travels, so that
   // the shell learns of a stop inside a command).
   int32_t stops = 0;
+  // The error condition pending now was raised by a macro that ended with &RETURN &ERROR: a
+  // caller that fails on it without being a file to stop (the outermost level) counts it as
+  // a stop all the same. Cleared by the next condition check.
+  int32_t returned_error = 0;
   // The last error: line number, file, thread and kind (1 warning, 2 error, 3 fatal).
   int32_t err_line = 0, err_kind = 0;
   Ftext<128> err_file;

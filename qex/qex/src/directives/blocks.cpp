@@ -621,6 +621,11 @@ void ADEND(const int32_t&, int32_t& status) {
       return close_block(status);
     case kBlockData:
       c.hooks.data_end(1);
+      // A command that could not be run leaves the block open (its failure reported).
+      if (c.line.data_active) {
+        status = -1;
+        return;
+      }
       return close_block(status);
     case kBlockDo:
       return end_do(0, status);

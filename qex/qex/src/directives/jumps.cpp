@@ -141,6 +141,7 @@ void ADRETU(const int32_t&, int32_t& status) {
   }
   // The condition raised here is the caller's: the level that is current after the return
   // applies its own actions to it.
+  if (t.cls != kEnd && MESSEV() == 2) c.eng.returned_error = 1;
   SRCRTN();
 }
 

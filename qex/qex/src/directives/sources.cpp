@@ -277,6 +277,10 @@ void ADSYST(const int32_t&, int32_t& status) {
     return;
   }
   OSEXEC(Fstr(text), Fstr(" "), status);
+  if (status != 0) {
+    queue_value(text);
+    fail("Unable to start %1%", status);
+  }
 }
 
 // ---- &PAUSE, &TEST ---------------------------------------------------------------------------

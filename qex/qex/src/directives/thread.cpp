@@ -73,6 +73,21 @@ bool at_end() {
   return !t.next();
 }
 
+// The start directive reads the rest of the line from the scan position, and puts the line's
+// quoted strings back first: the text before the position gets them back here, so that the
+// position counts on the line as it will be restored (a quoted thread name is longer or shorter
+// than its hidden symbol).
+void start_here() {
+  LineBlock& l = core().line;
+  const int32_t at = std::clamp(l.position, 1, l.length + 1);
+  const std::string before = restored_text(std::string_view(l.line.c, static_cast<size_t>(at - 1)), 0);
+  const std::string after(l.line.c + at - 1, static_cast<size_t>(l.length - at + 1));
+  if (static_cast<int32_t>(before.size() + after.size()) > l.line.size) return;
+  l.line.f().set(before + after);
+  l.length = static_cast<int32_t>(before.size() + after.size());
+  l.position = static_cast<int32_t>(before.size()) + 1;
+}
+
 // Steps 3 and 4 of &CREATE: the thread made and its input started. Status -1 after the
 // message, else as the thread creation gave it.
 void create(Ftext<kThreadName>& name, int32_t start, bool modal, int32_t& status) {
@@ -97,6 +112,7 @@ void create(Ftext<kThreadName>& name, int32_t start, bool modal, int32_t& status
   }
   const int32_t made = THRCUR();
   trace(Trace::thr, "adthrd - old %1%, new %2%, current %3%", old, made, THRCUR());
+  start_here();
   int32_t st = -1;
   DirectiveHandler input = core().hooks.directive[kStartCodes[start - 1]];
   if (input) input(0, st);

@@ -111,9 +111,10 @@ std::string char_key(int32_t code) {
   return std::string(strip(std::string_view(kCharKeys + (code - 1) * kCharWidth, kCharWidth)));
 }
 
-// A string that could stand inside a hidden quoted string's name ("$$$" and digits) would
-// make the line's symbols read as special characters.
-bool reserved_form(std::string_view s) { return s.find_first_not_of("$0123456789") == std::string_view::npos; }
+// The special strings are looked for in lines whose quoted strings are hidden under names of
+// "$$$" and five digits: a string holding "$" or a digit would match inside such a name (or
+// across its end) and break it.
+bool reserved_form(std::string_view s) { return s.find_first_of("$0123456789") != std::string_view::npos; }
 
 bool refused(std::string_view s, int32_t code, int32_t& status) {
   if (!reserved_form(s)) return false;

@@ -148,10 +148,10 @@ const Case kCases[] = {
      {"Directives:", "&LABEL        &ListChar     &ListFiles    &ListGlobal   &ListLocal",
       "&ListProgram  &ListVar", "Functions:", "CALC"}},
     {"&TRANSLATE forms",
-     "&TRANSLATE &ON\n&TRANSLATE &QEX &OFF\n&TRANSLATE &DOMAIN MyDom\n&SHOW &TRANSLATE\n&TRANSLATE &DROPDOMAIN mydom\n"
-     "&SHOW &TRANSLATE\n&TRANSLATE &ZEM\n",
-     {"&ZEM &ON &QEX &OFF &DOMAIN mydom", "&ZEM &ON &QEX &OFF &DOMAIN ' '",
-      "Usage: &TRANSLATE &ZEM <&ON | &OFF>", "*"}},
+     "&TRANSLATE &ON\n&TRANSLATE &QEX &OFF\n&SHOW &TRANSLATE &QEX\n&TRANSLATE &DOMAIN MyDom\n"
+     "&SHOW &TRANSLATE &DOMAIN\n&TRANSLATE &BINDDOMAIN MyDom /Opt/Loc\n&SHOW &TRANSLATE &DOMAIN\n"
+     "&SHOW &TRANSLATE &BINDDOMAIN\n&TRANSLATE &DROPDOMAIN mydom\n&SHOW &TRANSLATE &DOMAIN\n&TRANSLATE &ZEM\n",
+     {"&OFF", "' '", "/opt/loc/mydom", "1,/opt/loc/mydom", "' '", "Usage: &TRANSLATE &ZEM <&ON | &OFF>", "*"}},
     {"&LISTFILES, &CODEPAGE and &STATION answers",
      "&LISTFILES\n&CODEPAGE EUC-JP\n&SHOW &CODEPAGE\n&SHOW &STATION\n",
      {"No user-files open", "EUC-JP", "' '"}},

@@ -29,6 +29,16 @@ inline Lines lines_of(const std::string& text, const std::string& dir) {
   return lines;
 }
 
+// One row of a macro table: the macro, the lines of standard output, the exit value, the
+// macro's arguments.
+struct Case {
+  const char* name;
+  std::string macro;
+  Lines out;
+  int code = 0;
+  std::vector<std::string> args = {};
+};
+
 // zemexec on the macro (with the arguments after its name), or, with no macro, on the typed
 // lines of its standard input.
 inline Outcome zemexec(const TempDir& dir, const std::string& macro, const std::vector<std::string>& args = {},

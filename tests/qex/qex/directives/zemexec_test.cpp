@@ -12,18 +12,11 @@
 
 namespace {
 
+using qexrun::Case;
 using qexrun::Lines;
 using qexrun::Outcome;
 using qexrun::zemexec;
 using tovtest::TempDir;
-
-struct Case {
-  const char* name;
-  const char* macro;
-  Lines out;
-  int code = 0;
-  std::vector<std::string> args = {};
-};
 
 // Every macro starts with "&SV p ." so that "&LV &FORMAT 'text' p" prints the text.
 const Case kCases[] = {

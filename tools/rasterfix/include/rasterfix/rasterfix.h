@@ -58,12 +58,16 @@ struct BmpSpec {
   uint32_t compression = 0;
   uint32_t colours_used = 0;
   std::vector<std::array<uint8_t, 3>> palette;  // red, green, blue
+  std::vector<uint32_t> masks;                  // bit fields (compression 3): red, green, blue
   std::vector<uint8_t> pixels;                  // the pixel data as stored
 };
 
 std::string bmp_file(const BmpSpec& spec);
 // Rows of a width x rows 8-bit image (each padded to 4 bytes), bottom row first.
 std::vector<uint8_t> bmp_rows(int32_t width, int32_t rows, bool top_first = false);
+// Rows of a width x rows image of 16 or 32 bits a pixel (red, green and blue from `pixel`, each
+// row padded to 4 bytes), bottom row first; 16 bits: 5 bits a colour, or 5, 6 and 5 with `565`.
+std::vector<uint8_t> bmp_direct_rows(int32_t width, int32_t rows, int32_t bits, bool five_six_five = false);
 // The rows of bmp_rows (unpadded values) as RLE8 runs: a run a repeated value, end-of-line
 // markers and an end-of-bitmap marker.
 std::vector<uint8_t> bmp_rle8(int32_t width, int32_t rows);

@@ -168,11 +168,14 @@ void import_raster(const std::string& file, const std::string& workspace, const 
 
 // Coordinate systems: the name of a GeoJSON text's "crs" ("" when it has none); the projection
 // definition (the text of a projection file) of a coordinate system's name ("EPSG:32633", a
-// URN, WKT); a coverage's projection file written; the name of a dataset's coordinate system
-// from its projection file ("" when it has none, or with `warning` set when GIS tools cannot
-// be told it).
+// URN, WKT), with what to add to the system's longitudes to make them Greenwich's (a
+// geographic system on another prime meridian; 0 otherwise), added to a coverage's x by
+// shift_longitudes; a coverage's projection file written; the name of a dataset's coordinate
+// system from its projection file ("" when it has none, or with `warning` set when GIS tools
+// cannot be told it).
 std::string geojson_crs(const std::string& text, const std::string& file);
-std::string projection_text(const std::string& crs);
+std::string projection_text(const std::string& crs, double& longitude_shift);
+void shift_longitudes(Coverage& c, double shift);
 void write_projection(const std::string& workspace, const std::string& cover, const std::string& text);
 std::string projection_crs(const std::string& workspace, const std::string& name, std::string& warning);
 

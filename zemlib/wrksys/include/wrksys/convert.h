@@ -6,9 +6,14 @@
 // - Checks first, changing nothing: write access to everything that will be renamed, no
 //   mixture of conventions in a QIRO directory, not converted already, at most 999 tables
 //   for PRE-7.0.
-// - A rename never replaces a file; any failed rename ends the conversion. Each QIRO
-//   directory file is written anew under a temporary name, synced and put into place before
-//   its tables' files are renamed, and the old one is removed last.
+// - A rename never replaces a file. A file of a dataset, a map composition or a world file
+//   that cannot be renamed is reported and the conversion goes on; a failed rename of a TIN
+//   file, of a QIRO directory file or of a table's file ends it. Each QIRO directory file is
+//   written anew under a temporary name, synced and put into place before its tables' files
+//   are renamed, and the old one is removed last.
+// - A conversion that leaves files in the old names (a rename that failed, index parts that
+//   the table's ".nit" file does not count) ends with a warning that names each of them in
+//   place of "successfully converted".
 // - An interrupt (SIGINT) only sets the break flag: the conversion finishes the workspace,
 //   reports "BREAK: ..." once and returns -1. The flag stays set for the process.
 // - The messages go through the base library's inform level; the two lines that say whether
@@ -19,9 +24,9 @@
 #include <string>
 #include <vector>
 
-// Direction 1 converts NEW to PRE-7.0, 2 PRE-7.0 to NEW. 0 converted; -1 the directory does
-// not exist or the user interrupted; -2 not converted, the data intact (not eligible, or a
-// failure before anything changed); -3 a failure part-way, the data must be restored.
+// Direction 1 converts NEW to PRE-7.0, 2 PRE-7.0 to NEW. -1 the directory does not exist or
+// the user interrupted; 0 otherwise, whether it was converted, not eligible or failed (the
+// messages say which).
 int convert_workspace(const int32_t* direction, const char* path);
 
 // The QIRO directories (with a directory file) found by the checks, to be converted after the
@@ -42,8 +47,8 @@ bool cvt_count_qiro_files(const char* qiro);
 bool cvt_dir_writable(const char* dir);
 // 1 converted; 0 nothing changed; -1 failed part-way.
 int cvt_workspace_walk(bool to_new, const char* path, const CvtDirs& dirs);
-// Renames the files of a coverage, grid or stack directory. False when it cannot be listed
-// or a rename failed (reported).
+// Renames the files of a coverage, grid or stack directory; a file that cannot be renamed is
+// reported and kept in the conversion's list of files left. False when it cannot be listed.
 bool cvt_rename_dataset_files(bool to_new, const char* workspace, const char* dataset);
 // 1; -1 a rename failed; 0 the TIN directory could not be entered or listed.
 int cvt_tin(bool to_new, const char* workspace, const char* tin);
@@ -51,7 +56,8 @@ int cvt_tin(bool to_new, const char* workspace, const char* tin);
 // message.
 bool cvt_qiro_dir(bool to_new, const char* workspace, const char* qiro);
 // Renames the files of one table (numbers as text: 4 digits NEW, 3 PRE-7.0). False when a
-// rename failed.
+// rename failed. Index parts beyond those its ".nit" file counts keep their names, each
+// reported and kept in the list of files left.
 bool cvt_qiro_table_files(bool to_new, bool own, const char* old_number, const char* new_number,
                           const char* table, const char* qiro);
 // 0 when the directory was made the current one.
@@ -64,5 +70,6 @@ struct ConvertBlock {
   volatile std::sig_atomic_t brk = 0;  // set by the interrupt handler, never cleared
   bool announced = false;              // the BREAK message has been given
   int64_t renames = 0;                 // renames done by the conversions of the process
+  std::vector<std::string> left;       // files the last walk left in the source names
 };
 extern ConvertBlock cvtcmn;

@@ -20,9 +20,9 @@ void EXTLOG(Fstr path, Fstr history, int32_t& status);
 // directory that is no dataset is searched further down; hidden entries, which are the
 // temporaries of datasets being written, and symbolic links are passed by). Coverages go with
 // the history text "externalall", grids and stacks with "external <path>", each kind in
-// batches of at most 199. The status is the worst of every dataset's (0 when there were none
-// or all went well); the count of datasets that failed is kept in extcmn and reported as a
-// warning.
+// batches of at most 199. The status is that of the last dataset run after the walk (0 when
+// there was none): a dataset that fails stops nothing and is reported by its own message; the
+// count of the datasets that failed is kept in extcmn and reported as a warning.
 void EXTALL(Fstr dir, int32_t& status);
 
 // The last EXTALL: the sizes of the batches it ran, in their order (coverages and grids

@@ -28,8 +28,10 @@ void WRKCRE(Fstr name, int32_t& status);
 void WRKSET(Fstr name, int32_t& status);
 // Copies a workspace (the tree, then EXTERNAL on every dataset of the copy), and converts
 // the copy to the session's file-name convention. -1 the source is no workspace; -2 the
-// target exists (even as an empty directory); -3 the copy failed; -4 EXTERNAL or the
-// conversion failed. A copy that fails leaves no copy behind.
+// target exists (even as an empty directory); -3 the copy failed (nothing is left of it);
+// -4 EXTERNAL of the last dataset failed, or the conversion found no directory or was
+// interrupted. Once the tree is copied it stays, whatever follows; a conversion that fails
+// otherwise leaves the status 0 (its messages say what is in the copy).
 void WRKCPY(Fstr from, Fstr to, int32_t& status);
 // Renames a workspace (never onto an existing name, nor onto another file system), then runs
 // EXTERNAL on every dataset of it: EXTALL's status; -1 for every other failure, both names
