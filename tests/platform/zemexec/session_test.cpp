@@ -619,7 +619,9 @@ TEST(ZemexecSession, QuitExitAndTheClosingQuit) {
     EXPECT_EQ(s.code(), c.value) << s.shown();
     EXPECT_EQ(s.shown().find("Unknown command"), std::string::npos) << s.shown();
     EXPECT_EQ(s.out.find("QUIT") != std::string::npos, c.quit_shown) << s.shown();
-    if (c.value != 0) EXPECT_NE(s.err.find("Usage: quit"), std::string::npos) << s.shown();
+    if (c.value != 0) {
+      EXPECT_NE(s.err.find("Usage: quit"), std::string::npos) << s.shown();
+    }
   }
 }
 

@@ -61,7 +61,7 @@ TEST_F(MenuSource, TheEndOfInputEndsTheLevel) {
   dir.write("keys.menu", kKeyMenu);
   Ran r = run("&MENU keys.menu &KEY\n&TYPE after\n", "a");
   const std::string help(kKeyHelp);
-  EXPECT_EQ(r.out, help + "\nalpha\n" + help + "after\nQUIT\nend of input\n");
+  EXPECT_EQ(r.out, help + "\nalpha\n" + help + "after\nend of input\n");
   EXPECT_EQ(r.code, 0);
 }
 

@@ -154,7 +154,20 @@ void import_raster(const std::string& file, const std::string& workspace, const 
   const std::string path = workspace + "/" + name;
   ginitC();
   if (gexistC(path.c_str()) > 0) throw Error(path + ": a grid of that name exists");
-  double box[4] = {x0, y0, x0 + width * static_cast<double>(ncols), y0 + height * static_cast<double>(nrows)};
+  // The coordinate system as a projection definition, with the shift that puts the longitudes
+  // of a system on another prime meridian on Greenwich's.
+  const std::string crs = raster_crs(in.ds);
+  std::string definition;
+  double shift = 0;
+  if (!crs.empty()) {
+    try {
+      definition = projection_text(crs, shift);
+    } catch (const Error& e) {
+      std::fprintf(stderr, "zemfix: warning: %s: %s; %s has no projection file\n", file.c_str(), e.what(), name.c_str());
+      shift = 0;
+    }
+  }
+  double box[4] = {x0 + shift, y0, x0 + shift + width * static_cast<double>(ncols), y0 + height * static_cast<double>(nrows)};
   Writing out;
   const int32_t grid_type = integer ? 1 : 2;
   if (ggrcrtC(&out.handle, path.c_str(), grid_type, box, width, height) != 0) {
@@ -163,21 +176,12 @@ void import_raster(const std::string& file, const std::string& workspace, const 
   }
   // Every value is taken as it stands: only this reader's own empty cells are NODATA.
   ggrexaC(out.handle);
-  // The coordinate system: the grid's projection file and, for GIS tools, its cells' (given
-  // before the rows, so that any failure leaves the grid unfinished, and so discarded).
-  const std::string crs = raster_crs(in.ds);
-  if (!crs.empty()) {
-    std::string definition;
-    try {
-      definition = projection_text(crs);
-    } catch (const Error& e) {
-      std::fprintf(stderr, "zemfix: warning: %s: %s; %s has no projection file\n", file.c_str(), e.what(), name.c_str());
-    }
-    if (!definition.empty()) {
-      int32_t st = 0;
-      prj_grid_definition(out.handle, definition, file, Fstr(path), st);
-      if (st != 0) throw Error(path + ": cannot write its projection file");
-    }
+  // The grid's projection file and, for GIS tools, its cells' coordinate system (given before
+  // the rows, so that any failure leaves the grid unfinished, and so discarded).
+  if (!definition.empty()) {
+    int32_t st = 0;
+    prj_grid_definition(out.handle, definition, file, Fstr(path), st);
+    if (st != 0) throw Error(path + ": cannot write its projection file");
   }
 
   std::vector<double> cells(static_cast<size_t>(ncols));
