@@ -138,6 +138,8 @@ class PrivateDir {
       }
       dir_ = name;
       current_private_dir() = dir_;
+      static const bool hooked = (BASE_AtExit(remove_current_private_dir), true);
+      (void)hooked;
       base_ = dir_ + "/zem" + std::to_string(sequence);
       if (base_.size() + 4 <= kNameField) return true;
       remove();
@@ -243,7 +245,7 @@ const char* signal_name(int sig) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
-    default: return "a signal";
+    default: return "a signal";  // noted by the libraries' handler: which one is not kept
   }
 }
 
@@ -454,7 +456,8 @@ bool check_return_stream(const std::string& stream_file, const std::vector<std::
   return true;
 }
 
-bool interrupted() { return interrupt_seen != 0; }
+// Also a signal that the libraries' own handler noted while the shell ran a macro line.
+bool interrupted() { return interrupt_seen != 0 || BASE_Interrupted(); }
 
 int interrupt_signal() { return interrupt_seen; }
 
@@ -485,6 +488,12 @@ Outcome run_command_outcome(const Invocation& inv, const RunSettings& settings, 
       if (active && !back) qex::resume_after_send();
     }
   };
+  // A signal that came before the command could start stops the session before it.
+  if (interrupted()) {
+    say(std::string(c.name) + " was not started: interrupted (" + signal_name(interrupt_signal()) + ")");
+    std::printf("FATAL\n");
+    return Outcome::fatal;
+  }
   PrivateDir dir;
   std::string error;
   if (!dir.make(settings.tmp_dir, sequence, error)) {

@@ -51,7 +51,7 @@ std::string lower_word(std::string s) {
 // What an interrupt that stops a run says: "interrupted (SIGTERM): the macro stops".
 void say_stopped(const char* what) {
   const int sig = interrupt_signal();
-  const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGINT";
+  const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : sig == SIGINT ? "SIGINT" : "a signal";
   complain(std::string("interrupted (") + name + "): the " + what + " stops");
 }
 

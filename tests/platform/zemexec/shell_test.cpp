@@ -369,6 +369,18 @@ TEST_F(ZemexecProgram, DamagedStateSentBackIsNotTaken) {
   EXPECT_EQ(block_body(captured("salvin.zem2.arg"), "WRK1"), text_words("", 128));
 }
 
+// An interpreter state sent back that cannot be read ends the shell itself fatally: on that
+// way out too its private directory is removed.
+TEST_F(ZemexecProgram, TheShellsOwnFatalEndRemovesItsPrivateDirectory) {
+  std::ofstream(root_ + "/ret_garbage.arg") << "GARBAGEGARBAGE12";
+  const std::string macro = root_ + "/work/m.qex";
+  std::ofstream(macro) << "TOVRAN c # # # # g\n";
+  Outcome r = run({macro}, {{"FAKE_RETURN", root_ + "/ret_garbage.arg"}});
+  EXPECT_EQ(r.exit_value, 2) << r.err;
+  EXPECT_NE(r.err.find("the session ends on a fatal error"), std::string::npos) << r.err;
+  EXPECT_TRUE(entries(root_ + "/tmp").empty()) << ::testing::PrintToString(entries(root_ + "/tmp"));
+}
+
 TEST_F(ZemexecProgram, GridSettingsCommandsChangeWhatIsSent) {
   const std::string script = root_ + "/script.zem";
   std::ofstream(script) << "SETWINDOW 0 0 95 50\nsetcell 10\nSETMASK m1\nSALVIN g c\n"
