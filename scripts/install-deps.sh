@@ -13,6 +13,7 @@ packages=(
   rpcbind libtirpc-dev
   sqlite3 libsqlite3-dev libpq-dev postgresql
   gettext
+  libfreetype-dev fonts-dejavu-core
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(tcl)

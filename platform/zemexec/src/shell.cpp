@@ -12,6 +12,7 @@
 
 #include "aexit/startup.h"
 #include "base/fstr.h"
+#include "dbgateway/client.h"
 #include "mobase/base.h"
 #include "mobase/exit.h"
 #include "mobase/intr.h"
@@ -103,8 +104,10 @@ void start_session(bool interpreter) {
     MESIAM(Fstr("ZEM"));
     catch_session_signals();
   }
-  // The session's database gateway (feature slot 5); the commands it starts find the session
-  // by its process id.
+  // The gateway's objects that a killed session of this user left go first; then the
+  // session's database gateway (feature slot 5): the commands it starts find the session by
+  // its process id.
+  CsaRemoveStale();
   run_feature_slot(5);
   ::setenv("ZEM_SESSION", std::to_string(::getpid()).c_str(), 1);
 }
