@@ -75,7 +75,7 @@ std::string exit_values_text() {
   h += "  3    a QEX macro ended on an error (\"Stopping execution of QEX file ...\", &RETURN &ERROR);\n";
   h += "       a command that ends ERROR or FATAL raises the error condition in its macro\n";
   h += "  4    zemexec was called wrongly, or its script or macro cannot be read\n";
-  h += "  130  an interrupt (Ctrl-C) stopped the script, the macro or the piped input\n";
+  h += "  130  SIGINT (Ctrl-C), SIGTERM or SIGHUP stopped the script, the macro or the piped input\n";
   return h;
 }
 

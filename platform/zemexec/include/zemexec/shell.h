@@ -21,7 +21,7 @@ enum ExitValue : int32_t {
   kExitFatal = 2,        // a command ended "FATAL", or could not be run
   kExitStopped = 3,      // a QEX macro stopped on an error
   kExitUsage = 4,        // zemexec was called wrongly, or its script or macro cannot be read
-  kExitInterrupted = 130 // an interrupt (Ctrl-C) stopped the script, macro or piped input
+  kExitInterrupted = 130 // SIGINT (Ctrl-C), SIGTERM or SIGHUP stopped the script, macro or piped input
 };
 
 class Shell {
