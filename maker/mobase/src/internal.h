@@ -107,5 +107,9 @@ std::string zem_home();
 std::string programs_directory();
 // True once the command's exit routine (AEXEND) or EXIT has begun.
 bool exit_begun();
+// The message settings of the macro language's directives as the "MSD1" state block, written
+// and read with the message block.
+void directive_settings_send();
+void directive_settings_receive();
 
 }  // namespace mobase_impl

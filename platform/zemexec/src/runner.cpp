@@ -35,7 +35,7 @@ namespace {
 
 constexpr size_t kNameField = 128;                  // stream and status-file names
 constexpr size_t kMaxReturnStream = 64u << 20;      // bytes read back at most
-const char* const kClosingTags[] = {"MES1", "WRK1", "CPR1", "PRJ1", "ISP1", "LOG1", "CPG1"};
+const char* const kClosingTags[] = {"MES1", "MSD1", "WRK1", "CPR1", "PRJ1", "ISP1", "LOG1", "CPG1"};
 
 void say(const std::string& text) {
   std::fflush(stdout);

@@ -147,7 +147,9 @@ Read read_menu(Fstr line, int32_t& length) {
   LineBlock& l = L();
   Hooks& h = core().hooks;
   ThreadTable& t = core().thr;
+  // Text a &TYPE left pending shows before the menu asks.
   h.flush_messages();
+  core().eng.hold = 0;
   for (int32_t attempt = 0;; ++attempt) {
     if (l.messages_off) MESON();
     std::vector<int32_t> ids;

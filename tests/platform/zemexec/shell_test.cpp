@@ -63,6 +63,19 @@ std::vector<int32_t> return_stream(bool rel, const std::string& workspace, int32
   };
   if (rel) block("REL1", {0});
   block("MES1", {-1, 0});
+  // The message settings of the directives as a fresh session has them.
+  std::vector<int32_t> settings{0, 0, 0, 0, 0, 'N'};
+  for (const std::string& t : {std::string("YMD-4N"), std::string("YMD-- ")}) {
+    std::vector<int32_t> words = text_words(t, 8);
+    settings.insert(settings.end(), words.begin(), words.end());
+  }
+  settings.insert(settings.end(), {0, 0});
+  for (size_t chars : {32u, 16u}) {
+    std::vector<int32_t> words = text_words("", chars);
+    settings.insert(settings.end(), words.begin(), words.end());
+  }
+  settings.insert(settings.end(), {0, 0, 0, 0, 0, 0, 1, 1, 0, 0});
+  block("MSD1", settings);
   block("WRK1", text_words(workspace, 128));
   block("CPR1", {prec_new, prec_derived});
   block("PRJ1", {});
