@@ -22,15 +22,10 @@ struct Measure {
   int status = -1;
 };
 
-// Runs a shell command line, timing it; the peak resident memory comes from wait4.
-inline Measure timed(const std::string& line) {
+// Waits for the child `pid` started at `start`: its wall time, and its peak resident memory
+// from wait4.
+inline Measure reaped(pid_t pid, std::chrono::steady_clock::time_point start) {
   Measure m;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   struct rusage ru {};
   int status = 0;
   ::wait4(pid, &status, 0, &ru);
@@ -40,11 +35,21 @@ inline Measure timed(const std::string& line) {
   return m;
 }
 
+// Runs a shell command line, timing it.
+inline Measure timed(const std::string& line) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return reaped(pid, start);
+}
+
 // Runs a program without a shell between (for start-up times, where a shell's own start would
 // count): argv[0] found on PATH, in directory `dir`, standard input from /dev/null, standard
 // output and error into `out` (truncated).
 inline Measure timed_exec(const std::vector<std::string>& argv, const std::string& dir, const std::string& out) {
-  Measure m;
   std::vector<char*> a;
   for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
@@ -60,13 +65,7 @@ inline Measure timed_exec(const std::vector<std::string>& argv, const std::strin
     ::execvp(a[0], a.data());
     _exit(127);
   }
-  struct rusage ru {};
-  int status = 0;
-  ::wait4(pid, &status, 0, &ru);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peak_kb = ru.ru_maxrss;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m;
+  return reaped(pid, start);
 }
 
 // The median of the times of `runs` runs (after one not counted), with the largest peak memory
