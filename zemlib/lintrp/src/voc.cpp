@@ -5,16 +5,8 @@
 #include "base/text.h"
 #include "lintrp/voc2.h"
 
-Vocabulary vocmn1;
-Vocabulary vocmn2 = projection_vocabulary();
+constinit Vocabulary vocmn1;
 VocabularySelection voccmn;
-
-Vocabulary::Vocabulary() {
-  std::memset(name, ' ', sizeof name);
-  std::memset(abbreviation, ' ', sizeof abbreviation);
-  std::memset(code, 0, sizeof code);
-  std::memset(abbreviation_code, 0, sizeof abbreviation_code);
-}
 
 void NVW() {
   std::memset(voccmn.views, 0, sizeof voccmn.views);
