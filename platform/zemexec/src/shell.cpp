@@ -153,7 +153,7 @@ int32_t Shell::exit_value() const {
   int32_t value = value_;
   // A macro stopped on an error here, or in a command that ran the shell's macro lines (the
   // count travels back with the interpreter's state).
-  if (qex::core().ent.initialised && qex::core().eng.stops > 0) value = std::max<int32_t>(value, kExitStopped);
+  if (qex::entry_block.initialised && qex::engine_block.stops > 0) value = std::max<int32_t>(value, kExitStopped);
   if (interrupted()) value = std::max<int32_t>(value, kExitInterrupted);
   return value;
 }

@@ -108,7 +108,7 @@ void QEXCAL(int32_t& status) {
   qex::smg_register();
   qex::menu_register();
   // The SHOW words of projection definitions go to the program's [SHOW] answerer.
-  prjhok.show = [](Fstr answer, Fstr question, int32_t& st) { qex::core().hooks.program_show(answer, question, st); };
+  prjhok.show = [](Fstr answer, Fstr question, int32_t& st) { qex::hooks.program_show(answer, question, st); };
   // The function evaluator: the line engine's function expansion and the delimiter hand-over.
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.

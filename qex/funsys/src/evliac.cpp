@@ -115,7 +115,7 @@ void read_request(Fstr line, int32_t& length) {
 }
 
 int32_t modal_thread_runs() {
-  const ThreadTable& t = core().thr;
+  const ThreadTable& t = thread_table;
   for (int32_t i = 0; i < kThreads; ++i)
     if (t.in_use[static_cast<size_t>(i)] && t.thrmod[static_cast<size_t>(i)] >= 0) return 1;
   return 0;
@@ -143,7 +143,7 @@ void iac_register() {
   IacHost& host = iac_host();
   host.hand_line = srciacC;
   host.to_terminal = iacttyC;
-  core().hooks.iac_read = read_request;
+  hooks.iac_read = read_request;
   cciacModalQuery(modal_thread_runs);
 }
 

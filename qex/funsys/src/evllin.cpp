@@ -481,13 +481,13 @@ FunctionBody function_body(int32_t code) {
 }
 
 void evl_register() {
-  Hooks& h = core().hooks;
+  Hooks& h = hooks;
   h.evaluate = EVLLIN;
   h.set_delimiters = evl_SetDelimiters;
   h.quote = evl_Quote;
   h.response = FUNRSP;
   // The interpreter's setting, once it has one; "[" and "]" until then.
-  const SpecialSetting& f = core().chars.functions;
+  const SpecialSetting& f = special_chars.functions;
   if (f.length[0] > 0 || f.length[1] > 0) evl_SetDelimiters(f);
   evl_register_text();
   evl_register_quoting();

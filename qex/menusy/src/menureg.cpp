@@ -95,7 +95,7 @@ void menu_register() {
   mx_register();
   pd_register();
   fm_register();
-  Hooks& h = core().hooks;
+  Hooks& h = hooks;
   MenuSystem& m = h.menus;
   m.known = known;
   m.open = MNOPEN;

@@ -9,9 +9,8 @@
 namespace qex {
 
 void QEXDTX(const int32_t& run) {
-  Core& c = core();
-  EngineBlock& e = c.eng;
-  LineBlock& l = c.line;
+  EngineBlock& e = engine_block;
+  LineBlock& l = line_block;
   if (run != 0) {
     if (e.data_unit > 0) ACLOSE(e.data_unit);
     e.data_unit = 0;

@@ -24,13 +24,15 @@
 
 namespace qex {
 
+BlockRecord block_record;
+
 namespace {
 
-SourceBlock& S() { return core().src; }
-BlockRecord& B() { return core().blk; }
-LineBlock& L() { return core().line; }
+SourceBlock& S() { return source_block; }
+BlockRecord& B() { return block_record; }
+LineBlock& L() { return line_block; }
 
-void changed() { core().eng.settings_changed = 1; }
+void changed() { engine_block.settings_changed = 1; }
 
 std::string upper(std::string_view s) {
   std::string u(s);
@@ -105,7 +107,7 @@ int32_t pop1(int32_t& stack) {
 void QEXCLR() {
   SourceBlock& s = S();
   s.reread = 0;
-  core().eng.rep_insert = 0;
+  engine_block.rep_insert = 0;
   s.qbrkup = 0;
   s.numlin = 0;
   STKREL(s.blstk);
@@ -458,9 +460,8 @@ void QEXLOC(const int32_t& code, Fstr name, int32_t& status) {
 }
 
 void ADDOEX(Fstr expression, const int32_t& length, int32_t& result, int32_t& status) {
-  Core& c = core();
-  FaultBlock& f = c.eng.fault;
-  LineBlock& l = c.line;
+  FaultBlock& f = engine_block.fault;
+  LineBlock& l = line_block;
   result = 0;
   status = 0;
   bool resumed = false;
@@ -487,7 +488,7 @@ void ADDOEX(Fstr expression, const int32_t& length, int32_t& result, int32_t& st
       return;
     }
   }
-  c.hooks.evaluate(st, l.line, l.length);
+  hooks.evaluate(st, l.line, l.length);
   if (f.flag) {
     fault_push(f.resume, f.state);
     f.state = kStateDoex;
@@ -513,7 +514,7 @@ void ADDOEX(Fstr expression, const int32_t& length, int32_t& result, int32_t& st
   trace(Trace::gen, "Evaluating expression %1% (ADDOEX)", std::string_view(value.c, static_cast<size_t>(n)));
   Ftext<32> answer;
   int32_t answer_length = 0;
-  c.hooks.expression(value, n, answer, answer_length, st);
+  hooks.expression(value, n, answer, answer_length, st);
   std::string_view a = answer.trim();
   if (st != 0 || (a != ".TRUE." && a != ".FALSE.")) {
     fail();

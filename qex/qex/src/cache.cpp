@@ -10,12 +10,14 @@
 
 namespace qex {
 
+CommandCache command_cache;
+
 namespace {
 int32_t after(int32_t i) { return i % kCacheLines + 1; }
 }  // namespace
 
 void SRCWRC(Fstr line, const int32_t& length, int32_t& status) {
-  CommandCache& c = core().cache;
+  CommandCache& c = command_cache;
   int32_t next = after(c.high);
   if (next == c.low) {
     trace(Trace::src, "srcwrc: cache full!");
@@ -32,7 +34,7 @@ void SRCWRC(Fstr line, const int32_t& length, int32_t& status) {
 }
 
 void SRCRDC(Fstr line, int32_t& length, int32_t& status) {
-  CommandCache& c = core().cache;
+  CommandCache& c = command_cache;
   if (c.high == 0) {
     trace(Trace::src, "srcrdc: empty cache");
     line.clear();

@@ -1,13 +1,10 @@
-// The interpreter's process-wide core.
+// The view of every block of the interpreter.
 #include "qex/core.h"
 
 namespace qex {
 
-Core* core_instance = nullptr;
-
-Core& make_core() {
+Core& core() {
   static Core c;
-  core_instance = &c;
   return c;
 }
 

@@ -20,7 +20,7 @@ namespace qex {
 
 namespace {
 
-LineBlock& L() { return core().line; }
+LineBlock& L() { return line_block; }
 
 // The handler argument of the codes that share a handler: listing kinds and path types.
 int32_t handler_arg(int32_t code) {
@@ -126,19 +126,18 @@ std::string_view token() {
 }
 
 std::string current_thread_name() {
-  const ThreadTable& t = core().thr;
+  const ThreadTable& t = thread_table;
   return t.curthr > 0 ? t.name[static_cast<size_t>(t.curthr - 1)].str() : std::string();
 }
 
 }  // namespace
 
 void set_directive_handler(int32_t code, DirectiveHandler handler) {
-  if (code >= 1 && code <= kDirectiveCodes) core().hooks.directive[code] = handler;
+  if (code >= 1 && code <= kDirectiveCodes) hooks.directive[code] = handler;
 }
 
 void QEXDIR(int32_t& status) {
-  Core& c = core();
-  FaultBlock& f = c.eng.fault;
+  FaultBlock& f = engine_block.fault;
   LineBlock& l = L();
   status = 0;
   int32_t code = 0;
@@ -167,10 +166,10 @@ void QEXDIR(int32_t& status) {
         return;
       }
       if (w == "&KFILE&" || w == "&kfile&") {
-        KFile& k = c.kf;
+        KFile& k = kfile_block;
         k.caching_off = k.caching_off ? 0 : 1;
-        c.eng.settings_changed = 1;
-        c.hooks.kset(k.caching_off ? 0 : 1);
+        engine_block.settings_changed = 1;
+        hooks.kset(k.caching_off ? 0 : 1);
         return;
       }
       queue_value(w);
@@ -183,13 +182,13 @@ void QEXDIR(int32_t& status) {
       status = -1;
       return;
     }
-    c.eng.dir_code = code;
+    engine_block.dir_code = code;
     if (code != 12 && code != 21 && code != 25 && code != 33 && code != 6 && code != 50) QEXECX();
-    if (code == 61) thread = c.thr.curthr;
+    if (code == 61) thread = thread_table.curthr;
     if (code == 11) {
       INFORM(Fstr("&HELP not available anymore.  Type HELP to start Dravik instead."), -1);
     } else if (code != 65) {
-      DirectiveHandler h = c.hooks.directive[code];
+      DirectiveHandler h = hooks.directive[code];
       if (h == nullptr) {
         // Directives whose handlers are not installed are not known to this program.
         queue_value(token());
@@ -200,7 +199,7 @@ void QEXDIR(int32_t& status) {
       h(handler_arg(code), status);
     }
   } else {
-    DirectiveHandler h = c.hooks.directive[code];
+    DirectiveHandler h = hooks.directive[code];
     if (h == nullptr) {
       QEXMSG(3, Fstr("Can't return into fault"));
       return;
@@ -213,11 +212,11 @@ void QEXDIR(int32_t& status) {
     return;
   }
   if (code != 43 && code != 52 && code != 21 && code != 6) l.args_allowed = 0;
-  if (code == 61 && c.thr.curthr != thread) l.args_allowed = 1;
+  if (code == 61 && thread_table.curthr != thread) l.args_allowed = 1;
 }
 
 void QEXDBG(const int32_t& code) {
-  TraceBlock& t = core().trc;
+  TraceBlock& t = trace_block;
   // Flag n (1..9) lives in word n - 1, the ninth (iac) in word 9.
   auto word = [&](int32_t n) -> int32_t& { return t.w[n == 9 ? 9 : n - 1]; };
   static const char* const kNames[] = {"gen %1%", "str %1%", "src %1%", "sym %1%", "stk %1%",
@@ -254,7 +253,7 @@ void QEXDBG(const int32_t& code) {
 }
 
 bool QEXOKD(const int32_t& files_only, int32_t& status) {
-  const SourceBlock& s = core().src;
+  const SourceBlock& s = source_block;
   status = 0;
   if (s.filtyp == kSrcFile) return true;
   if (files_only == 0 && s.qbrkup) return true;

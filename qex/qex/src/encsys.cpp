@@ -78,7 +78,7 @@ void ENCFIL(Fstr input, Fstr output, Fstr header, int32_t& status) {
   if (text.empty()) {
     Ftext<64> date;
     int32_t length = 0, form = 5;
-    core().hooks.date_text(form, date, length, st);
+    hooks.date_text(form, date, length, st);
     text = input.str() + " " + std::string(date.c, static_cast<size_t>(length));
   }
   std::string head = "3 " + text;

@@ -30,19 +30,21 @@
 
 namespace qex {
 
+EngineBlock engine_block;
+
 namespace {
 
 constexpr int32_t kListMax = 128;  // longest in-line expansion list
 
-EngineBlock& E() { return core().eng; }
-LineBlock& L() { return core().line; }
-SourceBlock& S() { return core().src; }
+EngineBlock& E() { return engine_block; }
+LineBlock& L() { return line_block; }
+SourceBlock& S() { return source_block; }
 
 std::string_view head(Fstr text, int32_t length) {
   return {text.data(), static_cast<size_t>(std::clamp(length, 0, text.len()))};
 }
 
-void flush() { core().hooks.flush_messages(); }
+void flush() { hooks.flush_messages(); }
 
 // The 12-character name of the routine that owns a fault state.
 const char* state_routine(int32_t state) {
@@ -90,7 +92,7 @@ void trace_faults() {
 }
 
 std::string thread_name() {
-  const ThreadTable& t = core().thr;
+  const ThreadTable& t = thread_table;
   return t.curthr > 0 ? t.name[static_cast<size_t>(t.curthr - 1)].str() : std::string();
 }
 
@@ -148,7 +150,7 @@ bool pair_ok(std::string_view text, std::string_view open, std::string_view clos
 // In-line expansion of the work line: "copy {!a b!}.txt" becomes "copy a.txt b.txt".
 bool expand_inline() {
   EngineBlock& e = E();
-  const SpecialChars& sc = core().chars;
+  const SpecialChars& sc = special_chars;
   std::string w(head(e.work, e.work_length));
   std::string_view open = sc.expansion.first(), close = sc.expansion.second();
   size_t o = find(w, open), c = find(w, close);
@@ -208,7 +210,7 @@ bool expand_inline() {
 // " run" as the work line, with the insertion position where the group stood.
 bool find_repetition() {
   EngineBlock& e = E();
-  const SpecialChars& sc = core().chars;
+  const SpecialChars& sc = special_chars;
   std::string w(head(e.work, e.work_length));
   std::string_view open = sc.repetition.first(), close = sc.repetition.second();
   size_t o = find(w, open), c = find(w, close);
@@ -261,8 +263,8 @@ void restore(std::string& text, int32_t release) {
 
 // One read of the line engine in progress: the symbols it makes belong to its lines.
 struct ReadLevel {
-  ReadLevel() { ++core().quoted.level; }
-  ~ReadLevel() { --core().quoted.level; }
+  ReadLevel() { ++line_symbols.level; }
+  ~ReadLevel() { --line_symbols.level; }
   ReadLevel(const ReadLevel&) = delete;
   ReadLevel& operator=(const ReadLevel&) = delete;
 };
@@ -319,7 +321,7 @@ void engine_reset() {
   l.data_active = 0;
   l.suppress = 0;
   l.abbreviations = 0;
-  core().blk = BlockRecord{};
+  block_record = BlockRecord{};
 }
 
 void QEXRDX(Fstr line, int32_t& status) {
@@ -361,7 +363,7 @@ void QEXRDX(Fstr line, int32_t& status) {
         l.suppress = 0;
         std::string text(head(l.line, l.length));
         if (e.supp_pos > 0) {
-          size_t after = static_cast<size_t>(e.supp_pos - 1) + core().chars.suppression.first().size();
+          size_t after = static_cast<size_t>(e.supp_pos - 1) + special_chars.suppression.first().size();
           result = after < text.size() ? text.substr(after) : std::string();
         } else {
           result = text;
@@ -416,11 +418,10 @@ void QEXRDX(Fstr line, int32_t& status) {
 
 void QEXRDL() {
   ReadLevel level;
-  Core& c = core();
-  EngineBlock& e = c.eng;
+  EngineBlock& e = engine_block;
   FaultBlock& f = e.fault;
-  LineBlock& l = c.line;
-  SourceBlock& s = c.src;
+  LineBlock& l = line_block;
+  SourceBlock& s = source_block;
   enum class Entry { read, evaluate, dispatch } entry = Entry::read;
   if (f.flag) {
     if (f.state != kStateRdl) QEXMSG(3, Fstr("bad fault return"));
@@ -469,7 +470,7 @@ void QEXRDL() {
         if (terminal_ended()) l.suppress = 1;
         if (l.suppress) return;
         // A first token that begins with the suppression character passes the line on.
-        std::string_view supp = c.chars.suppression.first();
+        std::string_view supp = special_chars.suppression.first();
         int32_t position = 1;
         evl_GetToken(l.line, l.length, position, l.token, l.token_length, l.token_class);
         l.position = position;
@@ -500,7 +501,7 @@ void QEXRDL() {
     }
     if (entry == Entry::evaluate) {
       entry = Entry::read;
-      c.hooks.evaluate(st, l.line, l.length);
+      hooks.evaluate(st, l.line, l.length);
       if (f.flag) {
         fault_push(f.resume, f.state);
         f.state = kStateRdl;
@@ -565,9 +566,8 @@ void QEXRDL() {
 }
 
 void QEXSEV() {
-  Core& c = core();
-  EngineBlock& e = c.eng;
-  SourceBlock& s = c.src;
+  EngineBlock& e = engine_block;
+  SourceBlock& s = source_block;
   const int32_t severity = MESSEV();
   trace(Trace::gen, "Current severity %1%, Warning(1) action is %2%, Error(2) action is %3%", severity, s.wrnact,
         s.erract);
@@ -607,7 +607,7 @@ void QEXSEV() {
   } else if (action < -1) {
     QEXMSG(3, Fstr("Invalid ACTION code (QEXSEV)"));
   } else {
-    if (!c.pool.in_use(action) || Fstr(strview(action)).blank()) {
+    if (!string_pool.in_use(action) || Fstr(strview(action)).blank()) {
       QEXMSG(3, Fstr("Internal error finding &ROUTINE name when error/warning condition raised"));
     }
     Ftext<128> name(strview(action));
@@ -625,7 +625,7 @@ void QEXSEV() {
     } else {
       trace(Trace::gen, "Transferring control to routine %1% due to %2% condition", name.trim(), condition);
       QEXDPS();
-      BlockRecord& b = c.blk;
+      BlockRecord& b = block_record;
       b.dirtyp = kBlockCall;
       b.rtnpos = e.err_line + s.filcnu + 1;
       b.qinrtn = 1;
@@ -646,7 +646,7 @@ void QEXECO(Fstr text) {
   std::string_view t = masked;
   if (t.empty()) t = " ";
   if (e.echo == kEchoOn) {
-    core().hooks.prompt();
+    hooks.prompt();
     queue_value(thread);
     queue_value(base);
     queue_value(s.fillin);
@@ -654,7 +654,7 @@ void QEXECO(Fstr text) {
     INFORM(Fstr("(%1%, %2%/%3%) %4%"), -1);
     return;
   }
-  const ThreadTable& th = core().thr;
+  const ThreadTable& th = thread_table;
   const int32_t uid = th.curthr > 0 ? th.uid[static_cast<size_t>(th.curthr - 1)] : 0;
   if (th.curthr != e.echo_thread || uid != e.echo_uid || e.echo_base.trim() != base) {
     queue_value(thread);
@@ -665,7 +665,7 @@ void QEXECO(Fstr text) {
     e.echo_base.f().set(base);
   }
   // &PT: the interpreter's timer values stand before the line, once for &PT &SINGLE.
-  EntryBlock& n = core().ent;
+  EntryBlock& n = entry_block;
   if (n.stamps || n.stamp_once) {
     Ftext<64> stamp;
     int32_t length = 0;
@@ -698,7 +698,7 @@ void QEXECX() {
 
 void QEXTST(Fstr text) {
   if (E().echo != kEchoOff || encoded_source()) return;
-  core().hooks.prompt();
+  hooks.prompt();
   const std::string masked = secret_mask(text.trim());
   queue_value(masked.empty() ? std::string_view(" ") : std::string_view(masked));
   INFORM(Fstr("%1%"), -1);

@@ -40,11 +40,13 @@
 
 namespace qex {
 
+EntryBlock entry_block;
+
 namespace {
 
-EntryBlock& E() { return core().ent; }
-LineBlock& L() { return core().line; }
-SourceBlock& S() { return core().src; }
+EntryBlock& E() { return entry_block; }
+LineBlock& L() { return line_block; }
+SourceBlock& S() { return source_block; }
 
 constexpr int32_t kShowMax = 1024;
 
@@ -61,7 +63,7 @@ void reserved(Fstr name, Fstr value, int32_t& length, int32_t& found) { QEXGCM(n
 
 // One request of the line engine, served for the program through the exchange area.
 void serve(int32_t request) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   int32_t st = 0;
   switch (request) {
     case kRequestShow: {
@@ -218,7 +220,7 @@ void QEXDPR() {
   if (e.saved_flag) shown.resize(shown.size() - 2);
   if (L().data_active) {
     shown = "(&DATA) " + shown;
-  } else if (core().eng.test) {
+  } else if (engine_block.test) {
     shown = "(&TEST) " + shown;
   }
   PRMSTR(Fstr(shown), -1);
@@ -276,7 +278,7 @@ void QEXATL(Fstr command, int32_t& status) {
   l.length = std::min(static_cast<int32_t>(run.size()), kLineMax);
   S().reread = 1;
   S().qatool = 1;
-  core().eng.post_skip = 1;
+  engine_block.post_skip = 1;
   if (l.watching && l.watch_commands) ECHBAK();
   trace(Trace::gen, "found in ATOOL: %1%", file.trim());
   status = 0;
@@ -305,7 +307,7 @@ void QEXLAT(Fstr prefix, const int32_t& length) {
     bool stopped = false;
     if (count > 0) {
       FUNSRT();
-      count = core().lst.count;
+      count = string_list.count;
       int32_t wst = 0;
       P23WRT(Fstr(" "), wst);
       std::string title = "ATOOL directory " + dir;
@@ -378,7 +380,7 @@ void QEXOFF() { L().suppress = 1; }
 void SHOWS(Fstr keyword, Fstr result, int32_t& status) {
   Ftext<kShowMax + 1> answer;
   status = 1;
-  core().hooks.program_show(answer, keyword, status);
+  hooks.program_show(answer, keyword, status);
   result.set(answer.trim());
 }
 
@@ -387,7 +389,7 @@ void iacttyC() {
 }
 
 void QEXFLC(const int32_t& mode, Fstr text, int32_t& status) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   if (mode == 1) {
     text.set(head(f.text, f.text_length));
     status = 0;
@@ -400,7 +402,7 @@ void QEXFLC(const int32_t& mode, Fstr text, int32_t& status) {
 
 void QEXFLP(const int32_t& mode, int32_t& key, int32_t& mode_word, double& x, double& y, int32_t& flags,
             int32_t& status) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   if (mode == 1) {
     key = f.key;
     mode_word = f.mode;
@@ -419,7 +421,7 @@ void QEXFLP(const int32_t& mode, int32_t& key, int32_t& mode_word, double& x, do
 }
 
 void QEXFLD(const int32_t& mode, double& value, int32_t& status) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   if (mode == 1) {
     value = f.x;
     status = 0;
@@ -442,7 +444,7 @@ void QEXRDM(int32_t& seed, int32_t& status) {
 
 void QEXRDS(const int32_t& seed) {
   E().seed = seed;
-  core().eng.settings_changed = 1;
+  engine_block.settings_changed = 1;
 }
 
 // ---- time stamps and watch records ------------------------------------------------------------
@@ -465,7 +467,7 @@ void QEXPTV(Fstr text, double& elapsed, double& cpu, double& io, int32_t& precis
 }
 
 void QEXPTF(const int32_t& code) {
-  if (core().env.timer_off) return;
+  if (hand_over.timer_off) return;
   EntryBlock& e = E();
   double cpu = 0, io = 0;
   OSCPU(cpu);
@@ -520,8 +522,7 @@ void QEXWPT(const double& x, const double& y, const int32_t& key, const int32_t&
 // ---- start and end -------------------------------------------------------------------------
 
 void QEXINI() {
-  Core& c = core();
-  EntryBlock& e = c.ent;
+  EntryBlock& e = entry_block;
   if (e.initialised) return;
   e.initialised = 1;
   Clock now = clock_now();
@@ -535,7 +536,7 @@ void QEXINI() {
   SYMINI();
   SRCINI();
   QEXDBG(-100);
-  LineBlock& l = c.line;
+  LineBlock& l = line_block;
   l.watching = l.watch_commands = l.watch_coordinates = 0;
   l.messages_off = 0;
   l.abbreviations = 0;
@@ -550,36 +551,35 @@ void QEXINI() {
   e.tty_request = e.tty_depth = 0;
   e.seed = 0;
   engine_reset();  // echo &OFF, no &TEST, no repetition or post-step skip, no fault
-  c.src.reread = 0;
+  source_block.reread = 0;
   l.encoded = 0;
-  c.kf.caching_off = 0;
+  kfile_block.caching_off = 0;
   SMGINI();
   int32_t one = 1, zero = 0;
   QEXENV(one, Fstr(""), zero, Fstr(""), zero);
-  c.hooks.prompt = show_prompt;
-  c.sym.hooks.reserved = reserved;
+  hooks.prompt = show_prompt;
+  symbol_tables.hooks.reserved = reserved;
 }
 
 void QEXRLS(const int32_t& close_watch) {
-  Core& c = core();
-  if (!c.ent.initialised) return;
+  if (!entry_block.initialised) return;
   SRCSTP();
   SRCQIT();
   LSTCLR();
   // The menu stores go with the interpreter; the menus of the levels were ended above.
-  c.hooks.menus.close_stores();
+  hooks.menus.close_stores();
   SYMFRE();
   strfre();
   forget_symbols();
   STKQIT();
   // Nothing received is held any more.
-  for (auto* seen : {&c.env.seen_qex, &c.env.seen_user, &c.env.seen_source}) seen->clear();
-  if (close_watch && c.line.watching) {
+  for (auto* seen : {&hand_over.seen_qex, &hand_over.seen_user, &hand_over.seen_source}) seen->clear();
+  if (close_watch && line_block.watching) {
     int32_t st = 0, closing = 1;
     MESWAT(closing, Fstr(""), st);
-    c.line.watching = 0;
+    line_block.watching = 0;
   }
-  c.ent.initialised = 0;
+  entry_block.initialised = 0;
 }
 
 void QEXQIT() {

@@ -28,6 +28,8 @@
 
 namespace qex {
 
+HandOver hand_over;
+
 namespace {
 
 // Words of one saved source level on the source stack, in the order they are pushed.
@@ -93,23 +95,22 @@ bool within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
 // The settings block (integers and logicals).
 void settings(Block& b) {
-  Core& c = core();
-  EngineBlock& e = c.eng;
-  LineBlock& l = c.line;
-  EntryBlock& n = c.ent;
-  SpecialChars& ch = c.chars;
-  BlockRecord& k = c.blk;
+  EngineBlock& e = engine_block;
+  LineBlock& l = line_block;
+  EntryBlock& n = entry_block;
+  SpecialChars& ch = special_chars;
+  BlockRecord& k = block_record;
   for (int32_t* w : {&e.echo, &e.test, &e.hold, &e.post_skip, &e.err_line, &e.err_kind, &e.echo_thread, &e.echo_uid})
     b.word(*w);
   for (int32_t* w : {&l.suppress, &l.abbreviations, &l.watching, &l.watch_commands, &l.watch_coordinates,
-                     &l.messages_off, &n.messages_all, &l.menu_function, &c.env.menu_function_id})
+                     &l.messages_off, &n.messages_all, &l.menu_function, &hand_over.menu_function_id})
     b.word(*w);
   for (int32_t* w : {&l.args_length, &l.args_parsed, &l.args_allowed, &l.eof_length})
     b.word(*w);
   for (int32_t* w : {&n.prompt_length, &n.saved_length, &n.saved_flag, &n.tty_request, &n.tty_depth, &n.stamps,
                      &n.stamp_once, &n.terminal_set, &n.fullscreen})
     b.word(*w);
-  b.word(c.kf.caching_off);
+  b.word(kfile_block.caching_off);
   for (SpecialSetting* s : {&ch.functions, &ch.expansion, &ch.repetition}) {
     b.word(s->length[0]);
     b.word(s->length[1]);
@@ -129,11 +130,10 @@ void settings(Block& b) {
 // of the line engine and of the current block, and the search paths (their directories as
 // string-pool handles: the texts travel in the strings part).
 void texts(Block& b) {
-  Core& c = core();
-  EngineBlock& e = c.eng;
-  LineBlock& l = c.line;
-  EntryBlock& n = c.ent;
-  BlockRecord& k = c.blk;
+  EngineBlock& e = engine_block;
+  LineBlock& l = line_block;
+  EntryBlock& n = entry_block;
+  BlockRecord& k = block_record;
   b.text(n.prompt);
   b.text(n.saved);
   b.text(n.text);
@@ -144,7 +144,7 @@ void texts(Block& b) {
   b.text(e.echo_base);
   b.text(e.err_thread);
   b.text(k.idxvar);
-  SpecialChars& ch = c.chars;
+  SpecialChars& ch = special_chars;
   for (SpecialSetting* s : {&ch.functions, &ch.expansion, &ch.repetition, &ch.suppression, &ch.continuation,
                             &ch.separator, &ch.substitution}) {
     b.text(s->text[0], 16);
@@ -155,14 +155,14 @@ void texts(Block& b) {
   b.text(e.rep);
   b.text(k.exp1);
   b.text(k.exp2);
-  for (SearchPath& p : c.src.paths) {
+  for (SearchPath& p : source_block.paths) {
     b.word(p.count);
     for (int32_t& d : p.dir) b.word(d);
   }
 }
 
 void last_point(Block& b) {
-  LastPoint& p = core().ent.point;
+  LastPoint& p = entry_block.point;
   b.dbl(p.x);
   b.dbl(p.y);
   b.word(p.set);
@@ -171,7 +171,7 @@ void last_point(Block& b) {
 
 // The point record and status word of the exchange area; its text does not travel.
 void fault_area(Block& b) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   b.dbl(f.x);
   b.dbl(f.y);
   for (int32_t* w : {&f.key, &f.mode, &f.flags, &f.status}) b.word(*w);
@@ -179,22 +179,21 @@ void fault_area(Block& b) {
 
 // Every length and position that indexes a field lies inside it.
 bool settings_valid() {
-  const Core& c = core();
-  const EngineBlock& e = c.eng;
-  const LineBlock& l = c.line;
-  const EntryBlock& n = c.ent;
-  const BlockRecord& k = c.blk;
+  const EngineBlock& e = engine_block;
+  const LineBlock& l = line_block;
+  const EntryBlock& n = entry_block;
+  const BlockRecord& k = block_record;
   bool ok = within(e.echo, kEchoOff, kEchoBrief) && within(l.args_length, 0, kLineMax) &&
             within(l.eof_length, 0, kPromptMax) && within(n.prompt_length, 0, kPromptMax) &&
             within(n.saved_length, 0, kPromptMax) && within(e.rep_length, 0, kLineMax) &&
             within(e.rep_insert, 0, kLineMax) && within(e.rep_scan, 0, kLineMax + 1) &&
             within(e.aside_length, 0, kLineMax) && within(k.idxlen, 0, 32) && within(k.exp1ln, 0, kLineMax) &&
             within(k.exp2ln, 0, kLineMax) && within(k.lstpos, 0, kLineMax + 1) && e.stops >= 0;
-  const SpecialChars& ch = c.chars;
+  const SpecialChars& ch = special_chars;
   for (const SpecialSetting* s : {&ch.functions, &ch.expansion, &ch.repetition, &ch.suppression, &ch.continuation,
                                   &ch.separator, &ch.substitution})
     ok = ok && within(s->length[0], 0, 16) && within(s->length[1], 0, 16);
-  for (const SearchPath& p : c.src.paths) {
+  for (const SearchPath& p : source_block.paths) {
     ok = ok && within(p.count, 0, kPathMax);
     for (int32_t d : p.dir) ok = ok && within(d, 0, kPoolMax);
   }
@@ -203,9 +202,8 @@ bool settings_valid() {
 
 // ---- SOURCE part -------------------------------------------------------------------------------
 
-void source_block(Block& b) {
-  Core& c = core();
-  SourceBlock& s = c.src;
+void source_words(Block& b) {
+  SourceBlock& s = source_block;
   for (int32_t* w : {&s.depth, &s.filnam_len, &s.xxname_len, &s.filstr, &s.filcnu, &s.fillin, &s.fillun, &s.filtyp,
                      &s.qkache, &s.enc, &s.menstk, &s.menuid, &s.menu_start, &s.menu_shown, &s.wrnact, &s.erract,
                      &s.qhndlr, &s.qmenu, &s.qalpha})
@@ -214,59 +212,56 @@ void source_block(Block& b) {
   b.word(s.mentyp);
   for (int32_t& v : s.posary) b.word(v);
   for (int32_t& v : s.sizary) b.word(v);
-  for (int32_t* w : {&s.numlin, &s.elstk, &s.blstk, &s.qbrkup, &s.leninp, &c.env.carry_line, &c.env.carry_cancel,
+  for (int32_t* w : {&s.numlin, &s.elstk, &s.blstk, &s.qbrkup, &s.leninp, &hand_over.carry_line, &hand_over.carry_cancel,
                      &s.lclstk, &s.dirstk, &s.qatool, &s.srcstk, &s.sevstk, &s.splstk, &s.dstkstk, &s.reread,
-                     &c.line.encoded})
+                     &line_block.encoded})
     b.word(*w);
-  for (int32_t& h : c.cache.ring) b.word(h);
-  b.word(c.cache.low);
-  b.word(c.cache.high);
+  for (int32_t& h : command_cache.ring) b.word(h);
+  b.word(command_cache.low);
+  b.word(command_cache.high);
 }
 
 void source_texts(Block& b) {
-  SourceBlock& s = core().src;
+  SourceBlock& s = source_block;
   for (Ftext<128>* t : {&s.filnam, &s.xxname, &s.brkfil, &s.menu_file, &s.mnothr, &s.stripe}) b.text(*t);
 }
 
 
 bool source_valid() {
-  const Core& c = core();
-  const SourceBlock& s = c.src;
+  const SourceBlock& s = source_block;
   bool ok = s.depth >= 1 && within(s.filnam_len, 0, 128) && within(s.xxname_len, 0, 128) &&
             within(s.filstr, 0, kPoolMax) && s.fillin >= 0 && s.filcnu >= 0 && within(s.leninp, 0, kLineMax) &&
-            s.numlin >= 0 && within(c.cache.low, 0, kCacheLines) && within(c.cache.high, 0, kCacheLines) &&
+            s.numlin >= 0 && within(command_cache.low, 0, kCacheLines) && within(command_cache.high, 0, kCacheLines) &&
             within(s.enc, 0, 3);
   // A unit never travels: every file level comes closed.
   ok = ok && (!file_level(s.filtyp) || s.fillun == -1);
-  for (int32_t h : c.cache.ring) ok = ok && within(h, 0, kPoolMax);
-  const StringPool& p = c.pool;
-  for (int32_t h : {c.env.carry_line, c.env.carry_cancel}) ok = ok && (h == 0 || p.in_use(h));
+  for (int32_t h : command_cache.ring) ok = ok && within(h, 0, kPoolMax);
+  const StringPool& p = string_pool;
+  for (int32_t h : {hand_over.carry_line, hand_over.carry_cancel}) ok = ok && (h == 0 || p.in_use(h));
   return ok;
 }
 
 }  // namespace
 
 void drop_held_stacks() {
-  Core& c = core();
-  SourceBlock& s = c.src;
+  SourceBlock& s = source_block;
   for (int32_t* w : {&s.menstk, &s.elstk, &s.blstk, &s.lclstk, &s.dirstk, &s.srcstk, &s.sevstk, &s.splstk,
-                     &s.dstkstk, &c.thr.resume, &c.eng.fault.stack})
+                     &s.dstkstk, &thread_table.resume, &engine_block.fault.stack})
     STKCLR(*w);
   for (size_t i = 0; i < kThreads; ++i) {
-    STKCLR(c.thr.saved[i]);
-    c.thr.thrmod[i] = -1;
+    STKCLR(thread_table.saved[i]);
+    thread_table.thrmod[i] = -1;
   }
 }
 
 std::vector<int32_t> held_stacks() {
-  const Core& c = core();
-  const SourceBlock& s = c.src;
+  const SourceBlock& s = source_block;
   std::vector<int32_t> stacks = {s.menstk, s.elstk, s.blstk, s.lclstk, s.dirstk,
-                                 s.srcstk, s.sevstk, s.splstk, s.dstkstk, c.thr.resume, c.eng.fault.stack};
+                                 s.srcstk, s.sevstk, s.splstk, s.dstkstk, thread_table.resume, engine_block.fault.stack};
   for (size_t i = 0; i < kThreads; ++i) {
-    if (c.thr.in_use[i] == 0) continue;
-    stacks.push_back(c.thr.saved[i]);
-    if (c.thr.thrmod[i] >= 0) stacks.push_back(c.thr.thrmod[i]);
+    if (thread_table.in_use[i] == 0) continue;
+    stacks.push_back(thread_table.saved[i]);
+    if (thread_table.thrmod[i] >= 0) stacks.push_back(thread_table.thrmod[i]);
   }
   return stacks;
 }
@@ -276,7 +271,7 @@ std::vector<int32_t> held_stacks() {
 // Hidden again, every quoted string takes the eight characters of its symbol once more, so
 // the positions of the pieces hold on both sides.
 std::string pending_text() {
-  const SourceBlock& s = core().src;
+  const SourceBlock& s = source_block;
   if (!s.qbrkup || s.leninp <= 0 || STKSIZ(s.blstk) == 0) return std::string();
   int32_t start = 1;
   STKTOP(s.blstk, start);
@@ -287,18 +282,17 @@ std::string pending_text() {
 
 // The texts of the current level that do not fit the source block travel as strings.
 void carry_texts() {
-  Core& c = core();
-  SourceBlock& s = c.src;
+  SourceBlock& s = source_block;
   std::string pending = pending_text();
-  if (!pending.empty()) c.env.carry_line = strmak(Fstr(pending), static_cast<int32_t>(pending.size()));
+  if (!pending.empty()) hand_over.carry_line = strmak(Fstr(pending), static_cast<int32_t>(pending.size()));
   if (s.qalpha && !s.pinact.f().blank()) {
     std::string_view t = s.pinact.trim();
-    c.env.carry_cancel = strmak(Fstr(t), static_cast<int32_t>(t.size()));
+    hand_over.carry_cancel = strmak(Fstr(t), static_cast<int32_t>(t.size()));
   }
 }
 
 void release_carried() {
-  HandOver& h = core().env;
+  HandOver& h = hand_over;
   for (int32_t* c : {&h.carry_line, &h.carry_cancel}) {
     if (*c != 0) strrel(*c);
     *c = 0;
@@ -308,26 +302,25 @@ void release_carried() {
 namespace {
 
 void take_carried() {
-  Core& c = core();
-  SourceBlock& s = c.src;
+  SourceBlock& s = source_block;
   // The symbols of the line this program held are gone with it (a pending repetition keeps
   // its own).
   std::vector<std::string_view> keep;
-  if (c.eng.rep_insert != 0) {
-    keep.emplace_back(c.eng.work.c, static_cast<size_t>(std::clamp(c.eng.work_length, 0, kLineMax)));
-    keep.emplace_back(c.eng.rep.c, static_cast<size_t>(std::clamp(c.eng.rep_length, 0, kLineMax)));
+  if (engine_block.rep_insert != 0) {
+    keep.emplace_back(engine_block.work.c, static_cast<size_t>(std::clamp(engine_block.work_length, 0, kLineMax)));
+    keep.emplace_back(engine_block.rep.c, static_cast<size_t>(std::clamp(engine_block.rep_length, 0, kLineMax)));
   }
   sweep_symbols(keep);
-  if (c.env.carry_line != 0) {
+  if (hand_over.carry_line != 0) {
     // Hidden again, the line is as long as the sender's.
     int32_t length = 0;
-    if (!hide_into(strview(c.env.carry_line), s.inplin, length) || length != s.leninp)
+    if (!hide_into(strview(hand_over.carry_line), s.inplin, length) || length != s.leninp)
       EnvReader("End of SFILE (SRCRCV)").fail();
   } else {
     s.inplin.f().clear();
   }
-  if (c.env.carry_cancel != 0) {
-    s.pinact.f().set(strview(c.env.carry_cancel));
+  if (hand_over.carry_cancel != 0) {
+    s.pinact.f().set(strview(hand_over.carry_cancel));
   } else {
     s.pinact.f().clear();
   }
@@ -340,7 +333,7 @@ void take_carried() {
 // the top down, and pushes them back as they were.
 template <typename F>
 void each_saved_level(F visit) {
-  SourceBlock& s = core().src;
+  SourceBlock& s = source_block;
   std::vector<int32_t> words;
   while (s.srcstk != 0) {
     int32_t v = 0;
@@ -372,13 +365,12 @@ void close_thread_files() {
 }
 
 void timer_block(Block& b, double& cpu_amount, double& io_amount) {
-  Core& c = core();
-  EntryBlock& n = c.ent;
+  EntryBlock& n = entry_block;
   b.dbl(n.stamp_cpu);
   b.dbl(n.stamp_io);
   b.dbl(cpu_amount);
   b.dbl(io_amount);
-  b.word(c.env.timer_off);
+  b.word(hand_over.timer_off);
   for (int32_t& w : n.started) b.word(w);
   b.word(n.stamp_cs);
   b.word(n.seed);
@@ -417,7 +409,7 @@ std::vector<int32_t> qex_words() {
 
 // The blocks of the USER-FILE part, in their order.
 std::vector<int32_t> user_words() {
-  UserFiles& u = core().uf;
+  UserFiles& u = user_files;
   std::vector<int32_t> all;
   for (const auto* a : {&u.access, &u.channel, &u.records}) all.insert(all.end(), a->begin(), a->end());
   std::vector<int32_t> names(kUserNameWords, 0);
@@ -430,7 +422,7 @@ std::vector<int32_t> user_words() {
 void source_words(std::vector<int32_t>& w, std::vector<int32_t>& t) {
   w.assign(kSourceWords, 0);
   Block b(w.data(), kSourceWords, false);
-  source_block(b);
+  source_words(b);
   t.assign(kSourceTextWords, 0);
   std::memset(t.data(), ' ', static_cast<size_t>(kSourceTextWords) * 4);
   Block tb(t.data(), kSourceTextWords, false);
@@ -440,7 +432,7 @@ void source_words(std::vector<int32_t>& w, std::vector<int32_t>& t) {
 // The SOURCE part as a receiver keeps it: the blocks, the THREAD part, and the carried texts
 // in place of the handles that carry them (handles differ from one send to the next).
 std::vector<int32_t> source_image(std::string_view line, std::string_view cancel) {
-  HandOver& h = core().env;
+  HandOver& h = hand_over;
   const int32_t carried[2] = {h.carry_line, h.carry_cancel};
   h.carry_line = h.carry_cancel = 0;
   std::vector<int32_t> w, t;
@@ -461,7 +453,7 @@ std::vector<int32_t> source_image(std::string_view line, std::string_view cancel
 }
 
 std::vector<int32_t> source_image_now() {
-  const HandOver& h = core().env;
+  const HandOver& h = hand_over;
   return source_image(h.carry_line ? strview(h.carry_line) : std::string_view(),
                       h.carry_cancel ? strview(h.carry_cancel) : std::string_view());
 }
@@ -477,7 +469,7 @@ int32_t modified_word(const int32_t& force, int32_t flag, const std::vector<int3
 
 void QEXSN1(const int32_t& force) {
   std::vector<int32_t> words = qex_words();
-  int32_t modified = modified_word(force, core().eng.settings_changed, words, core().env.seen_qex);
+  int32_t modified = modified_word(force, engine_block.settings_changed, words, hand_over.seen_qex);
   env_write(modified);
   trace(Trace::gen, modified ? "Writing QEX environment" : "NOT writing QEX environment");
   if (!modified) return;
@@ -505,17 +497,17 @@ void QEXRC1() {
   fault_area(fb);
   if (!settings_valid()) in.fail();
   // The base library's message switch follows the interpreter's.
-  if (core().line.messages_off) MESOFF(0);
+  if (line_block.messages_off) MESOFF(0);
   // A watch file of the other side goes on here, appended to; one it closed is closed here.
   int32_t st = 0;
-  if (core().line.watching && !MESWON()) MESWAT(3, core().ent.watch_file, st);
-  if (!core().line.watching && MESWON()) MESWAT(1, Fstr(""), st);
-  core().env.seen_qex = qex_words();
+  if (line_block.watching && !MESWON()) MESWAT(3, entry_block.watch_file, st);
+  if (!line_block.watching && MESWON()) MESWAT(1, Fstr(""), st);
+  hand_over.seen_qex = qex_words();
 }
 
 void QEXSN2(const int32_t& force) {
   std::vector<int32_t> words = user_words();
-  int32_t modified = modified_word(force, core().eng.settings_changed, words, core().env.seen_user);
+  int32_t modified = modified_word(force, engine_block.settings_changed, words, hand_over.seen_user);
   env_write(modified);
   trace(Trace::gen, modified ? "Writing USER-FILE environment" : "NOT writing USER-FILE environment");
   if (!modified) return;
@@ -531,7 +523,7 @@ void QEXRC2() {
   std::vector<int32_t> names(kUserNameWords);
   in.words(table, kUserTableWords);
   in.words(names.data(), kUserNameWords);
-  UserFiles& u = core().uf;
+  UserFiles& u = user_files;
   for (size_t i = 0; i < kUserUnits; ++i) {
     int32_t access = table[i], channel = table[kUserUnits + i], records = table[2 * kUserUnits + i];
     // Channels are closed before the state leaves a process: a unit arrives without one.
@@ -541,11 +533,11 @@ void QEXRC2() {
     u.records[i] = records;
     std::memcpy(u.name[i].c, names.data() + i * 32, 128);
   }
-  core().env.seen_user = user_words();
+  hand_over.seen_user = user_words();
 }
 
 void SRCSND(const int32_t& force) {
-  int32_t modified = modified_word(force, core().src.changed, source_image_now(), core().env.seen_source);
+  int32_t modified = modified_word(force, source_block.changed, source_image_now(), hand_over.seen_source);
   env_write(modified);
   trace(Trace::gen, modified ? "Writing SOURCE environment" : "NOT writing SOURCE environment");
   if (!modified) return;
@@ -560,25 +552,25 @@ void SRCRCV() {
   EnvReader in("End of SFILE (SRCRCV)");
   int32_t modified = in.word(0, 1);
   trace(Trace::gen, modified ? "Reading SOURCE environment" : "Unmodified SOURCE environment received");
-  core().env.source_received = 0;
+  hand_over.source_received = 0;
   if (!modified) return;
   int32_t w[kSourceWords];
   std::vector<int32_t> t(kSourceTextWords);
   in.words(w, kSourceWords);
   in.words(t.data(), kSourceTextWords);
   Block b(w, kSourceWords, true);
-  source_block(b);
+  source_words(b);
   Block tb(t.data(), kSourceTextWords, true);
   source_texts(tb);
   if (!source_valid()) in.fail();
-  HandOver& h = core().env;
+  HandOver& h = hand_over;
   const std::string line(h.carry_line ? strview(h.carry_line) : std::string_view());
   const std::string cancel(h.carry_cancel ? strview(h.carry_cancel) : std::string_view());
   take_carried();
   THRRCV();
-  ThreadTable& thr = core().thr;
+  ThreadTable& thr = thread_table;
   if (thr.curthr > 0) THRCTX(thr.curthr);
-  core().src.changed = 0;
+  source_block.changed = 0;
   h.source_received = 1;
   h.seen_source = source_image(line, cancel);
 }
@@ -587,12 +579,11 @@ void SRCRCV() {
 
 void QEXSN3() {
   trace(Trace::gen, "Writing TIMER environment");
-  Core& c = core();
   double cpu_amount = 0, io_amount = 0;
-  if (!c.env.timer_off) {
+  if (!hand_over.timer_off) {
     QEXPTF(1);
-    cpu_amount = c.ent.elapsed_cpu;
-    io_amount = c.ent.elapsed_io;
+    cpu_amount = entry_block.elapsed_cpu;
+    io_amount = entry_block.elapsed_io;
   }
   int32_t w[kTimerWords] = {};
   Block b(w, kTimerWords, false);
@@ -605,19 +596,18 @@ void QEXRC3() {
   EnvReader in("End of SFILE (QEXRC3)");
   int32_t w[kTimerWords];
   in.words(w, kTimerWords);
-  Core& c = core();
   double cpu_amount = 0, io_amount = 0;
   Block b(w, kTimerWords, true);
   timer_block(b, cpu_amount, io_amount);
-  if (!within(c.env.timer_off, 0, 1)) in.fail();
+  if (!within(hand_over.timer_off, 0, 1)) in.fail();
   // The timing of the macro continues against this process's clocks.
-  c.ent.elapsed_cpu = cpu_amount;
-  c.ent.elapsed_io = io_amount;
+  entry_block.elapsed_cpu = cpu_amount;
+  entry_block.elapsed_io = io_amount;
   QEXPTF(2);
 }
 
 void SMGSND() {
-  ScreenBlock& s = core().scr;
+  ScreenBlock& s = screen_block;
   if (s.dclass != 1 && s.dclass != 2) {
     MESRTN(Fstr("SMGSND"));
     MESINT(s.dclass);
@@ -627,12 +617,12 @@ void SMGSND() {
   int32_t name[32];
   std::memcpy(name, s.terminal.c, 128);
   env_write(name, 32);
-  core().hooks.menu_stores_send(s.dclass);
+  hooks.menu_stores_send(s.dclass);
 }
 
 void SMGRCV() {
   EnvReader in("End-of-file while re-establishing SMGSYS environment");
-  ScreenBlock& s = core().scr;
+  ScreenBlock& s = screen_block;
   int32_t dclass = in.word();
   if (dclass != 1 && dclass != 2) {
     MESRTN(Fstr("SMGRCV"));
@@ -643,7 +633,7 @@ void SMGRCV() {
   in.words(name, 32);
   s.dclass = dclass;
   std::memcpy(s.terminal.c, name, 128);
-  core().hooks.menu_stores_receive(s.dclass);
+  hooks.menu_stores_receive(s.dclass);
 }
 
 void rpt_send_empty() {
@@ -694,10 +684,10 @@ void menu_stores_receive_empty(const int32_t&) {
 
 // ---- around the hand-over ------------------------------------------------------------------------
 
-void QEXNFD() { core().hooks.set_delimiters(core().chars.functions); }
+void QEXNFD() { hooks.set_delimiters(special_chars.functions); }
 
 void SRCCAL() {
-  ThreadTable& t = core().thr;
+  ThreadTable& t = thread_table;
   const int32_t current = t.curthr;
   for (int32_t slot = 1; slot <= kThreads; ++slot) {
     if (slot == current || t.in_use[static_cast<size_t>(slot - 1)] == 0) continue;
@@ -710,8 +700,8 @@ void SRCCAL() {
   close_thread_files();
 }
 
-void FMRSET() { core().env.form_received = 1; }
-void FMRCLR() { core().env.form_received = 0; }
-int32_t FMRQRY() { return core().env.form_received; }
+void FMRSET() { hand_over.form_received = 1; }
+void FMRCLR() { hand_over.form_received = 0; }
+int32_t FMRQRY() { return hand_over.form_received; }
 
 }  // namespace qex

@@ -31,7 +31,7 @@ struct ListSortBlock {
 };
 ListSortBlock lstsrt;
 
-char* entry(int32_t index) { return core().lst.buffer.data() + static_cast<size_t>(index - 1) * kListWidth; }
+char* entry(int32_t index) { return string_list.buffer.data() + static_cast<size_t>(index - 1) * kListWidth; }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ void FUNLFI(Fstr pattern, Fstr directory, const int32_t& kind, const int32_t& na
       Ftext<256> joined;
       int32_t jst = 0;
       EJOIN(directory, Fstr(name), joined, jst);
-      if (jst != 0 || core().hooks.exists(kExistsCode, joined, kExistsOption) == 0) continue;
+      if (jst != 0 || hooks.exists(kExistsCode, joined, kExistsOption) == 0) continue;
     }
     if (names_only) {
       Ftext<32> ext;
@@ -87,7 +87,7 @@ void FUNLFI(Fstr pattern, Fstr directory, const int32_t& kind, const int32_t& na
 }
 
 void FUNSRT() {
-  StringList& l = core().lst;
+  StringList& l = string_list;
   if (l.count <= 1) return;
   lstsrt.next = 1;
   lstsrt.written = 0;
@@ -101,7 +101,7 @@ void FUNSRT() {
 }
 
 void FUNSR1(int32_t* record, int32_t& end) {
-  if (lstsrt.next > core().lst.count) {
+  if (lstsrt.next > string_list.count) {
     end = 1;
     return;
   }

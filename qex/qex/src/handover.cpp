@@ -29,20 +29,18 @@ bool file_level(int32_t type) { return type == kSrcFile || type == kSrcWatch; }
 }  // namespace
 
 void resume_after_send() {
-  Core& c = core();
-  SourceBlock& s = c.src;
-  if (c.env.own_push) {
-    while (s.depth > c.env.saved_depth) SRCRTN();
-    c.env.own_push = 0;
+  SourceBlock& s = source_block;
+  if (hand_over.own_push) {
+    while (s.depth > hand_over.saved_depth) SRCRTN();
+    hand_over.own_push = 0;
   }
   if (file_level(s.filtyp)) SRCROP();
   THRSMG();
 }
 
 void QEXSND(const int32_t& force) {
-  Core& c = core();
-  HandOver& h = c.env;
-  SourceBlock& s = c.src;
+  HandOver& h = hand_over;
+  SourceBlock& s = source_block;
   if (tracing(Trace::gen)) {
     trace_kind(Trace::gen, -1, kSendMark);
     SRCTRC();
@@ -52,18 +50,18 @@ void QEXSND(const int32_t& force) {
   SRCCAL();
   QEXUCA();
   trace(Trace::gen, force ? "Writing environment. QFORCE is .TRUE." : "Writing environment. QFORCE is .FALSE.");
-  if (c.line.menu_function) {
-    c.hooks.menu_end(h.menu_function_id, 1);
-    c.line.menu_function = 0;
+  if (line_block.menu_function) {
+    hooks.menu_end(h.menu_function_id, 1);
+    line_block.menu_function = 0;
   }
   int32_t pop = 0;
   h.own_push = 0;
-  env_write(c.trc.w, 10);
+  env_write(trace_block.w, 10);
   // The terminal-push handshake holds for a program with a single thread.
-  if (c.thr.next_uid == 2) {
+  if (thread_table.next_uid == 2) {
     if (force && (s.qalpha || s.qmenu)) {
       if (s.qalpha) {
-        c.hooks.menu_end(s.menuid, 1);
+        hooks.menu_end(s.menuid, 1);
         s.menu_start = s.depth + 1;
       }
       h.own_push = 1;
@@ -94,7 +92,7 @@ void QEXSND(const int32_t& force) {
   SRCSND(force);
   trace(Trace::gen, "Sending STK, RPT & RPP");
   STKSND();
-  c.hooks.rpt_send();
+  hooks.rpt_send();
   RPPSND();
   trace(Trace::gen, "Sending SMGSYS");
   SMGSND();
@@ -111,14 +109,13 @@ void QEXSND(const int32_t& force) {
 }
 
 void QEXRCV() {
-  Core& c = core();
-  HandOver& h = c.env;
+  HandOver& h = hand_over;
   IacReceiveLink();
   IacReceiveClients();
   FMRSET();
   EnvReader in("End of SFILE (QEXRCV)");
-  in.words(c.trc.w, 10);
-  c.trc.w[8] = 0;
+  in.words(trace_block.w, 10);
+  trace_block.w[8] = 0;
   trace_kind(Trace::gen, -1, kReceiveMark);
   int32_t pop = in.word(0, 1);
   QEXRC1();
@@ -135,9 +132,9 @@ void QEXRCV() {
   if (!stk_chains_live(held_stacks())) {
     // The command ends on it; its end must not walk those stacks.
     drop_held_stacks();
-    EnvReader(c.env.source_received ? "End of SFILE (SRCRCV)" : "End of SFILE (STKRCV)").fail();
+    EnvReader(hand_over.source_received ? "End of SFILE (SRCRCV)" : "End of SFILE (STKRCV)").fail();
   }
-  c.hooks.rpt_receive();
+  hooks.rpt_receive();
   RPPRCV();
   trace(Trace::gen, "Receiving SMGSYS");
   SMGRCV();
@@ -145,7 +142,7 @@ void QEXRCV() {
   h.sender_push = in.word(0, 1);
   // A saved depth below 1 could never be reached by popping.
   h.saved_depth = in.word(1, INT32_MAX);
-  SourceBlock& s = c.src;
+  SourceBlock& s = source_block;
   if (h.own_push && pop == 1) {
     while (s.depth > h.saved_depth) {
       trace(Trace::gen, "Popping stack because MENU or TTY pushed it");
@@ -154,8 +151,8 @@ void QEXRCV() {
   }
   if (file_level(s.filtyp)) SRCROP();
   THRSMG();
-  c.eng.settings_changed = 0;
-  c.ent.env_received = 1;
+  engine_block.settings_changed = 0;
+  entry_block.env_received = 1;
   trace(Trace::gen, "Finished receiving QEX environment");
   if (tracing(Trace::gen)) {
     SRCTRC();

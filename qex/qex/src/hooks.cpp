@@ -20,6 +20,8 @@
 
 namespace qex {
 
+Hooks hooks = default_hooks();
+
 namespace {
 
 void no_iac(Fstr line, int32_t& length) {
@@ -109,18 +111,17 @@ void library_show(Fstr result, Fstr text, int32_t& status) {
 // Until the menu library runs &DATA blocks, a block that reaches its &END is reported, its
 // file kept; a block whose source level ends is aborted and its file removed.
 void data_finished(const int32_t& run) {
-  Core& c = core();
-  if (c.eng.data_unit > 0) ACLOSE(c.eng.data_unit);
-  c.eng.data_unit = 0;
-  c.line.data_active = 0;
-  c.line.data_depth = 0;
+  if (engine_block.data_unit > 0) ACLOSE(engine_block.data_unit);
+  engine_block.data_unit = 0;
+  line_block.data_active = 0;
+  line_block.data_depth = 0;
   if (run) {
     QEXMSG(2, Fstr("Unable to execute &DATA block"));
     return;
   }
   QEXMSG(0, Fstr("Aborting &DATA block"));
   int32_t st = 0;
-  ADELET(c.eng.data_file, st);
+  ADELET(engine_block.data_file, st);
 }
 
 void read_response(Fstr prompt, Fstr dflt, const int32_t&, Fstr result, int32_t& length, int32_t& status) {
@@ -158,7 +159,7 @@ MenuSystem no_menu_system() {
   m.enable = [](const int32_t&, const int32_t&, Fstr, const int32_t&, int32_t& status) { status = -1; };
   m.save = [](const int32_t&, const int32_t&) {};
   m.extent = [](float& xmin, float& ymin, float& xmax, float& ymax) {
-    const auto& a = core().src.dmenxy;
+    const auto& a = source_block.dmenxy;
     xmin = a[0];
     ymin = a[1];
     xmax = a[2];

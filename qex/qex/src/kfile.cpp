@@ -22,9 +22,11 @@
 
 namespace qex {
 
+KFile kfile_block;
+
 namespace {
 
-KFile& K() { return core().kf; }
+KFile& K() { return kfile_block; }
 KUnit& unit_of(int32_t u) { return K().unit[static_cast<size_t>(u - 1)]; }
 KSlot& slot_of(int32_t s) { return K().slot[static_cast<size_t>(s - 1)]; }
 
@@ -408,7 +410,7 @@ void KCLOSE(const int32_t& u) {
 
 void SRCFIL(Fstr name, Fstr args, int32_t& status) {
   status = -1;
-  SourceBlock& s = core().src;
+  SourceBlock& s = source_block;
   Ftext<128> file;
   SRCFND(file, name, 1);
   if (Fstr(file).blank()) {
@@ -441,7 +443,7 @@ void SRCFIL(Fstr name, Fstr args, int32_t& status) {
   src_set_name(file.trim());
   s.enc = enc;
   s.filstr = strmak(s.filnam, s.filnam_len);
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   l.args.f().set(args.trim());
   l.args_length = l.args.f().lenchr();
   l.args_parsed = 0;

@@ -17,9 +17,11 @@
 
 namespace qex {
 
+ProjectionReport projection_report;
+
 namespace {
 
-ProjectionReport& R() { return core().rpp; }
+ProjectionReport& R() { return projection_report; }
 
 constexpr int32_t kSlotWidth = 15;
 constexpr int32_t kSlots = 21;

@@ -10,6 +10,8 @@
 
 namespace qex {
 
+TraceBlock trace_block;
+
 namespace {
 
 constexpr int32_t kTraceWidth = 512;
@@ -39,18 +41,17 @@ void issue_wrapped(void (*level)(Fstr, const int32_t&), const char* wrapper, Fst
 
 // The position of the last warning or error: line, file, thread and kind.
 void record_error(int32_t kind) {
-  Core& c = core();
-  EngineBlock& e = c.eng;
-  e.err_line = c.src.fillin;
-  e.err_file = c.src.filnam;
-  e.err_thread = c.thr.curthr > 0 ? c.thr.name[static_cast<size_t>(c.thr.curthr - 1)] : Ftext<32>();
+  EngineBlock& e = engine_block;
+  e.err_line = source_block.fillin;
+  e.err_file = source_block.filnam;
+  e.err_thread = thread_table.curthr > 0 ? thread_table.name[static_cast<size_t>(thread_table.curthr - 1)] : Ftext<32>();
   e.err_kind = kind;
 }
 
 }  // namespace
 
-bool tracing(Trace t) { return core().trc.w[static_cast<int32_t>(t)] != 0; }
-void set_trace(Trace t, bool on) { core().trc.w[static_cast<int32_t>(t)] = on ? 1 : 0; }
+bool tracing(Trace t) { return trace_block.w[static_cast<int32_t>(t)] != 0; }
+void set_trace(Trace t, bool on) { trace_block.w[static_cast<int32_t>(t)] = on ? 1 : 0; }
 
 void queue_value(int32_t v) { MESINT(v); }
 void queue_value(std::string_view s) {
@@ -64,7 +65,7 @@ void QEXMSG(const int32_t& kind, Fstr text) {
     case 4:
     case -1:
     case -2: {
-      int32_t& depth = core().trc.w[8];
+      int32_t& depth = trace_block.w[8];
       if (depth < 4 || depth > 60) depth = 4;
       std::string line = "***";
       if (kind == -1) {
@@ -96,7 +97,7 @@ void QEXMSG(const int32_t& kind, Fstr text) {
       return;
     case 2: {
       record_error(kind);
-      const SourceBlock& s = core().src;
+      const SourceBlock& s = source_block;
       if (s.filtyp != kSrcFile) {
         issue_wrapped(NONFTL, "QEX ERROR - %1%", t);
         return;

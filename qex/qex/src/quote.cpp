@@ -16,6 +16,10 @@
 
 namespace qex {
 
+LineSymbols line_symbols;
+
+SpecialChars special_chars;
+
 namespace {
 
 constexpr int32_t kSymbol = 8;  // "$$$" and five digits
@@ -37,15 +41,15 @@ std::string_view head(Fstr text, int32_t length) {
 }
 
 void hand_delimiters() {
-  SpecialChars& c = core().chars;
-  if (core().hooks.set_delimiters) core().hooks.set_delimiters(c.functions);
+  SpecialChars& c = special_chars;
+  if (hooks.set_delimiters) hooks.set_delimiters(c.functions);
 }
 
 }  // namespace
 
 namespace {
 
-LineSymbols& made() { return core().quoted; }
+LineSymbols& made() { return line_symbols; }
 
 LineSymbols::Made* find_made(int32_t handle) {
   for (LineSymbols::Made& m : made().made)
@@ -110,7 +114,7 @@ bool park(Fstr line, int32_t& length, int32_t start, int32_t end, std::string_vi
   }
   record(handle);
   // The text of an encoded file is never shown.
-  if (!core().line.encoded)
+  if (!line_block.encoded)
     trace(Trace::str, "Reserved symbol created: %1%, \"%2%\"", std::string_view(name, kSymbol), stored);
   return true;
 }
@@ -174,7 +178,7 @@ void QEXRRV(Fstr line, int32_t& length, const int32_t& release, int32_t& status)
       continue;
     }
     std::string name(text.substr(at, kSymbol));
-    if (m->live && !core().pool.in_use(number)) m->live = false;
+    if (m->live && !string_pool.in_use(number)) m->live = false;
     // A released text is gone: the symbol is dropped from the line.
     std::string value(m->live ? strview(number) : std::string_view());
     if (release == 1 && m->live && text.find(name, at + kSymbol) == std::string_view::npos) {
@@ -246,7 +250,7 @@ void sweep_symbols(const std::vector<std::string_view>& keep, bool every_level) 
       kept.push_back(m);
       continue;
     }
-    if (core().pool.in_use(m.handle)) {
+    if (string_pool.in_use(m.handle)) {
       strrel(m.handle);
       trace(Trace::str, "Reserved symbol destroyed: %1%", std::string_view(name, kSymbol));
     }
@@ -273,7 +277,7 @@ int32_t made_symbol(std::string_view name) {
 }
 
 void QEXENV(const int32_t& code, Fstr text1, const int32_t& length1, Fstr text2, const int32_t& length2) {
-  SpecialChars& c = core().chars;
+  SpecialChars& c = special_chars;
   std::string_view a = head(text1, length1), b = head(text2, length2);
   switch (code) {
     case 0: {

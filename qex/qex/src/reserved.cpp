@@ -187,24 +187,23 @@ std::string entry_name(Fstr file) {
 }
 
 std::string current_thread() {
-  const ThreadTable& t = core().thr;
+  const ThreadTable& t = thread_table;
   return t.curthr > 0 ? t.name[static_cast<size_t>(t.curthr - 1)].str() : std::string();
 }
 
 // The value of a QEX$ variable: a number or a text.
 void qex_value(int32_t code, int32_t& number, std::string& text) {
-  Core& c = core();
   switch (code) {
     case kSev: number = MESSEV(); break;
-    case kLine: number = c.src.fillin; break;
-    case kErrorSev: number = c.eng.err_kind; break;
-    case kErrorLine: number = c.eng.err_line; break;
+    case kLine: number = source_block.fillin; break;
+    case kErrorSev: number = engine_block.err_kind; break;
+    case kErrorLine: number = engine_block.err_line; break;
     case kThread: text = current_thread(); break;
-    case kFullFile: text = c.src.filnam.str(); break;
-    case kFile: text = entry_name(c.src.filnam); break;
-    case kErrorThread: text = c.eng.err_thread.str(); break;
-    case kErrorFullFile: text = c.eng.err_file.str(); break;
-    case kErrorFile: text = entry_name(c.eng.err_file); break;
+    case kFullFile: text = source_block.filnam.str(); break;
+    case kFile: text = entry_name(source_block.filnam); break;
+    case kErrorThread: text = engine_block.err_thread.str(); break;
+    case kErrorFullFile: text = engine_block.err_file.str(); break;
+    case kErrorFile: text = entry_name(engine_block.err_file); break;
     case kMessage: {
       Ftext<kValueWidth> last;
       int32_t n = 0;
@@ -215,7 +214,7 @@ void qex_value(int32_t code, int32_t& number, std::string& text) {
     case kMenuKey: {
       Ftext<1> key;
       int32_t n = 0;
-      c.hooks.menu_key(0, key, n);
+      hooks.menu_key(0, key, n);
       text = key.str();
       break;
     }
@@ -225,8 +224,8 @@ void qex_value(int32_t code, int32_t& number, std::string& text) {
 
 bool present(const Prefix& p) {
   switch (p.source) {
-    case Source::described: return core().hooks.described(p.kind) != 0;
-    case Source::point: return core().ent.point.set != 0;
+    case Source::described: return hooks.described(p.kind) != 0;
+    case Source::point: return entry_block.point.set != 0;
     case Source::report: return RPTPVL() != 0;
     case Source::always: return true;
   }
@@ -256,7 +255,7 @@ std::string number_text(float v) {
 
 // The formatted value of one variable of a prefix that is present.
 std::string value_of(const Prefix& p, const Var& v) {
-  const Hooks& h = core().hooks;
+  const Hooks& h = hooks;
   const int32_t kind = p.kind;
   switch (v.from) {
     case From::chr: {
@@ -301,7 +300,7 @@ std::string value_of(const Prefix& p, const Var& v) {
       return number_text(v.code <= 2 ? edge + half : edge - half);
     }
     case From::point: {
-      const LastPoint& pt = core().ent.point;
+      const LastPoint& pt = entry_block.point;
       if (v.code == 1) return number_text(pt.key);
       return number_text(v.code == 2 ? pt.x : pt.y);
     }
@@ -381,29 +380,28 @@ void qexsvrC(const char* name, const char* value) {
 }
 
 void QEXCHR(Fstr field, const int32_t& length, const int32_t& code) {
-  const Core& c = core();
   Fstr out = field.sub(0, length);
   auto special = [&](const SpecialSetting& s, int32_t which) {
     out.set(std::string_view(s.text[which], static_cast<size_t>(std::clamp(s.length[which], 0, 16))));
   };
   switch (code) {
-    case 5001: special(c.chars.continuation, 0); return;
-    case 5002: out.set(c.src.filnam.trim()); return;
+    case 5001: special(special_chars.continuation, 0); return;
+    case 5002: out.set(source_block.filnam.trim()); return;
     case 5003:
-      out.set(std::string_view(c.ent.prompt.c, static_cast<size_t>(std::clamp(c.ent.prompt_length, 0, 128))));
+      out.set(std::string_view(entry_block.prompt.c, static_cast<size_t>(std::clamp(entry_block.prompt_length, 0, 128))));
       return;
-    case 5004: out.set(c.ent.watch_file.trim()); return;
+    case 5004: out.set(entry_block.watch_file.trim()); return;
     case 5005: {
-      const SearchPath& p = c.src.paths[0];
+      const SearchPath& p = source_block.paths[0];
       out.set(p.count > 0 ? strview(p.dir[0]) : std::string_view(" "));
       return;
     }
     case 5006:
-      out.set(std::string_view(c.line.eof_line.c, static_cast<size_t>(std::clamp(c.line.eof_length, 0, 128))));
+      out.set(std::string_view(line_block.eof_line.c, static_cast<size_t>(std::clamp(line_block.eof_length, 0, 128))));
       return;
-    case 5007: special(c.chars.functions, 0); return;
-    case 5008: special(c.chars.functions, 1); return;
-    case 5009: out.set(c.ent.terminal_set ? "1" : "0"); return;
+    case 5007: special(special_chars.functions, 0); return;
+    case 5008: special(special_chars.functions, 1); return;
+    case 5009: out.set(entry_block.terminal_set ? "1" : "0"); return;
     default: fatalC("Invalid VARNUM (QEXCHR)", -1);
   }
 }

@@ -5,13 +5,14 @@
 
 namespace qex {
 
+ScreenBlock screen_block;
+
 void SMGINI() {
-  Core& c = core();
-  c.scr.dclass = kClassTerminal;
-  c.scr.win = WindowedScreen{};
-  c.hooks.menus.prepare();
-  c.scr.win.prepared = 1;
-  c.hooks.menus.open_stores();
+  screen_block.dclass = kClassTerminal;
+  screen_block.win = WindowedScreen{};
+  hooks.menus.prepare();
+  screen_block.win.prepared = 1;
+  hooks.menus.open_stores();
 }
 
 }  // namespace qex

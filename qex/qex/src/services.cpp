@@ -74,7 +74,7 @@ std::string_view word_of(Fstr field, int32_t length) {
 
 // The next word of the current directive line, unquoted and upper case. Status 0 or -1.
 void next_word(Fstr text, int32_t& length, int32_t& status) {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   Ftext<kLineMax> token;
   int32_t token_length = 0, cls = 0;
   evl_GetToken(l.line, l.length, l.position, token, token_length, cls);
@@ -94,7 +94,7 @@ void next_word(Fstr text, int32_t& length, int32_t& status) {
 
 void FUNQRY(Fstr prompt, Fstr dflt, Fstr answer, int32_t& length, int32_t& status) {
   std::string question = unquoted(prompt.trim()) + "? ";
-  core().hooks.flush_messages();
+  hooks.flush_messages();
   for (;;) {
     std::string reply = ask(question, status);
     if (status != 0) return;
@@ -126,29 +126,28 @@ void FUNQRY(Fstr prompt, Fstr dflt, Fstr answer, int32_t& length, int32_t& statu
 }
 
 int32_t QEXLOG(const int32_t& number) {
-  const Core& c = core();
   switch (number) {
     case 2001: return tracing(Trace::gen) ? 1 : 0;
-    case 2002: return c.eng.echo != kEchoOff ? 1 : 0;
-    case 2003: return c.line.watching ? 1 : 0;
-    case 2004: return !c.line.messages_off && !c.ent.messages_all ? 1 : 0;
-    case 2005: return c.ent.stamps ? 1 : 0;
-    case 2006: return c.line.abbreviations ? 1 : 0;
-    case 2007: return c.ent.fullscreen != 0 ? 1 : 0;
-    case 2008: return c.ent.saved_flag ? 1 : 0;
+    case 2002: return engine_block.echo != kEchoOff ? 1 : 0;
+    case 2003: return line_block.watching ? 1 : 0;
+    case 2004: return !line_block.messages_off && !entry_block.messages_all ? 1 : 0;
+    case 2005: return entry_block.stamps ? 1 : 0;
+    case 2006: return line_block.abbreviations ? 1 : 0;
+    case 2007: return entry_block.fullscreen != 0 ? 1 : 0;
+    case 2008: return entry_block.saved_flag ? 1 : 0;
     default: fatalC("Invalid VARNUM (QEX_QEXLOG)", -1);
   }
 }
 
 int32_t QEXINT(const int32_t& number) {
-  const SourceBlock& s = core().src;
+  const SourceBlock& s = source_block;
   switch (number) {
     case 1001: return s.depth;
     case 1002: return s.fillin;
     case 1003: return s.filtyp;
     case 1004: return s.fillun;
     case 1005: return s.filnam_len;
-    case 1006: return core().ent.fullscreen;
+    case 1006: return entry_block.fullscreen;
     case 6001: return 1;
     case 6002: return 128;
     default: fatalC("Invalid VARNUM(QEX_QEXINT)", -1);
@@ -163,7 +162,7 @@ void QEXEND() { SRCRTN(); }
 void QEXMOF(const int32_t& flag) { MESOFF(flag); }
 
 void QEXMON() {
-  if (core().ent.messages_all) {
+  if (entry_block.messages_all) {
     int32_t forced = 1;
     MESOFF(forced);
   } else {
@@ -179,11 +178,11 @@ void QEXRST() {
   INFORM(Fstr("/&"), -1);
   QEXMSG(0, Fstr("Reinitializing input source and message environment"));
   INFORM(Fstr("/&"), -1);
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   l.watching = 0;
   l.watch_commands = l.watch_coordinates = 0;
   l.messages_off = 0;
-  core().ent.messages_all = 0;
+  entry_block.messages_all = 0;
   MESON();
 }
 
@@ -202,7 +201,7 @@ int32_t keyword_index(std::string_view word, std::initializer_list<const char*> 
 }
 
 bool QEXOKT(int32_t& status) {
-  if (core().ent.terminal_set) {
+  if (entry_block.terminal_set) {
     status = 0;
     return true;
   }

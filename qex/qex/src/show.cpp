@@ -196,31 +196,30 @@ class Report {
   Answer alone(std::string text) { return n() == 1 ? Answer{std::move(text)} : fail(2); }
 
   Answer directive(int32_t code) {
-    Core& c = core();
     switch (code) {
-      case kAbbreviations: return alone(on_off(c.line.abbreviations));
-      case kTest: return alone(on_off(c.eng.test));
+      case kAbbreviations: return alone(on_off(line_block.abbreviations));
+      case kTest: return alone(on_off(engine_block.test));
       case kEcho: {
         static const char* const modes[] = {"&OFF", "&ON", "&BRIEF"};
-        int32_t m = std::clamp(c.eng.echo, 1, 3);
+        int32_t m = std::clamp(engine_block.echo, 1, 3);
         return alone(modes[m - 1]);
       }
       case kMessages:
-        if (c.ent.messages_all) return alone("&OFF,&ALL");
-        return alone(c.line.messages_off ? "&OFF,&INFO" : "&ON");
+        if (entry_block.messages_all) return alone("&OFF,&ALL");
+        return alone(line_block.messages_off ? "&OFF,&INFO" : "&ON");
       case kPt: return pt();
       case kWorkspace: {
         std::error_code ec;
         return alone(std::filesystem::current_path(ec).string());
       }
-      case kWatch: return alone(c.line.watching ? std::string(c.ent.watch_file.trim()) : "&OFF");
+      case kWatch: return alone(line_block.watching ? std::string(entry_block.watch_file.trim()) : "&OFF");
       case kQexPath: return path(1, 0);
       case kMenuPath: return path(2, 0);
       case kAtool: return path(3, 2);
-      case kData: return alone(c.line.data_active ? std::string(c.eng.data_command.trim()) : ".FALSE.");
+      case kData: return alone(line_block.data_active ? std::string(engine_block.data_command.trim()) : ".FALSE.");
       case kMenu: {
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        c.hooks.menus.extent(x0, y0, x1, y1);
+        hooks.menus.extent(x0, y0, x1, y1);
         auto real = [](float v) {
           char b[32];
           std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
@@ -229,11 +228,11 @@ class Report {
         return alone(join({real(x0), real(y0), real(x1), real(y1)}));
       }
       case kTerminal: {
-        if (Fstr(c.scr.terminal).blank()) return alone("' ',' '");
+        if (Fstr(screen_block.terminal).blank()) return alone("' ',' '");
         static const char* const devices[] = {"&CURSOR", "&TABLET", "&MOUSE", "&KEYPAD"};
         int32_t d = ::VALSMG(5);
         std::string device = d >= 1 && d <= 4 ? devices[d - 1] : "";
-        return alone(std::string(c.scr.terminal.trim()) + "," + device);
+        return alone(std::string(screen_block.terminal.trim()) + "," + device);
       }
       case kGetPoint: return point();
       case kSeverity: return severity();
@@ -244,7 +243,7 @@ class Report {
         return pick(word(1), {"MAXIMUM"}) == 1 ? Answer{number(::VALSMG(3))} : fail(2);
       case kFullScreen: {
         static const char* const modes[] = {"&OFF", "&ON", "&POPUP", "&NOPAGING"};
-        return alone(modes[std::clamp(c.ent.fullscreen, 0, 3)]);
+        return alone(modes[std::clamp(entry_block.fullscreen, 0, 3)]);
       }
       case kThread: return thread();
       case kOs: {
@@ -258,7 +257,7 @@ class Report {
         list_reports(n() == 2 ? std::string_view(word(1)) : std::string_view());
         return {std::string()};
       case kFormat: return alone(number(std::max(MESNDG(), 0)));
-      case kStation: return alone(c.ent.station.trim().empty() ? std::string(kBlank) : c.ent.station.str());
+      case kStation: return alone(entry_block.station.trim().empty() ? std::string(kBlank) : entry_block.station.str());
       case kDateFormat: return alone(DTESTR());
       case kTranslate: return translate();
       case kCodePage: return alone(CPGNAM().empty() ? std::string(kBlank) : CPGNAM());
@@ -308,7 +307,7 @@ class Report {
   }
 
   Answer pt() {
-    EntryBlock& e = core().ent;
+    EntryBlock& e = entry_block;
     if (n() == 1) return {on_off(e.stamps)};
     if (n() > 2) return fail(3);
     int32_t which = pick(word(1), {"TIME", "CPU", "DIO", "ALL"});
@@ -330,7 +329,7 @@ class Report {
 
   // Search path of a type; `hidden` directories at its end are not reported.
   Answer path(int32_t type, int32_t hidden) {
-    const SearchPath& p = core().src.paths[static_cast<size_t>(type - 1)];
+    const SearchPath& p = source_block.paths[static_cast<size_t>(type - 1)];
     int32_t count = std::max(p.count - hidden, 0);
     auto dir = [&](int32_t k) { return std::string(strview(p.dir[static_cast<size_t>(k - 1)])); };
     auto all = [&] {
@@ -350,7 +349,7 @@ class Report {
   }
 
   Answer point() {
-    const LastPoint& p = core().ent.point;
+    const LastPoint& p = entry_block.point;
     auto coord = [](double v) {
       Ftext<64> f;
       int32_t len = 0;
@@ -368,11 +367,11 @@ class Report {
   }
 
   Answer severity() {
-    const SourceBlock& s = core().src;
+    const SourceBlock& s = source_block;
     auto action = [](int32_t a) -> std::string {
       if (a == 0) return "&IGNORE";
       if (a == -1) return "&FAIL";
-      return a > 0 && core().pool.in_use(a) ? std::string(strview(a)) : std::string();
+      return a > 0 && string_pool.in_use(a) ? std::string(strview(a)) : std::string();
     };
     if (n() == 1) return {join({action(s.wrnact), action(s.erract)})};
     if (n() > 2) return fail(3);
@@ -384,7 +383,7 @@ class Report {
   }
 
   Answer setchar() {
-    const SpecialChars& c = core().chars;
+    const SpecialChars& c = special_chars;
     auto q = [](std::string_view s) {
       std::string out = "'";
       for (char ch : s) out += ch == '\'' ? std::string("''") : std::string(1, ch);
@@ -412,7 +411,7 @@ class Report {
 
   // The file names of the current thread's levels from the bottom, read in place.
   std::vector<std::string> levels() {
-    const SourceBlock& s = core().src;
+    const SourceBlock& s = source_block;
     std::vector<std::string> names;
     auto add = [&](int32_t type, std::string name) {
       if (type != kSrcCache || tracing(Trace::gen)) names.push_back(std::move(name));
@@ -431,7 +430,7 @@ class Report {
   }
 
   Answer thread() {
-    ThreadTable& t = core().thr;
+    ThreadTable& t = thread_table;
     auto slot_name = [&](int32_t s) { return std::string(t.name[static_cast<size_t>(s - 1)].trim()); };
     auto in_use = [&](int32_t s) { return t.in_use[static_cast<size_t>(s - 1)] != 0; };
     if (n() == 1) return {number(t.count)};
@@ -479,7 +478,7 @@ class Report {
         int32_t id = 0;
         qex::THRID(Fstr(name), id);
         int32_t x = 0, y = 0, h = 0, w = 0, st = -1;
-        if (id != 0) core().hooks.menus.rect(id, x, y, h, w, st);
+        if (id != 0) hooks.menus.rect(id, x, y, h, w, st);
         if (st != 0) return {"0,0"};
         return {which == 5 ? number(x) + "," + number(y) : number(w) + "," + number(h)};
       }
@@ -488,12 +487,11 @@ class Report {
   }
 
   Answer keyword() {
-    Core& c = core();
     int32_t which = pick(word(0), {"PROGRAM", "GRAPHIC", "PRECISION", "VARIABLES", "VERSION", "PORTINFO",
                                    "SCREENSIZE"});
     switch (which) {
-      case 1: return {std::string(c.line.program.trim())};
-      case 2: return {c.ent.point_input ? ".TRUE." : ".FALSE."};
+      case 1: return {std::string(line_block.program.trim())};
+      case 2: return {entry_block.point_input ? ".TRUE." : ".FALSE."};
       case 4: {
         if (n() == 1) return fail(2);
         if (n() > 2) return fail(3);
@@ -508,7 +506,7 @@ class Report {
       }
       case 7: {
         if (n() > 1) return fail(2);
-        Ftext<kTerminalName> term = c.scr.terminal;
+        Ftext<kTerminalName> term = screen_block.terminal;
         if (Fstr(term).blank()) return {"0,0"};
         if (term.trim() == "9999") return {number(::VALSMG(12)) + "," + number(::VALSMG(13))};
         return {number(::VALSMG(3)) + "," + number(::VALSMG(4))};
@@ -563,7 +561,7 @@ int32_t qexshoC(const char* text, char* result, int32_t capacity, int32_t* lengt
 }
 
 void ADSHOW(const int32_t&, int32_t& status) {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   int32_t from = std::clamp(l.position, 1, l.length + 1) - 1;
   Ftext<kLineMax> rest;
   rest.f().set(std::string_view(l.line.c + from, static_cast<size_t>(l.length - from)));

@@ -36,7 +36,7 @@ bool is_directory(Fstr name) {
 std::string substituted(std::string_view dir) {
   Ftext<kDirWidth> out;
   int32_t st = 0;
-  ESUB(Fstr(dir), core().line.program, out, st);
+  ESUB(Fstr(dir), line_block.program, out, st);
   return st == 0 ? out.str() : std::string();
 }
 
@@ -94,7 +94,7 @@ void SRCFND(Fstr result, Fstr name, const int32_t& type) {
     ANAME(name, full, -17);
     if (!Fstr(full).blank()) candidates.push_back(full.str());
   }
-  const SearchPath& p = core().src.paths[static_cast<size_t>(path - 1)];
+  const SearchPath& p = source_block.paths[static_cast<size_t>(path - 1)];
   for (int32_t i = 0; i < p.count; ++i) {
     std::string dir(strview(p.dir[static_cast<size_t>(i)]));
     if (path == 3) dir = substituted(dir);
@@ -149,7 +149,7 @@ void SRCPTH(const int32_t& type, Fstr list, int32_t& status) {
     status = st;
     return;
   }
-  SearchPath& p = core().src.paths[static_cast<size_t>(type - 1)];
+  SearchPath& p = source_block.paths[static_cast<size_t>(type - 1)];
   for (int32_t i = 0; i < p.count; ++i) strrel(p.dir[static_cast<size_t>(i)]);
   p = SearchPath{};
   for (int32_t i = 0; i < count; ++i) {

@@ -26,10 +26,12 @@
 
 namespace qex {
 
+LineBlock line_block;
+
 namespace {
 
-SourceBlock& S() { return core().src; }
-LineBlock& L() { return core().line; }
+SourceBlock& S() { return source_block; }
+LineBlock& L() { return line_block; }
 
 std::string_view head(Fstr text, int32_t length) {
   return {text.data(), static_cast<size_t>(std::clamp(length, 0, text.len()))};
@@ -107,8 +109,8 @@ void lose(int32_t kind, int32_t code) {
     QEXMSG(2, Fstr(kind == 1 ? "Cannot read file, KREAD status code %1%" : "Cannot read file, FORTRAN status code %1%"));
   }
   QEXMSG(2, Fstr("Input source lost, executing &STOP directive"));
-  ++core().eng.stops;
-  core().eng.settings_changed = 1;
+  ++engine_block.stops;
+  engine_block.settings_changed = 1;
   SRCSTP();
   MESSET(0);
 }
@@ -135,11 +137,11 @@ enum class Read { line, end, lost };
 Read read_menu(Fstr line, int32_t& length) {
   SourceBlock& s = S();
   LineBlock& l = L();
-  Hooks& h = core().hooks;
-  ThreadTable& t = core().thr;
+  Hooks& h = hooks;
+  ThreadTable& t = thread_table;
   // Text a &TYPE left pending shows before the menu asks.
   h.flush_messages();
-  core().eng.hold = 0;
+  engine_block.hold = 0;
   for (int32_t attempt = 0;; ++attempt) {
     if (l.messages_off) MESON();
     std::vector<int32_t> ids;
@@ -195,7 +197,7 @@ Read read_terminal(Fstr line, int32_t& length) {
       set_field(line, length, s.iac_line.trim());
       return Read::line;
     }
-    if (!s.from_request) core().hooks.prompt();
+    if (!s.from_request) hooks.prompt();
     int32_t st = 0;
     TTREAD(line, length, st);
     if (st != 0) {
@@ -277,7 +279,7 @@ void SRCRDL(Fstr line, int32_t& length, int32_t& end) {
   L().encoded = type == kSrcFile && s.enc != 0;
   if (s.qmenu) {
     MESSTR(Fstr("* "), 2);
-    core().hooks.menu_cell(line, length);
+    hooks.menu_cell(line, length);
     r = Read::line;
     menu = true;
   } else if (s.qalpha) {
@@ -297,7 +299,7 @@ void SRCRDL(Fstr line, int32_t& length, int32_t& end) {
     r = st == 0 ? Read::line : Read::end;
   } else if (type == kSrcIac) {
     trace(Trace::iac, "iac: calling iacread");
-    core().hooks.iac_read(line, length);
+    hooks.iac_read(line, length);
     s.filtyp = kSrcTerminal;
     r = Read::line;
   }
@@ -476,7 +478,7 @@ bool terminal_ended() {
 void SRCGET(int32_t& status) {
   SourceBlock& s = S();
   LineBlock& l = L();
-  SpecialChars& sc = core().chars;
+  SpecialChars& sc = special_chars;
   status = 0;
   if (s.reread) {
     s.reread = 0;
@@ -489,7 +491,7 @@ void SRCGET(int32_t& status) {
       set_current("QUIT");
       return;
     }
-    if (core().thr.count > 1) {
+    if (thread_table.count > 1) {
       if (say) QEXMSG(4, Fstr("iac: returning from TTY - other threads UP"));
       set_current("&RETURN");
       return;
@@ -501,7 +503,7 @@ void SRCGET(int32_t& status) {
     s.qbrkup = 0;
     s.fillin += s.filcnu;
     s.filcnu = 0;
-    core().quoted.told = false;
+    line_symbols.told = false;
     for (;;) {
       int32_t end = 0;
       SRCRDL(s.inplin, s.leninp, end);
@@ -588,7 +590,7 @@ void SRCGET(int32_t& status) {
     }
     if (!suppressed && l.abbreviations) {
       int32_t st = 0;
-      core().hooks.abbreviate(s.inplin, s.leninp, st);
+      hooks.abbreviate(s.inplin, s.leninp, st);
       if (st != 0) {
         status = -1;
         set_current("");

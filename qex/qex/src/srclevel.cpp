@@ -21,9 +21,11 @@
 
 namespace qex {
 
+SourceBlock source_block;
+
 namespace {
 
-SourceBlock& S() { return core().src; }
+SourceBlock& S() { return source_block; }
 
 int32_t pop(int32_t& stack) {
   int32_t v = 0;
@@ -61,8 +63,8 @@ void reopen_failed(const char* tmpl, const SourceBlock& s) {
   queue_value(std::string_view(s.filtyp == kSrcFile ? "QEX" : "watch"));
   QEXMSG(2, Fstr(tmpl));
   QEXMSG(1, Fstr("Resetting QEX input source to &TTY"));
-  ++core().eng.stops;
-  core().eng.settings_changed = 1;
+  ++engine_block.stops;
+  engine_block.settings_changed = 1;
   SRCSTP();
 }
 
@@ -159,7 +161,7 @@ void SRCSPS() {
   int32_t scope = 0;
   SYMCSC(scope);
   push(s.lclstk, scope);
-  core().hooks.frame_push();
+  hooks.frame_push();
   push(s.dstkstk, s.dirstk);
   if (s.filtyp == kSrcFile) push(s.dstkstk, s.qatool);
   s.filstr = 0;
@@ -229,7 +231,7 @@ void SRCSPP() {
   SYMSCP(pop(s.lclstk));
   if (s.filtyp == kSrcFile) s.qatool = pop(s.dstkstk);
   s.dirstk = pop(s.dstkstk);
-  core().hooks.frame_pop();
+  hooks.frame_pop();
   if (tracing(Trace::src)) SRCSDP(Fstr("after"));
 }
 
@@ -241,7 +243,7 @@ void SRCRLS() {
   if (file_level(s.filtyp) && s.fillun != -1) {
     close_file(s);
   } else if (s.qalpha && s.menu_start == s.depth) {
-    core().hooks.menu_end(s.menuid, 0);
+    hooks.menu_end(s.menuid, 0);
     s.menuid = 0;
   }
   if (s.filtyp == kSrcCache) {
@@ -261,10 +263,10 @@ void SRCRST(const int32_t& reopen) {
   src_set_name(strview(s.filstr));
   if (s.qalpha && reopen && s.menu_shown != s.depth) {
     // The level's menu was put away by a deeper level: show it again.
-    Hooks& h = core().hooks;
+    Hooks& h = hooks;
     h.menu_place(s.posary.data(), s.sizary.data(), s.stripe);
     int32_t st = 0, kind = s.filtyp - 20;
-    ThreadTable& t = core().thr;
+    ThreadTable& t = thread_table;
     Ftext<kThreadName> thread;
     if (t.curthr > 0) thread = t.name[static_cast<size_t>(t.curthr - 1)];
     h.menu_start(s.menuid, s.filnam, thread, kind, st);
@@ -291,8 +293,8 @@ void SRCPSH() {
   SRCSPS();
   STKCLR(s.dirstk);
   // The new level starts outside any block.
-  core().blk.dirtyp = kBlockNone;
-  core().blk.qinrtn = 0;
+  block_record.dirtyp = kBlockNone;
+  block_record.qinrtn = 0;
   SRCZER();
   s.changed = 1;
 }
@@ -314,7 +316,7 @@ void SRCPOP() {
 void SRCINI() {
   SourceBlock& s = S();
   s.hist_total = 0;
-  core().cache.low = core().cache.high = 0;
+  command_cache.low = command_cache.high = 0;
   s.depth = 0;
   for (SearchPath& p : s.paths) p.count = 0;
   int32_t st = 0;
@@ -401,7 +403,7 @@ void SRCCSH() {
 }
 
 void SRCCLC() {
-  CommandCache& c = core().cache;
+  CommandCache& c = command_cache;
   if (c.high != 0) {
     // From the newest entry back to the oldest (slot 1 is preceded by slot 10).
     for (int32_t i = c.high;; i = i == 1 ? kCacheLines : i - 1) {
@@ -415,7 +417,7 @@ void SRCCLC() {
 }
 
 void src_flush_cache_if_empty() {
-  if (S().filtyp == kSrcCache && core().cache.high == 0) {
+  if (S().filtyp == kSrcCache && command_cache.high == 0) {
     trace(Trace::src, "popping cache");
     SRCPOP();
   }
@@ -434,13 +436,13 @@ void SRCTTY() {
 
 void SRCRTN() {
   SourceBlock& s = S();
-  core().hooks.flush_messages();
+  hooks.flush_messages();
   int32_t ended = s.filtyp;
   SRCPOP();
   if (ended == kSrcCache) return;
   // A &DATA block whose level has ended is aborted: its command never runs on half its input.
-  LineBlock& l = core().line;
-  if (l.data_active && s.depth < l.data_depth) core().hooks.data_end(0);
+  LineBlock& l = line_block;
+  if (l.data_active && s.depth < l.data_depth) hooks.data_end(0);
 }
 
 void SRCSTP() {
@@ -450,7 +452,7 @@ void SRCSTP() {
   STKREL(s.blstk);
   STKREL(s.elstk);
   THRREM(2);
-  core().hooks.clear_lines();
+  hooks.clear_lines();
   THRTTY();
 }
 

@@ -13,9 +13,11 @@
 
 namespace qex {
 
+StackPool stack_pool;
+
 namespace {
 
-StackPool& pool() { return core().stk; }
+StackPool& pool() { return stack_pool; }
 
 int32_t cells_in_use_limit() { return kStackCells + pool().records; }
 

@@ -9,9 +9,11 @@
 
 namespace qex {
 
+StringList string_list;
+
 namespace {
 
-StringList& list() { return core().lst; }
+StringList& list() { return string_list; }
 
 char* entry(int32_t index) { return list().buffer.data() + static_cast<size_t>(index - 1) * kListWidth; }
 

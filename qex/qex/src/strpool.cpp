@@ -12,9 +12,11 @@
 
 namespace qex {
 
+StringPool string_pool;
+
 namespace {
 
-StringPool& pool() { return core().pool; }
+StringPool& pool() { return string_pool; }
 
 StringPool::Entry* entry(int32_t h) {
   StringPool& p = pool();

@@ -54,7 +54,7 @@ struct Token {
 
 // The next token of the current line from the 1-based position.
 bool next_token(int32_t& position, Token& t) {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   evl_GetToken(l.line, l.length, position, t.text, t.length, t.cls);
   return t.cls != 1;
 }
@@ -97,8 +97,8 @@ bool then_keyword(Fstr line, const int32_t& length, int32_t position, int32_t& s
 
 void QEXTCN(int32_t& status) {
   status = 0;
-  LineBlock& l = core().line;
-  EngineBlock& e = core().eng;
+  LineBlock& l = line_block;
+  EngineBlock& e = engine_block;
   // Only the line now cut may leave text set aside for its directive.
   e.aside_length = 0;
   int32_t position = 1;
@@ -171,8 +171,8 @@ void QEXABB(Fstr line, int32_t& length, int32_t& status) {
 
 void QEXVAR(int32_t& status) {
   status = 0;
-  LineBlock& l = core().line;
-  const std::string delim(core().chars.substitution.first());
+  LineBlock& l = line_block;
+  const std::string delim(special_chars.substitution.first());
   if (delim.empty()) return;
   const size_t dl = delim.size();
   size_t p = 0;

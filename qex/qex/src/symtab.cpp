@@ -16,6 +16,8 @@
 
 namespace qex {
 
+SymbolTables symbol_tables;
+
 // ---- table primitives ----------------------------------------------------------------------
 
 int32_t SymbolTable::bucket(std::string_view name) {
@@ -88,7 +90,7 @@ namespace {
 constexpr int32_t kValueMax = 1024;  // values shown by the formatted listing
 constexpr int32_t kNameField = 32;
 
-SymbolTables& sym() { return core().sym; }
+SymbolTables& sym() { return symbol_tables; }
 
 std::string upper(std::string s) {
   if (!s.empty()) CHRFCS(Fstr(s.data(), static_cast<int32_t>(s.size())));

@@ -16,7 +16,7 @@ namespace qex {
 
 namespace {
 
-ThreadTable& T() { return core().thr; }
+ThreadTable& T() { return thread_table; }
 size_t ix(int32_t slot) { return static_cast<size_t>(slot - 1); }
 bool used(int32_t slot) { return slot >= 1 && slot <= kThreads && T().in_use[ix(slot)] != 0; }
 bool focused(int32_t slot) { return used(slot) && T().focus[ix(slot)] != 0; }
@@ -117,7 +117,7 @@ void THRSYN(Fstr name, const int32_t& code) {
     if (!selected || !used(s) || t.smgid[ix(s)] == 0) continue;
     // The form's variables are those of its thread.
     THRCTX(s);
-    core().hooks.menu_sync(t.smgid[ix(s)]);
+    hooks.menu_sync(t.smgid[ix(s)]);
   }
   if (used(entry)) THRCTX(entry);
 }

@@ -20,10 +20,12 @@
 
 namespace qex {
 
+ThreadTable thread_table;
+
 namespace {
 
-ThreadTable& T() { return core().thr; }
-SourceBlock& S() { return core().src; }
+ThreadTable& T() { return thread_table; }
+SourceBlock& S() { return source_block; }
 size_t ix(int32_t slot) { return static_cast<size_t>(slot - 1); }
 
 bool used(int32_t slot) { return slot >= 1 && slot <= kThreads && T().in_use[ix(slot)] != 0; }
@@ -453,7 +455,7 @@ void THRFCA() {
 }
 
 void THRMEN(const int32_t& menu_id) {
-  if (core().line.menu_function) return;
+  if (line_block.menu_function) return;
   ThreadTable& t = T();
   for (int32_t s = 1; s <= kThreads; ++s) {
     if (!used(s) || t.ty[ix(s)] != kSrcCache) continue;

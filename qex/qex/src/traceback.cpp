@@ -15,7 +15,7 @@ namespace qex {
 
 namespace {
 
-ThreadTable& T() { return core().thr; }
+ThreadTable& T() { return thread_table; }
 size_t ix(int32_t slot) { return static_cast<size_t>(slot - 1); }
 bool used(int32_t slot) { return slot >= 1 && slot <= kThreads && T().in_use[ix(slot)] != 0; }
 
@@ -47,7 +47,7 @@ void print_level(const Level& l, std::string_view current_name) {
 // The levels of the current thread from the bottom: the saved ones, then the current one.
 // They are read in place, so no level is pushed, closed or reopened.
 void list_levels() {
-  const SourceBlock& s = core().src;
+  const SourceBlock& s = source_block;
   int32_t words = STKSIZ(s.srcstk);
   if (words % kLevelWords == 0 && words > 0) {
     int32_t cursor = 0, w[kLevelWords];
@@ -110,12 +110,12 @@ void SRCTRC() {
 
 void THRSMG() {
   ThreadTable& t = T();
-  Hooks& h = core().hooks;
+  Hooks& h = hooks;
   int32_t entry = t.curthr;
   for (int32_t slot = 1; slot <= kThreads; ++slot) {
     if (!used(slot) || t.smgid[ix(slot)] == 0) continue;
     THRCTX(slot);
-    SourceBlock& s = core().src;
+    SourceBlock& s = source_block;
     int32_t id = t.smgid[ix(slot)];
     if (!s.qalpha || h.menu_on(id) != 0) continue;
     h.menu_place(s.posary.data(), s.sizary.data(), s.stripe);

@@ -19,13 +19,15 @@
 
 namespace qex {
 
+UserFiles user_files;
+
 namespace {
 
-UserFiles& U() { return core().uf; }
+UserFiles& U() { return user_files; }
 size_t ix(int32_t unit) { return static_cast<size_t>(unit - 1); }
 
 // The unit table changed: it travels back in the USER-FILE part.
-void changed() { core().eng.settings_changed = 1; }
+void changed() { engine_block.settings_changed = 1; }
 
 std::FILE*& stream_of(int32_t channel) { return U().stream[static_cast<size_t>(channel - 1)]; }
 bool channel_open(int32_t channel) { return channel >= 1 && channel <= kUserChannels && stream_of(channel); }
@@ -388,7 +390,7 @@ int32_t qexuclC(const char* unit, char* buffer, int32_t length) {
 }
 
 int32_t rdfileC(const char* name, int32_t n) {
-  EntryBlock& e = core().ent;
+  EntryBlock& e = entry_block;
   if (e.command_unit != 0) ACLOSE(e.command_unit);
   e.command_unit = 0;
   std::string file = name ? std::string(name, strnlen(name, static_cast<size_t>(std::max(n, 0)))) : std::string();

@@ -14,7 +14,7 @@ namespace menudump {
 
 void start() {
   qex::QEXRLS(0);
-  qex::core().hooks = qex::default_hooks();
+  qex::hooks = qex::default_hooks();
   qex::smg_register();
   qex::menu_register();
   MESIAM(Fstr("ZEM"));

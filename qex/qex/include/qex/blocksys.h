@@ -33,6 +33,8 @@ struct BlockRecord {
   int32_t qslnew = 0, selval = 0, qwhnew = 0, qstmt = 0, qmatch = 0;  // &SELECT
   int32_t qinrtn = 0;  // the code runs inside a routine
 };
+// The current block.
+extern BlockRecord block_record;
 
 // Directive codes that QEXLOC looks for.
 constexpr int32_t kLocRoutine = 20, kLocLabel = 13;

@@ -16,6 +16,8 @@ struct CommandCache {
   int32_t low = 0;
   int32_t high = 0;
 };
+// The command cache.
+extern CommandCache command_cache;
 
 // Queues the first `length` characters of the line; status -1 when the cache is full.
 void SRCWRC(Fstr line, const int32_t& length, int32_t& status);

@@ -1,4 +1,4 @@
-// qex: the interpreter's process-wide core: one instance of each of its blocks.
+// qex: the view of every block of the interpreter, for the programs that host it and for tests.
 #pragma once
 #include "qex/blocksys.h"
 #include "qex/cache.h"
@@ -22,33 +22,31 @@
 
 namespace qex {
 
+// Every block of the interpreter by one name, for the programs that host it and for tests:
+// each member is the block's one instance, declared in its module's header.
 struct Core {
-  TraceBlock trc;
-  StringPool pool;
-  LineSymbols quoted;  // the reserved symbols the lines in process made
-  SymbolTables sym;
-  StackPool stk;
-  CommandCache cache;
-  StringList lst;
-  LineBlock line;
-  SpecialChars chars;
-  SourceBlock src;
-  ThreadTable thr;
-  KFile kf;
-  EngineBlock eng;
-  BlockRecord blk;
-  EntryBlock ent;
-  ProjectionReport rpp;
-  ScreenBlock scr;
-  HandOver env;
-  UserFiles uf;
-  Hooks hooks = default_hooks();
+  TraceBlock& trc = trace_block;
+  StringPool& pool = string_pool;
+  LineSymbols& quoted = line_symbols;  // the reserved symbols the lines in process made
+  SymbolTables& sym = symbol_tables;
+  StackPool& stk = stack_pool;
+  CommandCache& cache = command_cache;
+  StringList& lst = string_list;
+  LineBlock& line = line_block;
+  SpecialChars& chars = special_chars;
+  SourceBlock& src = source_block;
+  ThreadTable& thr = thread_table;
+  KFile& kf = kfile_block;
+  EngineBlock& eng = engine_block;
+  BlockRecord& blk = block_record;
+  EntryBlock& ent = entry_block;
+  ProjectionReport& rpp = projection_report;
+  ScreenBlock& scr = screen_block;
+  HandOver& env = hand_over;
+  UserFiles& uf = user_files;
+  Hooks& hooks = qex::hooks;
 };
 
-// The one instance, made at its first use (so that no start-up order matters); later uses
-// read it through a pointer, without a call.
-Core& make_core();
-extern Core* core_instance;
-inline Core& core() { return core_instance != nullptr ? *core_instance : make_core(); }
+Core& core();
 
 }  // namespace qex

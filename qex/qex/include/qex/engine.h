@@ -90,6 +90,8 @@ struct EngineBlock {
   Ftext<128> echo_base;
   FaultBlock fault;
 };
+// The line engine's block.
+extern EngineBlock engine_block;
 
 // The next prepared line into the field. Status 0 on entry asks for a new line; a request
 // code asks to resume after the host program has served that request. Status 0 on return:

@@ -51,6 +51,8 @@ struct EntryBlock {
   int32_t started[7] = {0, 0, 0, 0, 0, 0, 0};
   LastPoint point;
 };
+// The entry routines' block.
+extern EntryBlock entry_block;
 
 // Base-slot routines (slot number in brackets).
 void RDLINE(Fstr line, int32_t& endflag);   // [16] the next prepared line; end flag 1 at end of input

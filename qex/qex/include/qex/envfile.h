@@ -35,9 +35,11 @@ struct HandOver {
   // state (the string pool and the stack pool, which its words point into, always travel).
   std::vector<int32_t> seen_qex, seen_user, seen_source;
 };
+// The hand-over's block.
+extern HandOver hand_over;
 
 // The screen-menu block (display class and terminal name) is qex/screen.h's ScreenBlock,
-// kept in the core as core().scr.
+// kept in the core as screen_block.
 
 // Base slots 36 and 37. force 1: every part whole, the interpreter kept; force 0: the QEX,
 // USER-FILE and SOURCE parts only when changed, the interpreter released afterwards.

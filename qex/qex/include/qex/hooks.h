@@ -236,6 +236,8 @@ struct Hooks {
   // The menu system behind the display-class dispatch.
   MenuSystem menus;
 };
+// The routines in force, the interim defaults until a neighbour installs its own.
+extern Hooks hooks;
 
 // The interim defaults, as a fresh table.
 Hooks default_hooks();

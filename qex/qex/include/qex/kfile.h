@@ -69,6 +69,8 @@ struct KFile {
   BlockMap used;  // block b holds a line
   std::array<char, static_cast<size_t>(kBlocks) * kBlockWidth> cache{};
 };
+// The QEX file units and the line cache.
+extern KFile kfile_block;
 
 void KOPEN(int32_t& unit, const int32_t& parent, Fstr name, int32_t& enc, int32_t& status);
 void KREAD(const int32_t& unit, Fstr field, int32_t& length, int32_t& status);

@@ -34,5 +34,7 @@ struct LineBlock {
   int32_t eof_length = 4;
   int32_t no_terminal = 0;        // no terminal input (QEXNTT)
 };
+// The line engine's state.
+extern LineBlock line_block;
 
 }  // namespace qex

@@ -31,6 +31,8 @@ struct ProjectionReport {
   void to_words(int32_t (&w)[kReportWords]) const;
   void from_words(const int32_t (&w)[kReportWords]);
 };
+// The projection report.
+extern ProjectionReport projection_report;
 
 // [38] Fills the report for the dataset through the projection service; status of the service.
 void RPTPRS(Fstr name, const int32_t& option, int32_t& status);

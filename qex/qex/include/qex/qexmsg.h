@@ -12,6 +12,8 @@ namespace qex {
 struct TraceBlock {
   int32_t w[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
+// The trace switches.
+extern TraceBlock trace_block;
 
 enum class Trace : int32_t { gen = 0, str = 1, src = 2, sym = 3, stk = 4, fun = 5, thr = 6, men = 7, iac = 9 };
 

@@ -23,6 +23,8 @@ struct SpecialChars {
   SpecialSetting functions, expansion, repetition, suppression, continuation, separator, substitution;
   bool brackets = true;  // a function delimiter is "[" or "]"
 };
+// The special characters in force.
+extern SpecialChars special_chars;
 
 // The reserved symbols that the quoting of the lines in process has made, each with the
 // nesting level of the line engine's read that made it. Only these are put back: any other
@@ -38,6 +40,8 @@ struct LineSymbols {
   int32_t level = 0;  // reads of the line engine now in progress, one inside the other
   bool told = false;  // "Error storing quoted string" was told for the line being read
 };
+// The reserved symbols the lines in process made.
+extern LineSymbols line_symbols;
 
 // Hides every quoted string of the first `length` characters of the line behind a reserved
 // symbol ("$$$" and five digits) whose string-pool entry holds the quoted text, and records

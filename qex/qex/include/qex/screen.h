@@ -27,6 +27,8 @@ struct ScreenBlock {
   // identifier; 0 when the area holds none. The menu stores keep it up to date.
   int32_t loaded_pulldown = 0, loaded_form = 0;
 };
+// The screen-menu block.
+extern ScreenBlock screen_block;
 
 // The menu system's start with the interpreter: display class 1, the windowed screen words
 // at their first values, the windowed settings and the four menu stores made.

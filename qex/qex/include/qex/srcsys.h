@@ -92,6 +92,8 @@ struct SourceBlock {
   std::array<SearchPath, kPathTypes> paths;
   int32_t changed = 0;       // the source state has changed since it was last sent
 };
+// The current source level and its saved levels.
+extern SourceBlock source_block;
 
 // Readers of raw lines.
 void SRCGET(int32_t& status);

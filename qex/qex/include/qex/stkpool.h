@@ -19,6 +19,8 @@ struct StackPool {
   int32_t records = 0;    // channel records made so far
   int32_t channel = 0;    // 0 = none
 };
+// The stack pool.
+extern StackPool stack_pool;
 
 void STKINI();
 void STKIN2();

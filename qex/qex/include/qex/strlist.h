@@ -14,6 +14,8 @@ struct StringList {
   std::vector<char> buffer;
   int32_t count = 0;
 };
+// The string list.
+extern StringList string_list;
 
 // The first min(length, 256) characters of entry index, blanks up to the field's length;
 // an index outside 1..count gives blanks.

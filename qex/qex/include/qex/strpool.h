@@ -33,6 +33,8 @@ struct StringPool {
     return h > 0 && h < static_cast<int32_t>(entries.size()) && entries[static_cast<size_t>(h)].next == -2;
   }
 };
+// The string pool.
+extern StringPool string_pool;
 
 // Fixed-field side.
 void strini();

@@ -74,6 +74,8 @@ struct SymbolTables {
   int32_t counter = 1;       // next scope number
   SymbolHooks hooks;
 };
+// The symbol tables.
+extern SymbolTables symbol_tables;
 
 // Fixed-field side.
 void SYMINI();

@@ -28,6 +28,8 @@ struct ThreadTable {
   std::array<int32_t, kThreads> thrmod{};     // modal stack, -1 = not modal
   std::array<Ftext<kThreadName>, kThreads> name;
 };
+// The thread table.
+extern ThreadTable thread_table;
 
 void THRINI();
 void THRCHK(Fstr name, Fstr lowered, int32_t& slot, int32_t& status);

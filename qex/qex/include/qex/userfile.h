@@ -25,6 +25,8 @@ struct UserFiles {
   // Stream channel c lives at index c - 1; null = free.
   std::array<std::FILE*, kUserChannels> stream{};
 };
+// The user files.
+extern UserFiles user_files;
 
 // Channel routines (NUL-terminated names). Status 0, or -1 (read: -2 at end of file).
 void qexcex(const char* name, int32_t& status);

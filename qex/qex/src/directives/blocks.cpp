@@ -28,7 +28,7 @@ using namespace dir;
 
 namespace {
 
-BlockRecord& B() { return core().blk; }
+BlockRecord& B() { return block_record; }
 
 // Directive codes, for the usage texts.
 constexpr int32_t kIfCode = 12, kDoCode = 5, kEndCode = 8, kSelectCode = 23;
@@ -55,7 +55,7 @@ int32_t do_key(const Token& t) {
 // A condition or an expansion that handed control back to the host program: the handler's
 // own state (and the step it stopped at) waits under it. True when it suspended.
 bool suspended(int32_t state, int32_t step) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   if (!f.flag) return false;
   fault_push(f.resume, f.state);
   f.state = state;
@@ -66,7 +66,7 @@ bool suspended(int32_t state, int32_t step) {
 // Called again with the fault flag raised: the handler's state must be `state`; the step it
 // stopped at is returned, and the state under it (now current) must be `under`.
 int32_t resumed(int32_t state, const char* who, int32_t under) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   if (f.state != state) QEXMSG(3, Fstr("bad fault return"));
   trace(Trace::gen, "back from a fault (%1%)", std::string_view(who));
   const int32_t step = f.resume;
@@ -99,8 +99,7 @@ void test_condition(bool again, int32_t& value, int32_t& status) {
 // expanded, quoted strings put back. When `again` the suspended expansion goes on instead.
 // False after "Error evaluating &REPEAT expression", or when the expansion suspended.
 bool expand(std::string_view text, bool again, std::string& result, int32_t step, int32_t& status) {
-  Core& c = core();
-  LineBlock& l = c.line;
+  LineBlock& l = line_block;
   int32_t st = 0;
   if (!again) {
     l.line.f().set(text);
@@ -109,7 +108,7 @@ bool expand(std::string_view text, bool again, std::string& result, int32_t step
     if (st == 0) QEXVAR(st);
   }
   if (st == 0) {
-    c.hooks.evaluate(st, l.line, l.length);
+    hooks.evaluate(st, l.line, l.length);
     if (suspended(kStateEnd, step)) return false;
   }
   if (st != 0) {
@@ -200,7 +199,7 @@ bool number(const Token& t, double& value, int32_t& status) {
 // Parses the &DO line into the block just pushed (steps of the counted, &REPEAT and &LIST
 // forms, and the condition). False after the failure's message.
 bool parse_do(bool& empty_list, int32_t& status) {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   BlockRecord& b = B();
   int32_t condition = 0;  // kKeyWhile or kKeyUntil when a condition follows
   Token t = next_token();
@@ -351,7 +350,7 @@ void close_block(int32_t& status) {
 // again, and a loop that opened and ends on the pieces of one line broken up at separators
 // would not find its body again (the pieces are not read twice): such a loop is over.
 void loop_again(int32_t& status) {
-  const SourceBlock& s = core().src;
+  const SourceBlock& s = source_block;
   const bool one_line = s.qbrkup && B().rtnpos == s.fillin + s.filcnu + 1;
   int32_t st = -1;
   if (s.filtyp == kSrcFile && !one_line) SRCMOV(B().rtnpos, st);
@@ -374,7 +373,7 @@ bool repeat_value(bool again, int32_t& status) {
   const std::string e(strip(text));
   Ftext<kRepeatMax> result;
   int32_t length = 0, st = 0;
-  core().hooks.expression(Fstr(e), static_cast<int32_t>(e.size()), result, length, st);
+  hooks.expression(Fstr(e), static_cast<int32_t>(e.size()), result, length, st);
   if (st != 0) {
     fail("Error evaluating &REPEAT expression", status);
     return false;
@@ -459,7 +458,7 @@ void end_do(int32_t resume, int32_t& status) {
 // after it, so it is the last word: that one, when it can stand for &THEN. Otherwise (a line
 // that became an &IF only through substitution was not cut) the word the cutting's rule finds.
 bool if_keyword(int32_t& start, int32_t& after) {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   Ftext<kLineMax> word;
   int32_t position = l.position, length = 0, cls = 0, last = 0;
   for (;;) {
@@ -489,9 +488,8 @@ bool in_select(const char* directive, const char* outside, int32_t& status) {
 // ---- &IF and &ELSE -----------------------------------------------------------------------------
 
 void ADIF(const int32_t&, int32_t& status) {
-  Core& c = core();
-  LineBlock& l = c.line;
-  EngineBlock& e = c.eng;
+  LineBlock& l = line_block;
+  EngineBlock& e = engine_block;
   status = 0;
   executing("&IF");
   if (!QEXOKD(kOkdFilesOrPieces, status)) return;
@@ -507,7 +505,7 @@ void ADIF(const int32_t&, int32_t& status) {
     trace(Trace::gen, "Expression being evaluated: %1%", std::string_view(expression));
     Ftext<kTruthMax> result;
     int32_t length = 0, st = 0;
-    c.hooks.expression(Fstr(expression), static_cast<int32_t>(expression.size()), result, length, st);
+    hooks.expression(Fstr(expression), static_cast<int32_t>(expression.size()), result, length, st);
     const std::string_view r = strip(std::string_view(result.c, static_cast<size_t>(std::clamp(length, 0, kTruthMax))));
     if (st != 0 || (r != ".TRUE." && r != ".FALSE.")) return fail("Invalid expression on &IF directive", status);
     value = r == ".TRUE." ? 1 : 0;
@@ -520,7 +518,7 @@ void ADIF(const int32_t&, int32_t& status) {
     make_pending(std::string(line_from(after)));
   }
   QEXDPS();
-  BlockRecord& b = c.blk;
+  BlockRecord& b = block_record;
   b.dirtyp = kBlockIf;
   b.qifnew = 1;
   b.qelnew = 0;
@@ -529,7 +527,7 @@ void ADIF(const int32_t&, int32_t& status) {
 }
 
 void ADELSE(const int32_t&, int32_t& status) {
-  EngineBlock& e = core().eng;
+  EngineBlock& e = engine_block;
   status = 0;
   executing("&ELSE");
   if (!QEXOKD(kOkdFilesOrPieces, status)) return;
@@ -546,17 +544,16 @@ void ADELSE(const int32_t&, int32_t& status) {
 // ---- &DO and &END ------------------------------------------------------------------------------
 
 void ADDO(const int32_t&, int32_t& status) {
-  Core& c = core();
-  LineBlock& l = c.line;
-  EngineBlock& e = c.eng;
+  LineBlock& l = line_block;
+  EngineBlock& e = engine_block;
   status = 0;
-  if (c.eng.fault.flag) {
+  if (engine_block.fault.flag) {
     resumed(kStateDo, "ADDO", kStateDoex);
     return enter_do(false, true, status);
   }
   executing("&DO");
   QEXDPS();
-  BlockRecord& b = c.blk;
+  BlockRecord& b = block_record;
   b.dirtyp = kBlockDo;
   b.exp1.f().clear();
   b.exp2.f().clear();
@@ -567,7 +564,7 @@ void ADDO(const int32_t&, int32_t& status) {
   b.idxlen = 0;
   b.lstpos = 1;
   b.dotype = kOnce;
-  b.rtnpos = c.src.fillin + c.src.filcnu + 1;
+  b.rtnpos = source_block.fillin + source_block.filcnu + 1;
   // The text after the first &WHILE, &UNTIL or &REPEAT comes back unsubstituted.
   if (e.aside_length > 0) {
     const std::string_view aside(e.aside.c, static_cast<size_t>(std::clamp(e.aside_length, 0, kLineMax)));
@@ -598,11 +595,10 @@ void ADDO(const int32_t&, int32_t& status) {
 }
 
 void ADEND(const int32_t&, int32_t& status) {
-  Core& c = core();
-  BlockRecord& b = c.blk;
+  BlockRecord& b = block_record;
   status = 0;
-  if (c.eng.fault.flag) {
-    FaultBlock& f = c.eng.fault;
+  if (engine_block.fault.flag) {
+    FaultBlock& f = engine_block.fault;
     const int32_t step = f.resume;
     const bool expansion = step == kStepRepeatExpand || step == kStepListExpand;
     resumed(kStateEnd, "ADEND", expansion ? kStateFun : kStateDoex);
@@ -620,9 +616,9 @@ void ADEND(const int32_t&, int32_t& status) {
     case kBlockSelect:
       return close_block(status);
     case kBlockData:
-      c.hooks.data_end(1);
+      hooks.data_end(1);
       // A command that could not be run leaves the block open (its failure reported).
-      if (c.line.data_active) {
+      if (line_block.data_active) {
         status = -1;
         return;
       }
@@ -640,7 +636,7 @@ void ADSELE(const int32_t&, int32_t& status) {
   status = 0;
   executing("&SELECT");
   if (!QEXOKD(kOkdFilesOrPieces, status)) return;
-  const std::string text(strip(restored(line_from(core().line.position))));
+  const std::string text(strip(restored(line_from(line_block.position))));
   if (text.empty()) return usage(kSelectCode, status);
   if (static_cast<int32_t>(text.size()) > kSelectMax) return fail("Select expression too long", status);
   QEXDPS();
@@ -664,7 +660,7 @@ void ADWHEN(const int32_t&, int32_t& status) {
     return;
   }
   // The values, separated by commas (quoted strings whole); every one must be there.
-  const std::string_view rest = line_from(core().line.position);
+  const std::string_view rest = line_from(line_block.position);
   const int32_t end = static_cast<int32_t>(rest.size());
   const std::string list(rest);
   std::vector<std::string> values;

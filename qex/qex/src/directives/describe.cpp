@@ -243,7 +243,7 @@ void ADDESC(const int32_t&, int32_t& status) {
   const std::string dataset = restored(name.text);
   if (!ends_here()) return usage(kDescribe, status);
   // The prompt is the program's own: describers may not change it.
-  EntryBlock& e = core().ent;
+  EntryBlock& e = entry_block;
   const auto prompt = e.prompt;
   const int32_t prompt_length = e.prompt_length;
   auto restore_prompt = [&] {
@@ -274,7 +274,7 @@ void ADDESC(const int32_t&, int32_t& status) {
 }
 
 void describe_register() {
-  Hooks& h = core().hooks;
+  Hooks& h = hooks;
   h.described = described;
   h.described_text = described_text;
   h.described_double = described_double;

@@ -14,7 +14,7 @@
 namespace qex::dir {
 
 Token next_token() {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   Token t;
   int32_t length = 0, cls = 0;
   evl_GetToken(l.line, l.length, l.position, l.token, length, cls);
@@ -33,7 +33,7 @@ Token next_token() {
 }
 
 std::string_view line_from(int32_t position) {
-  const LineBlock& l = core().line;
+  const LineBlock& l = line_block;
   const int32_t from = std::clamp(position, 1, l.length + 1) - 1;
   return {l.line.c + from, static_cast<size_t>(l.length - from)};
 }
@@ -66,7 +66,7 @@ int32_t keyword(const char* list, int32_t width, int32_t count, std::string_view
 bool unquoted(std::string_view text, std::string& out, int32_t capacity) {
   out.assign(static_cast<size_t>(std::max(capacity, 0)), ' ');
   int32_t length = capacity, status = 0;
-  core().hooks.unquote(Fstr(text), static_cast<int32_t>(text.size()), Fstr(out.data(), capacity), length, status);
+  hooks.unquote(Fstr(text), static_cast<int32_t>(text.size()), Fstr(out.data(), capacity), length, status);
   out.resize(static_cast<size_t>(std::clamp(length, 0, capacity)));
   return status == 0;
 }
@@ -84,12 +84,11 @@ void usage(int32_t code, int32_t& status) {
 }
 
 void make_pending(std::string_view text) {
-  Core& c = core();
-  c.line.line.f().set(text);
-  c.line.length = std::min(static_cast<int32_t>(text.size()), kLineMax);
-  c.src.reread = 1;
+  line_block.line.f().set(text);
+  line_block.length = std::min(static_cast<int32_t>(text.size()), kLineMax);
+  source_block.reread = 1;
 }
 
-void changed() { core().eng.settings_changed = 1; }
+void changed() { engine_block.settings_changed = 1; }
 
 }  // namespace qex::dir

@@ -76,13 +76,12 @@ void ADLABE(const int32_t&, int32_t& status) {
 }
 
 void ADCALL(const int32_t&, int32_t& status) {
-  Core& c = core();
   status = 0;
   executing("&CALL");
   if (!QEXOKD(kOkdFilesOnly, status)) return;
   std::string routine;
   if (!only_name(kCall, routine, status)) return;
-  const int32_t back = c.src.fillin + c.src.filcnu + 1;
+  const int32_t back = source_block.fillin + source_block.filcnu + 1;
   trace(Trace::gen, "curlno: %1% calling routine: %2%", back - 1, std::string_view(routine));
   int32_t st = 0;
   QEXLOC(kLocRoutine, Fstr(routine), st);
@@ -91,7 +90,7 @@ void ADCALL(const int32_t&, int32_t& status) {
     return fail("Cannot find routine %1%", status);
   }
   QEXDPS();
-  BlockRecord& b = c.blk;
+  BlockRecord& b = block_record;
   b.dirtyp = kBlockCall;
   b.rtnpos = back;
   b.qinrtn = 1;
@@ -104,10 +103,9 @@ void ADROUT(const int32_t&, int32_t& status) {
 }
 
 void ADRETU(const int32_t&, int32_t& status) {
-  Core& c = core();
-  BlockRecord& b = c.blk;
+  BlockRecord& b = block_record;
   status = 0;
-  const int32_t after_word = c.line.position;
+  const int32_t after_word = line_block.position;
   Token t = next_token();
   if (b.qinrtn && t.cls == kEnd) {
     // Back from the routine: the blocks it opened go with its call.
@@ -121,7 +119,7 @@ void ADRETU(const int32_t&, int32_t& status) {
       SRCMOV(b.rtnpos, st);
       if (st != 0) QEXMSG(3, Fstr("Unable to return from a &ROUTINE"));
       QEXDPP();
-      c.src.filcnu = 0;
+      source_block.filcnu = 0;
       return;
     }
   }
@@ -141,13 +139,13 @@ void ADRETU(const int32_t&, int32_t& status) {
   }
   // The condition raised here is the caller's: the level that is current after the return
   // applies its own actions to it.
-  if (t.cls != kEnd && MESSEV() == 2) c.eng.returned_error = 1;
+  if (t.cls != kEnd && MESSEV() == 2) engine_block.returned_error = 1;
   SRCRTN();
 }
 
 void ADSTOP(const int32_t&, int32_t& status) {
   status = 0;
-  const std::string text(strip(restored(line_from(core().line.position))));
+  const std::string text(strip(restored(line_from(line_block.position))));
   if (!text.empty()) {
     std::string shown;
     if (!unquoted(text, shown)) shown = text;
@@ -157,7 +155,7 @@ void ADSTOP(const int32_t&, int32_t& status) {
 }
 
 void ADSEVE(const int32_t&, int32_t& status) {
-  SourceBlock& s = core().src;
+  SourceBlock& s = source_block;
   status = 0;
   Token t = next_token();
   const int32_t which = t.cls == kWord ? keyword(kSeverityKeys, 8, 5, t.text) : 0;

@@ -12,7 +12,7 @@
 namespace qex::dir {
 
 bool restore_line() {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   int32_t st = 0;
   QEXRRV(l.line, l.length, 0, st);
   return st == 0;

@@ -75,18 +75,18 @@ void ADTYPE(const int32_t&, int32_t& status) {
   QEXECX();
   {
     MessagesShown shown;
-    const std::string_view rest = line_from(core().line.position + 1);
+    const std::string_view rest = line_from(line_block.position + 1);
     std::string text;
     if (!strip(rest).empty() && !unquoted(rest, text)) text = std::string(rest);
     INFQEX(Fstr(text.empty() ? std::string(" ") : text));
   }
   // The text stays pending: the line reader does not flush messages before the next read.
-  core().eng.hold = 1;
+  engine_block.hold = 1;
 }
 
 void ADECHO(const int32_t&, int32_t& status) {
   status = 0;
-  EngineBlock& e = core().eng;
+  EngineBlock& e = engine_block;
   Token mode = next_token();
   const int32_t k = mode.cls == kWord ? keyword(kEchoKeys, 6, 3, mode.text) : 0;
   if (k < 1) return usage(kEcho, status);
@@ -107,8 +107,7 @@ void ADECHO(const int32_t&, int32_t& status) {
 
 void ADMESS(const int32_t&, int32_t& status) {
   status = 0;
-  Core& c = core();
-  LineBlock& l = c.line;
+  LineBlock& l = line_block;
   Token first = next_token();
   const int32_t k = first.cls == kWord ? keyword("&ON    &OFF   &INFO  &ALL   &POPUP ", 7, 5, first.text) : 0;
   auto switch_on = [&] {
@@ -117,9 +116,9 @@ void ADMESS(const int32_t&, int32_t& status) {
       changed();
       pass_message_switches();
     }
-    if (c.ent.messages_all) {
+    if (entry_block.messages_all) {
       MESON();
-      c.ent.messages_all = 0;
+      entry_block.messages_all = 0;
       changed();
     }
   };
@@ -139,14 +138,14 @@ void ADMESS(const int32_t&, int32_t& status) {
         if (o < 1 || !ends_here()) return usage(kMessages, status);
       }
       if (o == 2) {
-        if (!c.ent.messages_all) {
+        if (!entry_block.messages_all) {
           MESOFF(1);
-          c.ent.messages_all = 1;
+          entry_block.messages_all = 1;
           changed();
         }
-      } else if (!l.messages_off || c.ent.messages_all) {
+      } else if (!l.messages_off || entry_block.messages_all) {
         l.messages_off = 1;
-        c.ent.messages_all = 0;
+        entry_block.messages_all = 0;
         changed();
         pass_message_switches();
         MESON();
@@ -178,7 +177,7 @@ void ADFMT(const int32_t&, int32_t& status) {
 
 void ADDFMT(const int32_t&, int32_t& status) {
   status = 0;
-  std::string text(strip(line_from(core().line.position)));
+  std::string text(strip(line_from(line_block.position)));
   if (text.empty()) return usage(kDateFormat, status);
   text = restored(text);
   if (text.size() > 128) text.resize(128);
@@ -259,7 +258,7 @@ void ADSETCPG(const int32_t&, int32_t& status) {
     status = -1;
     return;
   }
-  std::string page(line_from(core().line.position + 1));
+  std::string page(line_from(line_block.position + 1));
   page.resize(15, ' ');
   SETCPG(Fstr(page));
 }

@@ -7,19 +7,19 @@
 
 namespace qex::dir {
 
-MessagesShown::MessagesShown() : off_(core().line.messages_off != 0), all_(core().ent.messages_all != 0) {
-  if (off_) MESONF(1, 1, core().line.watching);
+MessagesShown::MessagesShown() : off_(line_block.messages_off != 0), all_(entry_block.messages_all != 0) {
+  if (off_) MESONF(1, 1, line_block.watching);
   if (all_) MESON();
 }
 
 MessagesShown::~MessagesShown() {
-  if (off_) MESONF(0, 0, core().line.watching);
+  if (off_) MESONF(0, 0, line_block.watching);
   if (all_) MESOFF(1);
 }
 
 void pass_message_switches() {
-  const int32_t shown = core().line.messages_off ? 0 : 1;
-  MESONF(shown, shown, core().line.watching);
+  const int32_t shown = line_block.messages_off ? 0 : 1;
+  MESONF(shown, shown, line_block.watching);
 }
 
 }  // namespace qex::dir

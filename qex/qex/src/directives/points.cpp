@@ -46,7 +46,7 @@ bool real_of(std::string_view token, double& value) {
 // Hands a request to the host program: the dispatcher unwinds and calls the handler again
 // with its state once the program has served it.
 void request(int32_t code, int32_t state, int32_t substate) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   f.request = code;
   f.state = state;
   f.resume = substate;
@@ -63,7 +63,7 @@ bool graphic_device(int32_t& status) {
 
 void point_trace(const char* text) {
   if (!tracing(Trace::gen)) return;
-  const FaultBlock& f = core().eng.fault;
+  const FaultBlock& f = engine_block.fault;
   MESDBL(f.x, -1);
   MESDBL(f.y, -1);
   MESINT(f.key);
@@ -71,12 +71,11 @@ void point_trace(const char* text) {
 }
 
 void store_point() {
-  Core& c = core();
-  const FaultBlock& f = c.eng.fault;
-  c.ent.point.x = f.x;
-  c.ent.point.y = f.y;
-  c.ent.point.key = f.key;
-  c.ent.point.set = 1;
+  const FaultBlock& f = engine_block.fault;
+  entry_block.point.x = f.x;
+  entry_block.point.y = f.y;
+  entry_block.point.key = f.key;
+  entry_block.point.set = 1;
   changed();
 }
 
@@ -95,8 +94,7 @@ bool pushed(int32_t result, int32_t& status) {
 // ---- Points ----------------------------------------------------------------------------------
 
 void ADGETP(const int32_t&, int32_t& status) {
-  Core& c = core();
-  FaultBlock& f = c.eng.fault;
+  FaultBlock& f = engine_block.fault;
   status = 0;
   if (f.flag) {
     f.flag = 0;
@@ -110,7 +108,7 @@ void ADGETP(const int32_t&, int32_t& status) {
         default: return fail("Unable to get point position", status);
       }
       point_trace("Read:/&  X = %1%/&  Y = %2%/&  KEY = %3%");
-      if (pending_push && !c.eng.test) return request(kRequestPush, kStateGetp, kAfterPush);
+      if (pending_push && !engine_block.test) return request(kRequestPush, kStateGetp, kAfterPush);
       return store_point();
     }
     if (f.resume == kAfterPush) {
@@ -120,7 +118,7 @@ void ADGETP(const int32_t&, int32_t& status) {
     QEXMSG(3, Fstr("Can't return into fault"));
     return;
   }
-  if (!c.ent.point_input) return fail("Cannot get point in program without graphics", status);
+  if (!entry_block.point_input) return fail("Cannot get point in program without graphics", status);
   static constexpr char kKeys[] = "&PAGE     &MAP      &CURRENT  &CURSOR   &DIGITIZER&TABLET   &MOUSE    &PUSH     ";
   int32_t kind = 0, device = -109;
   bool push = false;
@@ -137,7 +135,7 @@ void ADGETP(const int32_t&, int32_t& status) {
       default: return usage(kGetPoint, status);
     }
   }
-  c.ent.point.set = 0;
+  entry_block.point.set = 0;
   if (!graphic_device(status)) return;
   f.mode = kind;
   f.flags = device;
@@ -146,21 +144,20 @@ void ADGETP(const int32_t&, int32_t& status) {
 }
 
 void ADPUSH(const int32_t&, int32_t& status) {
-  Core& c = core();
-  FaultBlock& f = c.eng.fault;
+  FaultBlock& f = engine_block.fault;
   status = 0;
   if (f.flag) {
     f.flag = 0;
     pushed(f.status, status);
     return;
   }
-  if (!c.ent.point_input) return fail("Cannot push point in program without graphics", status);
+  if (!entry_block.point_input) return fail("Cannot push point in program without graphics", status);
   Token key = next_token();
   if (key.cls == kEnd) {
-    if (!c.ent.point.set) return fail("Point data variables not set by previous &GETPOINT directive", status);
-    f.x = c.ent.point.x;
-    f.y = c.ent.point.y;
-    f.key = c.ent.point.key;
+    if (!entry_block.point.set) return fail("Point data variables not set by previous &GETPOINT directive", status);
+    f.x = entry_block.point.x;
+    f.y = entry_block.point.y;
+    f.key = entry_block.point.key;
   } else {
     int32_t k = 0;
     double x = 0, y = 0;
@@ -177,12 +174,12 @@ void ADPUSH(const int32_t&, int32_t& status) {
     f.y = y;
     f.key = k;
   }
-  if (c.eng.test) return;
+  if (engine_block.test) return;
   request(kRequestPush, kStatePush, 0);
 }
 
 void ADFLUS(const int32_t&, int32_t& status) {
-  FaultBlock& f = core().eng.fault;
+  FaultBlock& f = engine_block.fault;
   status = 0;
   if (f.flag) {
     f.flag = 0;
@@ -194,18 +191,17 @@ void ADFLUS(const int32_t&, int32_t& status) {
 }
 
 void ADGETL(const int32_t&, int32_t& status) {
-  Core& c = core();
-  FaultBlock& f = c.eng.fault;
+  FaultBlock& f = engine_block.fault;
   status = 0;
   if (f.flag) {
     f.flag = 0;
     if (f.key == kNoPoint) {
-      c.ent.point.set = 0;
+      entry_block.point.set = 0;
       return fail("Previous point has not been set", status);
     }
     return store_point();
   }
-  if (!c.ent.point_input) return fail("Cannot get last point in program without graphics", status);
+  if (!entry_block.point_input) return fail("Cannot get last point in program without graphics", status);
   if (!ends_here()) return usage(kGetLast, status);
   if (!graphic_device(status)) return;
   request(kRequestLast, kStateGetl, 0);
@@ -214,7 +210,6 @@ void ADGETL(const int32_t&, int32_t& status) {
 // ---- The terminal ----------------------------------------------------------------------------
 
 void ADTERM(const int32_t&, int32_t& status) {
-  Core& c = core();
   status = 0;
   Token type = next_token();
   if (type.cls != kWord) return usage(kTerminal, status);
@@ -228,9 +223,9 @@ void ADTERM(const int32_t&, int32_t& status) {
     if (device < 0) device = 0;  // an ambiguous device counts as none
   }
   int32_t st = 0;
-  c.hooks.terminal_select(Fstr(name), st);
+  hooks.terminal_select(Fstr(name), st);
   if (st != 0) {
-    c.ent.terminal_set = 0;
+    entry_block.terminal_set = 0;
     queue_value(std::string_view(name));
     switch (st) {
       case -1: return fail("Unknown terminal type %1%", status);
@@ -239,12 +234,12 @@ void ADTERM(const int32_t&, int32_t& status) {
       default: return fail("Error initializing terminal", status);
     }
   }
-  if (c.scr.dclass == kClassWindowed) VALOFS(1, 9999);
+  if (screen_block.dclass == kClassWindowed) VALOFS(1, 9999);
   auto device_name = [&](int32_t k) { return std::string(strip(std::string_view(kDevices + (k - 1) * 8, 8))); };
   bool accepted = false;
   if (device > 0) {
     int32_t offered = device;
-    c.hooks.input_device(offered, st);
+    hooks.input_device(offered, st);
     accepted = st == 0;
     if (!accepted) {
       queue_value(std::string_view(device_name(device)));
@@ -253,7 +248,7 @@ void ADTERM(const int32_t&, int32_t& status) {
   }
   for (int32_t k = 1; k <= 4 && !accepted; ++k) {
     int32_t offered = k;
-    c.hooks.input_device(offered, st);
+    hooks.input_device(offered, st);
     if (st != 0) continue;
     accepted = true;
     if (device > 0) {
@@ -261,11 +256,11 @@ void ADTERM(const int32_t&, int32_t& status) {
       QEXMSG(1, Fstr("Using device %1% instead"));
     }
   }
-  c.ent.terminal_set = 1;
+  entry_block.terminal_set = 1;
   changed();
-  if (c.ent.fullscreen == 0) {
+  if (entry_block.fullscreen == 0) {
     P23MOD(1, st);
-    c.ent.fullscreen = 1;
+    entry_block.fullscreen = 1;
   }
 }
 
@@ -282,13 +277,12 @@ void ADSTAT(const int32_t&, int32_t& status) {
     queue_value(std::string_view(station));
     return fail("Station %1% does not exist", status);
   }
-  EntryBlock& e = core().ent;
+  EntryBlock& e = entry_block;
   if (e.station.trim() != station) changed();
   e.station.f().set(station);
 }
 
 void ADFULL(const int32_t&, int32_t& status) {
-  Core& c = core();
   status = 0;
   static constexpr char kKeys[] = "&OFF     &ON      &POPUP   &NOPAGING";
   Token t = next_token();
@@ -308,8 +302,8 @@ void ADFULL(const int32_t&, int32_t& status) {
     QEXMSG(1, Fstr("cannot set &FULLSCREEN %1%"));
     return;
   }
-  if (c.ent.fullscreen != k - 1) changed();
-  c.ent.fullscreen = k - 1;
+  if (entry_block.fullscreen != k - 1) changed();
+  entry_block.fullscreen = k - 1;
   if (k == 3) {
     P23PPS(placement, st);
     if (st != 0) return usage(kFullScreen, status);
@@ -321,7 +315,7 @@ void ADDALI(const int32_t&, int32_t& status) {
   Token t = next_token();
   int32_t lines = 0;
   if (t.cls != kWord || !integer_of(t.text, 10, lines) || lines < 0 || !ends_here()) return usage(kDaLines, status);
-  core().hooks.dialog_lines(lines);
+  hooks.dialog_lines(lines);
 }
 
 void ADPOPU(const int32_t&, int32_t& status) {
@@ -346,7 +340,7 @@ void ADPOPU(const int32_t&, int32_t& status) {
 }
 
 void ADPT(const int32_t&, int32_t& status) {
-  EntryBlock& e = core().ent;
+  EntryBlock& e = entry_block;
   status = 0;
   Token t = next_token();
   const int32_t k = t.cls == kEnd ? 1 : t.cls == kWord ? keyword("&SINGLE&ON    &OFF   ", 7, 3, t.text) : 0;

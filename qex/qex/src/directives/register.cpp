@@ -90,7 +90,7 @@ constexpr Entry kHandlers[] = {
 
 void dir_register() {
   for (const Entry& e : kHandlers) set_directive_handler(e.code, e.handler);
-  core().hooks.kset = KSET;
+  hooks.kset = KSET;
   describe_register();
 }
 

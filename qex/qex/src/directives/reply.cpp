@@ -32,7 +32,7 @@ int32_t menu_kind(int32_t menu_id) {
 
 // The next token of the directive line (at most 128 characters); false at the end.
 bool next_token(Ftext<kWordMax>& word, std::string& text) {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   int32_t length = 0, cls = 0;
   evl_GetToken(l.line, l.length, l.position, word, length, cls);
   if (cls == 1) return false;
@@ -48,7 +48,7 @@ bool evaluated(std::string& value, int32_t& status) {
   Ftext<kLineMax> text(value);
   Ftext<kLineMax> result;
   int32_t result_length = 0, st = 0;
-  core().hooks.expression(text, static_cast<int32_t>(value.size()), result, result_length, st);
+  hooks.expression(text, static_cast<int32_t>(value.size()), result, result_length, st);
   if (st != 0) return true;
   const std::string answer(result.c, static_cast<size_t>(std::clamp(result_length, 0, kLineMax)));
   if (!answer.empty() && answer[0] == '*') {
@@ -62,7 +62,7 @@ bool evaluated(std::string& value, int32_t& status) {
 
 // The thread of that name exactly as the table holds it (names are stored lower-cased), or 0.
 int32_t thread_named(std::string_view name) {
-  const ThreadTable& t = core().thr;
+  const ThreadTable& t = thread_table;
   for (int32_t s = 1; s <= kThreads; ++s)
     if (t.in_use[static_cast<size_t>(s - 1)] && t.name[static_cast<size_t>(s - 1)].trim() == name) return s;
   return 0;
@@ -72,7 +72,7 @@ int32_t thread_named(std::string_view name) {
 
 void ADIACRET(const int32_t&, int32_t& status) {
   status = 0;
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   const int32_t end = std::clamp(l.length, 0, kLineMax);
   const int32_t from = std::clamp(l.position, 1, end + 1) - 1;
   Ftext<kLineMax> rest;
@@ -104,7 +104,7 @@ void ADENABLE(const int32_t&, int32_t& status) {
     QEXMSG(2, Fstr("Thread %1% does not exist"));
     return;
   }
-  const int32_t menu_id = core().thr.smgid[static_cast<size_t>(slot - 1)];
+  const int32_t menu_id = thread_table.smgid[static_cast<size_t>(slot - 1)];
   const int32_t kind = menu_kind(menu_id);
   if (kind == 0) {
     queue_value(name);
@@ -113,8 +113,8 @@ void ADENABLE(const int32_t&, int32_t& status) {
   }
   Ftext<kWordMax> upper(control);
   CHRCAS(upper);
-  MenuSystem& m = core().hooks.menus;
-  ScreenBlock& scr = core().scr;
+  MenuSystem& m = hooks.menus;
+  ScreenBlock& scr = screen_block;
   const int32_t before = kind == kPulldownKind ? scr.loaded_pulldown : scr.loaded_form;
   if (menu_id != before) m.load(kind, menu_id);
   int32_t st = 0;
@@ -129,7 +129,7 @@ void ADENABLE(const int32_t&, int32_t& status) {
   }
 }
 
-void SRCYTT() { core().line.no_terminal = 0; }
+void SRCYTT() { line_block.no_terminal = 0; }
 
 void dir_register_threads() {
   set_directive_handler(kThreadCode, ADTHRD);

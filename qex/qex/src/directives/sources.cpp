@@ -45,7 +45,7 @@ constexpr int32_t kName = 128;
 constexpr int32_t kDataCommand = 128;
 
 // The rest of the line after the directive word.
-std::string_view rest_of_line() { return line_from(core().line.position); }
+std::string_view rest_of_line() { return line_from(line_block.position); }
 
 std::string ext_lower(const std::string& name) {
   const size_t slash = name.rfind('/');
@@ -63,14 +63,13 @@ std::string resolved(std::string_view name, int32_t kind = 0) {
 }
 
 void close_and_delete_data() {
-  Core& c = core();
-  if (c.eng.data_unit > 0) ACLOSE(c.eng.data_unit);
-  c.eng.data_unit = 0;
+  if (engine_block.data_unit > 0) ACLOSE(engine_block.data_unit);
+  engine_block.data_unit = 0;
   int32_t st = 0;
-  ADELET(c.eng.data_file, st);
+  ADELET(engine_block.data_file, st);
   if (st != 0) QEXMSG(2, Fstr("Can't delete temporary &DATA file"));
-  c.line.data_active = 0;
-  c.line.data_depth = 0;
+  line_block.data_active = 0;
+  line_block.data_depth = 0;
 }
 
 }  // namespace
@@ -119,15 +118,14 @@ void ADTTY(const int32_t&, int32_t& status) {
     return;
   }
   QEXLIN(Fstr(text));
-  if (text[0] != '&') core().ent.tty_request = 1;
+  if (text[0] != '&') entry_block.tty_request = 1;
 }
 
 // ---- &WATCH, &CONV_WATCH_TO_QEX --------------------------------------------------------------
 
 void ADWATC(const int32_t&, int32_t& status) {
   status = 0;
-  Core& c = core();
-  LineBlock& l = c.line;
+  LineBlock& l = line_block;
   Token first = next_token();
   if (first.cls != kWord) return usage(kWatch, status);
   static constexpr char kFirst[] = "&OFF    &DISPLAY";
@@ -136,7 +134,7 @@ void ADWATC(const int32_t&, int32_t& status) {
   if (k == 2) {
     if (!ends_here()) return usage(kWatch, status);
     if (l.watching) {
-      queue_value(c.ent.watch_file.trim());
+      queue_value(entry_block.watch_file.trim());
       QEXMSG(0, Fstr("Watch file is %1%"));
     } else {
       QEXMSG(0, Fstr("No watch file is present"));
@@ -171,14 +169,14 @@ void ADWATC(const int32_t&, int32_t& status) {
   changed();
   if (st != 0) {
     l.watching = 0;
-    c.ent.watch_file.f().set("");
+    entry_block.watch_file.f().set("");
     queue_value(name.empty() ? restored(first.text) : name);
     return fail(append ? "Unable to append to watch file %1%" : "Unable to create watch file %1%", status);
   }
   l.watching = 1;
   l.watch_commands = commands ? 1 : 0;
   l.watch_coordinates = coordinates ? 1 : 0;
-  c.ent.watch_file.f().set(name);
+  entry_block.watch_file.f().set(name);
   pass_message_switches();
 }
 
@@ -233,8 +231,7 @@ void ADCWTQ(const int32_t&, int32_t& status) {
 
 void ADDATA(const int32_t&, int32_t& status) {
   status = -1;
-  Core& c = core();
-  LineBlock& l = c.line;
+  LineBlock& l = line_block;
   if (l.data_active) {
     QEXMSG(2, Fstr("Nesting of data blocks is not allowed"));
     close_and_delete_data();
@@ -255,13 +252,13 @@ void ADDATA(const int32_t&, int32_t& status) {
     if (!Fstr(scratch).blank()) ADELET(scratch, st);
     return fail("Unable to create temporary &DATA file", status);
   }
-  c.eng.data_unit = unit;
-  c.eng.data_file.f().set(scratch.trim());
-  c.eng.data_command.f().set(line);
+  engine_block.data_unit = unit;
+  engine_block.data_file.f().set(scratch.trim());
+  engine_block.data_command.f().set(line);
   QEXDPS();
-  c.blk.dirtyp = kBlockData;
+  block_record.dirtyp = kBlockData;
   l.data_active = 1;
-  l.data_depth = c.src.depth;
+  l.data_depth = source_block.depth;
   status = 0;
 }
 
@@ -335,13 +332,13 @@ void ADPAUS(const int32_t&, int32_t& status) {
   if (seconds < 0) {
     Ftext<kLineMax> answer;
     int32_t length = kLineMax, st = 0;
-    core().hooks.response(Fstr(prompt), Fstr(dflt.empty() ? " " : dflt), 1, answer, length, st);
+    hooks.response(Fstr(prompt), Fstr(dflt.empty() ? " " : dflt), 1, answer, length, st);
     return;
   }
   if (seconds == 0) return;
   if (prompt.size() > 80) prompt.resize(80);
-  if (core().ent.terminal_set)
-    core().hooks.timed_message(Fstr(prompt.empty() ? " " : prompt), seconds, VALMES(3));
+  if (entry_block.terminal_set)
+    hooks.timed_message(Fstr(prompt.empty() ? " " : prompt), seconds, VALMES(3));
   else
     CMDTIM(Fstr(prompt.empty() ? " " : prompt), seconds);
 }
@@ -352,8 +349,8 @@ void ADTEST(const int32_t&, int32_t& status) {
   const int32_t k = t.cls == kWord ? keyword("&ON &OFF", 4, 2, t.text) : 0;
   if (k < 1 || !ends_here()) return usage(kTest, status);
   const int32_t on = k == 1 ? 1 : 0;
-  if (core().eng.test != on) changed();
-  core().eng.test = on;
+  if (engine_block.test != on) changed();
+  engine_block.test = on;
 }
 
 // ---- &QEXPATH, &MENUPATH, &ATOOL, &WORKSPACE -------------------------------------------------
@@ -361,9 +358,9 @@ void ADTEST(const int32_t&, int32_t& status) {
 void ADPATH(const int32_t& type, int32_t& status) {
   status = 0;
   const int32_t code = kPathCodes[std::clamp(type, 1, 3) - 1];
-  const int32_t after_word = core().line.position;
+  const int32_t after_word = line_block.position;
   if (next_token().cls == kEnd) return usage(code, status);
-  core().line.position = after_word;
+  line_block.position = after_word;
   if (!restore_line()) {
     status = -1;
     return;
@@ -455,7 +452,7 @@ void ADTB(const int32_t&, int32_t& status) {
 
 void KSET(const int32_t& on) {
   // The line cache reads the switch from the cache block at every open.
-  core().kf.caching_off = on ? 0 : 1;
+  kfile_block.caching_off = on ? 0 : 1;
   INFORM(Fstr(on ? "QEX file caching (KFILE) is now ON" : "QEX file caching (KFILE) is now OFF"), -1);
 }
 

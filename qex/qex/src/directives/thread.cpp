@@ -35,7 +35,7 @@ struct Token {
 
   // The next token; false at the end of the line.
   bool next() {
-    LineBlock& l = core().line;
+    LineBlock& l = line_block;
     evl_GetToken(l.line, l.length, l.position, raw, length, cls);
     if (cls == 1) length = 0;
     length = std::clamp(length, 0, kWordMax);
@@ -78,7 +78,7 @@ bool at_end() {
 // position counts on the line as it will be restored (a quoted thread name is longer or shorter
 // than its hidden symbol).
 void start_here() {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   const int32_t at = std::clamp(l.position, 1, l.length + 1);
   const std::string before = restored_text(std::string_view(l.line.c, static_cast<size_t>(at - 1)), 0);
   const std::string after(l.line.c + at - 1, static_cast<size_t>(l.length - at + 1));
@@ -114,7 +114,7 @@ void create(Ftext<kThreadName>& name, int32_t start, bool modal, int32_t& status
   trace(Trace::thr, "adthrd - old %1%, new %2%, current %3%", old, made, THRCUR());
   start_here();
   int32_t st = -1;
-  DirectiveHandler input = core().hooks.directive[kStartCodes[start - 1]];
+  DirectiveHandler input = hooks.directive[kStartCodes[start - 1]];
   if (input) input(0, st);
   if (st != 0) {
     // The new thread goes first (it is current), then the extra entry of the resume stack:

@@ -196,7 +196,7 @@ void ADDELV(const int32_t&, int32_t& status) {
 
 void ADLSTV(const int32_t& kind, int32_t& status) {
   status = 0;
-  const std::vector<std::string> words = words_of(restored(line_from(core().line.position)));
+  const std::vector<std::string> words = words_of(restored(line_from(line_block.position)));
   if (words.empty()) {
     if (kind == 1 || kind == 3) SYMLST(1);
     if (kind == 2 || kind == 3) SYMLST(2);
@@ -243,7 +243,7 @@ void ADLSTV(const int32_t& kind, int32_t& status) {
 }
 
 void ADARGS(const int32_t&, int32_t& status) {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   status = 0;
   if (!QEXOKD(kOkdFilesOnly, status)) return;
   if (!l.args_allowed) return fail("&ARGS must be the first directive in an QEX file", status);
@@ -292,7 +292,7 @@ void ADARGS(const int32_t&, int32_t& status) {
         const std::string plain = restored(value);
         Ftext<kValueMax> quoted;
         int32_t length = kValueMax;
-        core().hooks.quote(Fstr(plain), static_cast<int32_t>(plain.size()), quoted, length, st);
+        hooks.quote(Fstr(plain), static_cast<int32_t>(plain.size()), quoted, length, st);
         if (st != 0) return fail("Argument value too long", status);
         value.assign(quoted.c, static_cast<size_t>(length));
         whole = true;
@@ -315,7 +315,7 @@ void ADARGS(const int32_t&, int32_t& status) {
 }
 
 void ADSETC(const int32_t&, int32_t& status) {
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   status = 0;
   // The strings are read with their quotes, so the line's quoted strings go back first.
   int32_t st = 0;
@@ -356,7 +356,7 @@ void ADABBR(const int32_t&, int32_t& status) {
   Token t = next_token();
   const int32_t key = t.cls == kWord ? keyword("&ON &OFF", 4, 2, t.text) : 0;
   if (key <= 0 || next_token().cls != kEnd) return usage(kAbbreviations, status);
-  LineBlock& l = core().line;
+  LineBlock& l = line_block;
   const int32_t on = key == 1 ? 1 : 0;
   if (l.abbreviations != on) {
     l.abbreviations = on;
