@@ -11,7 +11,7 @@
 #include <string>
 
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/line.h"
 #include "qex/evl.h"
 #include "qex/names.h"
 #include "qex/quote.h"

@@ -17,6 +17,7 @@
 #include "fuzz/harness.h"
 #include "mobase/mes.h"
 #include "qex/core.h"
+#include "qex/describe.h"
 #include "qex/directives.h"
 #include "qex/dirsys.h"
 #include "qex/engine.h"
@@ -96,6 +97,7 @@ void fresh() {
   c.line.no_terminal = 1;
   qex::evl_register();
   qex::dir_register();
+  qex::describe_register();
   c.hooks.flush_messages = count_read;
   MESSET(0);
 }

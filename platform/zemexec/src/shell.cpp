@@ -21,7 +21,9 @@
 #include "mobase/qexports.h"
 #include "mobase/slots.h"
 #include "qex/aenter.h"
-#include "qex/core.h"
+#include "qex/engine.h"
+#include "qex/entry.h"
+#include "qex/kfile.h"
 
 namespace zemexec {
 

@@ -3,7 +3,11 @@
 
 #include "base/fstr.h"
 #include "qex/blocks.h"
-#include "qex/core.h"
+#include "qex/entry.h"
+#include "qex/kfile.h"
+#include "qex/line.h"
+#include "qex/screen.h"
+#include "qex/srcsys.h"
 #include "qex/kymenu.h"
 #include "qex/sm2sys.h"
 

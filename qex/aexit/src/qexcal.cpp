@@ -4,7 +4,7 @@
 #include "mobase/slots.h"
 #include "projectsys/prjprs.h"
 #include "qex/aenter.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/entry.h"
 #include "qex/envfile.h"
 #include "qex/evl.h"
@@ -16,6 +16,7 @@
 #include "qex/smgsys.h"
 #include "qex/services.h"
 #include "qex/show.h"
+#include "qex/describe.h"
 #include "qex/directives.h"
 #include "qex/dirsys.h"
 #include "qex/dirthread.h"
@@ -113,8 +114,10 @@ void QEXCAL(int32_t& status) {
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
   qex::set_directive_handler(50, qex::ADSHOW);
-  // The handlers of the directive families (qex/qex/src/directives).
+  // The handlers of the directive families (qex/qex/directives), and &DESCRIBE with the
+  // description hooks.
   qex::dir_register();
+  qex::describe_register();
   // &THREAD, &IACRETURN and &ENABLE.
   qex::dir_register_threads();
   status = 0;

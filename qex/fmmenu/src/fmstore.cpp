@@ -10,7 +10,8 @@
 
 #include "mobase/mem.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/screen.h"
 #include "qex/fmmenu.h"
 #include "qex/mnstore.h"
 #include "qex/pdmenu.h"

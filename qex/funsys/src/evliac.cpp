@@ -11,7 +11,8 @@
 
 #include "mobase/iac.h"
 #include "mobase/intr.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/thrsys.h"
 #include "qex/entry.h"
 #include "qex/evl.h"
 #include "qex/evliac.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "body.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/evl.h"
 #include "qex/evlhlp.h"
 #include "qex/funchoice.h"

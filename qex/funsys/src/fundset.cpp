@@ -19,7 +19,7 @@
 #include "mofeat/wrk.h"
 #include "mogridio/grid.h"
 #include "mogridio/stack.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/evl.h"
 #include "qex/evltext.h"
 #include "wrksys/wrksys.h"

@@ -17,7 +17,6 @@
 #include "mofeat/qiro.h"
 #include "mofeat/qiroat.h"
 #include "mofeat/wrk.h"
-#include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/evl.h"
 #include "qex/evltext.h"

@@ -12,7 +12,6 @@
 #include "mobase/mes.h"
 #include "mobase/names.h"
 #include "mobase/tok.h"
-#include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/funbuild.h"
 #include "qex/funcheck.h"

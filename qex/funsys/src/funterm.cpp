@@ -14,7 +14,7 @@
 #include "mobase/textfn.h"
 #include "mobase/tty.h"
 #include "mobase/watch.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/entry.h"
 #include "qex/evltext.h"
 #include "body.h"

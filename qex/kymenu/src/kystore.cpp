@@ -1,5 +1,6 @@
 // The key store's operations and the packing of the help text into the key record.
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/strpool.h"
 #include "qex/kymenu.h"
 #include "qex/mnstore.h"
 

@@ -8,7 +8,9 @@
 
 #include "mobase/chr.h"
 #include "mobase/tok.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/line.h"
+#include "qex/screen.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"

@@ -2,7 +2,8 @@
 #include "afile/afile.h"
 #include "mobase/lun.h"
 #include "ossys/ossys.h"
-#include "qex/core.h"
+#include "qex/engine.h"
+#include "qex/line.h"
 #include "qex/menusy.h"
 #include "qex/qexmsg.h"
 

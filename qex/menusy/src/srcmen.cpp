@@ -4,7 +4,10 @@
 #include <string>
 
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/envfile.h"
+#include "qex/hooks.h"
+#include "qex/line.h"
+#include "qex/screen.h"
 #include "qex/encsys.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"

@@ -2,7 +2,9 @@
 // reuse, in-use flags, release and the display title, by the kind's identifier base.
 #include "mobase/mem.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/screen.h"
+#include "qex/srcsys.h"
 #include "qex/envfile.h"
 #include "qex/mnstore.h"
 #include "qex/qexmsg.h"

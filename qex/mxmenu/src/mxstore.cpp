@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/mnstore.h"
 #include "qex/mxmenu.h"
 #include "qex/strpool.h"

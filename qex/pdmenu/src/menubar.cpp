@@ -6,7 +6,6 @@
 
 #include "mobase/chr.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
 #include "qex/pdmenu.h"

@@ -6,7 +6,7 @@
 #include "afile/afile.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/screen.h"
 
 namespace qex {

@@ -5,7 +5,7 @@
 #include "mobase/base.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/screen.h"
 #include "qex/sm2scr.h"
 

@@ -1,7 +1,8 @@
 // The screen-menu driver: a menu file loaded into its kind's store (or the stored menu of an
 // unchanged file reused) and put on display by the display class.
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/line.h"
 #include "qex/screen.h"
 #include "qex/smgsys.h"
 

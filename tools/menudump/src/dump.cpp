@@ -4,7 +4,7 @@
 
 #include "menudump/menudump.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/entry.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"
