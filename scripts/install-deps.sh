@@ -14,6 +14,8 @@ packages=(
   sqlite3 libsqlite3-dev libpq-dev postgresql
   gettext
   libfreetype-dev fonts-dejavu-core
+  libpng-dev libx11-dev libxtst-dev xvfb
+  qhull-bin
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(tcl)

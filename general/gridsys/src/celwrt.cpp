@@ -11,7 +11,7 @@
 #include "mogridio/grid.h"
 #include "mogridio/gwrite.h"
 #include "mogridio/progress.h"
-#include "tovran/cell.h"
+#include "gridsys/celwrt.h"
 
 CelGridBlock celgrd;
 
@@ -78,10 +78,7 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
 
 void celfil() {
   CelGridBlock& g = celgrd;
-  uint32_t bits;
-  if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
-  else std::memcpy(&bits, &g.ffill, 4);
-  std::fill(g.row.begin(), g.row.end(), bits);
+  std::fill(g.row.begin(), g.row.end(), celfill());
   g.clean = true;
 }
 
@@ -118,10 +115,7 @@ void celsto(int32_t k, int32_t i, double value) {
   CelGridBlock& g = celgrd;
   if (i < 0 || i >= g.ncols) return;
   if (value == kCelEmpty) {
-    uint32_t bits;
-    if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
-    else std::memcpy(&bits, &g.ffill, 4);
-    g.row[static_cast<size_t>(i)] = bits;
+    g.row[static_cast<size_t>(i)] = celfill();
     g.clean = false;
   } else {
     celput(i, value);
