@@ -9,6 +9,7 @@
 #include "gridsys/sort.h"
 #include "meskil/messwp.h"
 #include "mobase/mes.h"
+#include "mobase/wsnames.h"
 #include "mofeat/box.h"
 #include "mofeat/pal.h"
 
@@ -38,6 +39,7 @@ void MESBOX(Fstr cover, double origin[2], const double cell[2], int32_t& nrows, 
     PALCLS(unit);
   }
   if (st != 0) {
+    wsn_give_cause(cover.str(), "coverage", false);
     NONFTL("The input coverage has no polygon topology.", -1);
     status = -1;
     return;

@@ -12,6 +12,7 @@
 #include "mogridio/gwrite.h"
 #include "mogridio/progress.h"
 #include "gridsys/celwrt.h"
+#include "mobase/wsnames.h"
 
 CelGridBlock celgrd;
 
@@ -55,6 +56,7 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
     INFORM("Output GRID %1% exists", -1);
     // A run without prompts never asks: the existing grid is refused.
     if (!g.ask) {
+      wsn_give_cause(name, "grid", true);
       status = -1;
       return;
     }
@@ -63,6 +65,8 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
     int32_t length = 0;
     int32_t st = prsstrC(0, reply, sizeof reply, &length);
     if (st != 0 || length < 1 || (reply[0] != 'Y' && reply[0] != 'y')) {
+      const std::string kept = std::string(name) + ": the grid is kept, as answered";
+      mescauseC(kept.c_str());
       status = -1;
       return;
     }

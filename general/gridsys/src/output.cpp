@@ -12,6 +12,7 @@
 #include "gridsys/celwrt.h"
 #include "gridsys/weight.h"
 #include "mobase/mes.h"
+#include "mobase/wsnames.h"
 #include "mobase/scr.h"
 #include "mofeat/box.h"
 #include "projectsys/prjcrs.h"
@@ -53,6 +54,7 @@ bool grsbox(Fstr cover, const char* no_overlap, double origin[2], const double c
   int32_t st = 0;
   BNDGET(cover, box, st);
   if (st != 0) {
+    wsn_give_cause(cover.str(), "coverage", false);
     NONFTL("Cannot read input coverage BND file.", -1);
     status = -4;
     return false;

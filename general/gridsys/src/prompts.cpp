@@ -33,9 +33,11 @@ bool parsed(int32_t status, const char* prompt) {
 bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 
 // Asks the prompt until the reply's first two fields parse (by `parse`, a parser of the
-// fields' type).
+// fields' type). `second_missing`, when given, follows the parser's own word when the first
+// field parsed and the second did not.
 template <typename T>
-void ask_pair(const char* prompt, void (*parse)(const int32_t&, T&, int32_t&), T& first, T& second) {
+void ask_pair(const char* prompt, void (*parse)(const int32_t&, T&, int32_t&), T& first, T& second,
+              const char* second_missing = nullptr) {
   int32_t st = 0;
   for (;;) {
     PRMSTR(prompt, -1);
@@ -43,6 +45,7 @@ void ask_pair(const char* prompt, void (*parse)(const int32_t&, T&, int32_t&), T
     if (!parsed(st, prompt)) continue;
     parse(1, second, st);
     if (parsed(st, prompt)) return;
+    if (second_missing != nullptr) INFORM(second_missing, -1);
   }
 }
 
@@ -52,7 +55,8 @@ void grsask_cell(int32_t mode, double cell[2]) {
   double w = 0, h = 0;
   if (mode == 1) {
     for (;;) {
-      ask_pair("Cell Size (width, height)", PRSDBL, w, h);
+      ask_pair("Cell Size (width, height)", PRSDBL, w, h,
+               "Two values are wanted: the cell width and the cell height, as in 10 10.");
       if (positive(w) && positive(h)) break;
       NONFTL("Incorrect Cell Size.", -1);
     }
