@@ -1,6 +1,7 @@
 // Interpreter stacks: the cell pool, push and pop, scans, and the STACK part.
 #include "qex/stkpool.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,9 +17,23 @@ StackPool stack_pool;
 
 namespace {
 
-StackPool& pool() { return stack_pool; }
+// The pool's own state, checked at the entry of its routines: the records made so far and the
+// free list's first cell inside the pool. A stack word a caller passes is checked where it is
+// used, with its own message; a broken pool is a fault of this code, and ends the process.
+bool sound(const StackPool& p) {
+  return p.records >= 0 && p.records <= INT32_MAX - kStackCells && p.free_head >= 0 &&
+         p.free_head <= kStackCells + p.records;
+}
 
-int32_t cells_in_use_limit() { return kStackCells + pool().records; }
+StackPool& pool(const char* routine) {
+  if (!sound(stack_pool)) {
+    std::fprintf(stderr, "The stack pool is broken on entry to %s\n", routine);
+    std::abort();
+  }
+  return stack_pool;
+}
+
+int32_t cells_in_use_limit() { return kStackCells + stack_pool.records; }
 
 [[noreturn]] void record_failure(const char* routine) {
   std::string text = std::string("~ read record (") + routine + ")";
@@ -32,7 +47,7 @@ struct Cell {
 };
 
 Cell get(int32_t cell, const char* routine) {
-  StackPool& p = pool();
+  StackPool& p = pool(routine);
   if (cell < 1 || cell > cells_in_use_limit()) record_failure(routine);
   if (cell <= kStackCells) {
     size_t i = 2 * static_cast<size_t>(cell - 1);
@@ -46,7 +61,7 @@ Cell get(int32_t cell, const char* routine) {
 }
 
 void put(int32_t cell, Cell c, const char* routine) {
-  StackPool& p = pool();
+  StackPool& p = pool(routine);
   if (cell < 1 || cell > cells_in_use_limit()) record_failure(routine);
   if (cell <= kStackCells) {
     size_t i = 2 * static_cast<size_t>(cell - 1);
@@ -79,7 +94,7 @@ int32_t cell_below(int32_t top, int32_t steps, const char* routine) {
 }  // namespace
 
 void STKIN2() {
-  StackPool& p = pool();
+  StackPool& p = pool("STKIN2");
   MEMINI();
   int32_t two = 2, status = 0;
   MEMCRE(two, p.channel, status);
@@ -90,7 +105,7 @@ void STKIN2() {
 }
 
 void STKINI() {
-  StackPool& p = pool();
+  StackPool& p = stack_pool;  // a new pool: whatever was there is replaced
   STKIN2();
   for (int32_t i = 1; i <= kStackCells; ++i) {
     size_t w = 2 * static_cast<size_t>(i - 1);
@@ -103,7 +118,7 @@ void STKINI() {
 
 void STKPSH(int32_t& stack, const int32_t& value) {
   trace(Trace::stk, "stkpsh - stack %1% value %2%", stack, value);
-  StackPool& p = pool();
+  StackPool& p = pool("STKPSH");
   if (p.free_head == 0) {
     ++p.records;
     put(kStackCells + p.records, Cell{0, 0}, "STKPSH");
@@ -118,7 +133,7 @@ void STKPSH(int32_t& stack, const int32_t& value) {
 
 void STKPOP(int32_t& stack, int32_t& value) {
   if (stack == 0) empty_stack("STKPOP");
-  StackPool& p = pool();
+  StackPool& p = pool("STKPOP");
   int32_t cell = stack;
   Cell c = get(cell, "STKPOP");
   put(cell, Cell{p.free_head, c.value}, "STKPOP");
@@ -207,7 +222,7 @@ void STKDMP(Fstr name, const int32_t& stack) {
 }
 
 void STKQIT() {
-  StackPool& p = pool();
+  StackPool& p = pool("STKQIT");
   if (p.channel != 0) MEMDEL(p.channel);
   p.channel = 0;
   p.records = 0;
@@ -217,7 +232,7 @@ void STKQIT() {
 bool stk_word_ok(int32_t stack) { return stack >= 0 && stack <= cells_in_use_limit(); }
 
 bool stk_chains_live(const std::vector<int32_t>& stacks) {
-  StackPool& p = pool();
+  StackPool& p = pool("stk_chains_live");
   const int32_t limit = cells_in_use_limit();
   // The link of a cell, without the fatal ends of get(): false for a cell the pool lacks.
   auto link = [&](int32_t cell, int32_t& next) {
@@ -252,7 +267,7 @@ bool stk_chains_live(const std::vector<int32_t>& stacks) {
 
 void STKSND() {
   trace(Trace::gen, "Writing STACK environment");
-  StackPool& p = pool();
+  StackPool& p = pool("STKSND");
   env_write(p.free_head);
   env_write(p.area.data(), static_cast<int32_t>(p.area.size()));
   int32_t two = 2;
@@ -261,7 +276,7 @@ void STKSND() {
 
 void STKRCV() {
   trace(Trace::gen, "Reading STACK environment");
-  StackPool& p = pool();
+  StackPool& p = pool("STKRCV");
   if (p.channel == 0) STKIN2();
   EnvReader in("End of SFILE (STKRCV)");
   int32_t head = in.word();

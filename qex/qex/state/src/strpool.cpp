@@ -2,6 +2,8 @@
 #include "qex/strpool.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "mobase/mes.h"
@@ -15,17 +17,34 @@ StringPool string_pool;
 
 namespace {
 
-StringPool& pool() { return string_pool; }
+// The pool's own state, checked at the entry of its routines: its size inside the bounds, no
+// more entries stored than it holds (one, entry 0, while it has none), and the free list's
+// first entry a stored one that is free. A handle a caller passes is checked where it is used
+// (a handle not in use reads empty and takes no write); a broken pool is a fault of this
+// code, and ends the process.
+bool sound(const StringPool& p) {
+  const auto stored = static_cast<int64_t>(p.entries.size());
+  if (p.size < 0 || p.size > kPoolMax || stored > std::max<int64_t>(p.size, 1)) return false;
+  return p.head == -1 || (p.head >= 1 && p.head < stored && p.entries[static_cast<size_t>(p.head)].next != -2);
+}
 
-StringPool::Entry* entry(int32_t h) {
-  StringPool& p = pool();
+StringPool& pool(const char* routine) {
+  if (!sound(string_pool)) {
+    std::fprintf(stderr, "The string pool is broken on entry to %s\n", routine);
+    std::abort();
+  }
+  return string_pool;
+}
+
+StringPool::Entry* entry(int32_t h, const char* routine) {
+  StringPool& p = pool(routine);
   return p.in_use(h) ? &p.entries[static_cast<size_t>(h)] : nullptr;
 }
 
 // Grows the pool by the factor 1.6, by at least one entry and to at least two (entry 0 and
 // one handle). Handles stay; the new entries join the end of the (empty) free list.
 void grow() {
-  StringPool& p = pool();
+  StringPool& p = string_pool;
   int64_t next = static_cast<int64_t>(static_cast<double>(p.size) * 1.6);
   next = std::max<int64_t>({next, static_cast<int64_t>(p.size) + 1, 2});
   if (next > kPoolMax) {
@@ -37,7 +56,7 @@ void grow() {
 
 // Rebuilds the free list so that it runs in ascending order from the lowest free index.
 void relink() {
-  StringPool& p = pool();
+  StringPool& p = string_pool;
   p.head = -1;
   for (int32_t i = static_cast<int32_t>(p.entries.size()) - 1; i >= 1; --i) {
     StringPool::Entry& e = p.entries[static_cast<size_t>(i)];
@@ -57,14 +76,14 @@ std::string_view head_of(Fstr text, int32_t length) {
 void strini() {
   // A new pool: no symbol of the old one is recorded any more.
   forget_symbols();
-  StringPool& p = pool();
+  StringPool& p = string_pool;  // a new pool: whatever was there is replaced
   p.entries.assign(1, StringPool::Entry{});
   p.size = kPoolInitial;
   p.head = -1;
 }
 
 void strfre() {
-  StringPool& p = pool();
+  StringPool& p = string_pool;
   p.entries.clear();
   p.entries.shrink_to_fit();
   p.size = 0;
@@ -72,7 +91,7 @@ void strfre() {
 }
 
 void strnew(int32_t& handle) {
-  StringPool& p = pool();
+  StringPool& p = pool("strnew");
   if (p.entries.empty()) p.entries.assign(1, StringPool::Entry{});
   if (p.head == -1 && static_cast<int32_t>(p.entries.size()) >= p.size) grow();
   if (p.head != -1) {
@@ -90,7 +109,7 @@ void strnew(int32_t& handle) {
 
 void strput(const int32_t& handle, Fstr text, const int32_t& length) {
   // A write to a handle not in use has nowhere to go.
-  if (StringPool::Entry* e = entry(handle)) {
+  if (StringPool::Entry* e = entry(handle, "strput")) {
     e->text.assign(head_of(text, length));
     e->data = true;
   }
@@ -106,22 +125,22 @@ int32_t strmak(Fstr text, const int32_t& length) {
 void strget(const int32_t& handle, Fstr field, int32_t& length) {
   field.clear();
   length = 0;
-  const StringPool::Entry* e = entry(handle);
+  const StringPool::Entry* e = entry(handle, "strget");
   if (!e) return;
   length = std::min(static_cast<int32_t>(e->text.size()), field.len());
   if (length > 0) std::memcpy(field.data(), e->text.data(), static_cast<size_t>(length));
 }
 
 int32_t strlng(const int32_t& handle) {
-  const StringPool::Entry* e = entry(handle);
+  const StringPool::Entry* e = entry(handle, "strlng");
   return e ? static_cast<int32_t>(e->text.size()) : 0;
 }
 
 void strcop(const int32_t& from, const int32_t& to) {
   if (from == to) return;
-  StringPool::Entry* t = entry(to);
+  StringPool::Entry* t = entry(to, "strcop");
   if (!t) return;
-  if (const StringPool::Entry* f = entry(from)) {
+  if (const StringPool::Entry* f = entry(from, "strcop")) {
     t->text = f->text;
     t->data = f->data;
   } else {
@@ -131,9 +150,9 @@ void strcop(const int32_t& from, const int32_t& to) {
 }
 
 int32_t strapp(const int32_t& from, const int32_t& to) {
-  StringPool::Entry* t = entry(to);
+  StringPool::Entry* t = entry(to, "strapp");
   if (!t) return 0;
-  if (const StringPool::Entry* f = entry(from)) {
+  if (const StringPool::Entry* f = entry(from, "strapp")) {
     if (from == to) {
       std::string copy = f->text;
       t->text += copy;
@@ -146,7 +165,7 @@ int32_t strapp(const int32_t& from, const int32_t& to) {
 }
 
 void strblk(const int32_t& handle) {
-  if (StringPool::Entry* e = entry(handle)) {
+  if (StringPool::Entry* e = entry(handle, "strblk")) {
     e->text.assign(1, ' ');
     e->data = true;
   }
@@ -154,7 +173,7 @@ void strblk(const int32_t& handle) {
 
 int32_t strqbl(const int32_t& handle) {
   if (handle == 0) return 1;
-  const StringPool::Entry* e = entry(handle);
+  const StringPool::Entry* e = entry(handle, "strqbl");
   if (!e || !e->data) {
     informC("Empty string passed to strqbl()", -1);
     return 0;
@@ -164,19 +183,19 @@ int32_t strqbl(const int32_t& handle) {
 }
 
 void strrel(const int32_t& handle) {
-  StringPool::Entry* e = entry(handle);
+  StringPool::Entry* e = entry(handle, "strrel");
   if (!e) {
     informC("Attempt to release an unallocated string handle.", -1);
     return;
   }
-  StringPool& p = pool();
+  StringPool& p = pool("strrel");
   *e = StringPool::Entry{};
   e->next = p.head;
   p.head = handle;
 }
 
 void strlst() {
-  StringPool& p = pool();
+  StringPool& p = pool("strlst");
   if (p.size == 0) {
     QEXMSG(4, Fstr("The string pool is not initialized."));
     return;
@@ -193,7 +212,7 @@ void strlst() {
 }
 
 void strsnd() {
-  StringPool& p = pool();
+  StringPool& p = pool("strsnd");
   int32_t count = 0;
   for (int32_t i = 1; i < static_cast<int32_t>(p.entries.size()); ++i) count += p.in_use(i) ? 1 : 0;
   env_write(p.size);
@@ -208,7 +227,7 @@ void strsnd() {
 void strrcv() {
   strfre();
   EnvReader in("Cannot read from string environment file");
-  StringPool& p = pool();
+  StringPool& p = pool("strrcv");
   int32_t size = in.word(0, kPoolMax);
   int32_t count = in.word(0, std::max(size - 1, 0));
   p.entries.assign(1, StringPool::Entry{});
@@ -252,7 +271,7 @@ void strgetC(int32_t handle, char* buffer, int32_t* length, int32_t size) {
 }
 
 std::string_view strview(int32_t handle) {
-  const StringPool::Entry* e = entry(handle);
+  const StringPool::Entry* e = entry(handle, "strview");
   return e ? std::string_view(e->text) : std::string_view();
 }
 
