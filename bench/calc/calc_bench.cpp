@@ -29,7 +29,7 @@
 
 #include "bench/process.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/line.h"
 #include "qex/evl.h"
 #include "qex/names.h"
 #include "qex/quote.h"

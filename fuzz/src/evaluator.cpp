@@ -39,7 +39,7 @@ void check(bool ok) {
 }
 
 int32_t strings_in_use() {
-  const qex::StringPool& p = qex::core().pool;
+  const qex::StringPool& p = qex::string_pool;
   int32_t n = 0;
   for (int32_t i = 1; i < static_cast<int32_t>(p.entries.size()); ++i) n += p.in_use(i) ? 1 : 0;
   return n;

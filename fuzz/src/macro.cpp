@@ -17,6 +17,7 @@
 #include "fuzz/harness.h"
 #include "mobase/mes.h"
 #include "qex/core.h"
+#include "qex/describe.h"
 #include "qex/directives.h"
 #include "qex/dirsys.h"
 #include "qex/engine.h"
@@ -64,7 +65,7 @@ int32_t held_strings(std::string_view line) {
       digits = digits && line[i] >= '0' && line[i] <= '9';
       h = h * 10 + (line[i] - '0');
     }
-    if (digits && h > 0 && h < static_cast<int32_t>(qex::core().pool.entries.size()) && qex::core().pool.in_use(h))
+    if (digits && h > 0 && h < static_cast<int32_t>(qex::string_pool.entries.size()) && qex::string_pool.in_use(h))
       handles.insert(h);
   }
   return static_cast<int32_t>(handles.size());
@@ -96,6 +97,7 @@ void fresh() {
   c.line.no_terminal = 1;
   qex::evl_register();
   qex::dir_register();
+  qex::describe_register();
   c.hooks.flush_messages = count_read;
   MESSET(0);
 }
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // asks the host program for anything.
       if (status == qex::kRequestFlush) continue;
       check(status == 0);
-      const qex::SourceBlock& s = qex::core().src;
+      const qex::SourceBlock& s = qex::source_block;
       if (s.filtyp == qex::kSrcTerminal && s.depth <= 1) break;
     }
     // Pieces of a split line still pending when the outermost level answers QUIT (a piece
@@ -154,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the program ends on QUIT, and stopping the input drops the pieces without a read.
     std::string pending;
     {
-      const qex::SourceBlock& s = qex::core().src;
+      const qex::SourceBlock& s = qex::source_block;
       int32_t start = 1;
       if (qex::STKSIZ(s.blstk) > 0) qex::STKTOP(s.blstk, start);
       if (qex::STKSIZ(s.blstk) > 0 && start >= 1 && start <= s.leninp)

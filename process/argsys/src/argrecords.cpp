@@ -2,7 +2,6 @@
 #include <cstring>
 #include <string>
 
-#include "aexit/aexit.h"
 #include "argsys/argsys.h"
 #include "mobase/mes.h"
 #include "mobase/qexports.h"
@@ -11,6 +10,12 @@
 #include "mogridio/grdset.h"
 
 namespace {
+
+void (*state_received)(ArgState) = nullptr;
+
+void mark(ArgState state) {
+  if (state_received) state_received(state);
+}
 
 [[noreturn]] void cannot_read(const char* reader) {
   std::string text = std::string("Cannot read argument (") + reader + ")";
@@ -54,6 +59,8 @@ void ARGRCH(Fstr field) {
   STRCH(words, n, field);
 }
 
+void arg_on_state(void (*received)(ArgState)) { state_received = received; }
+
 void ARGRGR() {
   int32_t status = -1;
   GRDRCV(status);
@@ -63,12 +70,12 @@ void ARGRGR() {
 void ARGRQX() {
   QEXRCV();
   P23RCV();
-  AEXQEX();
+  mark(ArgState::interpreter);
 }
 
 void ARGRRE() {
   RELRCV();
-  AEXREL();
+  mark(ArgState::rel);
 }
 
 void ARGEND() {

@@ -3,7 +3,11 @@
 
 #include "base/fstr.h"
 #include "qex/blocks.h"
-#include "qex/core.h"
+#include "qex/entry.h"
+#include "qex/kfile.h"
+#include "qex/line.h"
+#include "qex/screen.h"
+#include "qex/srcsys.h"
 #include "qex/kymenu.h"
 #include "qex/sm2sys.h"
 
@@ -18,7 +22,7 @@ void blank(char (&field)[N]) {
 }
 }  // namespace
 
-void SMGBD() { qex::core().scr.terminal.f().clear(); }
+void SMGBD() { qex::screen_block.terminal.f().clear(); }
 
 // The windowed menu manager's settings before SM2INI makes its display sets.
 void SM2BD() { qex::sm2cmn() = qex::Sm2Common{}; }
@@ -26,8 +30,8 @@ void SM2BD() { qex::sm2cmn() = qex::Sm2Common{}; }
 void FMBD() { std::memset(&fmcmn, 0, sizeof fmcmn); }
 
 void QEXBD() {
-  qex::EntryBlock& e = qex::core().ent;
-  qex::LineBlock& l = qex::core().line;
+  qex::EntryBlock& e = qex::entry_block;
+  qex::LineBlock& l = qex::line_block;
   e.prompt.f().clear();
   e.prompt_length = 0;
   e.saved.f().clear();
@@ -45,7 +49,7 @@ void QEXBD() {
 void KYBD() { qex::kycmn() = qex::KeyCommon{}; }
 
 void KFILBD() {
-  qex::KFile& k = qex::core().kf;
+  qex::KFile& k = qex::kfile_block;
   k.unit.fill(qex::KUnit{});
   for (qex::KSlot& s : k.slot) s = qex::KSlot{};
   k.used.clear();
@@ -58,10 +62,10 @@ void PGTBD() {
 }
 
 void SRCBD() {
-  qex::SourceBlock& s = qex::core().src;
+  qex::SourceBlock& s = qex::source_block;
   s.menu_file.f().clear();
   s.dmenxy.fill(-1.0f);
-  qex::core().line.no_terminal = 0;
+  qex::line_block.no_terminal = 0;
 }
 
 void UFLBD() {

@@ -4,7 +4,7 @@
 #include "mobase/slots.h"
 #include "projectsys/prjprs.h"
 #include "qex/aenter.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/entry.h"
 #include "qex/envfile.h"
 #include "qex/evl.h"
@@ -16,6 +16,7 @@
 #include "qex/smgsys.h"
 #include "qex/services.h"
 #include "qex/show.h"
+#include "qex/describe.h"
 #include "qex/directives.h"
 #include "qex/dirsys.h"
 #include "qex/dirthread.h"
@@ -108,13 +109,15 @@ void QEXCAL(int32_t& status) {
   qex::smg_register();
   qex::menu_register();
   // The SHOW words of projection definitions go to the program's [SHOW] answerer.
-  prjhok.show = [](Fstr answer, Fstr question, int32_t& st) { qex::core().hooks.program_show(answer, question, st); };
+  prjhok.show = [](Fstr answer, Fstr question, int32_t& st) { qex::hooks.program_show(answer, question, st); };
   // The function evaluator: the line engine's function expansion and the delimiter hand-over.
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
   qex::set_directive_handler(50, qex::ADSHOW);
-  // The handlers of the directive families (qex/qex/src/directives).
+  // The handlers of the directive families (qex/qex/directives), and &DESCRIBE with the
+  // description hooks.
   qex::dir_register();
+  qex::describe_register();
   // &THREAD, &IACRETURN and &ENABLE.
   qex::dir_register_threads();
   status = 0;

@@ -10,7 +10,8 @@
 
 #include "mobase/mem.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/screen.h"
 #include "qex/fmmenu.h"
 #include "qex/mnstore.h"
 #include "qex/pdmenu.h"
@@ -213,7 +214,7 @@ bool valid_record(const int32_t* r) {
     return false;
   if (l[kLevelStart] != -99 && !within(l[kLevelStart], 0, nfield)) return false;
   if (l[kLevelNext] != -99 && !within(l[kLevelNext], -1, nfield)) return false;
-  const StringPool& pool = core().pool;
+  const StringPool& pool = string_pool;
   bool ok = true;
   auto handle = [&](int32_t h) { ok = ok && (h == 0 || pool.in_use(h)); };
   handle(l[kLevelInit]);
@@ -238,7 +239,7 @@ bool valid_record(const int32_t* r) {
 }
 
 // A stored layout serves only the display class it was made for.
-bool fits_class(const int32_t* r) { return r[kFmClassWord - 1] == core().scr.dclass; }
+bool fits_class(const int32_t* r) { return r[kFmClassWord - 1] == screen_block.dclass; }
 
 void read_form(const int32_t&, const int32_t& handle, int32_t& status) { FMREAD(handle, status); }
 
@@ -295,7 +296,7 @@ void fm_register() {
   h.own = own_strings;
   h.valid = valid_record;
   h.fits = fits_class;
-  core().hooks.menus.compile = FMCOMP;
+  hooks.menus.compile = FMCOMP;
 }
 
 }  // namespace qex

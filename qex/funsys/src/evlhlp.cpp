@@ -16,7 +16,11 @@
 #include "mobase/mesonf.h"
 #include "mobase/text.h"
 #include "mobase/tty.h"
-#include "qex/core.h"
+#include "qex/entry.h"
+#include "qex/envfile.h"
+#include "qex/hooks.h"
+#include "qex/line.h"
+#include "qex/thrsys.h"
 #include "qex/evl.h"
 #include "qex/evltext.h"
 #include "qex/funterm.h"
@@ -51,7 +55,7 @@ HelperBlock& helper() {
 // The messages on around a body that prompts, whatever &MESSAGES set; put back afterwards.
 class MessagesOn {
  public:
-  MessagesOn() : off_(core().line.messages_off != 0), all_(core().ent.messages_all != 0) {
+  MessagesOn() : off_(line_block.messages_off != 0), all_(entry_block.messages_all != 0) {
     if (off_) {
       int32_t inform = 0, warn = 0;
       MESONG(inform, warn, word_);
@@ -344,9 +348,8 @@ void delete_(const Call& c, Fstr result, int32_t capacity, int32_t& length, int3
 
 // [MENU]: a menu of a menu file put up for the function and read for one pick.
 void menu(const Call& c, Fstr result, int32_t capacity, int32_t& length, int32_t& status) {
-  Core& core_ = core();
-  SourceBlock& s = core_.src;
-  LineBlock& l = core_.line;
+  SourceBlock& s = source_block;
+  LineBlock& l = line_block;
   HelperBlock& h = helper();
   int32_t st = 0;
   if (!QEXOKT(st)) {
@@ -365,7 +368,7 @@ void menu(const Call& c, Fstr result, int32_t capacity, int32_t& length, int32_t
   const bool menu_source = s.qalpha != 0;
   auto take_down = [&] {
     h.busy = 1;
-    core_.hooks.menu_end(core_.env.menu_function_id, 1);
+    hooks.menu_end(hand_over.menu_function_id, 1);
     h.busy = 0;
     l.menu_function = 0;
     if (!menu_source) {
@@ -374,7 +377,7 @@ void menu(const Call& c, Fstr result, int32_t capacity, int32_t& length, int32_t
     }
     // The menu that the line came from goes up again.
     SMGMNA(s.posary.data(), s.sizary.data(), s.stripe);
-    ThreadTable& t = core_.thr;
+    ThreadTable& t = thread_table;
     Ftext<kThreadName> thread;
     if (t.curthr > 0) thread = t.name[static_cast<size_t>(t.curthr - 1)];
     int32_t id = s.menuid, again = 0;
@@ -445,13 +448,13 @@ void menu(const Call& c, Fstr result, int32_t capacity, int32_t& length, int32_t
     if (found.f().blank()) return;
     status = 0;
     if (!(l.menu_function && found.trim() == h.menu_name.trim())) {
-      if (s.depth >= s.menu_start) core_.hooks.menu_end(s.menuid, 0);
-      if (l.menu_function) core_.hooks.menu_end(core_.env.menu_function_id, 0);
+      if (s.depth >= s.menu_start) hooks.menu_end(s.menuid, 0);
+      if (l.menu_function) hooks.menu_end(hand_over.menu_function_id, 0);
       h.busy = 1;
       SMGMNA(s.posary.data(), s.sizary.data(), Fstr(" zem "));
-      int32_t id = core_.env.menu_function_id, started = 0;
+      int32_t id = hand_over.menu_function_id, started = 0;
       SMGMNI(id, found, Fstr("FUNCTION"), kind, 0, force ? 1 : 0, 0, started);
-      core_.env.menu_function_id = id;
+      hand_over.menu_function_id = id;
       h.busy = 0;
       if (started == -10) {
         QEXMSG(2, Fstr("Terminal type has not been set with the &TERMINAL directive"));
@@ -464,7 +467,7 @@ void menu(const Call& c, Fstr result, int32_t capacity, int32_t& length, int32_t
       MessagesOn on;
       h.busy = 1;
       int32_t picked = 0, got = 0;
-      const int32_t id = core_.env.menu_function_id;
+      const int32_t id = hand_over.menu_function_id;
       do {
         SMGMNG(1, &id, picked, result.sub(0, capacity), got, st);
       } while (st == 0 && picked == -99);

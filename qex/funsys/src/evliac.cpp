@@ -11,7 +11,8 @@
 
 #include "mobase/iac.h"
 #include "mobase/intr.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/thrsys.h"
 #include "qex/entry.h"
 #include "qex/evl.h"
 #include "qex/evliac.h"
@@ -115,7 +116,7 @@ void read_request(Fstr line, int32_t& length) {
 }
 
 int32_t modal_thread_runs() {
-  const ThreadTable& t = core().thr;
+  const ThreadTable& t = thread_table;
   for (int32_t i = 0; i < kThreads; ++i)
     if (t.in_use[static_cast<size_t>(i)] && t.thrmod[static_cast<size_t>(i)] >= 0) return 1;
   return 0;
@@ -143,7 +144,7 @@ void iac_register() {
   IacHost& host = iac_host();
   host.hand_line = srciacC;
   host.to_terminal = iacttyC;
-  core().hooks.iac_read = read_request;
+  hooks.iac_read = read_request;
   cciacModalQuery(modal_thread_runs);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "evlint.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/evlhlp.h"
 #include "qex/evliac.h"
 #include "qex/fungch.h"
@@ -16,7 +16,6 @@
 #include "qex/qexmsg.h"
 #include "qex/quote.h"
 #include "qex/tok.h"
-#include "qex/usage.h"
 
 namespace qex {
 
@@ -203,7 +202,7 @@ std::string_view rejected_variable(int32_t code, const ArgVector& a) {
 void report(int32_t code, std::string_view written, int32_t status, const ArgVector& passed) {
   const std::string name = table_name(code);
   auto error = [](const char* text) { QEXMSG(2, Fstr(text)); };
-  auto usage = [&] { QEXUSG(code + 100); };
+  auto usage = [&] { evl_Usage(code); };
   if (code == 39) {
     // [SHOW] names every failure in one message.
     queue_value(status);
@@ -481,13 +480,13 @@ FunctionBody function_body(int32_t code) {
 }
 
 void evl_register() {
-  Hooks& h = core().hooks;
+  Hooks& h = hooks;
   h.evaluate = EVLLIN;
   h.set_delimiters = evl_SetDelimiters;
   h.quote = evl_Quote;
   h.response = FUNRSP;
   // The interpreter's setting, once it has one; "[" and "]" until then.
-  const SpecialSetting& f = core().chars.functions;
+  const SpecialSetting& f = special_chars.functions;
   if (f.length[0] > 0 || f.length[1] > 0) evl_SetDelimiters(f);
   evl_register_text();
   evl_register_quoting();

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "body.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/evl.h"
 #include "qex/evlhlp.h"
 #include "qex/funchoice.h"
@@ -269,7 +269,7 @@ void evl_register_library() {
   evl_register_listings();
   evl_register_choice();
   form_register_checks();
-  Hooks& h = core().hooks;
+  Hooks& h = hooks;
   h.expression = FUNCLC;
   h.date_text = date_text;
 }

@@ -19,7 +19,7 @@
 #include "mofeat/wrk.h"
 #include "mogridio/grid.h"
 #include "mogridio/stack.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/evl.h"
 #include "qex/evltext.h"
 #include "wrksys/wrksys.h"
@@ -472,7 +472,7 @@ int32_t exists_hook(const int32_t& kind, Fstr name, const int32_t& subkind) {
 
 void evl_register_datasets() {
   set_function_body(21, exists_body);
-  core().hooks.exists = exists_hook;
+  hooks.exists = exists_hook;
 }
 
 }  // namespace qex

@@ -17,7 +17,6 @@
 #include "mofeat/qiro.h"
 #include "mofeat/qiroat.h"
 #include "mofeat/wrk.h"
-#include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/evl.h"
 #include "qex/evltext.h"
@@ -207,7 +206,7 @@ void write_list(const ListOptions& o, bool to_file, Fstr result, int32_t& length
     return;
   }
   FUNSRT();
-  count = core().lst.count;
+  count = string_list.count;
   if (to_file) {
     int32_t unit = 0, ost = 0;
     ACREAT(unit, Fstr(o.output.str()), ost);

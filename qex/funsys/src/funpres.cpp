@@ -12,7 +12,6 @@
 #include "mobase/mes.h"
 #include "mobase/names.h"
 #include "mobase/tok.h"
-#include "qex/core.h"
 #include "qex/entry.h"
 #include "qex/funbuild.h"
 #include "qex/funcheck.h"
@@ -134,7 +133,7 @@ int32_t clamp_width(int32_t w) { return std::clamp(w, 7, 80); }
 // before) are dropped first.
 void sort_when_asked(int32_t flags) {
   if (flags <= 3) return;
-  StringList& l = core().lst;
+  StringList& l = string_list;
   ChoiceCommon& c = funget();
   if (l.count > c.count) {
     l.count = std::max(c.count, 0);

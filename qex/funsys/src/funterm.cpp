@@ -14,7 +14,7 @@
 #include "mobase/textfn.h"
 #include "mobase/tty.h"
 #include "mobase/watch.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/entry.h"
 #include "qex/evltext.h"
 #include "body.h"
@@ -84,7 +84,7 @@ void FUNGCH(Fstr prompt, Fstr dflt, Fstr result, int32_t& length, int32_t& statu
   if (status != 0) return;
   text[n] = ':';
   text[n + 1] = ' ';
-  core().hooks.flush_messages();
+  hooks.flush_messages();
   PRMQEX(Fstr(text, n + 2));
   Ftext<4> key;
   int32_t k = 0, st = 0;
@@ -123,7 +123,7 @@ void respond(Fstr prompt, Fstr dflt, const int32_t& echo, Fstr result, int32_t& 
   if (status != 0) return;
   I18NDOM(2);
   I18NSUB(Fstr(text, kUnquoteMax), n);
-  core().hooks.flush_messages();
+  hooks.flush_messages();
   // Messages are never shown in a window here (VALMES item 3 is 0): the answer is read from
   // the terminal.
   text[n] = ':';

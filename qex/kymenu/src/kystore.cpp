@@ -1,5 +1,6 @@
 // The key store's operations and the packing of the help text into the key record.
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/strpool.h"
 #include "qex/kymenu.h"
 #include "qex/mnstore.h"
 
@@ -21,7 +22,7 @@ bool valid_record(const int32_t* r) {
   if (help < 0 || help > kHelpWidth) return false;
   for (int32_t code = 1; code <= kKeyCodes; ++code) {
     const int32_t h = r[kKeyHandleWord - 1 + code - 1];
-    if (h != 0 && !core().pool.in_use(h)) return false;
+    if (h != 0 && !string_pool.in_use(h)) return false;
   }
   return true;
 }

@@ -8,7 +8,9 @@
 
 #include "mobase/chr.h"
 #include "mobase/tok.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/line.h"
+#include "qex/screen.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
@@ -45,7 +47,7 @@ struct Words {
   int32_t cls = 1;  // 1 the end of the line
 
   bool next() {
-    LineBlock& l = core().line;
+    LineBlock& l = line_block;
     evl_GetToken(l.line, l.length, l.position, buf, length, cls);
     return cls != 1;
   }
@@ -243,7 +245,7 @@ int32_t ADMNOP(Words& w, MenuRequest& r) {
         if (!w.next() || position(w, r) != 0) return -1;
         break;
       case 6:
-        core().hooks.menus.topmost(1);
+        hooks.menus.topmost(1);
         w.next();
         break;
       default: return -1;
@@ -276,7 +278,7 @@ bool tablet_options(Words& w, MenuRequest& r, int32_t taken) {
 bool needs_terminal(int32_t kind) { return kind != kMenuKey && kind != kMenuDigitizer; }
 
 std::string thread_name() {
-  const ThreadTable& t = core().thr;
+  const ThreadTable& t = thread_table;
   return t.curthr > 0 ? t.name[static_cast<size_t>(t.curthr - 1)].str() : std::string();
 }
 
@@ -285,7 +287,7 @@ std::string thread_name() {
 void ADMDPS(const int32_t& kind, int32_t* p) {
   p[3] = -2;
   // The windowed display places menus by kind; any other display staggers them on the screen.
-  if (core().scr.dclass != kClassWindowed) {
+  if (screen_block.dclass != kClassWindowed) {
     p[0] = -1;
     p[3] = 0;
     return;
@@ -310,16 +312,15 @@ void ADMDPS(const int32_t& kind, int32_t* p) {
 }
 
 void ADMENU(const int32_t&, int32_t& status) {
-  Core& c = core();
   status = 0;
   MenuRequest r;
-  c.hooks.menus.topmost(0);
+  hooks.menus.topmost(0);
   auto failed = [&](bool usage) {
     if (usage) QEXUSG(kMenuDirective);
     if (r.handle != 0) MNCLOS(r.handle);
     r.handle = 0;
     // A menu thread that was just created has no source level to go on with.
-    if (c.src.depth == 0) THRABO();
+    if (source_block.depth == 0) THRABO();
     status = -1;
   };
   Words w;
@@ -393,10 +394,10 @@ void ADMENU(const int32_t&, int32_t& status) {
   // Where the window goes by default: by kind while the program has its first thread only,
   // else at the place of the menu this one is opened from, else staggered.
   int32_t* p = r.position.data();
-  if (c.thr.next_uid <= 2) {
+  if (thread_table.next_uid <= 2) {
     ADMDPS(r.kind, p);
-  } else if (screen_menu_type(c.src.filtyp)) {
-    r.position = c.src.posary;
+  } else if (screen_menu_type(source_block.filtyp)) {
+    r.position = source_block.posary;
   } else {
     p[0] = -1;
   }

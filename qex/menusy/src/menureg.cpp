@@ -1,7 +1,7 @@
 // The menu system's registration: menu files, the four stores (and their part of the
 // environment file) and the windowed menu manager behind the display-class dispatch, the
 // tablet and digitizer menus, the end of &DATA blocks and the &MENU directive.
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/dirsys.h"
 #include "qex/fmmenu.h"
 #include "qex/kymenu.h"
@@ -95,7 +95,7 @@ void menu_register() {
   mx_register();
   pd_register();
   fm_register();
-  Hooks& h = core().hooks;
+  Hooks& h = hooks;
   MenuSystem& m = h.menus;
   m.known = known;
   m.open = MNOPEN;

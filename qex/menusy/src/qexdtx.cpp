@@ -2,16 +2,16 @@
 #include "afile/afile.h"
 #include "mobase/lun.h"
 #include "ossys/ossys.h"
-#include "qex/core.h"
+#include "qex/engine.h"
+#include "qex/line.h"
 #include "qex/menusy.h"
 #include "qex/qexmsg.h"
 
 namespace qex {
 
 void QEXDTX(const int32_t& run) {
-  Core& c = core();
-  EngineBlock& e = c.eng;
-  LineBlock& l = c.line;
+  EngineBlock& e = engine_block;
+  LineBlock& l = line_block;
   if (run != 0) {
     if (e.data_unit > 0) ACLOSE(e.data_unit);
     e.data_unit = 0;

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/envfile.h"
+#include "qex/hooks.h"
+#include "qex/line.h"
+#include "qex/screen.h"
 #include "qex/encsys.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"
@@ -42,7 +45,7 @@ void error_naming(Failure& f, const char* tmpl, std::string_view name) {
 }
 
 Ftext<kThreadName> current_thread() {
-  const ThreadTable& t = core().thr;
+  const ThreadTable& t = thread_table;
   Ftext<kThreadName> name;
   if (t.curthr > 0) name = t.name[static_cast<size_t>(t.curthr - 1)];
   return name;
@@ -57,8 +60,8 @@ void close_handle(int32_t& handle) {
 // by its corners or by two points the user picks.
 bool tablet_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, int32_t corners_given,
                  const float* corners, Failure& failure) {
-  SourceBlock& s = core().src;
-  MenuSystem& m = core().hooks.menus;
+  SourceBlock& s = source_block;
+  MenuSystem& m = hooks.menus;
   if (s.menu_file.trim() == file.trim() && force == 0) {
     close_handle(handle);
   } else {
@@ -105,8 +108,7 @@ bool tablet_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, int32
 // and started, its settings kept for the level.
 bool screen_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, const int32_t* size,
                  const int32_t* position, Fstr target, Fstr title, Fstr pin, bool previous, Failure& failure) {
-  Core& c = core();
-  SourceBlock& s = c.src;
+  SourceBlock& s = source_block;
   if (!screen_menu_type(state)) QEXMSG(3, Fstr("Invalid IOPT (SRCMEN)"));
   trace(Trace::thr, "*** qprev: %1%", std::string_view(previous ? ".TRUE." : ".FALSE."));
   bool ended = false;
@@ -114,9 +116,9 @@ bool screen_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, const
     SMGMNE(s.menuid, 0);
     ended = true;
   }
-  if (c.line.menu_function) {
-    SMGMNE(c.env.menu_function_id, 0);
-    c.line.menu_function = 0;
+  if (line_block.menu_function) {
+    SMGMNE(hand_over.menu_function_id, 0);
+    line_block.menu_function = 0;
     ended = true;
   }
   if (ended) s.menu_shown = s.depth;
@@ -139,9 +141,9 @@ bool screen_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, const
   std::copy(size, size + 3, s.sizary.begin());
   std::copy(position, position + 7, s.posary.begin());
   // A staggered window comes back where it was put: its place is kept as absolute.
-  if (position[0] == -1 && c.scr.dclass == kClassWindowed && kind != 4) {
+  if (position[0] == -1 && screen_block.dclass == kClassWindowed && kind != 4) {
     int32_t x = 0, y = 0, height = 0, width = 0;
-    c.hooks.menus.rect(id, x, y, height, width, st);
+    hooks.menus.rect(id, x, y, height, width, st);
     if (st == 0) s.posary = {0, x, y, 0, 0, 0, 0};
   }
   s.mentyp = state;
@@ -154,8 +156,7 @@ bool screen_menu(Fstr file, int32_t state, int32_t& handle, int32_t force, const
 void SRCMEN(Fstr file, const int32_t& state, int32_t& handle, const int32_t& force, const int32_t* size,
             const int32_t* position, Fstr target, Fstr title, Fstr pin, const int32_t& corners_given,
             const float* corners, int32_t& status) {
-  Core& c = core();
-  SourceBlock& s = c.src;
+  SourceBlock& s = source_block;
   if (tracing_sources()) QEXMSG(-1, Fstr("srcmen"));
   SRCPSH();
   SYMSCP(-1);

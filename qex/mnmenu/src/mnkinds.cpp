@@ -2,7 +2,9 @@
 // reuse, in-use flags, release and the display title, by the kind's identifier base.
 #include "mobase/mem.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/screen.h"
+#include "qex/srcsys.h"
 #include "qex/envfile.h"
 #include "qex/mnstore.h"
 #include "qex/qexmsg.h"
@@ -87,7 +89,7 @@ void kind_clear(int32_t store) {
 }
 
 void note_loaded(int32_t store, int32_t menu_id) {
-  ScreenBlock& s = core().scr;
+  ScreenBlock& s = screen_block;
   if (store == kStorePulldown) s.loaded_pulldown = menu_id;
   if (store == kStoreForm) s.loaded_form = menu_id;
 }
@@ -172,7 +174,7 @@ namespace {
 
 // The store of the current source's screen menu, -1 when no screen menu is the source.
 int32_t source_store() {
-  const SourceBlock& s = core().src;
+  const SourceBlock& s = source_block;
   if (!s.qalpha || s.menuid == 0) return -1;
   return store_of_kind(s.filtyp - 20);
 }
@@ -181,12 +183,12 @@ int32_t source_store() {
 
 void MNSAVC() {
   const int32_t store = source_store();
-  if (store >= 0) kind_save(store, core().src.menuid);
+  if (store >= 0) kind_save(store, source_block.menuid);
 }
 
 void MNLODC() {
   const int32_t store = source_store();
-  if (store >= 0) kind_load(store, core().src.menuid);
+  if (store >= 0) kind_load(store, source_block.menuid);
 }
 
 void PDINI() { make(kStorePulldown); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/mnstore.h"
 #include "qex/mxmenu.h"
 #include "qex/strpool.h"
@@ -47,7 +47,7 @@ bool valid_record(const int32_t* r) {
       !within(r[kMxWidestWord - 1], 0, kItemWidth) || !within(r[kMxLayoutWord - 1], 0, 1) ||
       !within(r[kMxTitleLengthWord - 1], 0, kMatrixTitleLengthMax))
     return false;
-  const StringPool& pool = core().pool;
+  const StringPool& pool = string_pool;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t h = r[kMxHandleWord - 1 + i];
     if (h != 0 && !pool.in_use(h)) return false;

@@ -6,7 +6,6 @@
 
 #include "mobase/chr.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
 #include "qex/pdmenu.h"
@@ -198,7 +197,7 @@ bool bar_valid(const int32_t* words) {
   MenuBar bar(const_cast<int32_t*>(words));
   const int32_t headers = bar.headers(), choices = bar.choices();
   if (!within(headers, 0, kBarHeaders) || !within(choices, 0, kBarChoices)) return false;
-  const StringPool& pool = core().pool;
+  const StringPool& pool = string_pool;
   auto handle = [&](int32_t h) { return h == 0 || pool.in_use(h); };
   for (int32_t h = 1; h <= headers; ++h) {
     const int32_t label = bar.header_label(h), count = bar.header_choices(h), first = bar.header_first(h);

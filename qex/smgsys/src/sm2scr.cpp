@@ -6,15 +6,15 @@
 #include "afile/afile.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/screen.h"
 
 namespace qex {
 
 namespace {
 
-WindowedScreen& W() { return core().scr.win; }
-MenuSystem& M() { return core().hooks.menus; }
+WindowedScreen& W() { return screen_block.win; }
+MenuSystem& M() { return hooks.menus; }
 
 [[noreturn]] void invalid_code(const char* routine) {
   MESRTN(Fstr(routine));
@@ -177,7 +177,7 @@ void SM2LOC(const int32_t&, const int32_t&, const int32_t&, int32_t& result) { r
 void SM2MCL(const int32_t&) {}
 
 void SM2MKY(const int32_t& code, Fstr key) {
-  ScreenBlock& s = core().scr;
+  ScreenBlock& s = screen_block;
   if (code == 0) {
     key.set(std::string_view(&s.key, 1));
   } else if (code == 1) {

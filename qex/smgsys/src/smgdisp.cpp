@@ -5,7 +5,7 @@
 #include "mobase/base.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/screen.h"
 #include "qex/sm2scr.h"
 
@@ -13,12 +13,12 @@ namespace qex {
 
 namespace {
 
-MenuSystem& M() { return core().hooks.menus; }
+MenuSystem& M() { return hooks.menus; }
 
 // The display class for a dispatcher: 1 or 2; any other value stops the command with the
 // dispatcher named as the reporting routine.
 int32_t display_class(const char* routine) {
-  int32_t c = core().scr.dclass;
+  int32_t c = screen_block.dclass;
   if (c == kClassTerminal || c == kClassWindowed) return c;
   MESRTN(Fstr(routine));
   MESINT(c);
@@ -45,7 +45,7 @@ void start_menu(int32_t& menu_id, Fstr file, Fstr title, const int32_t& kind, in
 
 bool key_menu_id(int32_t menu_id) { return menu_id >= 4000000 && menu_id <= 4999999; }
 
-int32_t SMGRST() { return Fstr(core().scr.terminal).blank() ? 1 : 0; }
+int32_t SMGRST() { return Fstr(screen_block.terminal).blank() ? 1 : 0; }
 
 void SMGFIL(Fstr file, const int32_t& unit, int32_t& status) {
   if (windowed("SMGFIL")) SM2FIL(file, unit, status);
@@ -72,7 +72,7 @@ void SMGTXI(int32_t& status) {
 }
 
 int32_t VALSMG(const int32_t& code) {
-  if (code == 0) return core().scr.dclass;
+  if (code == 0) return screen_block.dclass;
   display_class("QEX_VALSMG");
   return VALSM2(code);
 }
@@ -117,7 +117,7 @@ void SMGMNG(const int32_t& count, const int32_t* ids, int32_t& picked, Fstr line
 }
 
 void SMGMKY(const int32_t& code, Fstr key) {
-  const int32_t c = core().scr.dclass;
+  const int32_t c = screen_block.dclass;
   if (c != kClassTerminal && c != kClassWindowed) {
     MESRTN(Fstr("SMGMKY"));
     MESINT(c);
@@ -129,7 +129,7 @@ void SMGMKY(const int32_t& code, Fstr key) {
 void SMGMCL(const int32_t& menu) { SM2MCL(menu); }
 
 void SMGTIM(Fstr text, const int32_t& seconds, const int32_t& mode) {
-  int32_t c = core().scr.dclass;
+  int32_t c = screen_block.dclass;
   if (c == kClassTerminal) return;
   if (c != kClassWindowed) FATAL(Fstr("Bad DCLASS value in SMGTIM."), -1);
   if (mode != 0) {
@@ -166,7 +166,7 @@ void SMGDEV(Fstr name, int32_t& status) {
   int32_t st = 0;
   SM2DEV(device, st);
   if (st == 0) {
-    ScreenBlock& s = core().scr;
+    ScreenBlock& s = screen_block;
     s.terminal = device;
     s.dclass = kClassWindowed;
     status = 0;
@@ -180,11 +180,11 @@ void VALSMC(Fstr text, const int32_t& code) {
     MESRTN(Fstr("VALSMC"));
     FATAL(Fstr("Invalid CODE"), -1);
   }
-  text.set(core().scr.terminal.trim());
+  text.set(screen_block.terminal.trim());
 }
 
 void smg_register() {
-  Hooks& h = core().hooks;
+  Hooks& h = hooks;
   h.menu_manager = SMGMNG;
   h.menu_start = start_menu;
   h.menu_place = SMGMNA;

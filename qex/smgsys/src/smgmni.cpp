@@ -1,7 +1,8 @@
 // The screen-menu driver: a menu file loaded into its kind's store (or the stored menu of an
 // unchanged file reused) and put on display by the display class.
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
+#include "qex/line.h"
 #include "qex/screen.h"
 #include "qex/smgsys.h"
 
@@ -9,7 +10,7 @@ namespace qex {
 
 namespace {
 
-MenuSystem& M() { return core().hooks.menus; }
+MenuSystem& M() { return hooks.menus; }
 
 bool valid_kind(int32_t kind) { return kind >= 0 && kind <= 9 && kind != 5 && kind != 6; }
 bool stored_kind(int32_t kind) { return kind >= 1 && kind <= 9 && kind != 5 && kind != 6; }
@@ -35,7 +36,7 @@ void no_screen_menu(Fstr file, MenuFile& menu, int32_t& status) {
 void read_and_store(int32_t kind, MenuFile& menu, Fstr file, Fstr title, int32_t& menu_id, int32_t& status) {
   MenuSystem& m = M();
   m.read(kind, menu.handle, status);
-  if (status == 0 && kind == 7) m.compile(core().scr.dclass, status);
+  if (status == 0 && kind == 7) m.compile(screen_block.dclass, status);
   menu.close();
   if (status != 0) {
     SMGMCL(kind);
@@ -73,7 +74,7 @@ int32_t kind_of_id(int32_t menu_id) {
 }  // namespace
 
 void SMGMNE(const int32_t& menu_id, const int32_t& mode) {
-  const int32_t c = core().scr.dclass;
+  const int32_t c = screen_block.dclass;
   if (c != kClassTerminal && c != kClassWindowed) {
     MESRTN(Fstr("SMGMNE"));
     MESINT(c);
@@ -150,7 +151,7 @@ void SMGMNI(int32_t& menu_id, Fstr file, Fstr title, const int32_t& kind_in, con
     if (status != 0) return;
   }
   menu_id = id;
-  int32_t c = core().scr.dclass;
+  int32_t c = screen_block.dclass;
   if (c == kClassWindowed || kind == 4) {
     m.start(menu_id, kind, title, status);
   } else if (c != kClassTerminal) {

@@ -15,6 +15,7 @@
 #include "mobase/mesonf.h"
 #include "mobase/pager.h"
 #include "qex/core.h"
+#include "qex/directives.h"
 #include "qex/engine.h"
 #include "qex/kfile.h"
 #include "qex/names.h"

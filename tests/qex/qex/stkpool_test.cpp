@@ -121,6 +121,32 @@ TEST_F(QexStackTest, MisuseIsFatal) {
               "tried to scan past end of stack \\(STKNXT\\)");
 }
 
+// A pool whose own state is broken stops its routines at the entry, naming them; a stack word
+// a caller passes is checked where it is used (above).
+TEST_F(QexStackTest, ABrokenPoolStopsAtTheEntry) {
+  struct Case {
+    const char* what;
+    int32_t free_head, records;
+    void (*calls)();
+    const char* routine;
+  } const cases[] = {
+      {"free list past the pool", kStackCells + 1, 0, [] { int32_t s = 0; STKPSH(s, 1); }, "STKPSH"},
+      {"free list below zero", -1, 0, [] { int32_t s = 1, v = 0; STKPOP(s, v); }, "STKPOP"},
+      {"records below zero", 1, -1, [] { int32_t v = 0; STKTOP(1, v); }, "STKTOP"},
+      {"free list past the records", kStackCells + 3, 2, [] { STKSND(); }, "STKSND"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          core().stk.free_head = c.free_head;
+          core().stk.records = c.records;
+          c.calls();
+        },
+        std::string("The stack pool is broken on entry to ") + c.routine)
+        << c.what;
+  }
+}
+
 class QexCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -77,6 +77,39 @@ TEST_F(QexStringPoolTest, ReleasingTwiceOnlyShowsTheMessage) {
   EXPECT_EQ(h, 3);
 }
 
+// A pool whose own state is broken stops every routine at its entry, naming it, before it
+// reads or writes an entry; a caller's bad handle does not (above).
+struct BrokenPoolCase {
+  const char* what;
+  void (*breaks)(StringPool&);
+  void (*calls)();
+  const char* routine;
+};
+
+TEST_F(QexStringPoolTest, ABrokenPoolStopsAtTheEntry) {
+  const BrokenPoolCase cases[] = {
+      {"free list past the stored entries", [](StringPool& p) { p.head = 7; },
+       [] { int32_t h = 0; strnew(h); }, "strnew"},
+      {"free list on an entry in use", [](StringPool& p) { p.head = 1; },
+       [] { strput(1, Fstr("x"), 1); }, "strput"},
+      {"more entries stored than the pool holds", [](StringPool& p) { p.size = 1; },
+       [] { strlng(1); }, "strlng"},
+      {"size below zero", [](StringPool& p) { p.size = -1; }, [] { strrel(1); }, "strrel"},
+      {"size past the largest pool", [](StringPool& p) { p.size = kPoolMax + 1; }, [] { strsnd(); }, "strsnd"},
+  };
+  for (const BrokenPoolCase& c : cases) {
+    EXPECT_DEATH(
+        {
+          make("a");
+          make("b");
+          c.breaks(core().pool);
+          c.calls();
+        },
+        std::string("The string pool is broken on entry to ") + c.routine)
+        << c.what;
+  }
+}
+
 struct GetCase {
   std::string text;
   int32_t width;

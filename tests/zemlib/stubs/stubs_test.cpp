@@ -12,6 +12,7 @@
 #include "stubs/light.h"
 #include "stubs/misc.h"
 #include "stubs/prsdm.h"
+#include "wrksys/convert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "menudump/menudump.h"
 #include "mobase/mes.h"
-#include "qex/core.h"
+#include "qex/hooks.h"
 #include "qex/entry.h"
 #include "qex/menusy.h"
 #include "qex/mnfile.h"
@@ -14,7 +14,7 @@ namespace menudump {
 
 void start() {
   qex::QEXRLS(0);
-  qex::core().hooks = qex::default_hooks();
+  qex::hooks = qex::default_hooks();
   qex::smg_register();
   qex::menu_register();
   MESIAM(Fstr("ZEM"));

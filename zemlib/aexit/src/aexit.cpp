@@ -166,3 +166,14 @@ void AEXFIN() {
 void AEXREL() { aexcmn.rel_received = 1; }
 
 void AEXQEX() { aexcmn.qex_received = 1; }
+
+namespace {
+
+// The argument stream tells the exit routine which states it has read.
+const bool kStatesMarked = (arg_on_state([](ArgState state) {
+                              if (state == ArgState::interpreter) AEXQEX();
+                              else AEXREL();
+                            }),
+                            true);
+
+}  // namespace

@@ -6,7 +6,7 @@
 #include "mobase/prog.h"
 #include "mobase/wsnames.h"
 #include "mofeat/wrk.h"
-#include "stubs/misc.h"
+#include "wrksys/convert.h"
 #include "wrksys/external.h"
 #include "wrksys/wrksys.h"
 

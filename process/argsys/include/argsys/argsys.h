@@ -37,6 +37,11 @@ void ARGRGR();
 void ARGRQX();
 // The feature library's REL state; marks it received for the exit routine.
 void ARGRRE();
+// The states the exit routine sends back once they were read, and the routine that marks one
+// received: the exit protocol installs it (the argument stream sits below it and does not call
+// it by name). None installed: nothing is marked.
+enum class ArgState { interpreter, rel };
+void arg_on_state(void (*received)(ArgState));
 // The closing state blocks, then the stream is closed.
 void ARGEND();
 

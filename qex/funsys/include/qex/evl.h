@@ -125,6 +125,9 @@ struct EvlCounters {
 };
 const EvlCounters& evl_Counters();
 
+// Prints the usage text of a function code (1..100); nothing for a code no function carries.
+void evl_Usage(int32_t code);
+
 // Plugs the evaluator into the interpreter core (its line entry and the delimiter hand-over)
 // and installs the bodies it evaluates itself: the text functions and the quoting functions.
 void evl_register();

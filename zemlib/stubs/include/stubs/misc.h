@@ -1,5 +1,5 @@
-// Placeholders of the database disconnect and the program-variable provider, and two small
-// bridges: the current directory and the workspace converter.
+// Placeholders of the database disconnect and the program-variable provider, and the bridge
+// to the current directory.
 #pragma once
 #include <cstdint>
 #include "base/fstr.h"
@@ -15,7 +15,3 @@ void symstb5(const char* pattern);
 
 // The current directory as a blank-padded field of `length` characters; DGET's result.
 int32_t dgetC(char* area, const int32_t& length);
-// Converts a workspace between the file-name conventions (direction 1 NEW to PRE-7.0, 2 the
-// reverse) through the workspace library's converter; status is its result. The converter is
-// linked only where this bridge is used.
-void wrkcnvC(const int32_t& direction, Fstr path, int32_t& status);

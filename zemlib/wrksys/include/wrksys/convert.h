@@ -24,10 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "base/fstr.h"
+
 // Direction 1 converts NEW to PRE-7.0, 2 PRE-7.0 to NEW. -1 the directory does not exist or
 // the user interrupted; 0 otherwise, whether it was converted, not eligible or failed (the
 // messages say which).
 int convert_workspace(const int32_t* direction, const char* path);
+// The same for a blank-padded path field (at most 128 characters are used); status is the
+// converter's result.
+void wrkcnvC(const int32_t& direction, Fstr path, int32_t& status);
 
 // The QIRO directories (with a directory file) found by the checks, to be converted after the
 // datasets; `top` when the workspace's own "qiro" is one of them.
