@@ -353,11 +353,9 @@ TEST_F(CsaSession, StaleObjectsOfEndedSessionsAreRemoved) {
   ASSERT_TRUE(gwtest::leave_session_objects(gone, 4711, 0x51));
   ASSERT_TRUE(gwtest::leave_session_objects(gone_too, 0, 0x52, false));
   ASSERT_TRUE(gwtest::leave_session_objects(::getppid(), os::process_start(::getppid()) + 1, 0x53));
-  ASSERT_EQ(gwtest::objects_of(gone).size(), 8u);
-  ASSERT_EQ(gwtest::objects_of(gone_too).size(), 7u);
-  ASSERT_EQ(gwtest::objects_of(::getppid()).size(), 8u);
-  // The count is not checked: a session of another test process that starts meanwhile
-  // removes the same stale objects first. What matters is that they are gone.
+  // Each object was made (leave_session_objects made all of them, exclusively). Neither their
+  // number now nor the count removed below is checked: a session that another test process
+  // starts meanwhile sweeps the same stale objects. What matters is that they are gone.
   EXPECT_GE(CsaRemoveStale(), 0);
   EXPECT_TRUE(gwtest::objects_of(gone).empty());
   EXPECT_TRUE(gwtest::objects_of(gone_too).empty());
