@@ -14,6 +14,7 @@
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "os/process.h"
+#include "os/sem.h"
 
 using namespace csa_impl;
 
@@ -24,6 +25,7 @@ namespace {
 constexpr int kCallbackSeconds = 60;
 // The slices in which a call waits for its server's reply, each followed by a status check.
 constexpr int kCallSeconds = 5;
+constexpr int kReplySpinMicroseconds = 100;  // a reply watched for before the wait sleeps
 // How long a stopped server may take to end before it is killed.
 constexpr int kStopMilliseconds = 5000;
 
@@ -207,6 +209,16 @@ void CsaCheckForCallback() {
   if (CsaSemRelease(b.sems, csa::kReplySemaphore) != 0) fatalC("Server semaphore RELEASE failed in CsaBranch", -1);
 }
 
+namespace {
+
+CsaReply channel_freed(const csa::Area& a, int32_t channel) {
+  if (a.i32(csa::channel_record(channel) + csa::kChannelState) != csa::kInUse)
+    return csa_reply(-3, "Server %s terminated abnormally", record_name(a, channel).c_str());
+  return csa_status(0);
+}
+
+}  // namespace
+
 CsaReply CsaCall(int32_t channel, int32_t request) {
   CsaBlock& b = state();
   if (!usable(channel))
@@ -219,8 +231,11 @@ CsaReply CsaCall(int32_t channel, int32_t request) {
   a.put_i32(csa::kReplySerial, 0);
   a.put_i32(csa::kRequestCode, request);
   if (CsaSemRelease(b.sems, channel) != 0) return os_reply(-1, "Server semaphore RELEASE failed in CsaCall");
+  // Most replies come within microseconds: watched for a moment before the wait sleeps.
+  bool soon = os::sem_take_soon(b.sems->sem[csa::kReplySemaphore], kReplySpinMicroseconds);
   for (;;) {
-    const int32_t w = CsaSemWait(b.sems, csa::kReplySemaphore, kCallSeconds);
+    const int32_t w = soon ? 0 : CsaSemWait(b.sems, csa::kReplySemaphore, kCallSeconds);
+    soon = false;
     if (w < 0) return os_reply(-2, "Semaphore ACQUIRE failed in CsaCall");
     if (w == 100) {
       CsaReply s = CsaServerStatus(channel);
@@ -229,7 +244,9 @@ CsaReply CsaCall(int32_t channel, int32_t request) {
       continue;
     }
     if (a.u32(csa::kReplySerial) != serial) continue;  // a late reply to an earlier request
-    CsaReply s = CsaServerStatus(channel);
+    // The reply of this request came from the server: in a command the channel's state tells
+    // whether the session has freed it since (its process was seen alive by the reply itself).
+    CsaReply s = in_session() ? CsaServerStatus(channel) : channel_freed(a, channel);
     if (s.status < 0) return s;
     return csa::read_reply(a);
   }
