@@ -14,7 +14,6 @@
 #include "mobase/lun.h"
 #include "mobase/mes.h"
 #include "os/process.h"
-#include "os/sem.h"
 
 using namespace csa_impl;
 
@@ -25,7 +24,6 @@ namespace {
 constexpr int kCallbackSeconds = 60;
 // The slices in which a call waits for its server's reply, each followed by a status check.
 constexpr int kCallSeconds = 5;
-constexpr int kReplySpinMicroseconds = 100;  // a reply watched for before the wait sleeps
 // How long a stopped server may take to end before it is killed.
 constexpr int kStopMilliseconds = 5000;
 
@@ -231,11 +229,8 @@ CsaReply CsaCall(int32_t channel, int32_t request) {
   a.put_i32(csa::kReplySerial, 0);
   a.put_i32(csa::kRequestCode, request);
   if (CsaSemRelease(b.sems, channel) != 0) return os_reply(-1, "Server semaphore RELEASE failed in CsaCall");
-  // Most replies come within microseconds: watched for a moment before the wait sleeps.
-  bool soon = os::sem_take_soon(b.sems->sem[csa::kReplySemaphore], kReplySpinMicroseconds);
   for (;;) {
-    const int32_t w = soon ? 0 : CsaSemWait(b.sems, csa::kReplySemaphore, kCallSeconds);
-    soon = false;
+    const int32_t w = CsaSemWait(b.sems, csa::kReplySemaphore, kCallSeconds);
     if (w < 0) return os_reply(-2, "Semaphore ACQUIRE failed in CsaCall");
     if (w == 100) {
       CsaReply s = CsaServerStatus(channel);

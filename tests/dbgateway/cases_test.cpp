@@ -537,6 +537,42 @@ TEST_P(GatewayCases, CopyOfRowsTheDatabaseRefusesKeepsNone) {
   EXPECT_EQ(db.cli("select count(*) from parcels"), "0");
 }
 
+// Texts that the PostgreSQL copy's text form must escape (a tab, backslashes, the two
+// characters of its NULL mark), and one of several bytes a character, copied: each reads back
+// byte for byte, none as NULL.
+TEST_P(GatewayCases, CopyCarriesTextsExactly) {
+  const std::string dir = root_ / "work/texts";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  TestDb db(GetParam(), dir, "db");
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  const std::vector<std::string> texts = {"a\tb", "back\\slash", "\\N", "end\\", "M\xc3\xbcller \\\\ x"};
+  std::string fix = "table texts\n  item K 4 5 B 0\n  item T 16 16 C\n  rows\n";
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string quoted;
+    for (char ch : texts[i]) quoted += ch == '\\' || ch == '"' ? std::string("\\") + ch : std::string(1, ch);
+    fix += "    " + std::to_string(i + 1) + " \"" + quoted + "\"\n";
+  }
+  ASSERT_EQ(::mkdir((dir + "/ws").c_str(), 0700), 0);
+  std::ofstream(dir + "/texts.fix") << fix + "end\n";
+  ASSERT_EQ(gwtest::run_tool({std::string(MORVANE_BIN_DIR) + "/zemfix", "build", dir + "/texts.fix", dir + "/ws"}), "");
+  start(db.connect("db") + "\ncopy db texts " + dir + "/ws texts\n");
+  ASSERT_EQ(wait(), 0) << gwtest::slurp(out_) << gwtest::slurp(root_ / "stderr");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"connect db 0", "copy create 0", "copy prepare 0", "copy end 0 rows 5", "AOK"}));
+  std::string want;
+  for (const std::string& t : texts) {
+    if (!want.empty()) want += "\n";
+    for (unsigned char ch : t) {
+      char h[3];
+      std::snprintf(h, sizeof h, "%02X", ch);
+      want += h;
+    }
+  }
+  const bool sqlite = GetParam() == TestDb::kSqlite;
+  EXPECT_EQ(db.cli(sqlite ? "select hex(t) from texts order by k" : "select upper(encode(convert_to(t, 'UTF8'), 'hex')) from texts order by k"),
+            want);
+  EXPECT_EQ(db.cli("select count(*) from texts where t is null"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GatewayCases, ::testing::Values(TestDb::kSqlite, TestDb::kPostgres),
                          [](const ::testing::TestParamInfo<TestDb::Kind>& i) {
                            return i.param == TestDb::kSqlite ? std::string("Sqlite") : std::string("Postgres");

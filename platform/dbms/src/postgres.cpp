@@ -146,6 +146,8 @@ void date_of_days(int32_t days, std::string& out) {
   const int64_t month = (q + 10) % 12 + 1;
   const bool bc = year <= 0;
   if (bc) year = -(year - 1);
+  // The gateway's own date text where the year has its four digits (no printf a value).
+  if (year <= 9999 && date_text(static_cast<double>(year * 10000 + month * 100 + day) * (bc ? -1 : 1), out)) return;
   char b[48];
   const int n = std::snprintf(b, sizeof b, "%04lld-%02lld-%02lld%s", static_cast<long long>(year),
                               static_cast<long long>(month), static_cast<long long>(day), bc ? " BC" : "");
@@ -1006,16 +1008,16 @@ namespace {
 // A value in the text form of COPY: \N for NULL; backslash, tab, newline and return escaped.
 void copy_text(const CellRef& v, std::string& out) {
   auto escaped = [&](const char* p, size_t n) {
+    // The runs between the characters that need escaping go in whole.
+    size_t from = 0;
     for (size_t k = 0; k < n; ++k) {
       const char ch = p[k];
-      switch (ch) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out.push_back(ch);
-      }
+      if (ch != '\\' && ch != '\t' && ch != '\n' && ch != '\r') continue;
+      out.append(p + from, k - from);
+      out += ch == '\\' ? "\\\\" : ch == '\t' ? "\\t" : ch == '\n' ? "\\n" : "\\r";
+      from = k + 1;
     }
+    out.append(p + from, n - from);
   };
   char b[32];
   switch (v.kind) {

@@ -39,8 +39,6 @@ void pause_ms(int ms) {
   ::nanosleep(&t, nullptr);
 }
 
-constexpr int kRequestSpinMicroseconds = 200;
-
 void complain(const std::string& text) { std::fprintf(stderr, "dbms server: %s\n", text.c_str()); }
 
 // What the server keeps of one table channel: the statement prepared on it, its layout, and
@@ -225,10 +223,7 @@ void Server::reply(const Result& r, uint32_t serial, bool twice) {
 
 int Server::run() {
   for (;;) {
-    // A client at work asks again soon: its request is watched for a moment before the wait
-    // sleeps.
-    const int w = os::sem_take_soon(sems_[channel_], kRequestSpinMicroseconds) ? os::kSignalled
-                                                                                : os::sem_wait_ms(sems_[channel_], 1000);
+    const int w = os::sem_wait_ms(sems_[channel_], 1000);
     if (g_stop) break;
     if (w == os::kTimedOut) {
       if (session_gone()) break;

@@ -68,26 +68,6 @@ int sem_wait_ms(sem_t* s, int ms) {
   }
 }
 
-bool sem_take_soon(sem_t* s, int spin_us) {
-  // sem_trywait is a test of the count in memory: no system call while nothing is there.
-  if (::sem_trywait(s) == 0) return true;
-  struct timespec start {}, now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  for (int i = 1;; ++i) {
-    for (int k = 0; k < 16; ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (::sem_trywait(s) == 0) return true;
-    if (i % 4 == 0) {
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      const long us = (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
-      if (us >= spin_us) return false;
-    }
-  }
-}
-
 int sem_raise(sem_t* s) {
   int value = 0;
   if (retry([&] { return sys::sem_getvalue(s, &value); }) != 0) return -1;

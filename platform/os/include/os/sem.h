@@ -15,9 +15,6 @@ constexpr int kSignalled = 0, kTimedOut = 100, kWaitFailed = -1;
 // clock. An interrupted wait goes on for the time left. kSignalled, kTimedOut or kWaitFailed
 // (errno set).
 int sem_wait_ms(sem_t* s, int ms);
-// Takes the semaphore when it is raised within `spin_us` microseconds, watching it without
-// sleeping (an answer that comes that soon is taken without a wake-up); false when it was not.
-bool sem_take_soon(sem_t* s, int spin_us);
 // Raises a binary semaphore: posts only when its count is 0, so that it never counts above 1.
 // 0, also when it was raised already; -1 with errno.
 int sem_raise(sem_t* s);
