@@ -858,11 +858,16 @@ Result Server::insert() {
     if (!rows_of(b, csa::kTcInsertFirst, csa::kTcInsertCount, first, count, failure)) return failure;
     // The rows are taken into a copy of their arrays and written after the reply, while the
     // client collects the next batch.
+    // Only the batch's rows of each column's values and NULL marks.
     if (batch_.size() != csa::kAreaSize) batch_.assign(csa::kAreaSize, 0);
-    const size_t from = arrays_at(b), to = b.data.back() + b.element.back() * static_cast<size_t>(b.rows);
-    size_t end = to;
-    for (size_t j = 0; j < b.cols.size(); ++j) end = std::max(end, b.nulls[j] + 2 * static_cast<size_t>(b.rows));
-    std::memcpy(batch_.data() + from, area_.base() + from, end - from);
+    for (size_t j = 0; j < b.cols.size(); ++j) {
+      const size_t el = b.element[j], at = b.data[j] + el * static_cast<size_t>(first);
+      std::memcpy(batch_.data() + at, area_.base() + at, el * static_cast<size_t>(count));
+      if (b.nulls[j]) {
+        const size_t n = b.nulls[j] + 2 * static_cast<size_t>(first);
+        std::memcpy(batch_.data() + n, area_.base() + n, 2 * static_cast<size_t>(count));
+      }
+    }
     deferred_ = Deferred{t, first, count};
     return Result::ok();
   }
