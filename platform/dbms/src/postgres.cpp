@@ -897,9 +897,15 @@ CellRef PgCursor::value(const PGresult* r, int at, int f, bool binary) {
       c.d = static_cast<double>(static_cast<int64_t>(be64(v))) / 100.0;
       break;
     case Form::kTid: {
+      // "(block,offset)", as the server writes it (every row of a select has one: no printf).
       char b[40];
-      const int len = std::snprintf(b, sizeof b, "(%u,%u)", be32(v), static_cast<unsigned>(be16(v + 4)));
-      scratch.assign(b, static_cast<size_t>(len));
+      char* e = b;
+      *e++ = '(';
+      e = std::to_chars(e, b + sizeof b, be32(v)).ptr;
+      *e++ = ',';
+      e = std::to_chars(e, b + sizeof b, static_cast<unsigned>(be16(v + 4))).ptr;
+      *e++ = ')';
+      scratch.assign(b, static_cast<size_t>(e - b));
       made();
       break;
     }
