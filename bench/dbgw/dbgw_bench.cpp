@@ -2,7 +2,7 @@
 // probe command as the feature library's caller:
 // - fetch: 1,000,000 rows of five columns (integer, double, char(32), date, varchar(64)) read
 //   through select cursor slots 16 to 21, beside `sqlite3 DB "select ..."` to /dev/null (and
-//   `psql -c "select ..."` for PostgreSQL);
+//   `psql -A -t -c "select ..."` for PostgreSQL);
 // - copy: a QIRO table of 200,000 records of the same five items copied through slots 22 to
 //   30, beside sqlite3's `.import` of the same rows as CSV (and psql's `\copy`).
 // - write-back: 20,000 rows changed one column each through a cursor (relate slots 58 and 54:
@@ -10,8 +10,8 @@
 //   in one transaction (and psql the same by ctid);
 // - IAC round trip: 200 [IACREQUEST] calls of a macro to a zemexec serving through its
 //   dispatcher, beside the same calls to an RPC server that answers at once (iactestd's echo).
-// The PostgreSQL numbers need a cluster: ZEM_TEST_PGHOST, or none is started
-// (scripts/pg-cluster.sh start <dir> starts one).
+// The PostgreSQL numbers need a cluster: the one of ZEM_TEST_PGHOST, else one started with
+// scripts/pg-cluster.sh under the work directory for the run (and stopped after it).
 //
 //   dbgw_bench [rows [records [work-directory]]]
 #include <fcntl.h>
@@ -313,10 +313,24 @@ int main(int argc, char** argv) {
                 iac_peer.seconds * 1000 / kRequests);
   }
 
-  // PostgreSQL, when there is a cluster.
-  const char* host = std::getenv("ZEM_TEST_PGHOST");
-  if (host && *host) {
-    const std::string h = host, name = "dbgw_bench_" + std::to_string(::getpid());
+  // PostgreSQL: the cluster given, or one of our own for the run.
+  std::string h;
+  const std::string pgstate = work + "/pgcluster", pgscript = std::string(MORVANE_SOURCE_DIR) + "/scripts/pg-cluster.sh";
+  bool own_cluster = false;
+  if (const char* host = std::getenv("ZEM_TEST_PGHOST"); host && *host) {
+    h = host;
+  } else {
+    Measure started = run({pgscript, "start", pgstate}, {}, work + "/pgcluster.out");
+    if (started.status == 0) {
+      h = started.out.substr(0, started.out.find('\n'));
+      own_cluster = true;
+    } else {
+      std::printf("PostgreSQL: scripts/pg-cluster.sh could not start a cluster:\n%s", started.out.c_str());
+    }
+  }
+  Measure pfetch, pfetch_cli, pcopy, pcopy_cli;
+  if (!h.empty()) {
+    const std::string name = "dbgw_bench_" + std::to_string(::getpid());
     const std::vector<std::string> psql = {"psql", "-X", "-q", "-h", h, "-U", "postgres"};
     auto ps = [&](const std::string& dbname, const std::string& cmd) {
       std::vector<std::string> a = psql;
@@ -328,18 +342,25 @@ int main(int argc, char** argv) {
     ps(name, "insert into big select i, i * 0.25, 'c' || (i % 1000), date '2000-01-01' + (i % 7000), "
              "'varying text of row ' || i from generate_series(1, " + std::to_string(rows) + ") i");
     const std::string uri = "postgresql:///" + name + "?host=" + h + "&user=postgres";
-    Measure pcli = best([&] { return ps(name, select); });
+    // The rows unaligned, without headers or footer, as a script would read them.
+    Measure pcli = best([&] {
+      std::vector<std::string> a = psql;
+      a.insert(a.end(), {"-A", "-t", "-d", name, "-c", select});
+      return run(a);
+    });
     Measure pours = best([&] {
       return probe(work, "connect db " + kBin + "/dbpostgres " + uri + "\nselect s db " + select + "\nreadall s\nclose s\n");
     });
     if (pours.out.find("readall rows " + std::to_string(rows) + " ") == std::string::npos) pours.status = 1;
-    row("fetch through slots 16-21 (PostgreSQL)", "psql select", pours, pcli);
-    Measure pcopy_cli = best([&] {
+    row("fetch through slots 16-21 (PostgreSQL)", "psql -A -t select", pours, pcli);
+    pfetch = pours;
+    pfetch_cli = pcli;
+    pcopy_cli = best([&] {
       ps(name, "drop table if exists copyrows");
       ps(name, "create table copyrows (" + cols + ")");
       return ps(name, "\\copy copyrows from '" + csv + "' csv");
     });
-    Measure pcopy = best([&] {
+    pcopy = best([&] {
       ps(name, "drop table if exists copyrows");
       return probe(work, "connect db " + kBin + "/dbpostgres " + uri + "\ncopy db copyrows " + ws + " copyrows\n");
     });
@@ -362,14 +383,22 @@ int main(int argc, char** argv) {
     if (pwrite.out.find("commit 0") == std::string::npos) pwrite.status = 1;
     row("write-back through slots 58, 54 (PostgreSQL)", "psql update by key", pwrite, pwrite_cli);
     ps("postgres", "drop database if exists " + name + " with (force)");
-  } else {
-    std::printf("PostgreSQL: no cluster (ZEM_TEST_PGHOST); not measured\n");
   }
+  if (own_cluster) run({pgscript, "stop", pgstate});
   std::printf("BENCH DBGW-COPY sqlite3_.import %.3f %.3f %.1f %.1f%s\n", copy_ours.seconds, copy_cli.seconds,
               copy_ours.max_rss_kb / 1024.0, copy_cli.max_rss_kb / 1024.0,
               copy_ours.status || copy_cli.status ? " FAILED" : "");
   std::printf("BENCH DBGW sqlite3_select %.3f %.3f %.1f %.1f%s\n", fetch_ours.seconds, fetch_cli.seconds,
               fetch_ours.max_rss_kb / 1024.0, fetch_cli.max_rss_kb / 1024.0,
               fetch_ours.status || fetch_cli.status ? " FAILED" : "");
-  return fetch_ours.status || copy_ours.status ? 1 : 0;
+  // The PostgreSQL rows; FAILED when there was no cluster to run them on.
+  auto bench_line = [&](const char* what, const char* peer, const Measure& ours, const Measure& theirs) {
+    const bool failed = h.empty() || ours.status || theirs.status;
+    std::printf("BENCH %s %s %.3f %.3f %.1f %.1f%s\n", what, peer, ours.seconds, theirs.seconds, ours.max_rss_kb / 1024.0,
+                theirs.max_rss_kb / 1024.0, failed ? " FAILED" : "");
+    return failed;
+  };
+  const bool pg_failed = bench_line("DBGW-PG-COPY", "psql_\\copy", pcopy, pcopy_cli) |
+                         bench_line("DBGW-PG-FETCH", "psql_-A_-t", pfetch, pfetch_cli);
+  return fetch_ours.status || copy_ours.status || pg_failed ? 1 : 0;
 }

@@ -271,8 +271,17 @@ namespace {
 // The trailing blanks of a field's first `most` characters dropped (only those can go in).
 std::string_view trimmed(std::string_view field, size_t most) {
   if (field.size() > most) field = field.substr(0, most);
-  while (!field.empty() && (field.back() == ' ' || field.back() == '\0')) field.remove_suffix(1);
-  return field;
+  // Fields come blank padded to their full width: the blanks dropped eight at a time first.
+  size_t n = field.size();
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  while (n >= 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, field.data() + n - 8, 8);
+    if (w != kBlanks && w != 0) break;
+    n -= 8;
+  }
+  while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0')) --n;
+  return field.substr(0, n);
 }
 
 // Encodes one value into the row being collected: the text is a field, read only as far as the

@@ -205,6 +205,16 @@ void CsaCheckForCallback() {
   if (CsaSemRelease(b.sems, csa::kReplySemaphore) != 0) fatalC("Server semaphore RELEASE failed in CsaBranch", -1);
 }
 
+namespace {
+
+CsaReply channel_freed(const csa::Area& a, int32_t channel) {
+  if (a.i32(csa::channel_record(channel) + csa::kChannelState) != csa::kInUse)
+    return csa_reply(-3, "Server %s terminated abnormally", record_name(a, channel).c_str());
+  return csa_status(0);
+}
+
+}  // namespace
+
 CsaReply CsaCall(int32_t channel, int32_t request) {
   CsaBlock& b = state();
   if (!usable(channel))
@@ -227,7 +237,9 @@ CsaReply CsaCall(int32_t channel, int32_t request) {
       continue;
     }
     if (a.u32(csa::kReplySerial) != serial) continue;  // a late reply to an earlier request
-    CsaReply s = CsaServerStatus(channel);
+    // The reply of this request came from the server: in a command the channel's state tells
+    // whether the session has freed it since (its process was seen alive by the reply itself).
+    CsaReply s = in_session() ? CsaServerStatus(channel) : channel_freed(a, channel);
     if (s.status < 0) return s;
     return csa::read_reply(a);
   }

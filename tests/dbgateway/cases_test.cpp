@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -464,6 +465,14 @@ class GatewayCases : public ::testing::TestWithParam<TestDb::Kind>, protected gw
   void SetUp() override { ASSERT_TRUE(prepare()); }
   void TearDown() override { gwtest::reap_all(); }
 
+  // The QIRO table parcels of n records in {dir}/ws, with the files a script needs.
+  static void make_parcels(const std::string& dir, int n, const std::function<void(const std::string&)>& prepare) {
+    ASSERT_EQ(::mkdir((dir + "/ws").c_str(), 0700), 0);
+    std::ofstream(dir + "/parcels.fix") << parcels(n);
+    if (prepare) prepare(dir);
+    ASSERT_EQ(gwtest::run_tool({std::string(MORVANE_BIN_DIR) + "/zemfix", "build", dir + "/parcels.fix", dir + "/ws"}), "");
+  }
+
   // Runs one case: the database made and set up, the script run, its lines compared.
   void run(const Case& k) {
     SCOPED_TRACE(k.name);
@@ -474,10 +483,7 @@ class GatewayCases : public ::testing::TestWithParam<TestDb::Kind>, protected gw
     const std::string& setup = k.setup[GetParam() == TestDb::kSqlite ? 0 : 1];
     for (const std::string& s : split(setup, '\n'))
       if (!rtrim(s).empty()) db.cli(s);
-    ASSERT_EQ(::mkdir((dir + "/ws").c_str(), 0700), 0);
-    std::ofstream(dir + "/parcels.fix") << parcels(k.records);
-    if (k.prepare) k.prepare(dir);
-    ASSERT_EQ(gwtest::run_tool({std::string(MORVANE_BIN_DIR) + "/zemfix", "build", dir + "/parcels.fix", dir + "/ws"}), "");
+    ASSERT_NO_FATAL_FAILURE(make_parcels(dir, k.records, k.prepare));
     std::string script = replace_all(replace_all(k.script, "{db}", db.connect("db")), "{dir}", dir);
     start(script, k.env);
     ASSERT_EQ(wait(), 0) << gwtest::slurp(out_) << gwtest::slurp(root_ / "stderr");
@@ -499,6 +505,72 @@ class GatewayCases : public ::testing::TestWithParam<TestDb::Kind>, protected gw
 
 TEST_P(GatewayCases, Table) {
   for (const Case& k : cases()) run(k);
+}
+
+// A copy whose rows the database itself refuses (its DAY column made NOT NULL; every tenth
+// record has no date) fails whole on both back-ends, whether the refusal comes back with a
+// later batch or only with the commit: the copy ends in failure naming the refusal, and the
+// table holds no row.
+TEST_P(GatewayCases, CopyOfRowsTheDatabaseRefusesKeepsNone) {
+  const std::string dir = root_ / "work/refused";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  TestDb db(GetParam(), dir, "db");
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  ASSERT_NO_FATAL_FAILURE(make_parcels(dir, 1000, nullptr));
+  start(db.connect("db") + "\ncopy db parcels " + dir + "/ws parcels notnull DAY date\n", {{"ZEM_DBMS_BATCH", "64"}});
+  ASSERT_EQ(wait(), 0) << gwtest::slurp(out_) << gwtest::slurp(root_ / "stderr");
+  std::vector<std::string> got = lines();
+  std::string all;
+  for (const std::string& l : got) all += l + "\n";
+  ASSERT_GE(got.size(), 6u) << all;
+  EXPECT_EQ(got.back(), "AOK");
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3),
+            (std::vector<std::string>{"connect db 0", "copy create 0", "copy prepare 0"}));
+  EXPECT_EQ(got[got.size() - 2].rfind("copy end -1 rows ", 0), 0u) << all;
+  bool named = false;
+  for (size_t i = 3; i + 2 < got.size(); ++i) {
+    std::string l = got[i];
+    for (char& ch : l) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    named = named || (l.find("null") != std::string::npos && l.find("day") != std::string::npos);
+  }
+  EXPECT_TRUE(named) << "a message names the refusal of the NULL date:\n" << all;
+  EXPECT_EQ(db.cli("select count(*) from parcels"), "0");
+}
+
+// Texts that the PostgreSQL copy's text form must escape (a tab, backslashes, the two
+// characters of its NULL mark), and one of several bytes a character, copied: each reads back
+// byte for byte, none as NULL.
+TEST_P(GatewayCases, CopyCarriesTextsExactly) {
+  const std::string dir = root_ / "work/texts";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  TestDb db(GetParam(), dir, "db");
+  ASSERT_TRUE(db.error.empty()) << db.error;
+  const std::vector<std::string> texts = {"a\tb", "back\\slash", "\\N", "end\\", "M\xc3\xbcller \\\\ x"};
+  std::string fix = "table texts\n  item K 4 5 B 0\n  item T 16 16 C\n  rows\n";
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string quoted;
+    for (char ch : texts[i]) quoted += ch == '\\' || ch == '"' ? std::string("\\") + ch : std::string(1, ch);
+    fix += "    " + std::to_string(i + 1) + " \"" + quoted + "\"\n";
+  }
+  ASSERT_EQ(::mkdir((dir + "/ws").c_str(), 0700), 0);
+  std::ofstream(dir + "/texts.fix") << fix + "end\n";
+  ASSERT_EQ(gwtest::run_tool({std::string(MORVANE_BIN_DIR) + "/zemfix", "build", dir + "/texts.fix", dir + "/ws"}), "");
+  start(db.connect("db") + "\ncopy db texts " + dir + "/ws texts\n");
+  ASSERT_EQ(wait(), 0) << gwtest::slurp(out_) << gwtest::slurp(root_ / "stderr");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"connect db 0", "copy create 0", "copy prepare 0", "copy end 0 rows 5", "AOK"}));
+  std::string want;
+  for (const std::string& t : texts) {
+    if (!want.empty()) want += "\n";
+    for (unsigned char ch : t) {
+      char h[3];
+      std::snprintf(h, sizeof h, "%02X", ch);
+      want += h;
+    }
+  }
+  const bool sqlite = GetParam() == TestDb::kSqlite;
+  EXPECT_EQ(db.cli(sqlite ? "select hex(t) from texts order by k" : "select upper(encode(convert_to(t, 'UTF8'), 'hex')) from texts order by k"),
+            want);
+  EXPECT_EQ(db.cli("select count(*) from texts where t is null"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GatewayCases, ::testing::Values(TestDb::kSqlite, TestDb::kPostgres),

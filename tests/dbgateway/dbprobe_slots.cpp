@@ -31,7 +31,9 @@
 //   rclose C / cclose C          slots 59 / 60
 //   fetchrec C                   slot 61
 //   whereopen C DB TABLE COLS [WHERE...]            slot 62
-//   copy DB DBTABLE WORKSPACE QTABLE [drop] [storage TEXT...]   slots 22 to 30 over a QIRO table
+//   copy DB DBTABLE WORKSPACE QTABLE [drop] [notnull ITEM DBTYPE] [storage TEXT...]
+//                                                               slots 22 to 30 over a QIRO table
+//                                                               (ITEM's column of DBTYPE, not null)
 //   stmt C                       the statement text of C's table channel
 //   requests DB                  the server's request count (its test verb)
 #include "base/text.h"
@@ -202,9 +204,14 @@ void copy(const std::vector<std::string>& w) {
   const std::string& db = w[0];
   const std::string& dbtable = w[1];
   bool drop = false;
-  std::string storage;
+  std::string storage, notnull_item, notnull_type;
   for (size_t i = 4; i < w.size(); ++i) {
     if (w[i] == "drop") drop = true;
+    if (w[i] == "notnull" && i + 2 < w.size()) {
+      notnull_item = w[i + 1];
+      notnull_type = w[i + 2];
+      i += 2;
+    }
     if (w[i] == "storage") {
       storage = rest(w, i + 1);
       break;
@@ -226,8 +233,10 @@ void copy(const std::vector<std::string>& w) {
     int32_t def[mofeat::kItemDef] = {};
     INFITM(h, n, Fstr(name, sizeof name), def, status);
     if (status != 0) break;
+    const bool notnull = trim(name, sizeof name) == notnull_item;
     slot<void(Fstr, const int32_t&, const int32_t&, const int32_t&, Fstr, Fstr, Fstr)>(23)(
-        Fstr(trim(name, sizeof name)), def[0], def[1], def[3], Fstr(""), Fstr(""), Fstr(""));
+        Fstr(trim(name, sizeof name)), def[0], def[1], def[3], Fstr(""), Fstr(notnull ? notnull_type : ""),
+        Fstr(notnull ? "not null" : ""));
     int32_t desc[mofeat::kItemDesc] = {};
     int32_t found = 0;
     INFEXI(h, Fstr(trim(name, sizeof name)), 16, desc, found);

@@ -21,9 +21,15 @@ extern char** environ;
 
 namespace gwtest {
 
+// A file's bytes; nothing for a file of /proc whose process ended while it was read (the read
+// fails with ESRCH, which the stream reports by throwing).
 inline std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 inline void touch(const std::string& path) { std::ofstream(path) << ""; }

@@ -123,6 +123,10 @@ int sem_wait(sem_t* s, const struct timespec* until) {
   if (planned_failure(Call::kSemWait)) return -1;
   return until ? ::sem_clockwait(s, CLOCK_MONOTONIC, until) : ::sem_wait(s);
 }
+int sem_trywait(sem_t* s) {
+  if (planned_failure(Call::kSemWait)) return -1;
+  return ::sem_trywait(s);
+}
 int spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* fa, const posix_spawnattr_t* attr,
           char* const argv[], char* const envp[]) {
   if (planned_failure(Call::kSpawn)) return errno;

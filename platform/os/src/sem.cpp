@@ -43,6 +43,15 @@ int sem_wait_ms(sem_t* s, int ms) {
       if (errno != EINTR) return kWaitFailed;
     }
   }
+  if (ms == 0) {
+    // Only a test: the count read in memory (a wait with a limit already past would put the
+    // caller to sleep and back).
+    for (;;) {
+      if (sys::sem_trywait(s) == 0) return kSignalled;
+      if (errno == EAGAIN) return kTimedOut;
+      if (errno != EINTR) return kWaitFailed;
+    }
+  }
   struct timespec until {};
   ::clock_gettime(CLOCK_MONOTONIC, &until);
   until.tv_sec += ms / 1000;

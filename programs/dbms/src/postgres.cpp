@@ -1,12 +1,17 @@
 // The PostgreSQL back-end of the server programs (libpq). Selects are read through cursors of
-// the server (so other statements can run between batches); the rows of a select of one table
-// are known by their ctid. Inside a transaction every statement runs in a savepoint of its own,
-// so that a failed one leaves the transaction's other work as it was (as SQLite does).
+// the server (so other statements can run between batches), in the binary form of their values
+// where every column has a type read here, the next batch asked for while the last is used;
+// the rows of a select of one table are known by their ctid. A table copy streams its batches
+// into one COPY. Inside a transaction every statement runs in a savepoint of its own, so that a
+// failed one leaves the transaction's other work as it was (as SQLite does).
+#include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <signal.h>
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,23 +79,137 @@ bool unhex(const char* p, size_t n, std::string& out) {
   return true;
 }
 
+// How the values of a result column are read: the binary forms of the types read here, every
+// other type as text (a cursor is read in binary only when all its columns are of these types).
+enum class Form : uint8_t { kText, kMoneyText, kByteaText, kBool, kInt2, kInt4, kInt8, kFloat4, kFloat8, kDate,
+                            kNumeric, kBytes, kMoney, kTid };
+
+// The binary form of a type (by the oid the server reports; a domain reports its base type),
+// kText for a type read only as text.
+Form binary_form(Oid type) {
+  switch (type) {
+    case 16: return Form::kBool;
+    case 21: return Form::kInt2;
+    case 23: return Form::kInt4;
+    case 20: return Form::kInt8;
+    case 700: return Form::kFloat4;
+    case 701: return Form::kFloat8;
+    case 1082: return Form::kDate;
+    case 1700: return Form::kNumeric;
+    case 17: return Form::kBytes;
+    case 790: return Form::kMoney;
+    case 27: return Form::kTid;
+    case 25: case 1043: case 1042: case 19: case 18: return Form::kText;  // texts are their bytes
+    default: return Form::kText;
+  }
+}
+bool has_binary_form(Oid type) {
+  switch (type) {
+    case 16: case 21: case 23: case 20: case 700: case 701: case 1082: case 1700: case 17: case 790: case 27:
+    case 25: case 1043: case 1042: case 19: case 18:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint16_t be16(const char* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return ntohs(v);
+}
+uint32_t be32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return ntohl(v);
+}
+uint64_t be64(const char* p) { return static_cast<uint64_t>(be32(p)) << 32 | be32(p + 4); }
+
+// A date of the server (days from 2000-01-01) as its ISO text: "YYYY-MM-DD", " BC" after a
+// year before the common era, "infinity" and "-infinity" for the ends.
+void date_of_days(int32_t days, std::string& out) {
+  if (days == std::numeric_limits<int32_t>::max()) return void(out = "infinity");
+  if (days == std::numeric_limits<int32_t>::min()) return void(out = "-infinity");
+  // The Julian day number to the Gregorian calendar (as the server reckons it).
+  int64_t julian = static_cast<int64_t>(days) + 2451545 + 32044;
+  const int64_t quad = julian / 146097;
+  const int64_t extra = (julian - quad * 146097) * 4 + 3;
+  julian += 60 + quad * 3 + extra / 146097;
+  const int64_t quad2 = julian / 1461;
+  julian -= quad2 * 1461;
+  int64_t y = julian * 4 / 1461;
+  julian = ((y != 0) ? ((julian + 305) % 365) : ((julian + 306) % 366)) + 123;
+  y += quad2 * 4;
+  int64_t year = y - 4800;
+  const int64_t q = julian * 2141 / 65536;
+  const int64_t day = julian - 7834 * q / 256;
+  const int64_t month = (q + 10) % 12 + 1;
+  const bool bc = year <= 0;
+  if (bc) year = -(year - 1);
+  // The gateway's own date text where the year has its four digits (no printf a value).
+  if (year <= 9999 && date_text(static_cast<double>(year * 10000 + month * 100 + day) * (bc ? -1 : 1), out)) return;
+  char b[48];
+  const int n = std::snprintf(b, sizeof b, "%04lld-%02lld-%02lld%s", static_cast<long long>(year),
+                              static_cast<long long>(month), static_cast<long long>(day), bc ? " BC" : "");
+  out.assign(b, static_cast<size_t>(n));
+}
+
+// A numeric of the server in its binary form as the text the server writes for it: the
+// digits, a point and exactly the scale's digits after it; "NaN", "Infinity", "-Infinity".
+bool numeric_text(const char* p, size_t n, std::string& out) {
+  if (n < 8) return false;
+  const int ndigits = static_cast<int16_t>(be16(p));
+  const int weight = static_cast<int16_t>(be16(p + 2));
+  const uint16_t sign = be16(p + 4);
+  const int dscale = be16(p + 6);
+  if (ndigits < 0 || n < 8 + 2 * static_cast<size_t>(ndigits)) return false;
+  if (sign == 0xC000) return out = "NaN", true;
+  if (sign == 0xD000) return out = "Infinity", true;
+  if (sign == 0xF000) return out = "-Infinity", true;
+  auto digit = [&](int i) { return i >= 0 && i < ndigits ? static_cast<int>(be16(p + 8 + 2 * i)) : 0; };
+  out.clear();
+  if (sign == 0x4000) out.push_back('-');
+  // The groups of four digits: group i stands for 10000^(weight - i).
+  if (weight < 0) {
+    out.push_back('0');
+  } else {
+    for (int i = 0; i <= weight; ++i) {
+      char g[8];
+      const int len = std::snprintf(g, sizeof g, i == 0 ? "%d" : "%04d", digit(i));
+      out.append(g, static_cast<size_t>(len));
+    }
+  }
+  if (dscale > 0) {
+    out.push_back('.');
+    int written = 0;
+    for (int i = weight + 1; written < dscale; ++i) {
+      char g[8];
+      std::snprintf(g, sizeof g, "%04d", digit(i));
+      for (int k = 0; k < 4 && written < dscale; ++k, ++written) out.push_back(g[k]);
+    }
+  }
+  return true;
+}
+
+// The shortest text that reads back as the same double: the value given, no more digits.
+std::string real_text(double d) {
+  char b[64];
+  const auto r = std::to_chars(b, b + sizeof b, d);
+  return std::string(b, r.ptr);
+}
+
 // Parameter values as libpq takes them (text; NULL as a null pointer).
 struct Params {
   std::vector<std::string> text;
   std::vector<const char*> values;
-  void add(const Cell& c) {
+  void add(const Cell& c) { add(CellRef::of(c)); }
+  void add(const CellRef& c) {
     switch (c.kind) {
       case Cell::kNull: text.emplace_back(); break;
       case Cell::kInt: text.push_back(std::to_string(c.i)); break;
-      case Cell::kReal: {
-        // The shortest text that reads back as the same double: the value given, no more digits.
-        char b[64];
-        const auto r = std::to_chars(b, b + sizeof b, c.d);
-        text.emplace_back(b, r.ptr);
-        break;
-      }
-      case Cell::kText: text.push_back(c.s); break;
-      case Cell::kBytes: text.push_back(hex_bytes(c.s)); break;
+      case Cell::kReal: text.push_back(real_text(c.d)); break;
+      case Cell::kText: text.emplace_back(c.p ? c.p : "", c.n); break;
+      case Cell::kBytes: text.push_back(hex_bytes(std::string(c.p ? c.p : "", c.n))); break;
     }
     nulls.push_back(c.kind == Cell::kNull);
   }
@@ -111,7 +230,19 @@ struct Attribute {
 
 class Postgres;
 
-class PgCursor : public Cursor {
+// What a cursor or a copy leaves running on the connection between calls (a FETCH asked for
+// ahead, a COPY that takes the batches of a table copy); it is ended, its result taken, before
+// anything else is sent on the connection.
+class Running {
+ public:
+  virtual ~Running() = default;
+  virtual void finish() = 0;
+};
+
+// Rows asked for at a time.
+constexpr int kFetchRows = 2000;
+
+class PgCursor : public Cursor, public Running {
  public:
   PgCursor(Postgres& db, std::string sql, std::string name) : db_(db), sql_(std::move(sql)), name_(std::move(name)) {}
   ~PgCursor() override { close(); }
@@ -120,15 +251,19 @@ class PgCursor : public Cursor {
   bool writable() const override { return with_id_; }
   Result open(const std::vector<Cell>& params) override;
   Result next(std::vector<Cell>& row, Cell& id, bool& got) override;
+  Result next_into(RowSink& sink, Cell& id, bool& got) override;
   Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) override;
   Result remove(const Cell& id) override;
   Result insert(const std::vector<Cell>& row, Cell& id) override;
   std::string identity_name() const override { return with_id_ ? "ctid" : ""; }
   Result row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) override;
   void close() override;
+  void finish() override;
 
   std::vector<ColumnType> cols_, params_;
   std::vector<bool> money_, bytea_;  // per column
+  std::vector<Form> forms_;          // per result field (the identity first when there is one)
+  bool binary_ = false;              // the rows are read in their binary form
   bool with_id_ = false;
   bool hold_ = true;
   std::string table_;  // the table written to, as the catalogue names it
@@ -140,31 +275,49 @@ class PgCursor : public Cursor {
   }
 
  private:
-  // The values of row `at` of a result into cells, column by column from field `first`.
-  void values(const PGresult* r, int at, int first, std::vector<Cell>& row) const;
+  // The value of field f of row `at` of a result, read as the field's form says (texts point
+  // into the result, values made from it into the field's scratch).
+  CellRef value(const PGresult* r, int at, int f, bool binary);
+  // The values of row `at` of a result into a sink, column by column from field `first`.
+  bool values(const PGresult* r, int at, int first, bool binary, RowSink& sink);
+  // The next batch of rows: the one asked for ahead, or one asked for now.
+  Result take_batch();
+  // Asks for the batch after this one, to be read while this one is used.
+  void ask_ahead();
   Postgres& db_;
   std::string sql_, name_;
   bool declared_ = false;
   Res batch_;
+  bool batch_binary_ = false;
   int at_ = 0;
+  bool last_batch_ = false;  // the batch held is the select's last
+  // The batch asked for ahead: sent (in a savepoint of its own when `ahead_saved_`), or taken.
+  bool ahead_sent_ = false, ahead_saved_ = false;
+  Res ahead_;
+  std::vector<std::string> scratch_;  // per field
 };
 
-class PgInserter : public Inserter {
+class PgInserter : public Inserter, public Running {
  public:
   PgInserter(Postgres& db, Rewritten rw) : db_(db), rw_(std::move(rw)) {}
+  ~PgInserter() override;
   const std::vector<ColumnType>& parameters() const override { return params_; }
-  Result insert(const std::vector<std::vector<Cell>>& rows) override;
+  Result insert(RowSource& rows) override;
+  void finish() override;
   std::vector<ColumnType> params_;
 
  private:
+  // Row by row, for an insert whose values are not plain parameters.
+  Result insert_rows(RowSource& rows);
   Postgres& db_;
   Rewritten rw_;
-  std::map<size_t, std::string> prepared_;  // the statement of a batch of each size
+  std::string data_;  // the rows of a batch in the text form of COPY
 };
 
 class Postgres : public Backend {
  public:
   ~Postgres() override {
+    settle();
     if (conn_) PQfinish(conn_);
     g_conn = nullptr;
   }
@@ -188,7 +341,16 @@ class Postgres : public Backend {
   }
 
   Result disconnect(bool commit) override {
-    Result r = in_tx_ ? run(commit ? "commit" : "rollback") : Result::ok();
+    settle();
+    Result r = Result::ok();
+    if (commit && copy_failure_.status < 0) {
+      // A table copy that failed is not committed.
+      r = copy_failure_;
+      commit = false;
+    }
+    copy_failure_ = Result::ok();
+    Result end = in_tx_ ? run(commit ? "commit" : "rollback") : Result::ok();
+    if (r.status >= 0) r = end;
     in_tx_ = false;
     PQfinish(conn_);
     conn_ = nullptr;
@@ -196,8 +358,22 @@ class Postgres : public Backend {
     return r;
   }
 
-  Result commit() override { return end_tx("commit"); }
-  Result rollback() override { return end_tx("rollback"); }
+  Result commit() override {
+    settle();
+    if (copy_failure_.status < 0) {
+      // The rows a table copy streamed did not all go in: nothing of the transaction is kept.
+      Result f = copy_failure_;
+      copy_failure_ = Result::ok();
+      end_tx("rollback");
+      return Result{f.status, "Nothing was committed: a batch of the table copy failed: " + f.message};
+    }
+    return end_tx("commit");
+  }
+  Result rollback() override {
+    settle();
+    copy_failure_ = Result::ok();
+    return end_tx("rollback");
+  }
 
   Result set_autocommit(bool on) override {
     Result r = on ? commit() : Result::ok();
@@ -206,6 +382,7 @@ class Postgres : public Backend {
   }
 
   Result execute(const std::string& sql) override {
+    settle();
     Result b = begin();
     if (b.status < 0) return b;
     Res r = guarded(sql, nullptr);
@@ -275,11 +452,13 @@ class Postgres : public Backend {
   }
   bool autocommit() const { return autocommit_; }
 
-  // One statement with text parameters; inside a transaction in a savepoint of its own.
-  Res guarded(const std::string& sql, Params* p) {
+  // One statement with text parameters; inside a transaction in a savepoint of its own. Its
+  // rows in their binary form when `binary`.
+  Res guarded(const std::string& sql, Params* p, bool binary = false) {
+    settle();
     if (in_tx_) PQclear(PQexec(conn_, "savepoint zem_s"));
     const int n = p ? static_cast<int>(p->text.size()) : 0;
-    Res r(PQexecParams(conn_, sql.c_str(), n, nullptr, p ? p->finish() : nullptr, nullptr, nullptr, 0));
+    Res r(PQexecParams(conn_, sql.c_str(), n, nullptr, p ? p->finish() : nullptr, nullptr, nullptr, binary ? 1 : 0));
     if (in_tx_) PQclear(PQexec(conn_, r.ok() ? "release savepoint zem_s" : "rollback to savepoint zem_s"));
     if (in_tx_ && !r.ok()) PQclear(PQexec(conn_, "release savepoint zem_s"));
     return r;
@@ -290,9 +469,24 @@ class Postgres : public Backend {
     return Result::failed(trimmed_error(r.r ? PQresultErrorMessage(r.r) : PQerrorMessage(conn_)));
   }
   Result run(const char* sql) {
+    settle();
     Res r(PQexec(conn_, sql));
     return r.ok() ? Result::ok() : failure(r);
   }
+  // Ends what runs on the connection (its outcome kept where it belongs).
+  void settle() {
+    if (Running* r = running_) {
+      running_ = nullptr;
+      r->finish();
+    }
+  }
+  bool in_tx() const { return in_tx_; }
+
+  // What runs on the connection between calls (none: nullptr).
+  Running* running_ = nullptr;
+  // How the last COPY of a table copy ended, when it failed: the answer to the next batch of a
+  // copy, or to the commit (which then rolls back).
+  Result copy_failure_;
   std::string next_name(const char* prefix) { return prefix + std::to_string(++names_); }
 
   // The columns of a table (by its oid), from the catalogue, kept until the next statement
@@ -387,6 +581,7 @@ std::string Postgres::table_name(Oid table) {
 }
 
 Result Postgres::prepare(const Rewritten& rw, std::unique_ptr<Cursor>& out) {
+  settle();
   // The statement is described (not run) to learn its columns and parameters; a select of one
   // table is tried with the rows' ctid first.
   auto describe = [&](const std::string& sql, Res& d) {
@@ -446,6 +641,12 @@ Result Postgres::prepare(const Rewritten& rw, std::unique_ptr<Cursor>& out) {
     c->money_.push_back(type == "money");
     c->bytea_.push_back(type == "bytea" || ct.code == kByteBlob);
     c->cols_.push_back(ct);
+  }
+  // The rows in their binary form when every field's type has one read here.
+  c->binary_ = true;
+  for (int i = 0; i < PQnfields(d.r); ++i) {
+    c->forms_.push_back(binary_form(PQftype(d.r, i)));
+    c->binary_ = c->binary_ && has_binary_form(PQftype(d.r, i));
   }
   // Parameters are typed like the table's column of their name.
   const Oid ptable = rw.table.empty() ? InvalidOid : table_oid(rw.table);
@@ -521,56 +722,202 @@ Result PgCursor::open(const std::vector<Cell>& params) {
   declared_ = true;
   batch_ = Res();
   at_ = 0;
+  last_batch_ = false;
   return Result::ok();
 }
 
-Result PgCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
+void PgCursor::ask_ahead() {
+  db_.settle();
+  // In a savepoint of its own inside a transaction, as every statement.
+  ahead_saved_ = db_.in_tx();
+  if (ahead_saved_) PQclear(PQexec(db_.conn_, "savepoint zem_s"));
+  const std::string fetch = "fetch forward " + std::to_string(kFetchRows) + " from " + name_;
+  if (PQsendQueryParams(db_.conn_, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary_ ? 1 : 0) != 1) {
+    // Not sent: the batch is asked for when it is needed.
+    if (ahead_saved_) PQclear(PQexec(db_.conn_, "release savepoint zem_s"));
+    return;
+  }
+  ahead_sent_ = true;
+  db_.running_ = this;
+}
+
+void PgCursor::finish() {
+  // The batch asked for ahead: its result kept for the next batch.
+  Res r(PQgetResult(db_.conn_));
+  while (PGresult* more = PQgetResult(db_.conn_)) PQclear(more);
+  if (ahead_saved_) {
+    PQclear(PQexec(db_.conn_, r.ok() ? "release savepoint zem_s" : "rollback to savepoint zem_s"));
+    if (!r.ok()) PQclear(PQexec(db_.conn_, "release savepoint zem_s"));
+  }
+  ahead_ = std::move(r);
+  ahead_sent_ = false;
+}
+
+Result PgCursor::take_batch() {
+  if (ahead_sent_ && db_.running_ == this) db_.settle();
+  if (ahead_.r) {
+    batch_ = std::move(ahead_);
+    ahead_ = Res();
+  } else {
+    batch_ = db_.guarded("fetch forward " + std::to_string(kFetchRows) + " from " + name_, nullptr, binary_);
+  }
+  batch_binary_ = binary_;
+  at_ = 0;
+  if (!batch_.ok()) {
+    Result f = db_.failure(batch_);
+    batch_ = Res();
+    return f;
+  }
+  last_batch_ = PQntuples(batch_.r) < kFetchRows;
+  if (!last_batch_) ask_ahead();
+  return Result::ok();
+}
+
+Result PgCursor::next_into(RowSink& sink, Cell& id, bool& got) {
   got = false;
   if (!declared_) return Result::ok();
   if (!batch_.r || at_ >= PQntuples(batch_.r)) {
-    if (batch_.r && PQntuples(batch_.r) == 0) return Result::ok();
-    batch_ = db_.guarded("fetch forward 500 from " + name_, nullptr);
-    at_ = 0;
-    if (!batch_.ok()) {
-      Result f = db_.failure(batch_);
-      batch_ = Res();
-      return f;
-    }
+    if (batch_.r && last_batch_) return Result::ok();
+    Result r = take_batch();
+    if (r.status < 0) return r;
     if (PQntuples(batch_.r) == 0) return Result::ok();
   }
   got = true;
-  values(batch_.r, at_, with_id_ ? 1 : 0, row);
-  if (with_id_) id.text(PQgetvalue(batch_.r, at_, 0), static_cast<size_t>(PQgetlength(batch_.r, at_, 0)));
-  else id.null();
+  const bool ok = values(batch_.r, at_, with_id_ ? 1 : 0, batch_binary_, sink);
+  if (with_id_) {
+    const CellRef v = value(batch_.r, at_, 0, batch_binary_);
+    id.text(v.p, v.n);
+  } else {
+    id.null();
+  }
   ++at_;
-  return Result::ok();
+  return ok ? Result::ok() : Result::failed(sink.why);
 }
 
-void PgCursor::values(const PGresult* r, int at, int first, std::vector<Cell>& row) const {
-  row.resize(cols_.size());
-  for (size_t j = 0; j < cols_.size(); ++j) {
-    const int f = static_cast<int>(j) + first;
+// The values of a row copied into cells.
+struct Copying : RowSink {
+  std::vector<Cell>& row;
+  explicit Copying(std::vector<Cell>& r) : row(r) {}
+  bool put(size_t j, const CellRef& v) override {
     Cell& c = row[j];
-    if (PQgetisnull(r, at, f)) {
-      c.null();
-      continue;
-    }
-    const char* v = PQgetvalue(r, at, f);
-    const size_t n = static_cast<size_t>(PQgetlength(r, at, f));
-    if (bytea_[j]) {
-      std::string bytes;
-      if (unhex(v, n, bytes)) c.bytes(bytes.data(), bytes.size());
-      else c.text(v, n);
-    } else if (money_[j]) {
-      // "$1,234.56" or "-$1,234.56": the number without its currency and group marks.
-      std::string s;
-      for (size_t k = 0; k < n; ++k)
-        if (std::isdigit(static_cast<unsigned char>(v[k])) || v[k] == '.' || v[k] == '-') s.push_back(v[k]);
-      c.real(std::strtod(s.c_str(), nullptr));
-    } else {
-      c.text(v, n);
-    }
+    c.kind = v.kind;
+    c.i = v.i;
+    c.d = v.d;
+    c.s.assign(v.p ? v.p : "", v.n);
+    return true;
   }
+};
+
+Result PgCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
+  Copying cells(row);
+  row.resize(cols_.size());
+  return next_into(cells, id, got);
+}
+
+CellRef PgCursor::value(const PGresult* r, int at, int f, bool binary) {
+  CellRef c;
+  if (PQgetisnull(r, at, f)) return c;
+  const char* v = PQgetvalue(r, at, f);
+  const size_t n = static_cast<size_t>(PQgetlength(r, at, f));
+  if (scratch_.size() <= static_cast<size_t>(f)) scratch_.resize(static_cast<size_t>(f) + 1);
+  std::string& scratch = scratch_[static_cast<size_t>(f)];
+  const size_t j = static_cast<size_t>(f - (with_id_ ? 1 : 0));
+  auto text = [&](const char* p, size_t len) {
+    c.kind = Cell::kText;
+    c.p = p;
+    c.n = len;
+  };
+  auto made = [&] { text(scratch.data(), scratch.size()); };
+  if (!binary) {
+    if (f >= (with_id_ ? 1 : 0) && bytea_[j]) {
+      if (unhex(v, n, scratch)) {
+        c.kind = Cell::kBytes;
+        c.p = scratch.data();
+        c.n = scratch.size();
+      } else {
+        text(v, n);
+      }
+    } else if (f >= (with_id_ ? 1 : 0) && money_[j]) {
+      // "$1,234.56" or "-$1,234.56": the number without its currency and group marks.
+      scratch.clear();
+      for (size_t k = 0; k < n; ++k)
+        if (std::isdigit(static_cast<unsigned char>(v[k])) || v[k] == '.' || v[k] == '-') scratch.push_back(v[k]);
+      c.kind = Cell::kReal;
+      c.d = std::strtod(scratch.c_str(), nullptr);
+    } else {
+      text(v, n);
+    }
+    return c;
+  }
+  // The binary forms: numbers as they are, dates and numerics as the text the server writes.
+  switch (forms_[static_cast<size_t>(f)]) {
+    case Form::kBool: c.kind = Cell::kInt, c.i = n >= 1 && v[0] != 0; break;
+    case Form::kInt2: c.kind = Cell::kInt, c.i = static_cast<int16_t>(be16(v)); break;
+    case Form::kInt4: c.kind = Cell::kInt, c.i = static_cast<int32_t>(be32(v)); break;
+    case Form::kInt8: c.kind = Cell::kInt, c.i = static_cast<int64_t>(be64(v)); break;
+    case Form::kFloat4: {
+      // The value the server's shortest text of it names (as a text of it would read).
+      const uint32_t bits = be32(v);
+      float x;
+      std::memcpy(&x, &bits, 4);
+      c.kind = Cell::kReal;
+      if (std::isnan(x)) {
+        c.d = std::numeric_limits<double>::quiet_NaN();
+      } else if (std::isinf(x)) {
+        c.d = x;
+      } else {
+        char b[32];
+        const auto e = std::to_chars(b, b + sizeof b, x);
+        std::from_chars(b, e.ptr, c.d);
+      }
+      break;
+    }
+    case Form::kFloat8: {
+      const uint64_t bits = be64(v);
+      std::memcpy(&c.d, &bits, 8);
+      if (std::isnan(c.d)) c.d = std::numeric_limits<double>::quiet_NaN();
+      c.kind = Cell::kReal;
+      break;
+    }
+    case Form::kDate:
+      date_of_days(static_cast<int32_t>(be32(v)), scratch);
+      made();
+      break;
+    case Form::kNumeric:
+      if (!numeric_text(v, n, scratch)) scratch = "?";
+      made();
+      break;
+    case Form::kBytes:
+      c.kind = Cell::kBytes;
+      c.p = v;
+      c.n = n;
+      break;
+    case Form::kMoney:
+      c.kind = Cell::kReal;
+      c.d = static_cast<double>(static_cast<int64_t>(be64(v))) / 100.0;
+      break;
+    case Form::kTid: {
+      // "(block,offset)", as the server writes it (every row of a select has one: no printf).
+      char b[40];
+      char* e = b;
+      *e++ = '(';
+      e = std::to_chars(e, b + sizeof b, be32(v)).ptr;
+      *e++ = ',';
+      e = std::to_chars(e, b + sizeof b, static_cast<unsigned>(be16(v + 4))).ptr;
+      *e++ = ')';
+      scratch.assign(b, static_cast<size_t>(e - b));
+      made();
+      break;
+    }
+    default: text(v, n);
+  }
+  return c;
+}
+
+bool PgCursor::values(const PGresult* r, int at, int first, bool binary, RowSink& sink) {
+  for (size_t j = 0; j < cols_.size(); ++j)
+    if (!sink.put(j, value(r, at, static_cast<int>(j) + first, binary))) return false;
+  return true;
 }
 
 Result PgCursor::row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) {
@@ -587,7 +934,9 @@ Result PgCursor::row_of(const std::string& identity, std::vector<Cell>& row, Cel
   Res r = db_.guarded("select ctid, " + names + " from " + table_ + " where ctid = $1::tid", &p);
   if (!r.ok()) return db_.failure(r);
   if (PQntuples(r.r) != 1) return Result::ok();
-  values(r.r, 0, 1, row);
+  Copying cells(row);
+  row.resize(cols_.size());
+  values(r.r, 0, 1, false, cells);
   id.text(PQgetvalue(r.r, 0, 0), static_cast<size_t>(PQgetlength(r.r, 0, 0)));
   got = true;
   return Result::ok();
@@ -646,48 +995,146 @@ Result PgCursor::insert(const std::vector<Cell>& row, Cell& id) {
 }
 
 void PgCursor::close() {
+  if (db_.running_ == this) db_.settle();
   batch_ = Res();
-  if (declared_ && db_.conn_ && PQtransactionStatus(db_.conn_) != PQTRANS_INERROR)
-    PQclear(PQexec(db_.conn_, ("close " + name_).c_str()));
+  ahead_ = Res();
+  if (declared_ && db_.conn_) {
+    db_.settle();
+    if (PQtransactionStatus(db_.conn_) != PQTRANS_INERROR) PQclear(PQexec(db_.conn_, ("close " + name_).c_str()));
+  }
   declared_ = false;
 }
 
-Result PgInserter::insert(const std::vector<std::vector<Cell>>& rows) {
+PgInserter::~PgInserter() {
+  if (db_.running_ == this) db_.settle();
+}
+
+namespace {
+
+// A value in the text form of COPY: \N for NULL; backslash, tab, newline and return escaped.
+void copy_text(const CellRef& v, std::string& out) {
+  auto escaped = [&](const char* p, size_t n) {
+    // The runs between the characters that need escaping go in whole.
+    size_t from = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const char ch = p[k];
+      if (ch != '\\' && ch != '\t' && ch != '\n' && ch != '\r') continue;
+      out.append(p + from, k - from);
+      out += ch == '\\' ? "\\\\" : ch == '\t' ? "\\t" : ch == '\n' ? "\\n" : "\\r";
+      from = k + 1;
+    }
+    out.append(p + from, n - from);
+  };
+  char b[32];
+  switch (v.kind) {
+    case Cell::kNull: out += "\\N"; break;
+    case Cell::kInt: out.append(b, std::to_chars(b, b + sizeof b, v.i).ptr); break;
+    case Cell::kReal: out.append(b, std::to_chars(b, b + sizeof b, v.d).ptr); break;
+    case Cell::kText: escaped(v.p ? v.p : "", v.n); break;
+    case Cell::kBytes: {
+      // The bytes as the hex text of a bytea, its backslash escaped.
+      static const char h[] = "0123456789abcdef";
+      out += "\\\\x";
+      for (size_t k = 0; k < v.n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(v.p[k]);
+        out.push_back(h[c >> 4]);
+        out.push_back(h[c & 15]);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+Result PgInserter::insert(RowSource& rows) {
+  if (!rw_.plain_values) return insert_rows(rows);
+  // A batch of a COPY that failed since is the answer.
+  if (db_.running_ != this) db_.settle();
+  if (db_.copy_failure_.status < 0) {
+    Result f = db_.copy_failure_;
+    db_.copy_failure_ = Result::ok();
+    return f;
+  }
+  data_.clear();
+  for (size_t k = 0; k < rows.rows(); ++k) {
+    for (size_t i = 0; i < params_.size(); ++i) {
+      CellRef v;
+      if (!rows.value(k, i, v)) {
+        db_.settle();
+        db_.copy_failure_ = Result::ok();
+        return Result::failed("Row " + std::to_string(k + 1) + " of the batch: " + rows.why);
+      }
+      if (i) data_.push_back('\t');
+      copy_text(v, data_);
+    }
+    data_.push_back('\n');
+  }
+  if (db_.running_ != this) {
+    // One COPY takes the batches of the copy until anything else is sent on the connection; in
+    // a savepoint of its own inside a transaction.
+    Result b = db_.begin();
+    if (b.status < 0) return b;
+    std::string cols;
+    for (size_t i = 0; i < rw_.columns.size(); ++i) cols += (i ? "," : "") + rw_.columns[i];
+    if (db_.in_tx()) PQclear(PQexec(db_.conn_, "savepoint zem_b"));
+    Res r(PQexec(db_.conn_, ("copy " + rw_.table + " (" + cols + ") from stdin").c_str()));
+    if (!r.r || PQresultStatus(r.r) != PGRES_COPY_IN) {
+      Result f = db_.failure(r);
+      if (db_.in_tx()) {
+        PQclear(PQexec(db_.conn_, "rollback to savepoint zem_b"));
+        PQclear(PQexec(db_.conn_, "release savepoint zem_b"));
+      }
+      return f;
+    }
+    db_.running_ = this;
+  }
+  if (PQputCopyData(db_.conn_, data_.data(), static_cast<int>(data_.size())) != 1) {
+    db_.settle();
+    Result f = db_.copy_failure_.status < 0 ? db_.copy_failure_ : Result::failed(trimmed_error(PQerrorMessage(db_.conn_)));
+    db_.copy_failure_ = Result::ok();
+    return f;
+  }
+  // Outside a transaction each batch is its own COPY, ended at once.
+  if (!db_.in_tx()) {
+    db_.settle();
+    Result f = db_.copy_failure_;
+    db_.copy_failure_ = Result::ok();
+    return f;
+  }
+  return Result::ok();
+}
+
+void PgInserter::finish() {
+  // The end of the COPY: its rows go in together or not at all.
+  Result outcome = Result::ok();
+  if (PQputCopyEnd(db_.conn_, nullptr) != 1) outcome = Result::failed(trimmed_error(PQerrorMessage(db_.conn_)));
+  Res r(PQgetResult(db_.conn_));
+  while (PGresult* more = PQgetResult(db_.conn_)) PQclear(more);
+  if (outcome.status >= 0 && !r.ok()) outcome = db_.failure(r);
+  if (db_.in_tx()) {
+    PQclear(PQexec(db_.conn_, outcome.status >= 0 ? "release savepoint zem_b" : "rollback to savepoint zem_b"));
+    if (outcome.status < 0) PQclear(PQexec(db_.conn_, "release savepoint zem_b"));
+  }
+  if (outcome.status < 0) db_.copy_failure_ = outcome;
+}
+
+Result PgInserter::insert_rows(RowSource& rows) {
   Result b = db_.begin();
   if (b.status < 0) return b;
-  Params p;
-  if (rw_.plain_values) {
-    // One statement for the batch, its rows going in together or not at all; prepared once for
-    // each batch size, so the server plans it once.
-    auto it = prepared_.find(rows.size());
-    if (it == prepared_.end()) {
-      std::string cols;
-      for (size_t i = 0; i < rw_.columns.size(); ++i) cols += (i ? "," : "") + rw_.columns[i];
-      std::string sql = "insert into " + rw_.table + " (" + cols + ") values ";
-      int n = 0;
-      for (size_t k = 0; k < rows.size(); ++k) {
-        sql += k ? ",(" : "(";
-        for (size_t i = 0; i < params_.size(); ++i) sql += (i ? ",$" : "$") + std::to_string(++n);
-        sql += ")";
-      }
-      const std::string name = db_.next_name("zem_i");
-      Res prep(PQprepare(db_.conn_, name.c_str(), sql.c_str(), 0, nullptr));
-      if (!prep.ok()) return db_.failure(prep);
-      it = prepared_.emplace(rows.size(), name).first;
-    }
-    for (const std::vector<Cell>& row : rows)
-      for (size_t i = 0; i < params_.size(); ++i) p.add(i < row.size() ? row[i] : Cell{});
-    PQclear(PQexec(db_.conn_, "savepoint zem_b"));
-    Res r(PQexecPrepared(db_.conn_, it->second.c_str(), static_cast<int>(p.text.size()), p.finish(), nullptr, nullptr, 0));
-    PQclear(PQexec(db_.conn_, r.ok() ? "release savepoint zem_b" : "rollback to savepoint zem_b"));
-    if (!r.ok()) PQclear(PQexec(db_.conn_, "release savepoint zem_b"));
-    return r.ok() ? Result::ok() : db_.failure(r);
-  }
   // Row by row inside one savepoint.
   PQclear(PQexec(db_.conn_, "savepoint zem_b"));
-  for (size_t k = 0; k < rows.size(); ++k) {
+  for (size_t k = 0; k < rows.rows(); ++k) {
     Params q;
-    for (size_t i = 0; i < params_.size(); ++i) q.add(i < rows[k].size() ? rows[k][i] : Cell{});
+    for (size_t i = 0; i < params_.size(); ++i) {
+      CellRef v;
+      if (!rows.value(k, i, v)) {
+        PQclear(PQexec(db_.conn_, "rollback to savepoint zem_b"));
+        PQclear(PQexec(db_.conn_, "release savepoint zem_b"));
+        return Result::failed("Row " + std::to_string(k + 1) + " of the batch: " + rows.why);
+      }
+      q.add(v);
+    }
     Res r(PQexecParams(db_.conn_, rw_.sql.c_str(), static_cast<int>(q.text.size()), nullptr, q.finish(), nullptr,
                        nullptr, 0));
     if (!r.ok()) {

@@ -289,17 +289,16 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
     a.base()[mark] = m;
     return true;
   };
-  const std::string text = c.kind == Cell::kText || c.kind == Cell::kBytes ? std::string(c.p, c.n) : std::string();
+  // The text of a value, made only where it is read as a whole (a message, a conversion).
+  auto text = [&] { return c.kind == Cell::kText || c.kind == Cell::kBytes ? std::string(c.p, c.n) : std::string(); };
   switch (col.code) {
     case kDate: {
       double v = 0;
       if (c.kind == Cell::kText) {
-        if (c.n && !date_number(c.p, c.n, v)) return refuse(csa::kNoDate, "the text " + text + " is no date");
+        if (c.n && !date_number(c.p, c.n, v)) return refuse(csa::kNoDate, "the text " + text() + " is no date");
       } else if (c.kind == Cell::kInt || c.kind == Cell::kReal) {
         v = c.kind == Cell::kInt ? static_cast<double>(c.i) : c.d;
-        std::string ignored;
-        if (v != 0 && !date_text(v, ignored))
-          return refuse(csa::kNoDate, "the number " + shortest(v) + " is no date");
+        if (v != 0 && !date_valid(v)) return refuse(csa::kNoDate, "the number " + shortest(v) + " is no date");
       } else if (c.kind == Cell::kBytes) {
         return refuse(csa::kNoDate, "bytes are no date");
       }
@@ -317,7 +316,7 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
       } else if (c.kind == Cell::kReal) {
         v = c.d;
       } else if (c.kind == Cell::kText) {
-        if (const csa::ValueMark m = exact_number(text, v, because); m != csa::kValueCarried) return refuse(m, because);
+        if (const csa::ValueMark m = exact_number(text(), v, because); m != csa::kValueCarried) return refuse(m, because);
       } else if (c.kind == Cell::kBytes) {
         return refuse(csa::kNoNumber, "bytes are no number");
       }
@@ -333,13 +332,18 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
           return refuse(csa::kNoWholeNumber, "the number " + shortest(c.d) + " is no whole number");
         v = static_cast<int64_t>(c.d);
       } else if (c.kind == Cell::kText) {
-        char* e = nullptr;
-        errno = 0;
-        v = std::strtoll(text.c_str(), &e, 10);
-        if (e == text.c_str() || *e != '\0' || errno == ERANGE) {
-          if (text == "t" || text == "true") v = 1;
-          else if (text == "f" || text == "false") v = 0;
-          else return refuse(csa::kNoWholeNumber, "the text " + text + " is no whole number");
+        // Plain digits read at once; anything else as strtoll reads it.
+        const auto r = std::from_chars(c.p, c.p + c.n, v);
+        if (r.ec != std::errc() || r.ptr != c.p + c.n) {
+          const std::string t = text();
+          char* e = nullptr;
+          errno = 0;
+          v = std::strtoll(t.c_str(), &e, 10);
+          if (e == t.c_str() || *e != '\0' || errno == ERANGE) {
+            if (t == "t" || t == "true") v = 1;
+            else if (t == "f" || t == "false") v = 0;
+            else return refuse(csa::kNoWholeNumber, "the text " + t + " is no whole number");
+          }
         }
       } else if (c.kind == Cell::kBytes) {
         return refuse(csa::kNoNumber, "bytes are no number");
@@ -351,17 +355,27 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
     }
     default: {
       // A text, whole or refused.
+      const char* p = c.p ? c.p : "";
+      size_t n = c.kind == Cell::kText || c.kind == Cell::kBytes ? c.n : 0;
       std::string s;
-      if (c.kind == Cell::kInt) s = std::to_string(c.i);
-      else if (c.kind == Cell::kReal) s = shortest(c.d);
-      else if (c.kind != Cell::kNull) s = text;
-      if (col.code == kIsoDate || col.code == kIsoDateTime) s = era_to_sign(std::move(s));
+      char number[32];
+      if (c.kind == Cell::kInt) {
+        p = number;
+        n = static_cast<size_t>(std::to_chars(number, number + sizeof number, c.i).ptr - number);
+      } else if (c.kind == Cell::kReal) {
+        p = number;
+        n = static_cast<size_t>(std::to_chars(number, number + sizeof number, c.d).ptr - number);
+      } else if ((col.code == kIsoDate || col.code == kIsoDateTime) && n > 3 && std::memcmp(p + n - 3, " BC", 3) == 0) {
+        s = era_to_sign(std::string(p, n));
+        p = s.data();
+        n = s.size();
+      }
       std::string because;
-      if (!fitting_text(s.data(), s.size(), el, because))
-        return refuse(std::memchr(s.data(), '\0', s.size()) ? csa::kTextWithNul : csa::kTextTooLong, because);
+      if (!fitting_text(p, n, el, because))
+        return refuse(std::memchr(p, '\0', n) ? csa::kTextWithNul : csa::kTextTooLong, because);
       uint8_t* dst = a.base() + at;
-      if (!s.empty()) std::memcpy(dst, s.data(), s.size());
-      std::memset(dst + s.size(), 0, el - s.size());
+      if (n) std::memcpy(dst, p, n);
+      std::memset(dst + n, 0, el - n);
       return true;
     }
   }
@@ -371,27 +385,24 @@ bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell&
   return put_value(a, b, j, row, CellRef::of(c), why);
 }
 
-bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, std::string& why) {
+bool get_value(const csa::Area& a, const Block& b, size_t j, int row, CellRef& c, std::string& scratch,
+               std::string& why) {
   const ColumnType& col = b.cols[j];
   const size_t at = b.data[j] + b.element[j] * static_cast<size_t>(row);
-  if (b.nulls[j] && a.i16(b.nulls[j] + 2 * static_cast<size_t>(row)) < 0) {
-    c.null();
-    return true;
-  }
+  c = CellRef{};
+  if (b.nulls[j] && a.i16(b.nulls[j] + 2 * static_cast<size_t>(row)) < 0) return true;
   switch (col.code) {
     case kDate: {
       double v = 0;
       std::memcpy(&v, a.base() + at, 8);
-      if (v == 0) {
-        c.null();
-        return true;
-      }
-      std::string s;
-      if (!date_text(v, s)) {
+      if (v == 0) return true;
+      if (!date_text(v, scratch)) {
         why = "the date number " + shortest(v) + " of column " + col.name + " is no date";
         return false;
       }
-      c.text(s.data(), s.size());
+      c.kind = Cell::kText;
+      c.p = scratch.data();
+      c.n = scratch.size();
       return true;
     }
     case kMoney: case kDecimal: case kZoned: case kSmallFloat: case kDouble: {
@@ -402,27 +413,52 @@ bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, st
         return false;
       }
       if (col.code == kSmallFloat || col.code == kDouble) {
-        c.real(v);
+        c.kind = Cell::kReal;
+        c.d = v;
         return true;
       }
       // A decimal goes as the exact text of its scale: the value the client put, not a
       // double's nearest neighbours.
       const int scale = col.code == kMoney ? 2 : col.width % 256;
       char buf[400];
-      std::snprintf(buf, sizeof buf, "%.*f", scale, v);
-      c.text(buf, std::strlen(buf));
+      const int n = std::snprintf(buf, sizeof buf, "%.*f", scale, v);
+      scratch.assign(buf, n > 0 ? std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1) : 0);
+      c.kind = Cell::kText;
+      c.p = scratch.data();
+      c.n = scratch.size();
       return true;
     }
     case kSmallInt: case kInteger: case kTinyInt:
-      c.integer(a.i32(at));
+      c.kind = Cell::kInt;
+      c.i = a.i32(at);
       return true;
     default: {
-      std::string s = a.text(at, b.element[j]);
-      if (col.code == kIsoDate || col.code == kIsoDateTime) s = sign_to_era(std::move(s));
-      c.text(s.data(), s.size());
+      const char* p = reinterpret_cast<const char*>(a.base() + at);
+      const void* nul = std::memchr(p, '\0', b.element[j]);
+      size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : b.element[j];
+      if ((col.code == kIsoDate || col.code == kIsoDateTime) && n > 1 && p[0] == '-') {
+        scratch = sign_to_era(std::string(p, n));
+        p = scratch.data();
+        n = scratch.size();
+      }
+      c.kind = Cell::kText;
+      c.p = p;
+      c.n = n;
       return true;
     }
   }
+}
+
+bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, std::string& why) {
+  std::string scratch;
+  CellRef v;
+  if (!get_value(a, b, j, row, v, scratch, why)) return false;
+  c.kind = v.kind;
+  c.i = v.i;
+  c.d = v.d;
+  if (v.kind == Cell::kText || v.kind == Cell::kBytes) c.s.assign(v.p, v.n);
+  else c.s.clear();
+  return true;
 }
 
 std::string blob_locator(const csa::Area& a, const Layout& l, size_t j) {

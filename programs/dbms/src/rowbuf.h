@@ -58,6 +58,10 @@ bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell&
 // as its ISO text, 0 as NULL; a blob's path as the path). False with the reason for a value
 // that is no value of its type.
 bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, std::string& why);
+// The same without a copy: a text points into the area, a text made from the element (a date,
+// a decimal) into `scratch`, valid until the next call with that scratch.
+bool get_value(const csa::Area& a, const Block& b, size_t j, int row, CellRef& c, std::string& scratch,
+               std::string& why);
 
 // Column j's locator in the blob table of a layout (empty when none was set).
 std::string blob_locator(const csa::Area& a, const Layout& l, size_t j);

@@ -54,8 +54,9 @@ struct TableState {
   long ahead_number = 0;
   bool has_ahead = false;
   long rows_read = 0;           // rows of the select read so far (for the messages)
-  // The column block's arrays as they were filled (or last written): a row written back
-  // writes the columns whose values the client changed, and only those.
+  // The column block's arrays as they were filled (or last written), at their offsets in the
+  // area: a row written back writes the columns whose values the client changed, and only
+  // those. Kept for the rows of a select that can be written back.
   std::vector<uint8_t> delivered;
   bool ended = false;           // the select's last row has been read
   // The next batch, read while the client works on this one (in the server's private copy of
@@ -113,6 +114,10 @@ class Server {
   Result fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids);
   // After the reply to a fetch that left more rows: the next batch read ahead.
   void read_ahead();
+  // After the reply to request 5 of a table copy: its rows written.
+  void insert_deferred();
+  // A table copy's failure held for the commit: it is the answer, and nothing is committed.
+  bool copy_failed(Result& r);
   void reply(const Result& r, uint32_t serial, bool twice);
   bool session_gone() const;
   void release();
@@ -135,12 +140,25 @@ class Server {
   int kelvarn_questions_ = 0;
   int32_t fetched_table_ = -1;           // the table channel of the last fetch, to read ahead
   std::vector<uint8_t> shadow_;          // the private copy of the area batches are read ahead into
+  // A batch of a table copy taken by request 5 and written after the reply (a copy of the
+  // area holding its arrays); a batch that failed then is the answer to the next request 5 of
+  // a copy, or to the commit.
+  struct Deferred {
+    int32_t table = -1;
+    int first = 0, count = 0;
+  };
+  Deferred deferred_;
+  std::vector<uint8_t> batch_;
+  Result copy_failure_;
   std::array<TableState, csa::kTableChannels> tables_;
   // Requests 0 to 8.
   std::array<Handler, 9> handlers_{&Server::connect, &Server::disconnect, &Server::statement,
                                    &Server::fetch,   &Server::update,     &Server::insert,
                                    &Server::remove,  &Server::close,      &Server::blank_row};
 };
+
+// Where a block's arrays begin (after its descriptors).
+size_t arrays_at(const Block& b) { return b.data.empty() ? b.at : b.data[0]; }
 
 bool Server::open() {
   // The objects' names: the session's tag from the setting it gave, the semaphores' tag from
@@ -234,6 +252,7 @@ int Server::run() {
     }
     reply(r, serial, requests_ == faults_.post2_at);
     if (request_ == 3 && r.status == 101) read_ahead();
+    if (deferred_.table >= 0) insert_deferred();
     // A second connect refused leaves the server serving its connection.
     if ((request_ == 1 && r.status >= 0) || (request_ == 0 && r.status < 0 && !connected_)) {
       // After a disconnect, or a connect that failed, the client stops the process: it marks
@@ -267,6 +286,11 @@ Result Server::connect() {
 Result Server::disconnect() {
   if (!connected_) return Result::ok();
   connected_ = false;
+  Result failed;
+  if (copy_failed(failed)) {
+    backend_->disconnect(false);
+    return failed;
+  }
   return backend_->disconnect(commit_at_disconnect_);
 }
 
@@ -303,9 +327,16 @@ Result Server::statement() {
   area_.put_i16(tc + csa::kTcCurrentRow, 0);
   Result r;
   switch (s.kind) {
-    case Statement::kCommit: r = backend_->commit(); break;
-    case Statement::kRollback: r = backend_->rollback(); break;
-    case Statement::kAutocommitOn: r = backend_->set_autocommit(true); break;
+    case Statement::kCommit:
+      if (!copy_failed(r)) r = backend_->commit();
+      break;
+    case Statement::kRollback:
+      copy_failure_ = Result::ok();
+      r = backend_->rollback();
+      break;
+    case Statement::kAutocommitOn:
+      if (!copy_failed(r)) r = backend_->set_autocommit(true);
+      break;
     case Statement::kAutocommitOff: r = backend_->set_autocommit(false); break;
     case Statement::kDisconnectCommit: commit_at_disconnect_ = true; break;
     case Statement::kDisconnectRollback: commit_at_disconnect_ = false; break;
@@ -476,18 +507,18 @@ bool Server::rows_of(const Block& b, size_t first_at, size_t count_at, int& firs
 std::vector<bool> Server::changed_columns(const TableState& ts, int row) const {
   const Block& b = ts.layout.columns;
   std::vector<bool> changed(b.cols.size(), true);
-  if (ts.delivered.size() != ts.layout.columns_end - b.at) return changed;  // nothing delivered
+  if (ts.delivered.size() != csa::kAreaSize) return changed;  // nothing delivered
   for (size_t j = 0; j < b.cols.size(); ++j) {
     const size_t el = b.element[j], at = b.data[j] + el * static_cast<size_t>(row);
-    bool same = std::memcmp(area_.base() + at, ts.delivered.data() + (at - b.at), el) == 0;
+    bool same = std::memcmp(area_.base() + at, ts.delivered.data() + at, el) == 0;
     if (same && b.nulls[j]) {
       const size_t n = b.nulls[j] + 2 * static_cast<size_t>(row);
-      same = std::memcmp(area_.base() + n, ts.delivered.data() + (n - b.at), 2) == 0;
+      same = std::memcmp(area_.base() + n, ts.delivered.data() + n, 2) == 0;
     }
     // A value the client put over one that was not carried has its mark cleared.
     if (same && b.marks[j]) {
       const size_t m = b.marks[j] + static_cast<size_t>(row);
-      same = area_.base()[m] == ts.delivered[m - b.at];
+      same = area_.base()[m] == ts.delivered[m];
     }
     changed[j] = !same;
   }
@@ -496,19 +527,38 @@ std::vector<bool> Server::changed_columns(const TableState& ts, int row) const {
 
 void Server::mark_delivered(TableState& ts, int row) const {
   const Block& b = ts.layout.columns;
-  if (ts.delivered.size() != ts.layout.columns_end - b.at) return;
+  if (ts.delivered.size() != csa::kAreaSize) return;
   for (size_t j = 0; j < b.cols.size(); ++j) {
     const size_t el = b.element[j], at = b.data[j] + el * static_cast<size_t>(row);
-    std::memcpy(ts.delivered.data() + (at - b.at), area_.base() + at, el);
+    std::memcpy(ts.delivered.data() + at, area_.base() + at, el);
     if (b.nulls[j]) {
       const size_t n = b.nulls[j] + 2 * static_cast<size_t>(row);
-      std::memcpy(ts.delivered.data() + (n - b.at), area_.base() + n, 2);
+      std::memcpy(ts.delivered.data() + n, area_.base() + n, 2);
     }
     if (b.marks[j]) {
       const size_t m = b.marks[j] + static_cast<size_t>(row);
-      ts.delivered[m - b.at] = area_.base()[m];
+      ts.delivered[m] = area_.base()[m];
     }
   }
+}
+
+// The bytes of a blob given as the file that holds it; false with the failure.
+bool blob_bytes(const std::string& path, const std::string& column, std::string& bytes, Result& failure) {
+  bytes.clear();
+  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  if (!f) {
+    failure = Result::failed("Cannot read the blob file " + path + " of column " + column + ": " + std::strerror(errno));
+    return false;
+  }
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  const bool bad = std::ferror(f);
+  std::fclose(f);
+  if (bad) {
+    failure = Result::failed("Cannot read the blob file " + path + " of column " + column);
+    return false;
+  }
+  return true;
 }
 
 bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure,
@@ -529,26 +579,47 @@ bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result
         continue;
       }
       std::string bytes;
-      std::FILE* f = std::fopen(cells[j].s.c_str(), "rbe");
-      if (!f) {
-        failure = Result::failed("Cannot read the blob file " + cells[j].s + " of column " + b.cols[j].name + ": " +
-                                 std::strerror(errno));
-        return false;
-      }
-      char buf[65536];
-      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-      const bool bad = std::ferror(f);
-      std::fclose(f);
-      if (bad) {
-        failure = Result::failed("Cannot read the blob file " + cells[j].s + " of column " + b.cols[j].name);
-        return false;
-      }
+      if (!blob_bytes(cells[j].s, b.cols[j].name, bytes, failure)) return false;
       if (code == kTextBlob) cells[j].text(bytes.data(), bytes.size());
       else cells[j].bytes(bytes.data(), bytes.size());
     }
   }
   return true;
 }
+
+// Rows [first, first + count) of a block, read where they lie (blobs from their files).
+class BlockRows : public RowSource {
+ public:
+  BlockRows(const csa::Area& a, const Block& b, int first, int count)
+      : a_(a), b_(b), first_(first), count_(count), scratch_(b.cols.size()) {}
+  size_t rows() const override { return static_cast<size_t>(count_); }
+  bool value(size_t row, size_t j, CellRef& out) override {
+    std::string& scratch = scratch_[j];
+    if (!get_value(a_, b_, j, first_ + static_cast<int>(row), out, scratch, why)) return false;
+    const int16_t code = b_.cols[j].code;
+    if ((code == kTextBlob || code == kByteBlob) && out.kind == Cell::kText) {
+      if (out.n == 0) {
+        out = CellRef{};
+        return true;
+      }
+      Result failure;
+      if (!blob_bytes(std::string(out.p, out.n), b_.cols[j].name, scratch, failure)) {
+        why = failure.message;
+        return false;
+      }
+      out.kind = code == kTextBlob ? Cell::kText : Cell::kBytes;
+      out.p = scratch.data();
+      out.n = scratch.size();
+    }
+    return true;
+  }
+
+ private:
+  const csa::Area& a_;
+  const Block& b_;
+  int first_, count_;
+  std::vector<std::string> scratch_;  // per column
+};
 
 // Writes the values of one row into row `row` of a table channel's row buffer; a blob goes into
 // a new file named by its column's locator, and the row holds the file's path.
@@ -676,23 +747,52 @@ Result Server::fetch() {
     ts.pending_failure = Result::ok();
     return r;
   }
+  const bool keep = ts.cursor->writable();
+  const size_t arrays = arrays_at(b), end = ts.layout.columns_end;
   if (ts.prefetched) {
-    // The batch read ahead: its arrays into the area (the blocks before them are the same).
-    std::memcpy(area_.base() + b.at, shadow_.data() + b.at, ts.layout.columns_end - b.at);
+    // The batch read ahead: its arrays into the area (the descriptors before them are the
+    // same); the copy it was read into is now the batch as delivered.
+    std::memcpy(area_.base() + arrays, shadow_.data() + arrays, end - arrays);
+    if (keep) ts.delivered.swap(shadow_);
     count = ts.prefetched_count;
     ts.ids.swap(ts.prefetched_ids);
     ts.prefetched = false;
   } else {
     Result r = fill_batch(t, area_, count, ts.ids);
     if (r.status < 0) return r;
+    if (keep) {
+      if (ts.delivered.size() != csa::kAreaSize) ts.delivered.assign(csa::kAreaSize, 0);
+      std::memcpy(ts.delivered.data() + arrays, area_.base() + arrays, end - arrays);
+    }
   }
   for (int k = 0; k < b.rows; ++k) ts.has_id[static_cast<size_t>(k)] = k < count && ts.ids[static_cast<size_t>(k)].kind != Cell::kNull;
-  ts.delivered.assign(area_.base() + b.at, area_.base() + ts.layout.columns_end);
   area_.put_i16(tc + csa::kTcRowCount, static_cast<int16_t>(bad_address_ ? 32767 : count));
   area_.put_i16(tc + csa::kTcCurrentRow, 0);
   fetched_table_ = t;
   const bool last = ts.ended && !ts.prefetched && ts.pending_failure.status >= 0;
   return Result{last ? 100 : 101, last ? "End of Selected set reached" : ""};
+}
+
+void Server::insert_deferred() {
+  const Deferred d = deferred_;
+  deferred_ = Deferred{};
+  TableState& ts = tables_[static_cast<size_t>(d.table)];
+  if (!ts.inserter) return;
+  const csa::Area copy(batch_.data(), batch_.size());
+  BlockRows rows(copy, ts.layout.insert, d.first, d.count);
+  Result r = ts.inserter->insert(rows);
+  if (r.status >= 0) return;
+  // The copy fails whole: what it wrote in this transaction is undone at once.
+  copy_failure_ = r;
+  Result back = backend_->rollback();
+  if (back.status < 0) copy_failure_.message += "; " + back.message;
+}
+
+bool Server::copy_failed(Result& r) {
+  if (copy_failure_.status >= 0) return false;
+  r = Result{copy_failure_.status, "Nothing was committed: a batch of the table copy failed: " + copy_failure_.message};
+  copy_failure_ = Result::ok();
+  return true;
 }
 
 void Server::read_ahead() {
@@ -702,11 +802,10 @@ void Server::read_ahead() {
   // Blob columns make files as their rows are read: those rows are read only when asked for.
   if (!ts.cursor || ts.ended || ts.prefetched || ts.pending_failure.status < 0 || ts.layout.nblobs > 0 || bad_address_)
     return;
-  if (shadow_.empty()) shadow_.assign(csa::kAreaSize, 0);
+  // The next batch's values into the arrays of a copy of the area (every value of its rows is
+  // written, so what the copy held before does not matter).
+  if (shadow_.size() != csa::kAreaSize) shadow_.assign(csa::kAreaSize, 0);
   const csa::Area shadow(shadow_.data(), shadow_.size());
-  // The blocks as the area holds them, then the next batch's values over them.
-  const Block& b = ts.layout.columns;
-  std::memcpy(shadow_.data() + b.at, area_.base() + b.at, ts.layout.columns_end - b.at);
   ts.prefetched_ids.assign(ts.ids.size(), Cell{});
   int count = 0;
   Result r = fill_batch(t, shadow, count, ts.prefetched_ids);
@@ -748,12 +847,29 @@ Result Server::insert() {
   TableState& ts = tables_[static_cast<size_t>(t)];
   int first = 0, count = 0;
   if (ts.inserter) {
-    // A batch of the insert statement's parameter arrays, all or none.
-    if (!rows_of(ts.layout.insert, csa::kTcInsertFirst, csa::kTcInsertCount, first, count, failure)) return failure;
-    std::vector<std::vector<Cell>> rows(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r)
-      if (!row_cells(ts.layout.insert, first + r, rows[static_cast<size_t>(r)], failure)) return failure;
-    return ts.inserter->insert(rows);
+    // A batch of the insert statement's parameter arrays, all or none. A batch before that
+    // failed is the answer (the rows of the copy are then rolled back already).
+    if (copy_failure_.status < 0) {
+      Result f = copy_failure_;
+      copy_failure_ = Result::ok();
+      return f;
+    }
+    const Block& b = ts.layout.insert;
+    if (!rows_of(b, csa::kTcInsertFirst, csa::kTcInsertCount, first, count, failure)) return failure;
+    // The rows are taken into a copy of their arrays and written after the reply, while the
+    // client collects the next batch.
+    // Only the batch's rows of each column's values and NULL marks.
+    if (batch_.size() != csa::kAreaSize) batch_.assign(csa::kAreaSize, 0);
+    for (size_t j = 0; j < b.cols.size(); ++j) {
+      const size_t el = b.element[j], at = b.data[j] + el * static_cast<size_t>(first);
+      std::memcpy(batch_.data() + at, area_.base() + at, el * static_cast<size_t>(count));
+      if (b.nulls[j]) {
+        const size_t n = b.nulls[j] + 2 * static_cast<size_t>(first);
+        std::memcpy(batch_.data() + n, area_.base() + n, 2 * static_cast<size_t>(count));
+      }
+    }
+    deferred_ = Deferred{t, first, count};
+    return Result::ok();
   }
   if (!ts.cursor || !ts.cursor->writable()) return Result::failed("No rows can be added through table channel " + std::to_string(t));
   if (!rows_of(ts.layout.columns, csa::kTcInsertFirst, csa::kTcInsertCount, first, count, failure)) return failure;

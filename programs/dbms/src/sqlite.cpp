@@ -81,6 +81,17 @@ std::string unquoted(const std::string& n) {
   return n;
 }
 
+// A value bound where it lies: it must stay put until the statement has run.
+void bind_ref(sqlite3_stmt* s, int i, const CellRef& c) {
+  switch (c.kind) {
+    case Cell::kNull: sqlite3_bind_null(s, i); break;
+    case Cell::kInt: sqlite3_bind_int64(s, i, c.i); break;
+    case Cell::kReal: sqlite3_bind_double(s, i, c.d); break;
+    case Cell::kText: sqlite3_bind_text(s, i, c.p ? c.p : "", static_cast<int>(c.n), SQLITE_STATIC); break;
+    case Cell::kBytes: sqlite3_bind_blob(s, i, c.p ? c.p : "", static_cast<int>(c.n), SQLITE_STATIC); break;
+  }
+}
+
 void bind(sqlite3_stmt* s, int i, const Cell& c) {
   switch (c.kind) {
     case Cell::kNull: sqlite3_bind_null(s, i); break;
@@ -144,7 +155,7 @@ class SqliteInserter : public Inserter {
  public:
   SqliteInserter(Sqlite& db, sqlite3_stmt* s) : db_(db) { stmt_.s = s; }
   const std::vector<ColumnType>& parameters() const override { return params_; }
-  Result insert(const std::vector<std::vector<Cell>>& rows) override;
+  Result insert(RowSource& rows) override;
   std::vector<ColumnType> params_;
 
  private:
@@ -536,22 +547,28 @@ Result SqliteCursor::insert(const std::vector<Cell>& row, Cell& id) {
   return Result::ok();
 }
 
-Result SqliteInserter::insert(const std::vector<std::vector<Cell>>& rows) {
+Result SqliteInserter::insert(RowSource& rows) {
   // One batch, all or none: inside a savepoint (which is the transaction when none is open).
   Result r = db_.begin();
   if (r.status < 0) return r;
   r = db_.run("savepoint zem_batch");
   if (r.status < 0) return r;
-  for (size_t k = 0; k < rows.size(); ++k) {
+  auto failed = [&](Result f) {
     sqlite3_reset(stmt_.s);
-    for (size_t i = 0; i < params_.size() && i < rows[k].size(); ++i) bind(stmt_.s, static_cast<int>(i + 1), rows[k][i]);
-    if (sqlite3_step(stmt_.s) != SQLITE_DONE) {
-      Result f = Result::failed("Row " + std::to_string(k + 1) + " of the batch: " + sqlite3_errmsg(db_.db_));
-      sqlite3_reset(stmt_.s);
-      db_.run("rollback to zem_batch");
-      db_.run("release zem_batch");
-      return f;
+    db_.run("rollback to zem_batch");
+    db_.run("release zem_batch");
+    return f;
+  };
+  // The values are bound where they lie in the batch, each row's until it has been stepped.
+  for (size_t k = 0; k < rows.rows(); ++k) {
+    sqlite3_reset(stmt_.s);
+    for (size_t i = 0; i < params_.size(); ++i) {
+      CellRef v;
+      if (!rows.value(k, i, v)) return failed(Result::failed("Row " + std::to_string(k + 1) + " of the batch: " + rows.why));
+      bind_ref(stmt_.s, static_cast<int>(i + 1), v);
     }
+    if (sqlite3_step(stmt_.s) != SQLITE_DONE)
+      return failed(Result::failed("Row " + std::to_string(k + 1) + " of the batch: " + sqlite3_errmsg(db_.db_)));
   }
   sqlite3_reset(stmt_.s);
   return db_.run("release zem_batch");

@@ -1,6 +1,7 @@
 // The mapping of declared types onto the gateway's type codes, and date numbers as ISO texts.
 #include "dbms/types.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -125,17 +126,47 @@ bool valid_date(long y, long m, long d, bool bc) {
 
 }  // namespace
 
-bool date_text(double number, std::string& text) {
+namespace {
+
+// The year, month and day of a date number, and whether it is before the common era; false
+// for a number that is no date.
+bool date_parts(double number, long& y, long& m, long& d, bool& bc) {
   if (!std::isfinite(number) || number != std::trunc(number)) return false;
-  const bool bc = number < 0;
+  bc = number < 0;
   const double magnitude = bc ? -number : number;
   if (magnitude < 10101 || magnitude > 99999991231.0) return false;
   const long v = static_cast<long>(magnitude);
-  const long y = v / 10000, m = v / 100 % 100, d = v % 100;
-  if (!valid_date(y, m, d, bc)) return false;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld%s", y, m, d, bc ? " BC" : "");
-  text = buf;
+  y = v / 10000, m = v / 100 % 100, d = v % 100;
+  return valid_date(y, m, d, bc);
+}
+
+}  // namespace
+
+bool date_valid(double number) {
+  long y = 0, m = 0, d = 0;
+  bool bc = false;
+  return date_parts(number, y, m, d, bc);
+}
+
+bool date_text(double number, std::string& text) {
+  long y = 0, m = 0, d = 0;
+  bool bc = false;
+  if (!date_parts(number, y, m, d, bc)) return false;
+  // "%04ld-%02ld-%02ld", " BC" after a year before the common era.
+  char buf[24];
+  char* p = buf;
+  char year[8];
+  int n = 0;
+  for (long v = y; v > 0 || n < 4; v /= 10) year[n++] = static_cast<char>('0' + v % 10);
+  while (n > 0) *p++ = year[--n];
+  *p++ = '-';
+  *p++ = static_cast<char>('0' + m / 10);
+  *p++ = static_cast<char>('0' + m % 10);
+  *p++ = '-';
+  *p++ = static_cast<char>('0' + d / 10);
+  *p++ = static_cast<char>('0' + d % 10);
+  if (bc) p = std::copy_n(" BC", 3, p);
+  text.assign(buf, static_cast<size_t>(p - buf));
   return true;
 }
 

@@ -135,10 +135,7 @@ void sort_when_asked(int32_t flags) {
   if (flags <= 3) return;
   StringList& l = string_list;
   ChoiceCommon& c = funget();
-  if (l.count > c.count) {
-    l.count = std::max(c.count, 0);
-    l.buffer.resize(static_cast<size_t>(l.count) * kListWidth);
-  }
+  if (l.count > c.count) l.keep(c.count);
   FUNSRT();
   c.count = l.count;
 }

@@ -88,7 +88,7 @@ TEST_F(QexStringListTest, AnIndexBelowOneIsIgnored) {
   lset(0, "zero");
   lset(-5, "minus");
   EXPECT_EQ(core().lst.count, 0);
-  EXPECT_TRUE(core().lst.buffer.empty());
+  EXPECT_TRUE(core().lst.entries.empty());
 }
 
 TEST_F(QexStringListTest, InsertAndDelete) {

@@ -72,6 +72,8 @@ int sem_post(sem_t* s);
 int sem_getvalue(sem_t* s, int* value);
 // A timed wait on the monotonic clock (null `until`: no limit; an `until` in the past: a test).
 int sem_wait(sem_t* s, const struct timespec* until);
+// The test without a wait (counted as a wait): EAGAIN when the count is 0.
+int sem_trywait(sem_t* s);
 // Returns an error number (0 on success), as posix_spawn does.
 int spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* fa, const posix_spawnattr_t* attr,
           char* const argv[], char* const envp[]);

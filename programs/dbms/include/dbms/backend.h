@@ -79,13 +79,26 @@ class Cursor {
   std::vector<Cell> scratch_;
 };
 
+// The rows of a batch, their values read where they lie: a value stays valid until the next
+// value of the same column is read.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual size_t rows() const = 0;
+  // Value (row, column); false with the reason (in `why`) for one that cannot be read.
+  virtual bool value(size_t row, size_t column, CellRef& out) = 0;
+  std::string why;
+};
+
 // A prepared insert with parameters.
 class Inserter {
  public:
   virtual ~Inserter() = default;
   virtual const std::vector<ColumnType>& parameters() const = 0;
-  // Inserts the rows all or none.
-  virtual Result insert(const std::vector<std::vector<Cell>>& rows) = 0;
+  // Inserts the rows all or none. Inside a transaction a back-end may go on writing them after
+  // the call; a failure then is the answer to the next insert, or to the commit, which then
+  // rolls the transaction back.
+  virtual Result insert(RowSource& rows) = 0;
 };
 
 // One database connection. Until autocommit is switched on, statements run inside a

@@ -71,6 +71,8 @@ struct CellRef {
 // and the ISO text "YYYY-MM-DD" the back-ends keep ("YYYY-MM-DD BC" before the common era):
 // false for a number or a text that is no date.
 bool date_text(double number, std::string& text);
+// Whether a number is a date number.
+bool date_valid(double number);
 bool date_number(const std::string& text, double& number);
 bool date_number(const char* text, size_t n, double& number);
 

@@ -30,8 +30,6 @@ struct ListSortBlock {
 };
 ListSortBlock lstsrt;
 
-char* entry(int32_t index) { return string_list.buffer.data() + static_cast<size_t>(index - 1) * kListWidth; }
-
 }  // namespace
 
 void FUNLFI(Fstr pattern, Fstr directory, const int32_t& kind, const int32_t& names_only, int32_t& count,
@@ -95,8 +93,7 @@ void FUNSRT() {
   int32_t st = 0;
   SRTFIL(FUNSR1, FUNSC1, FUNSW1, reclen, memrecs, st);
   if (st != 0) return;  // nothing was written back: the list stays as it was
-  l.count = lstsrt.written;
-  l.buffer.resize(static_cast<size_t>(l.count) * kListWidth);
+  l.keep(lstsrt.written);
 }
 
 void FUNSR1(int32_t* record, int32_t& end) {
@@ -104,7 +101,7 @@ void FUNSR1(int32_t* record, int32_t& end) {
     end = 1;
     return;
   }
-  std::memcpy(record, entry(lstsrt.next), kListWidth);
+  core().lst.padded(lstsrt.next, reinterpret_cast<char*>(record));
   ++lstsrt.next;
   end = 0;
 }
@@ -115,9 +112,16 @@ int32_t FUNSC1(const int32_t* a, const int32_t* b) {
 }
 
 void FUNSW1(const int32_t* record) {
-  if (lstsrt.written > 0 && std::memcmp(entry(lstsrt.written), record, kListWidth) == 0) return;
+  // The sort has read every entry before it writes: entries are written back in place.
+  StringList& l = core().lst;
+  const char* text = reinterpret_cast<const char*>(record);
+  if (lstsrt.written > 0) {
+    char last[kListWidth];
+    l.padded(lstsrt.written, last);
+    if (std::memcmp(last, text, kListWidth) == 0) return;
+  }
   ++lstsrt.written;
-  std::memcpy(entry(lstsrt.written), record, kListWidth);
+  l.put(lstsrt.written, std::string_view(text, kListWidth));
 }
 
 int32_t FUNSOK(Fstr) { return 1; }

@@ -1,4 +1,5 @@
-// The string list: one growable list of blank-padded 256-character entries.
+// The string list: a growable list of 256-character entries, each kept as its text without
+// its ending blanks.
 #include "qex/strlist.h"
 
 #include <algorithm>
@@ -14,57 +15,69 @@ namespace {
 
 StringList& list() { return string_list; }
 
-char* entry(int32_t index) { return list().buffer.data() + static_cast<size_t>(index - 1) * kListWidth; }
-
-void fill(int32_t index, std::string_view text) {
-  char* e = entry(index);
-  std::memset(e, ' ', kListWidth);
-  std::memcpy(e, text.data(), std::min(text.size(), static_cast<size_t>(kListWidth)));
-}
-
 std::string_view head_of(Fstr text, int32_t length) {
   return {text.data(), static_cast<size_t>(std::clamp(length, 0, text.len()))};
 }
 
 }  // namespace
 
+void StringList::put(int32_t i, std::string_view text) {
+  text = text.substr(0, std::min(text.size(), static_cast<size_t>(kListWidth)));
+  const size_t end = text.find_last_not_of(' ');
+  std::string& e = entries[static_cast<size_t>(i - 1)];
+  e.assign(text.data(), end == std::string_view::npos ? 0 : end + 1);
+  // A text written over a longer one keeps no room it does not use.
+  if (e.capacity() > 2 * e.size() + 32) e.shrink_to_fit();
+}
+
+void StringList::padded(int32_t i, char* out) const {
+  const std::string& e = entries[static_cast<size_t>(i - 1)];
+  std::memcpy(out, e.data(), e.size());
+  std::memset(out + e.size(), ' ', kListWidth - e.size());
+}
+
+void StringList::keep(int32_t n) {
+  count = std::clamp(n, 0, count);
+  entries.resize(static_cast<size_t>(count));
+}
+
 void LSTGET(Fstr field, const int32_t& index) {
   field.clear();
   StringList& l = list();
   if (index < 1 || index > l.count) return;
-  std::memcpy(field.data(), entry(index), static_cast<size_t>(std::min(field.len(), kListWidth)));
+  const std::string& e = l.entries[static_cast<size_t>(index - 1)];
+  std::memcpy(field.data(), e.data(), std::min(e.size(), static_cast<size_t>(field.len())));
 }
 
 void LSTSET(Fstr text, const int32_t& index, const int32_t& length) {
   if (index < 1) return;
   StringList& l = list();
   if (index > l.count) {
-    l.buffer.resize(static_cast<size_t>(index) * kListWidth, ' ');
+    l.entries.resize(static_cast<size_t>(index));
     l.count = index;
   }
-  fill(index, head_of(text, length));
+  l.put(index, head_of(text, length));
 }
 
 void LSTINS(Fstr text, const int32_t& index, const int32_t& length) {
   StringList& l = list();
   if (index < 1 || index > l.count) return;
-  l.buffer.insert(l.buffer.begin() + static_cast<std::ptrdiff_t>(index - 1) * kListWidth, kListWidth, ' ');
+  l.entries.emplace(l.entries.begin() + (index - 1));
   ++l.count;
-  fill(index, head_of(text, length));
+  l.put(index, head_of(text, length));
 }
 
 void LSTDEL(const int32_t& index) {
   StringList& l = list();
   if (index < 1 || index > l.count) return;
-  auto at = l.buffer.begin() + static_cast<std::ptrdiff_t>(index - 1) * kListWidth;
-  l.buffer.erase(at, at + kListWidth);
+  l.entries.erase(l.entries.begin() + (index - 1));
   --l.count;
 }
 
 void LSTCLR() {
   StringList& l = list();
-  l.buffer.clear();
-  l.buffer.shrink_to_fit();
+  l.entries.clear();
+  l.entries.shrink_to_fit();
   l.count = 0;
 }
 

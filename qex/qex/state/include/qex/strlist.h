@@ -1,6 +1,8 @@
 // qex: the string list of value lists (256-character entries), and the timed pause.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fstr.h"
@@ -9,10 +11,17 @@ namespace qex {
 
 constexpr int32_t kListWidth = 256;
 
-// Entry i (from 1) occupies bytes (i-1)*256 .. i*256-1 of the buffer, blank padded.
+// Entry i (from 1) is entries[i-1]: its text without the blanks that end it (read back blank
+// padded), so that a list takes the room of its values, not 256 bytes an entry.
 struct StringList {
-  std::vector<char> buffer;
+  std::vector<std::string> entries;
   int32_t count = 0;
+  // Sets entry i (1..count) to a text, at most 256 characters of it.
+  void put(int32_t i, std::string_view text);
+  // Entry i blank padded to 256 characters.
+  void padded(int32_t i, char* out) const;
+  // Keeps the first n entries.
+  void keep(int32_t n);
 };
 // The string list.
 extern StringList string_list;
