@@ -23,15 +23,7 @@ using namespace tinio_impl;
 
 namespace tinio_impl {
 
-void say(const char* routine, int level, const char* text) {
-  MESRTN(Fstr(routine));
-  switch (level) {
-    case 0: informC(text, -1); break;
-    case 1: warnC(text, -1); break;
-    case 2: nonftlC(text, -1); break;
-    default: fatalC(text, -1);
-  }
-}
+void say(const char* routine, int level, const char* text) { TIN_Message(routine, level, text); }
 
 bool is_dir(const std::string& path) {
   struct stat st;
@@ -44,6 +36,16 @@ bool is_file(const std::string& path) {
 }
 
 }  // namespace tinio_impl
+
+void TIN_Message(const char* routine, int level, const char* text) {
+  MESRTN(Fstr(routine));
+  switch (level) {
+    case 0: informC(text, -1); break;
+    case 1: warnC(text, -1); break;
+    case 2: nonftlC(text, -1); break;
+    default: fatalC(text, -1);
+  }
+}
 
 namespace {
 
