@@ -14,7 +14,7 @@ packages=(
   sqlite3 libsqlite3-dev libpq-dev postgresql
   gettext
   libfreetype-dev fonts-dejavu-core
-  qhull-bin
+  qhull-bin libcgal-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(tcl)
