@@ -294,61 +294,45 @@ void add_outside(TinCursor* c, int32_t P, int32_t T, int32_t k, bool grow, doubl
   fan.push_back(F1);
   take(first, T, true);
 
-  // Around K, backwards along the hull, while the next triangle has area.
-  int32_t F = F1;
-  for (;;) {
-    TIN_QueueEdge(tin, TinEdgeRef{F, 1});
-    const TinEdgeRef h = TIN_FanToHullPrev(tin, F, 2);
-    if (h.triangle <= 0) break;
+  // One more fan triangle over hull side h of its triangle G, beside fan triangle F: (I, P, K)
+  // turning backwards about K, (J, P, I) forwards about J, with I the far end of the hull side.
+  // None (0) when that triangle would have no positive area: the fan ends there.
+  auto fan_over = [&](TinEdgeRef h, int32_t F, bool forward) -> int32_t {
+    if (h.triangle <= 0) return 0;
     Tri g;
     g.read(tin, h.triangle);
-    const int32_t I = g.n[idx(h.side + 1)];
-    if (!(area2_of(tin, I, P, K) > 0)) break;
+    const int32_t I = forward ? g.n[h.side - 1] : g.n[idx(h.side + 1)];
+    if (!(forward ? area2_of(tin, J, P, I) > 0 : area2_of(tin, I, P, K) > 0)) return 0;
     const TinEdgeCode v = g.e[h.side - 1];
     const int32_t Fn = ++tin->triangles;
     Tri nf;
-    nf.n[0] = I, nf.n[1] = P, nf.n[2] = K;
+    nf.n[0] = forward ? J : I, nf.n[1] = P, nf.n[2] = forward ? I : K;
     nf.e[0] = TIN_MarkedCode(TIN_MakeEdgeCode(h.triangle, h.side), hull_kind(v));
-    nf.e[2] = TIN_MakeEdgeCode(F, 2);
+    // The side shared with F: F's side 3 and the new side 2 forwards, F's 2 and the new 3 backwards.
+    nf.e[forward ? 1 : 2] = TIN_MakeEdgeCode(F, forward ? 3 : 2);
     put(tin, Fn, nf);
     g.e[h.side - 1] = TIN_MarkedCode(TIN_MakeEdgeCode(Fn, 1), hull_kind(v));
     put_edges(tin, h.triangle, g.e);
     int32_t fe[3];
     TIN_GetTriEdges(tin, F, fe);
-    fe[1] = TIN_MakeEdgeCode(Fn, 3);
+    fe[forward ? 2 : 1] = TIN_MakeEdgeCode(Fn, forward ? 2 : 3);
     put_edges(tin, F, fe);
     take(v, h.triangle, false);
     fan.push_back(Fn);
-    K = I;
-    F = Fn;
+    (forward ? J : K) = I;
+    return Fn;
+  };
+  // Around K, backwards along the hull, while the next triangle has area.
+  for (int32_t F = F1;;) {
+    TIN_QueueEdge(tin, TinEdgeRef{F, 1});
+    F = fan_over(TIN_FanToHullPrev(tin, F, 2), F, false);
+    if (!F) break;
   }
   // Around J, forwards.
-  F = F1;
-  for (;;) {
-    const TinEdgeRef h = TIN_FanToHullNext(tin, F, 3);
-    if (h.triangle <= 0) break;
-    Tri g;
-    g.read(tin, h.triangle);
-    const int32_t I = g.n[h.side - 1];
-    if (!(area2_of(tin, J, P, I) > 0)) break;
-    const TinEdgeCode v = g.e[h.side - 1];
-    const int32_t Fn = ++tin->triangles;
-    Tri nf;
-    nf.n[0] = J, nf.n[1] = P, nf.n[2] = I;
-    nf.e[0] = TIN_MarkedCode(TIN_MakeEdgeCode(h.triangle, h.side), hull_kind(v));
-    nf.e[1] = TIN_MakeEdgeCode(F, 3);
-    put(tin, Fn, nf);
-    g.e[h.side - 1] = TIN_MarkedCode(TIN_MakeEdgeCode(Fn, 1), hull_kind(v));
-    put_edges(tin, h.triangle, g.e);
-    int32_t fe[3];
-    TIN_GetTriEdges(tin, F, fe);
-    fe[2] = TIN_MakeEdgeCode(Fn, 2);
-    put_edges(tin, F, fe);
-    TIN_QueueEdge(tin, TinEdgeRef{Fn, 1});
-    take(v, h.triangle, false);
-    fan.push_back(Fn);
-    J = I;
-    F = Fn;
+  for (int32_t F = F1;;) {
+    F = fan_over(TIN_FanToHullNext(tin, F, 3), F, true);
+    if (!F) break;
+    TIN_QueueEdge(tin, TinEdgeRef{F, 1});
   }
   if (!settled) tin->build = 0;
   if (tin->build) {
