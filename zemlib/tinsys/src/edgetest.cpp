@@ -26,7 +26,12 @@ TinEdgeCursor* make_cursor(TinContext* tin, TinEdgeRef edge) {
   if (e) {
     edge_pool.free = e->next;
     --edge_pool.count;
-    *e = TinEdgeCursor();
+    // The loaders set every field they fill; what they leave is reset here, without clearing
+    // the whole record at every queueing.
+    e->previous = e->next = nullptr;
+    e->loaded_triangle = e->neighbor = 0;
+    e->mark = 0;
+    e->convex = e->tri_in_data = e->nbr_in_data = e->fixed = e->keep = 0;
   } else {
     e = new (std::nothrow) TinEdgeCursor();
     if (!e) return nullptr;
@@ -34,6 +39,7 @@ TinEdgeCursor* make_cursor(TinContext* tin, TinEdgeRef edge) {
   e->tin = tin;
   e->triangle = edge.triangle;
   e->side = edge.side;
+  e->needs_loading = 1;
   return e;
 }
 
