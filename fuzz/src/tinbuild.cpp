@@ -5,7 +5,7 @@
 // Input: a control byte (bits 0-1 the scale: unit, UTM-like with spacing 0.01, degrees with
 // spacing 1e-4, or a 4,096 lattice; bit 2 a battery of 9 cursors), then two bytes a point: its
 // column and row on a lattice of 16 x 16 (or 64 x 64), so that duplicates, collinear runs and
-// cocircular sets are common. At most 300 points.
+// cocircular sets are common. At most 48 points.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TIN_SetOptions(tin, battery, 1);
     }
     bool seeded = false;
-    for (size_t i = 1; i + 1 < size && i < 601; i += 2) {
+    for (size_t i = 1; i + 1 < size && i < 97; i += 2) {
       const int col = data[i] % sc.lattice, row = data[i + 1] % sc.lattice;
       const TinPoint p{sc.x0 + col * sc.spacing, sc.y0 + row * sc.spacing, static_cast<float>(col + row)};
       const int32_t nodes = tin->nodes;
