@@ -310,6 +310,48 @@ TEST(TinAddPoint, SplittingAMarkedEdgeKeepsItsKind) {
   }
 }
 
+// A marked diagonal that fails the edge test after an insertion: outside line mode split points
+// on it are inserted until every edge passes (the halves stay marked, their heights follow the
+// line); in line mode the edge stays as it is.
+TEST(TinAddPoint, MarkedEdgeThatFailsTheTest) {
+  for (int32_t line_mode : {0, 1}) {
+    SCOPED_TRACE(line_mode ? "line mode" : "default mode");
+    Tin t("node 0 0 0\nnode 0 10 4\nnode 10 10 10\nnode 10 0 4\ntri 1 2 3\ntri 1 3 4\nmark 1 3 3\n");
+    t.tin->line_mode = line_mode;
+    ASSERT_EQ(TIN_AddPoint(t.tin, TinPoint{3, 5, 4}), 5);
+    // The marked edges, each by its two nodes.
+    int32_t marked = 0;
+    for (int32_t tri = 1; tri <= t.tin->triangles; ++tri) {
+      int32_t n[3];
+      TIN_GetTriNodes(t.tin, tri, n);
+      for (int32_t s = 1; s <= 3; ++s) {
+        int32_t kind = 1;
+        TIN_NeighborKind(t.tin, tri, s, &kind);
+        if (kind == 1) continue;
+        EXPECT_EQ(kind, 3);
+        ++marked;
+        for (int32_t node : {n[s - 1], n[(s + 1) % 3]}) {
+          double xy[2];
+          float z;
+          TIN_GetXY(t.tin, node, xy);
+          TIN_GetZ(t.tin, node, &z);
+          EXPECT_DOUBLE_EQ(xy[0], xy[1]) << "a marked edge off the diagonal, at node " << node;
+          EXPECT_NEAR(z, xy[0], 1e-4) << "the height of node " << node << " on the line";
+        }
+      }
+    }
+    // Each marked edge is seen from both of its triangles.
+    const int32_t on_line = t.tin->nodes - 3;  // the nodes 1, 3 and those added on the diagonal
+    EXPECT_EQ(marked, 2 * (on_line - 1));
+    if (line_mode) {
+      EXPECT_EQ(t.tin->nodes, 5);
+    } else {
+      EXPECT_GT(t.tin->nodes, 5);
+      EXPECT_EQ(tincheck::faults(t.tin), "") << "every edge passes the test once the edge is split";
+    }
+  }
+}
+
 // ---- The first triangle --------------------------------------------------------------------------
 
 TEST(TinAddPoint, PointsWaitForTheFirstTriangle) {
