@@ -14,7 +14,7 @@ fixtures="$root/tests/data/zemfix"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator nitf nitfjpeg rpf jfif grass adrg tin; do
+for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator nitf nitfjpeg rpf jfif grass adrg tin tinbuild; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -333,5 +333,25 @@ cp "$tins/square/tdenv.adf" "$work/denv"
 printf '\100\300\000\000' | dd of="$work/denv" bs=1 seek=88 conv=notrunc status=none
 # shellcheck disable=SC2046
 joined tin six-zero "$work/c1" "$work/denv" $(tin_files "$tins/masked" | cut -d' ' -f2-)
+
+# tinbuild: a control byte (bits 0-1 the scale, bit 2 a battery), then two bytes a lattice point.
+# A grid in row order at each scale, the grid again with a battery, a shuffled grid with every
+# point twice, a run on one line before the first point off it, and the 16 points of a circle.
+python3 - "$corpus/tinbuild" <<'PY'
+import random, sys
+out = sys.argv[1]
+def seed(name, control, pts):
+    with open(out + "/seed-" + name, "wb") as f:
+        f.write(bytes([control]) + b"".join(bytes([c, r]) for c, r in pts))
+grid = [(c, r) for r in range(8) for c in range(8)]
+for control, name in ((0, "grid-unit"), (1, "grid-utm"), (2, "grid-degrees"), (4, "grid-battery")):
+    seed(name, control, grid)
+twice = grid * 2
+random.Random(7).shuffle(twice)
+seed("duplicates", 0, twice)
+seed("line-first", 1, [(i, i) for i in range(12)] + [(3, 9)])
+seed("circle", 3, [(32 + x, 32 + y) for x, y in ((5, 0), (4, 3), (3, 4), (0, 5), (-3, 4), (-4, 3), (-5, 0), (-4, -3),
+                                                (-3, -4), (0, -5), (3, -4), (4, -3), (0, 0))])
+PY
 
 echo "make-corpus: seeds written under $corpus"

@@ -16,7 +16,7 @@ packages=(
   gettext
   libfreetype-dev fonts-dejavu-core
   libpng-dev libx11-dev libxtst-dev xvfb
-  qhull-bin
+  qhull-bin libcgal-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(tcl python3)

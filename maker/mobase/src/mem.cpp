@@ -41,9 +41,34 @@ struct ChannelBlock {
   std::vector<Channel> channels = std::vector<Channel>(1);
 };
 
-ChannelBlock& block() {
-  static ChannelBlock b;
-  return b;
+// Made at the first use and kept for the life of the process; the pointer keeps the lookup of
+// every record access to one test.
+ChannelBlock* the_block = nullptr;
+
+inline ChannelBlock& block() {
+  if (!the_block) the_block = new ChannelBlock();
+  return *the_block;
+}
+
+// Copies one record: the common small sizes with a fixed length.
+inline void copy_record(void* to, const void* from, size_t bytes) {
+  switch (bytes) {
+    case 4: std::memcpy(to, from, 4); break;
+    case 8: std::memcpy(to, from, 8); break;
+    case 12: std::memcpy(to, from, 12); break;
+    case 16: std::memcpy(to, from, 16); break;
+    default: std::memcpy(to, from, bytes);
+  }
+}
+
+inline bool same_record(const void* a, const void* b, size_t bytes) {
+  switch (bytes) {
+    case 4: return std::memcmp(a, b, 4) == 0;
+    case 8: return std::memcmp(a, b, 8) == 0;
+    case 12: return std::memcmp(a, b, 12) == 0;
+    case 16: return std::memcmp(a, b, 16) == 0;
+    default: return std::memcmp(a, b, bytes) == 0;
+  }
 }
 
 inline Channel* channel(int32_t ch) {
@@ -299,7 +324,7 @@ int32_t MEM_Get(int32_t ch, int32_t rec, void* record) {
     std::memset(record, 0, bytes);
     return 0;
   }
-  std::memcpy(record, c->words.data() + static_cast<size_t>(rec - 1) * static_cast<size_t>(c->reclen), bytes);
+  copy_record(record, c->words.data() + static_cast<size_t>(rec - 1) * static_cast<size_t>(c->reclen), bytes);
   return 0;
 }
 
@@ -309,8 +334,8 @@ int32_t MEM_Put(int32_t ch, int32_t rec, const void* record) {
   const size_t bytes = static_cast<size_t>(record_bytes(*c));
   if (rec <= c->count) {
     int32_t* to = c->words.data() + static_cast<size_t>(rec - 1) * static_cast<size_t>(c->reclen);
-    if (std::memcmp(to, record, bytes) != 0) {
-      std::memcpy(to, record, bytes);
+    if (!same_record(to, record, bytes)) {
+      copy_record(to, record, bytes);
       c->changed = true;
     }
     return 0;

@@ -1,5 +1,9 @@
-// tintool: a test driver of the TIN store.
-//   tintool build DESC DIR          a TIN from a description file (tinfix.h), saved at DIR
+// tintool: a test driver of the TIN store and its triangulation engine.
+//   tintool build FILE DIR [BATTERY]  a TIN saved at DIR, from a description file (tinfix.h), or
+//                                   from a point file ("x y [z]" a line, the first word a number)
+//                                   inserted point by point, with a battery of BATTERY cursors
+//                                   made once min(1000, N / 10) points are in
+//   tintool export DIR              its nodes, and its triangles with their neighbours
 //   tintool print DIR               opened read-only: its values and every record
 //   tintool dump DIR                hex dumps of the files of DIR, by name
 //   tintool locate DIR [BATTERY]    the points of standard input ("x y" a line) located
@@ -9,10 +13,12 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,12 +29,14 @@
 #include "tinio/fileset.h"
 #include "tinio/options.h"
 #include "tinio/records.h"
+#include "tinsys/insert.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: tintool build DESC DIR | print DIR | dump DIR | locate DIR [BATTERY] |\n"
+               "usage: tintool build FILE DIR [BATTERY] | export DIR | print DIR | dump DIR |\n"
+               "               locate DIR [BATTERY] |\n"
                "               save FROM TO [ZFACTOR] | mask DIR T on|off\n");
   return 2;
 }
@@ -41,11 +49,57 @@ TinContext* open_tin(const std::string& dir, int32_t access, int32_t open_mode, 
   return TIN_OpenTin(dir.c_str(), o.data(), static_cast<int32_t>(o.size()));
 }
 
-int build(const std::string& desc, const std::string& dir) {
-  const tinfix::Desc d = tinfix::parse(tinfix::slurp(desc));
+// A point file: its first word (after blanks and comment lines) is a number.
+bool is_point_file(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    break;
+  }
+  return i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '-' ||
+                             text[i] == '+' || text[i] == '.');
+}
+
+// Inserts the points of the file one by one; the battery is made and seeded once
+// min(1000, N / 10) points are in.
+bool insert_points(TinContext* tin, const std::string& text, int32_t battery) {
+  std::vector<TinPoint> points;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream l(line);
+    TinPoint p;
+    if (!(l >> p.x >> p.y)) continue;
+    if (!(l >> p.z)) p.z = 0;
+    points.push_back(p);
+  }
+  const size_t seed_at = std::max<size_t>(3, std::min<size_t>(1000, points.size() / 10));
+  bool ok = true;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (battery >= 2 && i == seed_at) {
+      const TinOption o[] = {TIN_IntOption(kTinOptBattery, battery)};
+      TIN_SetOptions(tin, o, 1);
+      if (TIN_CreateBattery(tin) == 0) TIN_SeedBattery(tin);
+    }
+    if (TIN_AddPoint(tin, points[i]) == 0) ok = false;
+  }
+  return ok;
+}
+
+int build(const std::string& file, const std::string& dir, int32_t battery) {
+  const std::string text = tinfix::slurp(file);
   TinContext* tin = open_tin(dir, 0, 0);
   if (!tin) return 1;
-  tinfix::write(tin, d);
+  if (is_point_file(text)) {
+    if (!insert_points(tin, text, battery)) std::printf("a point was not inserted\n");
+  } else {
+    tinfix::write(tin, tinfix::parse(text));
+  }
   const TinOption save[] = {{kTinOptOpenMode, 1}};
   const int32_t st = TIN_SaveTin(tin, dir.c_str(), save, 1);
   TIN_CloseTin(tin);
@@ -83,6 +137,32 @@ int print(const std::string& dir) {
     int32_t w;
     TIN_GetHullWord(tin, i, &w);
     std::printf("hull %d %d\n", i, w);
+  }
+  TIN_CloseTin(tin);
+  return 0;
+}
+
+int export_tin(const std::string& dir) {
+  TinContext* tin = open_tin(dir, 1, -1);
+  if (!tin) return 1;
+  std::printf("nodes %d triangles %d\n", tin->nodes, tin->triangles);
+  for (int32_t k = 1; k <= tin->nodes; ++k) {
+    double xy[2];
+    float z;
+    TIN_GetXY(tin, k, xy);
+    TIN_GetZ(tin, k, &z);
+    std::printf("node %d %.17g %.17g %.9g\n", k, xy[0], xy[1], z);
+  }
+  for (int32_t t = 1; t <= tin->triangles; ++t) {
+    int32_t n[3];
+    TIN_GetTriNodes(tin, t, n);
+    std::printf("tri %d %d %d %d", t, n[0], n[1], n[2]);
+    for (int32_t s = 1; s <= 3; ++s) {
+      int32_t kind = 1;
+      const TinEdgeRef r = TIN_NeighborKind(tin, t, s, &kind);
+      std::printf(" %d:%d:%d", r.triangle, r.triangle ? r.side : 0, kind);
+    }
+    std::printf("%s\n", TIN_IsVisible(tin, t) ? "" : " masked");
   }
   TIN_CloseTin(tin);
   return 0;
@@ -142,7 +222,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.empty()) return usage();
   const std::string& cmd = a[0];
-  if (cmd == "build" && a.size() == 3) return build(a[1], a[2]);
+  if (cmd == "build" && (a.size() == 3 || a.size() == 4))
+    return build(a[1], a[2], a.size() == 4 ? std::atoi(a[3].c_str()) : 1);
+  if (cmd == "export" && a.size() == 2) return export_tin(a[1]);
   if (cmd == "print" && a.size() == 2) return print(a[1]);
   if (cmd == "dump" && a.size() == 2) return dump(a[1]);
   if (cmd == "locate" && (a.size() == 2 || a.size() == 3))

@@ -193,6 +193,7 @@ int32_t TIN_RelocateCursor(TinCursor* c) {
     c->entry_side = f->entry_side;
     c->masked = f->masked;
     c->outside = f->outside;
+    c->lost = f->lost;
   }
   c->loaded = 0;
   c->stale = 0;

@@ -9,6 +9,7 @@
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "tinio/edges.h"
+#include "tinio/exact.h"
 #include "tinio/records.h"
 
 namespace tinio_impl {
@@ -122,7 +123,7 @@ int32_t check_records(TinContext* tin) {
                                            num(N) + " nodes");
     double p[3][2];
     for (int k = 0; k < 3; ++k) TIN_GetXY(tin, n[k], p[k]);
-    const double d = (p[2][0] - p[0][0]) * (p[1][1] - p[2][1]) - (p[1][0] - p[2][0]) * (p[2][1] - p[0][1]);
+    const double d = TIN_DoubledArea(p[0], p[1], p[2]);
     if (!(d > 0) || !std::isfinite(d)) {
       char area[64];
       std::snprintf(area, sizeof area, "%.17g", d);

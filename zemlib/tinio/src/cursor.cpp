@@ -8,6 +8,7 @@
 #include "mobase/mes.h"
 #include "tinio/cursor.h"
 #include "tinio/edges.h"
+#include "tinio/exact.h"
 #include "tinio/records.h"
 
 using namespace tinio_impl;
@@ -27,7 +28,9 @@ void load(TinCursor* c, int32_t t) {
   TIN_GetTriNodes(tin, t, c->nodes);
   for (int k = 0; k < 3; ++k) TIN_GetXY(tin, c->nodes[k], c->v + 2 * k);
   const double x1 = c->v[0], y1 = c->v[1], x2 = c->v[2], y2 = c->v[3], x3 = c->v[4], y3 = c->v[5];
-  const double d = (x3 - x1) * (y2 - y3) - (x2 - x3) * (y3 - y1);
+  // The doubled area with its sign exact: a thin triangle the engine made is never taken for
+  // one without area.
+  const double d = TIN_DoubledArea(c->v, c->v + 2, c->v + 4);
   if (!(d > 0)) {
     mesintC(t);
     mesdblC(d);
@@ -66,6 +69,7 @@ void call_step(TinCursor* c, int32_t* status, const double* weights, int32_t pre
 
 // A walk that cannot go on: the cursor stays in its triangle with the point outside.
 int32_t stop_outside(TinCursor* c) {
+  c->lost = 1;
   c->outside = 1;
   c->exit_side = 0;
   c->side = 0;
@@ -143,6 +147,7 @@ int32_t TIN_MoveCursor(TinCursor* c, const double* point) {
   const double x = point[0], y = point[1];
   c->point[0] = x;
   c->point[1] = y;
+  c->lost = 0;
   if (tin->triangles < 1 || !std::isfinite(x) || !std::isfinite(y)) return stop_outside(c);
   if (c->before) c->before(c);
   c->side = 0;

@@ -23,7 +23,11 @@ using namespace tinio_impl;
 
 namespace tinio_impl {
 
-void say(const char* routine, int level, const char* text) {
+void say(const char* routine, int level, const char* text) { TIN_Message(routine, level, text); }
+
+}  // namespace tinio_impl
+
+void TIN_Message(const char* routine, int level, const char* text) {
   MESRTN(Fstr(routine));
   switch (level) {
     case 0: informC(text, -1); break;
@@ -32,8 +36,6 @@ void say(const char* routine, int level, const char* text) {
     default: fatalC(text, -1);
   }
 }
-
-}  // namespace tinio_impl
 
 namespace {
 

@@ -14,7 +14,7 @@ constexpr int32_t kOne = 1, kTwo = 2, kThree = 3;
 int32_t get_xy_plain(TinContext* tin, int32_t node, double* xy) {
   double b[2] = {0, 0};
   const int32_t st = MEM_Get(tin->xy, node, b);
-  SWD8BN(b, kTwo);
+  mobase::big_endian_in_place(b, kTwo);
   xy[0] = b[0];
   xy[1] = b[1];
   return st;
@@ -22,7 +22,7 @@ int32_t get_xy_plain(TinContext* tin, int32_t node, double* xy) {
 
 int32_t put_xy_plain(TinContext* tin, int32_t node, double* xy) {
   double b[2] = {xy[0], xy[1]};
-  SWD8NB(b, kTwo);
+  mobase::big_endian_in_place(b, kTwo);
   return MEM_Put(tin->xy, node, b);
 }
 
@@ -79,7 +79,7 @@ int32_t put_z_scaled(TinContext* tin, int32_t node, const float* z) {
 int32_t get_words(int32_t channel, int32_t rec, int32_t* words, int32_t n) {
   int32_t b[3] = {0, 0, 0};
   const int32_t st = MEM_Get(channel, rec, b);
-  SWI4BN(b, n);
+  mobase::big_endian_in_place(b, n);
   std::memcpy(words, b, static_cast<size_t>(n) * 4);
   return st;
 }
@@ -87,7 +87,7 @@ int32_t get_words(int32_t channel, int32_t rec, int32_t* words, int32_t n) {
 int32_t put_words(int32_t channel, int32_t rec, const int32_t* words, int32_t n) {
   int32_t b[3] = {0, 0, 0};
   std::memcpy(b, words, static_cast<size_t>(n) * 4);
-  SWI4NB(b, n);
+  mobase::big_endian_in_place(b, n);
   return MEM_Put(channel, rec, b);
 }
 
@@ -153,7 +153,7 @@ int32_t TIN_IsVisible(TinContext* tin, int32_t t) {
   if (!tin->mask || t < 1) return 1;
   int32_t w = 0;
   MEM_Get(tin->mask, TIN_MaskWord(t), &w);
-  SWI4BN(&w, kOne);
+  mobase::big_endian_in_place(&w, kOne);
   return (static_cast<uint32_t>(w) >> ((t - 1) % 32)) & 1u ? 0 : 1;
 }
 
@@ -166,7 +166,7 @@ int32_t TIN_SetMask(TinContext* tin, int32_t t, int32_t on) {
   }
   int32_t w = 0;
   MEM_Get(tin->mask, TIN_MaskWord(t), &w);
-  SWI4BN(&w, kOne);
+  mobase::big_endian_in_place(&w, kOne);
   const uint32_t bit = uint32_t{1} << ((t - 1) % 32);
   const uint32_t was = static_cast<uint32_t>(w);
   const uint32_t now = on ? (was | bit) : (was & ~bit);

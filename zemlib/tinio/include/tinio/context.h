@@ -44,6 +44,10 @@ using TinZAtCursorRoutine = float (*)(TinCursor* cursor);
 // The edge test of the triangulation engine, given one of its edge cursors.
 using TinEdgeTestRoutine = int32_t (*)(void* edge_cursor);
 
+// A message of the engine naming its routine: level 0 inform, 1 warning, 2 non-fatal error,
+// 3 fatal (which ends the command). The values queued before it fill its placeholders.
+void TIN_Message(const char* routine, int level, const char* text);
+
 // One queue of the engines (insertion, edge test, profile): its first and last record, owned
 // and emptied by the engine that fills it; empty between operations.
 struct TinEngineList {
@@ -98,6 +102,7 @@ struct TinContext {
   int32_t mode = kTinModeOpen;
   uint8_t build = 0;                // option 1 value 3
   uint8_t engine2 = 0;              // used by the insertion engine
+  uint8_t adding_queued = 0;        // set while the split points of a repair are inserted
   // The mask file as it was opened: its unit (0 none) and whether a mask file is there.
   int32_t mask_unit = 0;
   bool mask_attached = false;

@@ -56,6 +56,8 @@ struct TinCursor {
   uint8_t outside = 0;             // the point lies outside the TIN surface
   uint8_t loaded = 0;              // the last step loaded a triangle
   uint8_t nodata_vertex = 0;       // a vertex height is nodata
+  uint8_t lost = 0;                // the last walk could not reach its point (no triangle, a
+                                   // point not finite, or the step limit)
 };
 
 // Cells come first, column by column (cell of column c, row r at r + c x rows), then the
