@@ -101,7 +101,7 @@ void FUNSR1(int32_t* record, int32_t& end) {
     end = 1;
     return;
   }
-  core().lst.padded(lstsrt.next, reinterpret_cast<char*>(record));
+  string_list.padded(lstsrt.next, reinterpret_cast<char*>(record));
   ++lstsrt.next;
   end = 0;
 }
@@ -113,7 +113,7 @@ int32_t FUNSC1(const int32_t* a, const int32_t* b) {
 
 void FUNSW1(const int32_t* record) {
   // The sort has read every entry before it writes: entries are written back in place.
-  StringList& l = core().lst;
+  StringList& l = string_list;
   const char* text = reinterpret_cast<const char*>(record);
   if (lstsrt.written > 0) {
     char last[kListWidth];
