@@ -7,6 +7,8 @@
 #include <string>
 
 #include "driver/bands.h"
+#include "driver/color.h"
+#include "driver/colorname.h"
 #include "mobase/display.h"
 #include "mobase/mes.h"
 #include "mobase/textfn.h"
@@ -89,7 +91,15 @@ const char* env_crosshair_color_name() {
   return v ? v : "";
 }
 
-int32_t env_crosshair_color() { return static_cast<int32_t>(RGB(255, 255, 255)); }
+int32_t env_crosshair_color() {
+  const int32_t white = static_cast<int32_t>(RGB(255, 255, 255));
+  const char* name = VELK_getenv("CROSSHAIRCOLOR");
+  ColorSpec spec{};
+  if (!name || colorname_to_cmyk(name, 0, &spec) != 0) return white;
+  int16_t r = 0, g = 0, b = 0;
+  cmyk_to_rgb(spec.cyan, spec.magenta, spec.yellow, spec.black, &r, &g, &b);
+  return static_cast<int32_t>(RGB(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b)));
+}
 int32_t env_pan_zoom() { return flag("ZEMPANZOOM", "OFF", 0, 1); }
 int32_t env_window_stats() { return flag("ZEMWINDOWSTATS", "OFF", 0, 1); }
 

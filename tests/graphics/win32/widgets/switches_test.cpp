@@ -109,11 +109,23 @@ TEST_F(Switches, BadBufferSizesWarn) {
       << said;
 }
 
-TEST_F(Switches, CrosshairColourKeptAsItsText) {
+TEST_F(Switches, CrosshairColourFromTheColourNameFile) {
+  const std::string file = std::string(MORVANE_SOURCE_DIR) + "/tests/graphics/win32/data/colorfile";
+  const int32_t white = static_cast<int32_t>(RGB(255, 255, 255));
+  ::setenv("MOCOLORFILE", file.c_str(), 1);
   EXPECT_STREQ(env_crosshair_color_name(), "");
+  EXPECT_EQ(env_crosshair_color(), white) << "unset";
   ::setenv("CROSSHAIRCOLOR", "bright_red", 1);
   EXPECT_STREQ(env_crosshair_color_name(), "bright_red");
-  EXPECT_EQ(env_crosshair_color(), static_cast<int32_t>(RGB(255, 255, 255)));
+  EXPECT_EQ(env_crosshair_color(), static_cast<int32_t>(RGB(255, 0, 0)));
+  ::setenv("CROSSHAIRCOLOR", "Grey Cyan", 1);
+  EXPECT_EQ(env_crosshair_color(), static_cast<int32_t>(RGB(127, 127, 127)));
+  ::setenv("CROSSHAIRCOLOR", "no such colour", 1);
+  EXPECT_EQ(env_crosshair_color(), white) << "a name the file does not hold";
+  ::setenv("CROSSHAIRCOLOR", "bright_red", 1);
+  ::setenv("MOCOLORFILE", "/no/such/colorfile", 1);
+  EXPECT_EQ(env_crosshair_color(), white) << "an unreadable colour file";
+  ::unsetenv("MOCOLORFILE");
 }
 
 TEST_F(Switches, GeometryTable) {

@@ -16,9 +16,10 @@ int32_t env_max_buf_arcs();
 int32_t env_use_backing_store();  // USEBACKINGSTORE "off..." 0; default 1
 int32_t env_mdi_app();            // ZEMMDIAPP "on..." 1; default 0
 int32_t env_pen();                // MOSTYL "off..." 0; default 1
-// CROSSHAIRCOLOR as its text ("" when unset); its colour comes from the colour-name file.
+// CROSSHAIRCOLOR as its text ("" when unset).
 const char* env_crosshair_color_name();
-// White until the name is looked up in the colour-name file.
+// Its colour from the colour-name file as RGB; white when unset, for a name the file does not
+// hold and when the file cannot be read.
 int32_t env_crosshair_color();
 int32_t env_pan_zoom();      // ZEMPANZOOM "off..." 0; default 1
 int32_t env_window_stats();  // ZEMWINDOWSTATS "off..." 0; default 1
