@@ -15,6 +15,7 @@ packages=(
   gettext
   libfreetype-dev fonts-dejavu-core
   libpng-dev libx11-dev libxtst-dev xvfb
+  netpbm
   qhull-bin
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -1,10 +1,6 @@
 // The colour-name file.
 #include "driver/colorname.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -16,12 +12,13 @@
 #include "mobase/mes.h"
 #include "mobase/names.h"
 #include "mobase/textfn.h"
+#include "userfile.h"
 
 namespace {
 
 constexpr size_t kLineMax = 256;
 // Colour-name files are a few kilobytes; anything beyond this is not one.
-constexpr off_t kFileMax = 16 << 20;
+constexpr size_t kFileMax = 16 << 20;
 
 struct NamedColor {
   float cmyk[4];
@@ -62,33 +59,12 @@ bool parse(std::string line, NamedColor* out) {
   return true;
 }
 
-// The whole file when it is a regular file of a sensible size; false otherwise (opened without
-// waiting, so a FIFO or a device in its place is refused rather than read or waited on).
-bool read_file(const std::string& path, std::string* text) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kFileMax;
-  if (ok) {
-    text->resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text->size()) {
-      ssize_t n = ::read(fd, text->data() + got, text->size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text->resize(got);
-  }
-  ::close(fd);
-  return ok;
-}
-
 // Calls `take` for each usable line until it returns true; false when the file cannot be read.
 template <typename Take>
 bool each_color(Take take) {
   std::string path = colorfile_path();
   std::string text;
-  if (path.empty() || !read_file(path, &text)) return false;
+  if (path.empty() || !driver_impl::read_user_file(path, kFileMax, &text)) return false;
   NamedColor c;
   size_t at = 0;
   while (at < text.size()) {
