@@ -12,7 +12,7 @@
 #include "mobase/mes.h"
 #include "mobase/names.h"
 #include "mobase/textfn.h"
-#include "userfile.h"
+#include "xlib/userfile.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ template <typename Take>
 bool each_color(Take take) {
   std::string path = colorfile_path();
   std::string text;
-  if (path.empty() || !driver_impl::read_user_file(path, kFileMax, &text)) return false;
+  if (path.empty() || !xlib::read_user_file(path, kFileMax, &text)) return false;
   NamedColor c;
   size_t at = 0;
   while (at < text.size()) {

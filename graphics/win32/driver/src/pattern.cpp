@@ -11,7 +11,7 @@
 #include "rasterfmt/bmp.h"
 #include "rasterfmt/raster_image.h"
 #include "rasterfmt/raster_types.h"
-#include "userfile.h"
+#include "xlib/userfile.h"
 
 namespace {
 
@@ -253,7 +253,7 @@ int32_t pattern_hex_token(const char* text, int32_t* value) {
 int32_t read_pattern_file(const char* path, int32_t* height, int32_t* width, int32_t* count, uint8_t* bits,
                           size_t capacity) {
   std::string file;
-  if (!driver_impl::read_user_file(path, kFileMax, &file)) return 1;
+  if (!xlib::read_user_file(path, kFileMax, &file)) return 1;
   std::istringstream in(file);
   std::string first;
   if (!next_line(in, &first)) first.clear();

@@ -1,11 +1,11 @@
 // Reading the files users name.
-#include "userfile.h"
+#include "xlib/userfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace driver_impl {
+namespace xlib {
 
 bool read_user_file(const std::string& path, size_t limit, std::string* text) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -26,4 +26,4 @@ bool read_user_file(const std::string& path, size_t limit, std::string* text) {
   return ok;
 }
 
-}  // namespace driver_impl
+}  // namespace xlib
