@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,13 @@ TEST_F(Patterns, NetpbmFixturesGiveThePbmPixels) {
     EXPECT_EQ(r.width, 12);
     EXPECT_EQ(r.height, 3);
     EXPECT_EQ(r.bits, kPbmBits);
+    // A truncated copy is refused, and nothing is written to the caller's buffer.
+    std::ifstream in((dir / "fixture").string(), std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Read cut = read(write("cut", whole.substr(0, whole.size() - 12)));
+    EXPECT_NE(cut.status, 0);
+    EXPECT_EQ(cut.bits[0], 0xEE);
+    EXPECT_EQ(cut.width, -1);
   }
 }
 
