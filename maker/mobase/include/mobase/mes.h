@@ -42,6 +42,9 @@ MO_EXPORT std::string mescauseGet();
 // The program's message name ("TOVRAN", ...); blank until set. MESWHO gives it back with its length.
 MO_EXPORT void MESIAM(Fstr name);
 MO_EXPORT void MESWHO(Fstr name, int32_t& length);
+// The same name NUL-terminated into a buffer of `capacity` bytes (cut to fit); length 0 or less
+// means no name is set.
+MO_EXPORT void meswhoC(char* buffer, int32_t capacity, int32_t& length);
 // Names the routine of the next message.
 MO_EXPORT void MESRTN(Fstr name);
 // Fills a template with the queued values into a text without issuing it (512 characters).
