@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "body.h"
+#include "ldsys/ldsys.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mobase/mesdir.h"
@@ -45,8 +46,12 @@ void report(const char* tmpl, const std::string& value) {
   NONFTL(Fstr(tmpl), -1);
 }
 
-// The map-library directory: no library is defined, so no lookup finds one.
-bool library_defined(const std::string&) { return false; }
+// A map library of the catalogue LIBRARIES.
+bool library_defined(const std::string& name) {
+  int32_t exists = 0;
+  LDEXIS(Fstr(name), exists);
+  return exists != 0;
+}
 
 // The Kelvarn catalogue query: no database or connection is defined. The queries that list
 // top-level objects (1 connections, 2 databases, 13 historical views) answer nothing; the

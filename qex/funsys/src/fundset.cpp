@@ -9,6 +9,8 @@
 
 #include "body.h"
 #include "imginf/imginf.h"
+#include "kllib/kldef.h"
+#include "ldsys/ldsys.h"
 #include "mobase/chr.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
@@ -49,10 +51,19 @@ const char* option_list() {
 
 bool has_wild(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// The catalogue and the map libraries are not defined: no name is a catalogue layer and no
-// map library exists.
-bool catalogue_layer(const std::string&) { return false; }
-bool map_library(const std::string&) { return false; }
+// A Kelvarn layer name (database.library.layer of a defined database), and a map library of
+// the catalogue LIBRARIES.
+bool catalogue_layer(const std::string& name) {
+  Ftext<128> path;
+  int32_t status = 0;
+  KL_LAYPTH_F(Fstr(name), path, status);
+  return status == 0;
+}
+bool map_library(const std::string& name) {
+  int32_t exists = 0;
+  LDEXIS(Fstr(name), exists);
+  return exists != 0;
+}
 
 bool is_coverage(const std::string& path) {
   int32_t e = 0;
