@@ -214,7 +214,7 @@ int32_t Tiling_Adaptive(const char* path, const char* location, const char* cove
   if (!extent || !std::isfinite(extent[0]) || !std::isfinite(extent[1]) || !std::isfinite(extent[2]) ||
       !std::isfinite(extent[3]) || extent[2] < extent[0] || extent[3] < extent[1])
     fatal("Empty Extent.");
-  held.channel = MEM_OpenChannel("", 0, static_cast<int32_t>(sizeof(PointRec)));
+  held.channel = MEM_OpenChannel("tiling points", 0, static_cast<int32_t>(sizeof(PointRec)));
   if (held.channel <= 0) return 5;
   Adaptive run;
   run.channel = held.channel;

@@ -1,4 +1,7 @@
 // The index coverage of a tiling scheme, and MLOPEN from the NUL-terminated side.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,11 +18,12 @@ namespace {
 
 constexpr int32_t kFailed = 8;
 
-// What the build holds open, released on every path; the coverage is deleted unless kept.
+// What the build holds open, released on every path; the coverage is deleted unless kept, and
+// with it the workspace's QIRO directory when the build made it and it is empty again.
 struct Build {
-  std::string cover;
+  std::string cover, qiro;
   int32_t arcs = 0, labels = 0, table = 0;
-  bool keep = false;
+  bool keep = false, made_qiro = false;
   void close() {
     if (arcs > 0) arcclsC(arcs);
     if (labels > 0) labclsC(labels);
@@ -28,16 +32,24 @@ struct Build {
   }
   ~Build() {
     close();
-    if (!keep) cdeletC(cover.c_str());
+    if (keep) return;
+    cdeletC(cover.c_str());
+    if (made_qiro) ::rmdir(qiro.c_str());
   }
 };
 
 }  // namespace
 
 int32_t Tiling_ToCover(const TilingScheme* s, const char* cover) {
-  if (!s || !cover || ccreatC(cover) != 0) return kFailed;
+  if (!s || !cover) return kFailed;
+  const std::string qiro = edir_of(cover) + "/qiro";
+  struct stat st;
+  const bool had_qiro = ::stat(qiro.c_str(), &st) == 0;
+  if (ccreatC(cover) != 0) return kFailed;
   Build b;
   b.cover = cover;
+  b.qiro = qiro;
+  b.made_qiro = !had_qiro;
   b.arcs = arccreC(cover, 1, 1);
   b.labels = b.arcs > 0 ? labcreC(cover, 1, 1) : 0;
   if (b.arcs <= 0 || b.labels <= 0) return kFailed;

@@ -117,7 +117,16 @@ void lkm_release(int32_t channel) {
   c = LockChannel{};
 }
 
-int32_t lkm_library_path(const char* library, std::string& path) { return kl_library_path(library, path); }
+int32_t lkm_library_path(const char* library, std::string& path) {
+  const int32_t st = kl_library_path(library, path);
+  if (st != 0) return st;
+  struct stat s;
+  if (::stat(path.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) {
+    path.clear();
+    return -3;
+  }
+  return 0;
+}
 
 int32_t lkm_layer_name(const char* layer, std::string& name) {
   name = lower(layer ? layer : "");

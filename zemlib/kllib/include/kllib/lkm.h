@@ -27,7 +27,8 @@ int32_t lkm_lock(const char* database, int32_t kind, const char* place, const ch
 int32_t lkm_lock_query(int32_t channel, std::string& database, std::string& place, std::string& name);
 // Gives a channel's lock back (nothing for a channel that holds none).
 void lkm_release(int32_t channel);
-// The directory of a library "database.library" (kl_library_path): 0, or its negative status.
+// The directory of a library "database.library" (kl_library_path): 0; its negative status; -3
+// no such directory.
 int32_t lkm_library_path(const char* library, std::string& path);
 // The lock manager's name of a layer: the name lower-cased, without a leading ".". 0, or -1
 // for an empty name.
