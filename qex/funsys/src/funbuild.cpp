@@ -1,8 +1,9 @@
 // The value-list builders of the choice functions and the library-name resolvers.
 //
-// Map libraries and the Kelvarn catalogue are not defined in these programs: no library,
-// tile, layer or catalogue object exists, so their lists are empty (a named library or
-// database is reported missing) and their names resolve to nothing.
+// Map libraries come from the catalogue LIBRARIES and their own tables (zemlib/ldsys,
+// zemlib/mllsys), Kelvarn libraries from the database definitions (zemlib/kllib). The Kelvarn
+// catalogue's queries are not answered yet: their lists are empty and a named database is
+// reported invalid.
 #include "qex/funbuild.h"
 
 #include <algorithm>
