@@ -356,8 +356,9 @@ TEST_F(CsaSession, StaleObjectsOfEndedSessionsAreRemoved) {
   ASSERT_EQ(gwtest::objects_of(gone).size(), 8u);
   ASSERT_EQ(gwtest::objects_of(gone_too).size(), 7u);
   ASSERT_EQ(gwtest::objects_of(::getppid()).size(), 8u);
-  // (Other stale objects of this user on the machine go too.)
-  EXPECT_GE(CsaRemoveStale(), 23);
+  // The count is not checked: a session of another test process that starts meanwhile
+  // removes the same stale objects first. What matters is that they are gone.
+  EXPECT_GE(CsaRemoveStale(), 0);
   EXPECT_TRUE(gwtest::objects_of(gone).empty());
   EXPECT_TRUE(gwtest::objects_of(gone_too).empty());
   EXPECT_TRUE(gwtest::objects_of(::getppid()).empty());

@@ -236,7 +236,7 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     std::string word;
     if (DIR* d = ::opendir((root_ / "tmp").c_str())) {
       while (struct dirent* e = ::readdir(d))
-        if (std::strncmp(e->d_name, "zemexec.", 8) == 0) word = slurp(root_ / ("tmp/" + std::string(e->d_name) + "/zem1.sts"));
+        if (std::strncmp(e->d_name, "zemexec-", 8) == 0) word = slurp(root_ / ("tmp/" + std::string(e->d_name) + "/zem1.sts"));
       ::closedir(d);
     }
     EXPECT_EQ(word.substr(0, 5), "ERROR") << slurp(out_);
@@ -244,7 +244,41 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     remove_objects(pid_);
     killed_.pop_back();
     reap_all();
-    std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec.*").c_str());
+    std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec-*").c_str());
+  }
+}
+
+// SIGTERM, SIGHUP or SIGINT sent to the session alone while a command holds two connections:
+// the session hands it to the command and waits for it, stops the servers, removes its area,
+// semaphores and private directory, and exits 130; nothing of it is left running or on disk.
+TEST_F(GatewaySession, SessionSignalledWhileACommandHoldsConnections) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    ::unlink((root_ / "go").c_str());
+    start("whoami\n" + connect_line("left") + "\n" + connect_line("right") + "\nsay ready\nwait " + (root_ / "go") +
+          "\nsay not interrupted\n");
+    const std::string who = line("whoami");
+    ASSERT_FALSE(line("ready").empty()) << slurp(out_) << slurp(root_ / "stderr");
+    const pid_t probe = std::atoi(who.substr(7).c_str());
+    ASSERT_GT(probe, 0);
+    ASSERT_EQ(servers_of(pid_).size(), 2u);
+    ASSERT_FALSE(gwtest::objects_of(pid_).empty());
+    ASSERT_EQ(::kill(pid_, sig), 0);
+    EXPECT_EQ(wait(60), 130) << slurp(out_) << slurp(root_ / "stderr");
+    EXPECT_EQ(line("not interrupted", 0), "");
+    EXPECT_NE(slurp(root_ / "stderr").find("BRENIK was interrupted"), std::string::npos) << slurp(root_ / "stderr");
+    // The command ended before the session did; the servers and the objects went with it.
+    EXPECT_EQ(::kill(probe, 0), -1);
+    EXPECT_TRUE(servers_of(pid_).empty());
+    EXPECT_TRUE(gwtest::objects_of(pid_).empty()) << ::testing::PrintToString(gwtest::objects_of(pid_));
+    std::vector<std::string> left;
+    if (DIR* d = ::opendir((root_ / "tmp").c_str())) {
+      while (struct dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') left.push_back(e->d_name);
+      ::closedir(d);
+    }
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    reap_all();
   }
 }
 

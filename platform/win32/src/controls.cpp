@@ -172,6 +172,13 @@ LRESULT control_default(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETFONT: return static_cast<LRESULT>(w->font);
     case WM_ENABLE: invalidate(w, true); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      paint_control(w, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
     case WM_SETTEXT:
       DefWindowProcA(hwnd, msg, wp, lp);
       invalidate(w, true);
@@ -181,6 +188,13 @@ LRESULT control_default(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int list_item_height(Window* w) { return std::max<int>(1, window_font(w)->tm.tmHeight); }
+
+void scroll_geometry(SIZE size, bool vertical, const ScrollInfo& info, int* arrow, int* thumbStart, int* thumbLength) {
+  BarGeometry b = bar_geometry(size, vertical);
+  *arrow = b.arrow;
+  *thumbStart = thumb_start(b, info);
+  *thumbLength = info.max > info.min && !info.disabled ? b.thumb : 0;
+}
 
 // A press on a window's own bar (non-client): line and page codes, then SB_ENDSCROLL on release.
 void scroll_press(Window* owner, int bar, ScrollInfo& info, RECT area, bool vertical, POINT screen) {
@@ -282,7 +296,8 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
+      HDC dc = BeginPaint(hwnd, &ps);
+      paint_control(w, dc);
       EndPaint(hwnd, &ps);
       if ((w = win(hwnd))) draw_item(w, ODA_DRAWENTIRE);
       return 0;
@@ -310,10 +325,19 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (g.focus != w->self) SetFocus(hwnd);
-      if ((w = win(hwnd))) w->caret = w->anchor = static_cast<size_t>(text_x_to_caret(w, GET_X_LPARAM(lp)));
+      if ((w = win(hwnd))) {
+        w->caret = w->anchor = static_cast<size_t>(text_x_to_caret(w, GET_X_LPARAM(lp)));
+        invalidate(w, false);
+      }
       return 0;
-    case WM_SETFOCUS: notify_parent(w, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: notify_parent(w, EN_KILLFOCUS); return 0;
+    case WM_SETFOCUS:
+      invalidate(w, false);
+      notify_parent(w, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      invalidate(w, false);
+      notify_parent(w, EN_KILLFOCUS);
+      return 0;
     case WM_CHAR: {
       if (w->style & ES_READONLY) return 0;
       unsigned char c = static_cast<unsigned char>(wp);
@@ -340,6 +364,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           break;
         default: break;
       }
+      if ((w = win(hwnd))) invalidate(w, false);
       return 0;
     }
     case WM_SETTEXT:
@@ -359,6 +384,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (b < 0 || b > n) b = n;
       w->anchor = static_cast<size_t>(std::min(a, n));
       w->caret = static_cast<size_t>(b);
+      invalidate(w, false);
       return 0;
     }
     case EM_GETSEL: {
@@ -498,9 +524,11 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SETFOCUS:
+      invalidate(w, false);
       if (w->style & LBS_NOTIFY) notify_parent(w, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      invalidate(w, false);
       if (w->style & LBS_NOTIFY) notify_parent(w, LBN_KILLFOCUS);
       return 0;
     case WM_VSCROLL: {

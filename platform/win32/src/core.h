@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "win32/bitmap.h"
 #include "win32/control.h"
 #include "win32/cursor.h"
 #include "win32/dc.h"
@@ -19,6 +20,10 @@
 #include "win32/menu.h"
 #include "win32/message.h"
 #include "win32/metrics.h"
+#include "win32/palette.h"
+#include "win32/picture.h"
+#include "win32/presenter.h"
+#include "win32/region.h"
 #include "win32/resource.h"
 #include "win32/script.h"
 #include "win32/window.h"
@@ -119,6 +124,21 @@ struct WndClass {
   bool builtin = false;
 };
 
+// Pixels of a window or a bitmap: contiguous rows from the top, one 32-bit cell per pixel holding
+// a 24-bit value (COLORREF order, 0x00BBGGRR). A monochrome surface holds only 0 (black) and
+// 0xFFFFFF (white), so that the raster operations work on both alike.
+struct Surface {
+  int width = 0, height = 0;
+  bool mono = false;
+  std::vector<uint32_t> px;
+  Surface() = default;
+  Surface(int w, int h, bool m, uint32_t fill = 0)
+      : width(w), height(h), mono(m), px(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
+  uint32_t* row(int y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  const uint32_t* row(int y) const { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  uint32_t at(int x, int y) const { return row(y)[x]; }
+};
+
 struct ScrollInfo {
   int min = 0, max = 100, pos = 0;
   bool disabled = false;
@@ -138,7 +158,9 @@ struct Window {
   HINSTANCE module = nullptr;
   LONG_PTR user = 0;
   uint32_t font = 0;
-  bool update = false, erase = false;
+  bool update = false, erase = false;  // update: the update region is not empty
+  std::vector<RECT> updateRgn;          // client coordinates, disjoint rectangles
+  std::unique_ptr<Surface> surface;     // the whole window rectangle
   bool destroying = false;
   ScrollInfo vbar, hbar;  // the window's own bars
   // Buttons.
@@ -198,23 +220,46 @@ struct Icon {
   std::vector<uint32_t> pixels;  // 0xAARRGGBB, alpha 0 transparent; 0x01000000 inverts (cursors)
 };
 
-enum class Gdi { Font, Brush, Pen };
+enum class Gdi { Font, Brush, Pen, Bitmap, Palette, Region };
 struct FontFace;
 struct GdiObject {
   uint32_t self = 0;
   Gdi kind = Gdi::Font;
   bool stock = false;
+  int selected = 0;  // DCs holding it selected
+  // Fonts.
   LOGFONTA lf{};
   const FontFace* resolved = nullptr;
+  // Pens and brushes.
   COLORREF colour = 0;
   bool null = false;
+  int width = 1;           // pens: above 1 strokes as an area
+  UINT cap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
+  std::shared_ptr<const Surface> pattern;  // pattern brushes
+  // Bitmaps (and the pattern of a brush): the pixels; the memory DC holding it selected.
+  std::shared_ptr<Surface> surface;
+  uint32_t inDc = 0;
+  // Palettes.
+  std::vector<PALETTEENTRY> entries;
+  // Regions: disjoint rectangles.
+  std::vector<RECT> rects;
 };
 
 struct Dc {
   uint32_t self = 0;
   uint32_t hwnd = 0;
   bool memory = false;
-  uint32_t font = 0, brush = 0, pen = 0;
+  bool desktop = false;  // GetDC(null)
+  bool whole = false;    // the layer's own: the whole window, its client area left out
+  uint32_t font = 0, brush = 0, pen = 0, bitmap = 0, palette = 0;
+  bool background = false;  // the palette was selected for the background
+  COLORREF text = 0, bk = 0xFFFFFF;
+  int bkMode = OPAQUE, rop2 = R2_COPYPEN, stretch = BLACKONWHITE;
+  POINT pos{};
+  bool clipped = false;
+  std::vector<RECT> clip;   // the selected clip region, DC coordinates
+  bool painting = false;
+  std::vector<RECT> paint;  // the update region BeginPaint took, client coordinates
 };
 
 struct Module {
@@ -297,6 +342,12 @@ struct Layer {
   std::deque<std::string> answers;
   std::map<uint32_t, uint32_t> brushes;  // system colour brushes made so far
   uint32_t stock[18] = {};
+  uint32_t defaultBitmap = 0;  // the 1 x 1 monochrome bitmap of new memory DCs
+  int displayBits = 24;
+  uint32_t foregroundPalette = 0;  // realised last by the foreground window (palette displays)
+  W32Presenter presenter = W32Presenter::Headless;
+  bool presenterChosen = false;
+  std::string presenterError;  // a ZEM_WINDOWS that names no presenter
 };
 extern Layer g;
 
@@ -313,8 +364,16 @@ HINSTANCE module_handle(const Module* m);
 
 // Errors and failure injection.
 inline void set_error(DWORD e) { g.lastError = e; }
-// Counts the call; true (last error set) when an injected failure falls on it.
+// Counts the call; true (last error set) when an injected failure falls on it. While the layer
+// paints on its own (a Quiet is alive) calls are neither counted nor failed.
 bool probe(const char* call);
+extern int g_quiet;
+struct Quiet {
+  Quiet() { ++g_quiet; }
+  ~Quiet() { --g_quiet; }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+};
 
 // Windows.
 Window* win(HWND h);
@@ -349,10 +408,16 @@ void notify_parent(Window* w, WORD code);
 bool wait_message(MSG* out);
 void collect_garbage();
 void invalidate(Window* w, bool erase);
+// Adds a rectangle (client coordinates, null: the whole client area) to the update region.
+void invalidate_rect(Window* w, const RECT* r, bool erase);
+void validate_rect(Window* w, const RECT* r);
 void kill_timers_of(uint32_t h);
 void drop_messages_of(uint32_t h);
 // Reports a wait that can never be served, through the handler.
 void wait_failure(DWORD code, const std::string& message);
+
+// Moves and sizes a window in its parent's client coordinates, with WM_MOVE and WM_SIZE.
+void place(Window* w, int x, int y, int cx, int cy, bool move, bool size, bool repaint);
 
 // Focus and activation.
 void set_focus(Window* w);
@@ -368,6 +433,9 @@ std::vector<RECT> bar_layout(const Window* w);
 // Menu tracking from a press on the bar (pos: item index) or TrackPopupMenu.
 UINT track_menu(Window* owner, Menu* root, bool bar, int barItem, POINT at, bool* chosen);
 std::string menu_text_plain(const std::string& text);
+int menu_item_height(const MenuItem& it);
+// A window's frame: the width of its sizing, dialog or 1-pixel border on each side.
+int frame_size(const Window* w, bool vertical);
 UINT item_state(const MenuItem& it, const Menu* m);
 
 // Controls and dialogs.
@@ -386,11 +454,75 @@ LRESULT control_default(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Scroll-bar geometry and a press on one (control or window bar).
 void scroll_press(Window* owner, int bar, ScrollInfo& info, RECT area, bool vertical, POINT screen);
 int list_item_height(Window* w);
+// A scroll bar of `size` (along and across): the arrow buttons' length, where its thumb starts
+// and how long it is (0: no thumb).
+void scroll_geometry(SIZE size, bool vertical, const ScrollInfo& info, int* arrow, int* thumbStart, int* thumbLength);
 // Builds a dialog from a template; null on failure.
 Window* build_dialog(HINSTANCE module, const W32DialogRes& t, HWND owner, DLGPROC proc, LPARAM param);
 Window* dialog_of(Window* control);
 // A scripted answer waiting for the next box or pop-up ("" when none).
 std::string take_answer();
+
+// Regions as disjoint rectangles, kept in one canonical form (bands from the top, rectangles
+// from the left in each, vertically equal bands merged).
+std::vector<RECT> rgn_canon(const std::vector<RECT>& in);
+std::vector<RECT> rgn_and(const std::vector<RECT>& a, const std::vector<RECT>& b);
+std::vector<RECT> rgn_or(const std::vector<RECT>& a, const std::vector<RECT>& b);
+std::vector<RECT> rgn_diff(const std::vector<RECT>& a, const std::vector<RECT>& b);
+RECT rgn_box(const std::vector<RECT>& r);
+int rgn_kind(const std::vector<RECT>& r);
+
+// Drawing: the surface a DC draws on, with its clip.
+struct Target {
+  Surface* s = nullptr;
+  int ox = 0, oy = 0;        // DC coordinates + (ox, oy) = surface coordinates
+  std::vector<RECT> clip;    // disjoint, surface coordinates
+  RECT box{};                // the clip's box in DC coordinates
+  bool empty() const { return clip.empty(); }
+};
+// A new drawing object under its handle (0, ERROR_NOT_ENOUGH_MEMORY, when the table is full).
+uint32_t add_gdi(std::unique_ptr<GdiObject> o);
+Dc* dc_of(HDC h);
+bool target_of(Dc* d, Target* t);
+// The surface of a window (the whole window rectangle), made or resized to it.
+Surface* window_surface(Window* w);
+// A colour as the DC stores it on its surface: palette indices and palette-relative colours
+// resolved (through the DC's palette), a palette display's colours matched to it, black or white
+// for a monochrome surface.
+uint32_t resolve_colour(Dc* d, COLORREF c, bool mono);
+// A new DC of a window (or the desktop, or a memory DC); 0 when the table is full.
+uint32_t new_dc(uint32_t hwnd, bool memory);
+void delete_dc(uint32_t h);
+
+// The layer's own painting, in the system colours: the frame, caption, close box, menu bar and
+// the window's own scroll bars (painted into the window's surface outside the client area when a
+// picture is taken or the windows are shown), and the controls and pop-up menus (in their
+// WM_PAINT).
+void paint_nonclient(Window* w);
+void paint_control(Window* w, HDC dc);
+void paint_popup_menu(Window* w, HDC dc);
+// Text in a rectangle of a DC with the layer's own layout: `align` 0 left, 1 centre, 2 right;
+// `wrap` breaks lines at blanks; `mnemonic` turns "&x" into an underlined x. The height used.
+int draw_text(HDC dc, const std::string& text, RECT r, int align, bool vcentre, bool wrap, bool mnemonic);
+// The composed picture of a window into a surface at (x, y), clipped.
+void compose(Window* w, Surface& out, int x, int y, const RECT& clip);
+
+// Presenter: called after each dispatch and before a wait; the X events read into the input
+// queue; a wait on the X connection until `timeoutMs` (-1: no limit).
+void present();
+void presenter_poll();
+bool presenter_wait(int timeoutMs);
+bool presenter_live();  // the X11 presenter has its display
+void presenter_reset();
+uint64_t real_clock();  // milliseconds since the layer started
+
+// Input at the entry points the script and the presenter share: a pointer event at a screen
+// point (kind 0 move, 1 press, 2 release; button 0 left, 1 right, 2 middle; `buttons` the MK_
+// buttons held after it), a key (character 0: from the key), a close request of a top-level
+// window.
+void input_pointer(POINT screen, int kind, int button, int mods, int buttons);
+void input_key(int vk, int ch, bool down, int mods);
+void input_close(Window* w);
 
 // Fonts.
 struct FontFace {
@@ -404,6 +536,16 @@ struct FontFace {
 const FontFace* resolve_font(const LOGFONTA& lf);
 const FontFace* font_of(uint32_t hfont);  // stock system font for 0 or an invalid handle
 int text_width(const FontFace* f, const char* text, int length);
+// The x of each character's origin from the text's start (rounded sums of advances) and the end.
+std::vector<int> text_positions(const FontFace* f, const char* text, int length);
+// A glyph rendered unhinted and monochrome: rows of one byte per pixel, its top-left relative to
+// the pen position on the baseline.
+struct Glyph {
+  int left = 0, top = 0;  // top: rows above the baseline
+  int width = 0, rows = 0;
+  std::vector<uint8_t> bits;
+};
+const Glyph* glyph_of(const FontFace* f, unsigned char c);
 uint32_t stock_object(int index);
 // The font a window draws with (its WM_SETFONT font, or the system font).
 const FontFace* window_font(Window* w);

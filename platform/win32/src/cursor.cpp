@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core.h"
+#include "gdi.h"
 
 namespace w32 {
 
@@ -215,7 +215,7 @@ HICON ExtractIconA(HINSTANCE, LPCSTR file, UINT index) {
               (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16);
       }
       bool transparent = (static_cast<unsigned char>(b[mrow + static_cast<size_t>(x) / 8]) >> (7 - x % 8)) & 1;
-      uint32_t argb = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+      uint32_t argb = 0xFF000000u | rgb;  // the file's bytes are blue, green, red: rgb is 0x00RRGGBB
       icon->pixels[static_cast<size_t>(y * width + x)] = transparent ? 0 : argb;
     }
   }
@@ -236,6 +236,35 @@ BOOL DestroyIcon(HICON icon) {
     return FALSE;
   }
   if (!i->shared) g.icons.take(hv(icon));
+  return TRUE;
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  Dc* d = begin_call("DrawIcon", dc);
+  if (!d) return FALSE;
+  Icon* i = g.icons.get(hv(icon));
+  if (!i) {
+    set_error(ERROR_INVALID_ICON_HANDLE);
+    return FALSE;
+  }
+  Target t;
+  if (!target_of(d, &t)) return FALSE;
+  // The mask first (transparent pixels keep the surface, the others clear it), then the colour
+  // or inverting image XORed in: opaque pixels take their colour, inverting ones invert.
+  for (int r = 0; r < i->height && !i->pixels.empty(); ++r)
+    for (int c = 0; c < i->width; ++c) {
+      uint32_t v = i->pixels[static_cast<size_t>(r * i->width + c)];
+      if ((v >> 24) == 0) continue;
+      int sx = x + c + t.ox, sy = y + r + t.oy;
+      if (!in_clip(t, sx, sy)) continue;
+      uint32_t& px = t.s->row(sy)[sx];
+      if (v == 0x01000000) {
+        px = ~px & 0xFFFFFF;
+      } else {
+        uint32_t rgb = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        px = t.s->mono ? to_mono(rgb) : rgb;
+      }
+    }
   return TRUE;
 }
 

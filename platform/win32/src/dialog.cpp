@@ -49,6 +49,24 @@ INT_PTR box_proc(HWND box, UINT msg, WPARAM wp, LPARAM) {
   return msg == WM_INITDIALOG ? FALSE : FALSE;
 }
 
+// The loop of a modal dialog: until it ends or a wait fails; true, with its result, when it
+// ended.
+bool modal_loop(uint32_t h, INT_PTR* result) {
+  Window* d = win(h);
+  if (d) d->modal = true;
+  while ((d = win(h)) && !d->ended) {
+    MSG m;
+    if (!wait_message(&m)) break;
+    if (!IsDialogMessageA(mk<HWND>(h), &m)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+  if (!(d = win(h)) || !d->ended) return false;
+  *result = d->result;
+  return true;
+}
+
 }  // namespace
 
 Window* dialog_of(Window* c) {
@@ -155,16 +173,7 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proc,
   INT_PTR result = -1;
   if (d) {
     uint32_t h = d->self;
-    d->modal = true;
-    while ((d = win(h)) && !d->ended) {
-      MSG m;
-      if (!wait_message(&m)) break;
-      if (!IsDialogMessageA(mk<HWND>(h), &m)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-      }
-    }
-    if ((d = win(h)) && d->ended) result = d->result;
+    modal_loop(h, &result);
     if (disabled && win(top)) EnableWindow(mk<HWND>(top), TRUE);
     disabled = false;
     if (win(h)) DestroyWindow(mk<HWND>(h));  // a wait that failed has set the last error
@@ -474,8 +483,26 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   if (Window* box = build_dialog(nullptr, t, owner, box_proc, 0)) {
     uint32_t h = box->self;
-    HWND b = GetDlgItem(mk<HWND>(h), answer);
-    if (win(h)) send(win(h), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(answer), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+    if (presenter_live() && scripted.empty()) {
+      // Shown to a person: the box waits for one of its buttons.
+      uint32_t top = win(owner) ? toplevel(win(owner))->self : 0;
+      bool disabled = false;
+      if (Window* tw = win(top); tw && !(tw->style & WS_DISABLED)) {
+        EnableWindow(hw(tw), FALSE);
+        disabled = true;
+      }
+      INT_PTR ended = 0;
+      if (modal_loop(h, &ended)) {
+        int got = static_cast<int>(ended);
+        bool known = std::find(buttons.begin(), buttons.end(), got) != buttons.end();
+        bool cancel = std::find(buttons.begin(), buttons.end(), 2) != buttons.end();
+        answer = known ? got : cancel ? 2 : buttons.size() == 1 ? buttons[0] : buttons.back();
+      }
+      if (disabled && win(top)) EnableWindow(mk<HWND>(top), TRUE);
+    } else {
+      HWND b = GetDlgItem(mk<HWND>(h), answer);
+      if (win(h)) send(win(h), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(answer), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+    }
     if (win(h)) DestroyWindow(mk<HWND>(h));
   }
   const char* word = "";

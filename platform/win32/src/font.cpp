@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core.h"
+#include "gdi.h"
 
 namespace w32 {
 
@@ -62,6 +62,8 @@ struct FreeType {
   decltype(&FT_Get_Char_Index) charIndex = nullptr;
   decltype(&FT_Get_Advance) advance = nullptr;
   decltype(&FT_Done_Face) doneFace = nullptr;
+  decltype(&FT_Set_Pixel_Sizes) pixelSizes = nullptr;
+  decltype(&FT_Load_Char) loadChar = nullptr;
 };
 
 FreeType& freetype() {
@@ -75,7 +77,11 @@ FreeType& freetype() {
   ft.charIndex = reinterpret_cast<decltype(&FT_Get_Char_Index)>(::dlsym(so, "FT_Get_Char_Index"));
   ft.advance = reinterpret_cast<decltype(&FT_Get_Advance)>(::dlsym(so, "FT_Get_Advance"));
   ft.doneFace = reinterpret_cast<decltype(&FT_Done_Face)>(::dlsym(so, "FT_Done_Face"));
-  if (!init || !ft.newFace || !ft.charIndex || !ft.advance || !ft.doneFace || init(&ft.lib) != 0) ft.lib = nullptr;
+  ft.pixelSizes = reinterpret_cast<decltype(&FT_Set_Pixel_Sizes)>(::dlsym(so, "FT_Set_Pixel_Sizes"));
+  ft.loadChar = reinterpret_cast<decltype(&FT_Load_Char)>(::dlsym(so, "FT_Load_Char"));
+  if (!init || !ft.newFace || !ft.charIndex || !ft.advance || !ft.doneFace || !ft.pixelSizes || !ft.loadChar ||
+      init(&ft.lib) != 0)
+    ft.lib = nullptr;
   return ft;
 }
 
@@ -108,6 +114,21 @@ const FontFile& file(int i) {
 }
 
 int rnd(double v) { return static_cast<int>(std::lround(v)); }
+
+// Faces kept open for rendering glyphs, and the glyphs rendered so far.
+FT_Face g_open[kFileCount] = {};
+std::map<std::tuple<int, int, int>, Glyph> g_glyphs;
+
+FT_Face open_face(int i) {
+  if (g_open[i]) return g_open[i];
+  file(i);  // reports a missing file once
+  FreeType& ft = freetype();
+  if (!ft.lib) return nullptr;
+  FT_Face face = nullptr;
+  if (ft.newFace(ft.lib, path_of(i).c_str(), 0, &face) != 0) return nullptr;
+  g_open[i] = face;
+  return face;
+}
 
 }  // namespace
 
@@ -164,6 +185,44 @@ int text_width(const FontFace* f, const char* text, int length) {
   return rnd(units * f->scale);
 }
 
+std::vector<int> text_positions(const FontFace* f, const char* text, int length) {
+  std::vector<int> out;
+  if (!f || !text) return out;
+  const FontFile& file = g_files[f->file];
+  long units = 0;
+  for (int i = 0; i < length && text[i]; ++i) {
+    out.push_back(rnd(units * f->scale));
+    units += file.advance[static_cast<unsigned char>(text[i])];
+  }
+  out.push_back(rnd(units * f->scale));
+  return out;
+}
+
+const Glyph* glyph_of(const FontFace* f, unsigned char c) {
+  auto key = std::make_tuple(f->file, f->em, static_cast<int>(c));
+  auto it = g_glyphs.find(key);
+  if (it != g_glyphs.end()) return &it->second;
+  Glyph& gl = g_glyphs[key];
+  FT_Face face = open_face(f->file);
+  FreeType& ft = freetype();
+  if (!face || ft.pixelSizes(face, 0, static_cast<FT_UInt>(f->em)) != 0) return &gl;
+  // Unhinted outlines, rendered one bit per pixel: the same pixels on every machine.
+  if (ft.loadChar(face, c, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return &gl;
+  const FT_Bitmap& b = face->glyph->bitmap;
+  gl.left = face->glyph->bitmap_left;
+  gl.top = face->glyph->bitmap_top;
+  gl.width = static_cast<int>(b.width);
+  gl.rows = static_cast<int>(b.rows);
+  gl.bits.assign(static_cast<size_t>(gl.width) * static_cast<size_t>(gl.rows), 0);
+  for (int y = 0; y < gl.rows; ++y) {
+    const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+    for (int x = 0; x < gl.width; ++x)
+      gl.bits[static_cast<size_t>(y * gl.width + x)] =
+          b.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x / 8] >> (7 - x % 8)) & 1) : (row[x] >= 128);
+  }
+  return &gl;
+}
+
 const FontFace* font_of(uint32_t hfont) {
   GdiObject* o = g.gdi.get(hfont);
   if (!o || o->kind != Gdi::Font) o = g.gdi.get(stock_object(SYSTEM_FONT));
@@ -175,9 +234,89 @@ const FontFace* window_font(Window* w) { return font_of(w ? w->font : 0); }
 
 void reset_fonts() {}
 
+namespace {
+
+// The text's glyphs in the text colour, and its cell in the background colour when the mode is
+// opaque; ETO_OPAQUE fills the rectangle first, ETO_CLIPPED keeps everything inside it.
+BOOL text_out(const char* call, HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, int length, const INT* dx) {
+  Dc* d = begin_call(call, dc);
+  if (!d) return FALSE;
+  if (length < 0 || (length > 0 && !text)) {
+    set_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Target t;
+  if (!target_of(d, &t)) return FALSE;
+  const FontFace* f = font_of(d->font);
+  bool mono = t.s->mono;
+  if ((options & ETO_CLIPPED) && rect) {
+    std::vector<RECT> r{RECT{rect->left + t.ox, rect->top + t.oy, rect->right + t.ox, rect->bottom + t.oy}};
+    t.clip = rgn_and(t.clip, r);
+    t.box = RECT{std::max(t.box.left, rect->left), std::max(t.box.top, rect->top), std::min(t.box.right, rect->right),
+                 std::min(t.box.bottom, rect->bottom)};
+  }
+  if (t.empty()) return TRUE;
+  uint32_t bk = resolve_colour(d, d->bk, mono);
+  if ((options & ETO_OPAQUE) && rect) {
+    Spans s;
+    rect_spans(rect->left, rect->top, rect->right, rect->bottom, t.box, s);
+    fill(t, s, bk);
+  }
+  if (length == 0) return TRUE;
+  std::vector<int> at = text_positions(f, text, length);
+  if (dx) {
+    int acc = 0;
+    for (int i = 0; i < length; ++i) {
+      at[static_cast<size_t>(i)] = acc;
+      acc += dx[i];
+    }
+    at[static_cast<size_t>(length)] = acc;
+  }
+  int n = static_cast<int>(at.size()) - 1;
+  if (d->bkMode == OPAQUE) {
+    Spans s;
+    rect_spans(x, y, x + at[static_cast<size_t>(n)], y + f->tm.tmHeight, t.box, s);
+    fill(t, s, bk);
+  }
+  Spans ink;
+  int baseline = y + f->tm.tmAscent;
+  for (int i = 0; i < n; ++i) {
+    const Glyph* gl = glyph_of(f, static_cast<unsigned char>(text[i]));
+    int gx = x + at[static_cast<size_t>(i)] + gl->left, gy = baseline - gl->top;
+    for (int r = 0; r < gl->rows; ++r) {
+      int yy = gy + r;
+      if (yy < t.box.top || yy >= t.box.bottom) continue;
+      const uint8_t* bits = gl->bits.data() + static_cast<size_t>(r * gl->width);
+      for (int c = 0; c < gl->width;) {
+        if (!bits[c]) {
+          ++c;
+          continue;
+        }
+        int e = c;
+        while (e < gl->width && bits[e]) ++e;
+        ink.push_back(Span{yy, gx + c, gx + e});
+        c = e;
+      }
+    }
+  }
+  normalise(ink);
+  fill(t, ink, resolve_colour(d, d->text, mono));
+  return TRUE;
+}
+
+}  // namespace
+
 }  // namespace w32
 
 using namespace w32;
+
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
+  return text_out("TextOut", dc, x, y, 0, nullptr, text, length, nullptr);
+}
+
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx) {
+  return text_out("ExtTextOut", dc, x, y, options, rect, text, static_cast<int>(length), dx);
+}
 
 HFONT CreateFontIndirectA(const LOGFONTA* lf) {
   if (probe("CreateFontIndirect")) return nullptr;
@@ -189,14 +328,7 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
   o->kind = Gdi::Font;
   o->lf = *lf;
   o->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
-  GdiObject* op = o.get();
-  uint32_t h = g.gdi.add(std::move(o));
-  if (!h) {
-    set_error(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  op->self = h;
-  return mk<HFONT>(h);
+  return mk<HFONT>(add_gdi(std::move(o)));
 }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
@@ -207,25 +339,6 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
               static_cast<BYTE>(clipPrecision), static_cast<BYTE>(quality), static_cast<BYTE>(pitchAndFamily), {}};
   if (face) std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
   return CreateFontIndirectA(&lf);
-}
-
-int GetObjectA(HGDIOBJ object, int size, void* out) {
-  GdiObject* o = g.gdi.get(hv(object));
-  if (!o) {
-    set_error(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (o->kind != Gdi::Font) {
-    set_error(ERROR_NOT_SUPPORTED);
-    return 0;
-  }
-  if (!out) return static_cast<int>(sizeof(LOGFONTA));
-  if (size < static_cast<int>(sizeof(LOGFONTA))) {
-    set_error(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::memcpy(out, &o->lf, sizeof(LOGFONTA));
-  return static_cast<int>(sizeof(LOGFONTA));
 }
 
 namespace {
@@ -288,6 +401,12 @@ void w32_set_font_dir_for_tests(const char* dir) {
   g_dir = dir ? dir : kDebianDir;
   for (FontFile& f : g_files) f = FontFile{};
   g_cache.clear();
+  g_glyphs.clear();
+  for (FT_Face& face : g_open)
+    if (face) {
+      freetype().doneFace(face);
+      face = nullptr;
+    }
   g.gdi.each([](GdiObject& o) { o.resolved = nullptr; });
 }
 

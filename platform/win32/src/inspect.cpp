@@ -170,6 +170,7 @@ std::string msg_name(UINT m) {
 using namespace w32;
 
 void w32_reset() {
+  presenter_reset();
   reset_script();
   g.graveyard.clear();
   g.posted.clear();
@@ -190,6 +191,9 @@ void w32_reset() {
   g.gdi.clear();
   for (uint32_t& s : g.stock) s = 0;
   g.brushes.clear();
+  g.defaultBitmap = 0;
+  g.displayBits = 24;
+  g.foregroundPalette = 0;
   reset_pictures();
   g.focus = g.active = g.capture = 0;
   g.popups.clear();
@@ -234,7 +238,12 @@ int w32_live_objects(const char* kind) {
   int n = 0;
   g.gdi.each([&](GdiObject& o) {
     if (o.stock) return;
-    if ((k == "font" && o.kind == Gdi::Font) || (k == "brush" && o.kind == Gdi::Brush)) ++n;
+    for (auto& [index, brush] : g.brushes)
+      if (brush == o.self) return;  // system colour brushes live as long as the layer
+    if ((k == "font" && o.kind == Gdi::Font) || (k == "brush" && o.kind == Gdi::Brush) || (k == "pen" && o.kind == Gdi::Pen) ||
+        (k == "bitmap" && o.kind == Gdi::Bitmap) || (k == "palette" && o.kind == Gdi::Palette) ||
+        (k == "region" && o.kind == Gdi::Region) || k == "gdi")
+      ++n;
   });
   return n;
 }

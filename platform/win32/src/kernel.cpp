@@ -5,6 +5,9 @@
 #include <cstring>
 #include <set>
 #include <strings.h>
+#include <time.h>
+
+#include <algorithm>
 
 #include "core.h"
 
@@ -50,7 +53,10 @@ bool resource_of(HINSTANCE module, LPCSTR name, Module** mod, WORD* id) {
   return true;
 }
 
+int g_quiet = 0;
+
 bool probe(const char* call) {
+  if (g_quiet > 0) return false;
   Probe& p = g.probes[call];
   ++p.count;
   if (p.failAt != 0 && p.count == p.failAt) {
@@ -77,6 +83,7 @@ constexpr ErrorText kTexts[] = {
     {ERROR_NOT_SUPPORTED, "The request is not supported by the window layer."},
     {ERROR_INVALID_PARAMETER, "A parameter of the call is not valid."},
     {ERROR_INSUFFICIENT_BUFFER, "The buffer given to the call is too small."},
+    {ERROR_BUSY, "The object is selected into a device context and cannot be deleted."},
     {ERROR_MOD_NOT_FOUND, "No module of that name is registered."},
     {ERROR_MR_MID_NOT_FOUND, "The window layer has no text for that code."},
     {ERROR_INVALID_WINDOW_HANDLE, "The window handle is not valid: the window does not exist or was destroyed."},
@@ -97,6 +104,7 @@ constexpr ErrorText kTexts[] = {
     {ERROR_NO_INPUT_SCRIPT, "No input script and no display: nothing can answer a wait."},
     {ERROR_INPUT_SCRIPT_LINE, "A line of the input script cannot be carried out."},
     {ERROR_FONT_FILE_MISSING, "A file of the font catalogue is missing: install the package fonts-dejavu-core."},
+    {ERROR_NO_DISPLAY, "The windows cannot be shown: the display cannot be opened or used."},
 };
 
 // Lines of at most `width` characters, broken at blanks (a longer word stands alone), each
@@ -258,8 +266,21 @@ void w32_set_version(DWORD platform, DWORD major, DWORD minor) {
   g.verMinor = minor;
 }
 
-void Sleep(DWORD ms) { g.now += ms; }
-DWORD GetTickCount() { return static_cast<DWORD>(g.now); }
+void Sleep(DWORD ms) {
+  if (presenter_live()) {
+    // The windows are shown: a real wait, and the time that passed.
+    present();
+    struct timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    ::nanosleep(&t, nullptr);
+    g.now = std::max(g.now, real_clock());
+    return;
+  }
+  g.now += ms;
+}
+DWORD GetTickCount() {
+  if (presenter_live()) g.now = std::max(g.now, real_clock());
+  return static_cast<DWORD>(g.now);
+}
 DWORD w32_clock() { return static_cast<DWORD>(g.now); }
 
 int MulDiv(int a, int b, int c) {

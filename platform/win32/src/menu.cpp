@@ -113,8 +113,13 @@ const FontFace* menu_font() {
   return resolve_font(lf);
 }
 
-int item_height(const MenuItem& it) {
-  return (it.flags & MF_SEPARATOR) ? 8 : menu_font()->tm.tmHeight + 6;
+int item_height(const MenuItem& it) { return menu_item_height(it); }
+
+// The highlighted item of an open pop-up; it is painted again when it changes.
+void set_hilite(Window* pw, int item) {
+  if (pw->hilite == item) return;
+  pw->hilite = item;
+  invalidate(pw, false);
 }
 
 std::vector<RECT> popup_layout(Window* pw) {
@@ -258,7 +263,7 @@ struct Tracker {
     int item = -1;
     Window* pw = popup_at(p, &item);
     if (pw) {
-      pw->hilite = item;
+      set_hilite(pw, item);
       Menu* m = menu(pw->popup);
       if (!m || item < 0 || static_cast<size_t>(item) >= m->items.size()) return;
       const MenuItem it = m->items[static_cast<size_t>(item)];
@@ -306,7 +311,7 @@ struct Tracker {
           i = vk == VK_DOWN ? (i + 1 + n) % n : (i - 1 + n) % n;
           if (!(m->items[static_cast<size_t>(i)].flags & MF_SEPARATOR)) break;
         }
-        pw->hilite = i;
+        set_hilite(pw, i);
         return;
       }
       case VK_RETURN:
@@ -426,7 +431,7 @@ UINT track_menu(Window* owner, Menu* root, bool bar, int barItem, POINT at, bool
       if (press || release) t.pointer(p, press);
       else {
         int item = -1;
-        if (Window* pw = t.popup_at(p, &item)) pw->hilite = item;
+        if (Window* pw = t.popup_at(p, &item)) set_hilite(pw, item);
       }
       continue;
     }
@@ -446,8 +451,17 @@ UINT track_menu(Window* owner, Menu* root, bool bar, int barItem, POINT at, bool
   return t.chosen;
 }
 
+int menu_item_height(const MenuItem& it) { return (it.flags & MF_SEPARATOR) ? 8 : menu_font()->tm.tmHeight + 6; }
+
 LRESULT popupmenu_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (Window* w = win(hwnd)) paint_popup_menu(w, dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 

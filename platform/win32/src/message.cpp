@@ -86,6 +86,7 @@ bool retrieve_input(const QMsg& q) {
 // One attempt at a message in the queue order, without moving the clock.
 bool fetch(MSG* out, uint32_t hwnd, UINT first, UINT last, bool remove) {
   ready();
+  presenter_poll();
   for (;;) {
     bool again = false;
     for (auto it = g.posted.begin(); it != g.posted.end(); ++it) {
@@ -154,6 +155,21 @@ bool advance_clock() {
   return true;
 }
 
+// With the windows shown the wait is real: on the X connection up to the next timer or
+// scripted event.
+bool wait_for_display() {
+  present();
+  if (!presenter_live()) return false;
+  uint64_t next = UINT64_MAX;
+  for (const Timer& t : g.timers) next = std::min(next, t.due);
+  uint64_t at = 0;
+  if (script_next_time(&at)) next = std::min(next, at);
+  uint64_t now = real_clock();
+  int timeout = next == UINT64_MAX ? -1 : next <= now ? 0 : static_cast<int>(std::min<uint64_t>(next - now, 1u << 30));
+  presenter_wait(timeout);
+  return true;
+}
+
 int get_message(MSG* msg, uint32_t hwnd, UINT first, UINT last) {
   if (g.depth == 0) collect_garbage();
   for (;;) {
@@ -161,6 +177,7 @@ int get_message(MSG* msg, uint32_t hwnd, UINT first, UINT last) {
       g.failedWaits = 0;
       return msg->message == WM_QUIT ? 0 : 1;
     }
+    if (wait_for_display()) continue;
     if (advance_clock()) continue;
     bool loaded = script_loaded();
     wait_failure(loaded ? ERROR_INPUT_SCRIPT_EXHAUSTED : ERROR_NO_INPUT_SCRIPT,
@@ -331,7 +348,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
   --g.depth;
   // A procedure that leaves its window invalid would get WM_PAINT for ever.
   if (msg->message == WM_PAINT)
-    if (Window* still = win(h)) still->update = still->erase = false;
+    if (Window* still = win(h)) validate_rect(still, nullptr);
+  present();
   return r;
 }
 

@@ -477,15 +477,21 @@ void pointer_event(const Event& e) {
     POINT o = client_origin(named);
     sp = POINT{o.x + e.x, o.y + e.y};
   }
-  g.pointer = sp;
   static constexpr WPARAM kButton[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
   if (e.kind == Event::Press) s.buttons |= static_cast<int>(kButton[e.button]);
   if (e.kind == Event::Release) s.buttons &= ~static_cast<int>(kButton[e.button]);
+  input_pointer(sp, e.kind == Event::Move ? 0 : e.kind == Event::Press ? 1 : 2, e.button, e.mods, s.buttons);
+}
+
+}  // namespace
+
+void input_pointer(POINT sp, int kind, int button, int mods, int buttons) {
+  g.pointer = sp;
   static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   static constexpr UINT kNcDown[3] = {WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN};
   QMsg q;
   q.input = true;
-  q.mods = e.mods;
+  q.mods = mods;
   Window* rec = nullptr;
   int hit = HTCLIENT;
   if (Window* c = win(g.capture)) {
@@ -501,7 +507,7 @@ void pointer_event(const Event& e) {
         // A disabled top-level window: only WM_SETCURSOR, with the real hit code.
         q.under = a->self;
         q.hit = hit_test(a, sp);
-        if (e.kind == Event::Press) {
+        if (kind == 1) {
           q.cursorOnly = true;
           q.m = MSG{hw(a), WM_SETCURSOR, 0, 0, static_cast<DWORD>(g.now), sp};
           g.input.push_back(q);
@@ -516,17 +522,17 @@ void pointer_event(const Event& e) {
     }
   }
   q.hit = hit;
-  WPARAM keys = static_cast<WPARAM>(s.buttons) | static_cast<WPARAM>(e.mods);
+  WPARAM keys = static_cast<WPARAM>(buttons) | static_cast<WPARAM>(mods);
   UINT msg = 0;
   LPARAM lp = 0;
   WPARAM wp = keys;
   if (hit == HTCLIENT) {
     POINT o = client_origin(rec);
     lp = MAKELPARAM(static_cast<WORD>(sp.x - o.x), static_cast<WORD>(sp.y - o.y));
-    if (e.kind == Event::Move) {
+    if (kind == 0) {
       msg = WM_MOUSEMOVE;
-    } else if (e.kind == Event::Press) {
-      msg = kDown[e.button];
+    } else if (kind == 1) {
+      msg = kDown[button];
       bool dbl = (rec->cls->style & CS_DBLCLKS) && g.lastDownWnd == rec->self && g.lastDownMsg == msg &&
                  g.now - g.lastDownTime <= g.doubleClick &&
                  std::abs(sp.x - g.lastDownPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
@@ -537,30 +543,43 @@ void pointer_event(const Event& e) {
       g.lastDownPos = sp;
       if (dbl) msg += 2;
     } else {
-      msg = kDown[e.button] + 1;
+      msg = kDown[button] + 1;
     }
   } else {
     wp = static_cast<WPARAM>(hit);
     lp = MAKELPARAM(static_cast<WORD>(sp.x), static_cast<WORD>(sp.y));
-    msg = e.kind == Event::Move ? WM_NCMOUSEMOVE : e.kind == Event::Press ? kNcDown[e.button] : kNcDown[e.button] + 1;
+    msg = kind == 0 ? WM_NCMOUSEMOVE : kind == 1 ? kNcDown[button] : kNcDown[button] + 1;
   }
   q.m = MSG{hw(rec), msg, wp, lp, static_cast<DWORD>(g.now), sp};
   g.input.push_back(q);
 }
 
-void key_event(const Event& e) {
+void input_key(int vk, int ch, bool down, int mods) {
   Window* rec = win(g.focus);
   if (!rec) rec = win(g.active);
   if (!rec) return;  // no window takes keys
   QMsg q;
   q.input = true;
-  q.mods = e.mods;
-  q.ch = e.kind == Event::KeyDown ? e.ch : 0;
-  LPARAM lp = 1 | (e.kind == Event::KeyUp ? static_cast<LPARAM>(0xC0000000u) : 0);
-  q.m = MSG{hw(rec), e.kind == Event::KeyDown ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(e.vk), lp,
-            static_cast<DWORD>(g.now), g.pointer};
+  q.mods = mods;
+  q.ch = down ? ch : 0;
+  LPARAM lp = 1 | (!down ? static_cast<LPARAM>(0xC0000000u) : 0);
+  q.m = MSG{hw(rec), down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk), lp, static_cast<DWORD>(g.now), g.pointer};
   g.input.push_back(q);
 }
+
+void input_close(Window* w) {
+  // A close request of the window manager: a disabled window (the owner of a modal dialog)
+  // refuses it, as its greyed close box would.
+  if (!w || !enabled_chain(w)) return;
+  QMsg q;
+  q.input = true;
+  q.m = MSG{hw(w), WM_CLOSE, 0, 0, static_cast<DWORD>(g.now), g.pointer};
+  g.input.push_back(q);
+}
+
+namespace {
+
+void key_event(const Event& e) { input_key(e.vk, e.ch, e.kind == Event::KeyDown, e.mods); }
 
 void carry_out(const Event& e) {
   switch (e.kind) {

@@ -158,6 +158,8 @@ void hide(Window* w) {
 
 void reset_metrics();
 
+int frame_size(const Window* w, bool vertical) { return frame_width(w->style, w->ex, vertical); }
+
 Window* win(uint32_t h) { return g.windows.get(h); }
 Window* win(HWND h) { return g.windows.get(hv(h)); }
 
@@ -353,9 +355,23 @@ void set_focus(Window* w) {
   if (Window* n = win(want); n && g.focus == want) send(n, WM_SETFOCUS, static_cast<WPARAM>(old), 0);
 }
 
-void invalidate(Window* w, bool erase) {
+void invalidate_rect(Window* w, const RECT* r, bool erase) {
+  SIZE s = client_size(w);
+  RECT all{0, 0, s.cx, s.cy};
+  RECT part = all;
+  if (r && !IntersectRect(&part, r, &all)) return;
+  w->updateRgn = rgn_or(w->updateRgn, {part});
   w->update = true;
   w->erase = w->erase || erase;
+}
+
+void invalidate(Window* w, bool erase) { invalidate_rect(w, nullptr, erase); }
+
+void validate_rect(Window* w, const RECT* r) {
+  if (r) w->updateRgn = rgn_diff(w->updateRgn, {*r});
+  else w->updateRgn.clear();
+  w->update = !w->updateRgn.empty();
+  if (!w->update) w->erase = false;
 }
 
 // A user's drag of the caption (a move) or of a sizing border: WM_ENTERSIZEMOVE, the window
@@ -810,6 +826,7 @@ void place(Window* w, int x, int y, int cx, int cy, bool move, bool size, bool r
   uint32_t h = w->self;
   RECT old = w->rect;
   POINT oldOrigin = client_origin(w);
+  SIZE oldClient = client_size(w);
   if (move) {
     w->rect.right = x + (w->rect.right - w->rect.left);
     w->rect.bottom = y + (w->rect.bottom - w->rect.top);
@@ -823,7 +840,15 @@ void place(Window* w, int x, int y, int cx, int cy, bool move, bool size, bool r
   bool resized = (old.right - old.left) != (w->rect.right - w->rect.left) || (old.bottom - old.top) != (w->rect.bottom - w->rect.top);
   POINT o = client_origin(w);
   bool moved = o.x != oldOrigin.x || o.y != oldOrigin.y;
-  if ((resized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW))) || repaint) invalidate(w, true);
+  if ((resized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW))) || repaint) {
+    invalidate(w, true);
+  } else if (resized) {
+    // The part of the client area that was not there before.
+    SIZE now = client_size(w);
+    RECT right{oldClient.cx, 0, now.cx, now.cy}, below{0, oldClient.cy, now.cx, now.cy};
+    if (now.cx > oldClient.cx) invalidate_rect(w, &right, true);
+    if (now.cy > oldClient.cy) invalidate_rect(w, &below, true);
+  }
   if (resized) {
     SIZE s = client_size(w);
     send(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(s.cx), static_cast<WORD>(s.cy)));
@@ -1141,9 +1166,11 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 // ---------------------------------------------------------------------------------------
 // Painting.
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
+BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
   if (hwnd == nullptr) {
-    g.windows.each([&](Window& w) { invalidate(&w, erase != FALSE); });
+    g.windows.each([&](Window& w) {
+      if (w.self != g.desktop) invalidate(&w, erase != FALSE);
+    });
     return TRUE;
   }
   Window* w = win(hwnd);
@@ -1151,17 +1178,17 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
     set_error(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  invalidate(w, erase != FALSE);
+  invalidate_rect(w, r, erase != FALSE);
   return TRUE;
 }
 
-BOOL ValidateRect(HWND hwnd, const RECT*) {
+BOOL ValidateRect(HWND hwnd, const RECT* r) {
   Window* w = win(hwnd);
   if (!w) {
     set_error(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  w->update = w->erase = false;
+  validate_rect(w, r);
   return TRUE;
 }
 
@@ -1175,7 +1202,7 @@ BOOL UpdateWindow(HWND hwnd) {
   uint32_t h = w->self;
   if (w->update && visible_chain(w)) {
     send(w, WM_PAINT, 0, 0);
-    if ((w = win(h))) w->update = w->erase = false;
+    if ((w = win(h))) validate_rect(w, nullptr);
   }
   return TRUE;
 }
@@ -1183,9 +1210,9 @@ BOOL UpdateWindow(HWND hwnd) {
 BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL) {
   Window* w = win(hwnd);
   if (!w) return FALSE;
-  SIZE s = client_size(w);
-  if (out) *out = w->update ? RECT{0, 0, s.cx, s.cy} : RECT{0, 0, 0, 0};
-  return w->update ? TRUE : FALSE;
+  RECT box = rgn_box(w->updateRgn);
+  if (out) *out = w->update ? box : RECT{0, 0, 0, 0};
+  return w->update && !IsRectEmpty(&box) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1237,7 +1264,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       if ((w->style & WS_CHILD) && w->parent) send(w->parent, WM_CONTEXTMENU, wParam, lParam);
       return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND: {
+      // The class background: a brush, or a system colour + 1; none leaves the erasing to paint.
+      HBRUSH b = w->cls->background;
+      if (!b) return 0;
+      SIZE cs = client_size(w);
+      RECT r{0, 0, cs.cx, cs.cy};
+      return FillRect(reinterpret_cast<HDC>(wParam), &r, b) ? 1 : 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

@@ -149,6 +149,165 @@ TEST_F(Failures, TableOfFailures) {
   EXPECT_EQ(w32_call_count("CreateWindowEx") > 0, true);
 }
 
+// The drawing calls fail with the values their callers test for, and no case leaves a drawing
+// object or a DC behind.
+TEST_F(Failures, DrawingFailures) {
+  struct Case {
+    const char* what;
+    std::function<bool()> fails;
+    DWORD error;
+  };
+  HWND a = window("A"), b = window("B");
+  HDC mem = CreateCompatibleDC(nullptr);
+  const std::vector<Case> cases = {
+      {"injected CreateBitmap failure: null",
+       [&] {
+         w32_fail_call("CreateBitmap", 1, ERROR_NOT_ENOUGH_MEMORY);
+         return CreateBitmap(8, 8, 1, 1, nullptr) == nullptr;
+       },
+       ERROR_NOT_ENOUGH_MEMORY},
+      {"injected SelectObject failure: null, the pen stays out",
+       [&] {
+         HPEN pen = CreatePen(PS_SOLID, 1, 0);
+         w32_fail_call("SelectObject", 1, ERROR_INVALID_PARAMETER);
+         bool failed = SelectObject(mem, pen) == nullptr;
+         DWORD e = GetLastError();
+         bool deleted = DeleteObject(pen);  // never selected, so deletable
+         SetLastError(e);
+         return failed && deleted;
+       },
+       ERROR_INVALID_PARAMETER},
+      {"injected BitBlt failure: FALSE",
+       [&] {
+         w32_fail_call("BitBlt", 1, ERROR_INVALID_HANDLE);
+         return !BitBlt(mem, 0, 0, 1, 1, mem, 0, 0, SRCCOPY);
+       },
+       ERROR_INVALID_HANDLE},
+      {"injected SetROP2 failure: 0, the mode unchanged",
+       [&] {
+         w32_fail_call("SetROP2", 1, ERROR_INVALID_PARAMETER);
+         return SetROP2(mem, R2_XORPEN) == 0 && GetROP2(mem) == R2_COPYPEN;
+       },
+       ERROR_INVALID_PARAMETER},
+      {"SetROP2 of a mode outside 1..16",
+       [&] { return SetROP2(mem, 0) == 0 && SetROP2(mem, 17) == 0 && GetROP2(mem) == R2_COPYPEN; },
+       ERROR_INVALID_PARAMETER},
+      {"injected SetTextColor and SetBkColor failures: CLR_INVALID",
+       [&] {
+         w32_fail_call("SetTextColor", 1, ERROR_INVALID_HANDLE);
+         w32_fail_call("SetBkColor", 1, ERROR_INVALID_HANDLE);
+         return SetTextColor(mem, 0) == CLR_INVALID && SetBkColor(mem, 0) == CLR_INVALID;
+       },
+       ERROR_INVALID_HANDLE},
+      {"a stock object survives DeleteObject",
+       [&] {
+         HGDIOBJ pen = GetStockObject(BLACK_PEN);
+         HGDIOBJ old = SelectObject(mem, GetStockObject(WHITE_PEN));
+         bool ok = DeleteObject(pen) && GetStockObject(BLACK_PEN) == pen && SelectObject(mem, pen) != nullptr;
+         SelectObject(mem, old);
+         return ok;
+       },
+       0},
+      {"DeleteObject of a handle that names nothing: FALSE",
+       [&] { return !DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(0x12345))); }, ERROR_INVALID_HANDLE},
+      {"DeleteObject twice: FALSE the second time",
+       [&] {
+         HBRUSH br = CreateSolidBrush(0);
+         return DeleteObject(br) && !DeleteObject(br);
+       },
+       ERROR_INVALID_HANDLE},
+      {"an object selected into a DC is not deleted",
+       [&] {
+         HPEN pen = CreatePen(PS_SOLID, 1, 0);
+         HGDIOBJ old = SelectObject(mem, pen);
+         bool refused = !DeleteObject(pen);
+         DWORD e = GetLastError();
+         SelectObject(mem, old);
+         bool deleted = DeleteObject(pen);
+         SetLastError(e);
+         return refused && deleted;
+       },
+       ERROR_BUSY},
+      {"a bitmap goes into one memory DC at a time, never into a window DC",
+       [&] {
+         HBITMAP bmp = CreateBitmap(4, 4, 1, 1, nullptr);
+         HDC other = CreateCompatibleDC(nullptr);
+         HDC wdc = GetDC(a);
+         HGDIOBJ old = SelectObject(mem, bmp);
+         bool second = SelectObject(other, bmp) == nullptr;
+         bool window = SelectObject(wdc, bmp) == nullptr;
+         DWORD e = GetLastError();
+         SelectObject(mem, old);
+         bool ok = second && window && DeleteDC(other) && ReleaseDC(a, wdc) == 1 && DeleteObject(bmp);
+         SetLastError(e);
+         return ok;
+       },
+       ERROR_INVALID_PARAMETER},
+      {"ReleaseDC of another window's DC gives 0; of its own 1",
+       [&] {
+         HDC dc = GetDC(a);
+         bool foreign = ReleaseDC(b, dc) == 0;
+         DWORD e = GetLastError();
+         bool own = ReleaseDC(a, dc) == 1;
+         SetLastError(e);
+         return foreign && own;
+       },
+       ERROR_INVALID_HANDLE},
+      {"ReleaseDC of a memory DC, DeleteDC of a window DC",
+       [&] {
+         HDC dc = GetDC(a);
+         bool ok = ReleaseDC(nullptr, mem) == 0 && !DeleteDC(dc);
+         DWORD e = GetLastError();
+         ok = ReleaseDC(a, dc) == 1 && ok;
+         SetLastError(e);
+         return ok;
+       },
+       ERROR_INVALID_HANDLE},
+      {"a DC used after DeleteDC",
+       [&] {
+         HDC dc = CreateCompatibleDC(nullptr);
+         return DeleteDC(dc) && SetROP2(dc, R2_NOT) == 0 && !Rectangle(dc, 0, 0, 2, 2) && SetBkColor(dc, 0) == CLR_INVALID;
+       },
+       ERROR_INVALID_HANDLE},
+      {"drawing on the DC of a window that was destroyed",
+       [&] {
+         HWND gone = window("Gone");
+         HDC dc = GetDC(gone);
+         DestroyWindow(gone);
+         const POINT p[2] = {{0, 0}, {5, 5}};
+         bool failed = !Polyline(dc, p, 2);
+         DWORD e = GetLastError();
+         ReleaseDC(gone, dc);
+         SetLastError(e);
+         return failed;
+       },
+       ERROR_INVALID_WINDOW_HANDLE},
+      {"bitmaps of no size", [&] { return CreateBitmap(0, 8, 1, 1, nullptr) == nullptr && CreateCompatibleBitmap(mem, 8, -1) == nullptr; },
+       ERROR_INVALID_PARAMETER},
+      {"PatBlt with a raster operation that needs a source", [&] { return !PatBlt(mem, 0, 0, 1, 1, SRCCOPY); },
+       ERROR_INVALID_PARAMETER},
+      {"pens of a dash style are refused", [&] { return CreatePen(1 /* dashes */, 1, 0) == nullptr; }, ERROR_INVALID_PARAMETER},
+      {"a palette through SelectObject", [&] {
+         HPALETTE pal = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+         return SelectObject(mem, pal) == nullptr;
+       },
+       ERROR_INVALID_PARAMETER},
+  };
+  int gdi = w32_live_objects("gdi"), dcs = w32_live_objects("dc");
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_TRUE(c.fails()) << c.what;
+    if (c.error) {
+      EXPECT_EQ(GetLastError(), c.error) << c.what;
+      EXPECT_FALSE(text_of(GetLastError()).empty()) << c.what << ": no text for the code";
+    }
+    EXPECT_EQ(w32_live_objects("gdi"), gdi) << c.what << ": an object was left";
+    EXPECT_EQ(w32_live_objects("dc"), dcs) << c.what << ": a DC was left";
+  }
+  DeleteDC(mem);
+  EXPECT_EQ(w32_live_objects("dc"), 0);
+}
+
 TEST_F(Failures, TextsAreWrappedAtTheWidth) {
   std::string text = text_of(ERROR_INVALID_WINDOW_HANDLE);
   ASSERT_FALSE(text.empty());
@@ -226,6 +385,34 @@ TEST_F(Failures, IconFiles) {
   EXPECT_EQ(ExtractIconA(nullptr, (dir + "/none.ico").c_str(), 0), nullptr);
   EXPECT_EQ(ExtractIconA(nullptr, (dir + "/text.ico").c_str(), 0), reinterpret_cast<HICON>(1));
   EXPECT_EQ(ExtractIconA(nullptr, (dir + "/missing.ico").c_str(), 0), reinterpret_cast<HICON>(1));
+  // Drawn: opaque pixels set, the transparent one leaves the surface; a cursor's inverting
+  // pixels invert.
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 40, 40);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  PatBlt(dc, 0, 0, 40, 40, WHITENESS);
+  ASSERT_TRUE(DrawIcon(dc, 1, 1, h));
+  W32Picture p = w32_bitmap_picture(bmp);
+  EXPECT_EQ(p.at(1, 1), RGB(0, 0, 255));
+  EXPECT_EQ(p.at(2, 1), RGB(0, 0, 0));
+  EXPECT_EQ(p.at(1, 2), RGB(255, 0, 0));
+  EXPECT_EQ(p.at(2, 2), RGB(255, 255, 255)) << "transparent";
+  HCURSOR cross = LoadCursorA(res, MAKEINTRESOURCEA(114));
+  PatBlt(dc, 0, 0, 40, 40, BLACKNESS);
+  ASSERT_TRUE(DrawIcon(dc, 0, 0, cross));
+  ASSERT_TRUE(DrawIcon(dc, 0, 0, cross));
+  p = w32_bitmap_picture(bmp);
+  EXPECT_EQ(p.at(15, 15), RGB(0, 0, 0)) << "inverted twice";
+  PatBlt(dc, 0, 0, 40, 40, BLACKNESS);
+  DrawIcon(dc, 0, 0, cross);
+  p = w32_bitmap_picture(bmp);
+  EXPECT_EQ(p.at(15, 15), RGB(255, 255, 255)) << "the hotspot of the cross inverts";
+  EXPECT_FALSE(DrawIcon(dc, 0, 0, nullptr));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bmp);
   EXPECT_TRUE(DestroyIcon(h));
   EXPECT_FALSE(DestroyIcon(h));
   // A truncated icon is refused, not read past its end.

@@ -4,10 +4,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "mozemres/res.h"
+#include "win32/bitmap.h"
 #include "win32/control.h"
 #include "win32/cursor.h"
 #include "win32/dc.h"
@@ -18,6 +20,10 @@
 #include "win32/menu.h"
 #include "win32/message.h"
 #include "win32/metrics.h"
+#include "win32/palette.h"
+#include "win32/picture.h"
+#include "win32/presenter.h"
+#include "win32/region.h"
 #include "win32/resource.h"
 #include "win32/script.h"
 #include "win32/window.h"
@@ -41,6 +47,8 @@ inline void record_failure(DWORD code, const char* message, const char* dump) {
 class Layer : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Headless whatever the environment says: the test's own script is the only input.
+    ::setenv("ZEM_WINDOWS", "headless", 1);
     w32_reset();
     failures().clear();
     w32_set_wait_failure_handler(record_failure);
@@ -89,5 +97,14 @@ inline void register_test_class(const char* name, UINT style = 0) {
 }
 
 inline HMENU id_of(int id) { return reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)); }
+
+// A golden picture of the tests (tests/platform/win32/golden/NAME.png): "" when the picture
+// equals it, else what differs (the actual picture and a difference picture are written beside
+// it).
+inline std::string golden_mismatch(const W32Picture& picture, const std::string& name) {
+  std::string report;
+  if (w32_match_png(picture, std::string(MORVANE_WIN32_TEST_DIR) + "/golden/" + name + ".png", &report)) return "";
+  return report;
+}
 
 }  // namespace w32test

@@ -21,8 +21,9 @@ MO_EXPORT std::string BASE_MakeTempDir(const std::string& dir, const std::string
 // back when the move fails). 0, or -1 with the cause set; `place` is then as it was and `fresh`
 // still holds the new tree. Each move counts as a rename for ZEM_FAULT.
 MO_EXPORT int32_t BASE_PutDirInPlace(const std::string& fresh, const std::string& place);
-// A new name for a scratch file in `dir`: "morvane-<random>.<pid>.<host>".
-MO_EXPORT std::string BASE_ScratchName(const std::string& dir);
+// A new name for a scratch file in `dir`: "morvane-<random>.<pid>.<host>"; the shell names its
+// private directories so with the prefix "zemexec".
+MO_EXPORT std::string BASE_ScratchName(const std::string& dir, const char* prefix = "morvane");
 // Removes from `dir` the temporaries of processes of this host that have ended (and the output
 // lock files nobody holds), once per directory and process, with a line for each temporary:
 // "Removed ws/.roads.tmpk3v9aa.4242.5d1c0e, left by process 4242 that has ended." An "old"

@@ -31,6 +31,9 @@ HICON LoadIconA(HINSTANCE module, LPCSTR name);
 // icon; 1 when it is not an icon file (program files of the original platform do not exist).
 HICON ExtractIconA(HINSTANCE module, LPCSTR file, UINT index);
 BOOL DestroyIcon(HICON icon);
+// At its own size (32 x 32 unless read so from a file): transparent pixels leave the surface,
+// inverting ones invert it, the others are set.
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 // Size and hotspot of an icon or cursor.
 struct W32IconInfo {
   int width, height;

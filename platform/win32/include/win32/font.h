@@ -66,7 +66,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf);
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
-// The LOGFONT of a font (as created; the stock fonts give their catalogue face).
+// The LOGFONT of a font (as created; the stock fonts give their catalogue face), the BITMAP of a
+// bitmap (win32/bitmap.h), the entry count (a WORD) of a palette.
 int GetObjectA(HGDIOBJ object, int size, void* out);
 // The face selected, in the catalogue's own spelling.
 int GetTextFaceA(HDC dc, int size, LPSTR out);
@@ -74,6 +75,16 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* out);
 // Width (advances added in font units, rounded once) and height (tmHeight) of a text.
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* out);
 BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, SIZE* out);
+// Text in the selected font and the text colour, from the top-left of its cell; with an opaque
+// background mode the cell is filled with the background colour first. Glyphs are the catalogue
+// face's outlines rendered unhinted and monochrome, each at the rounded sum of the advances
+// before it, so the ink lies inside GetTextExtentPoint32's box. Not changed by SetROP2.
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+// ETO_OPAQUE fills the rectangle with the background colour (also for an empty text);
+// ETO_CLIPPED keeps the text inside it. `dx` (the advance of each character) may be null.
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx);
 // The dialog base units of the system font: width in the low word, height in the high word.
 LONG GetDialogBaseUnits();
 

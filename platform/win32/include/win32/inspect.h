@@ -34,7 +34,9 @@ void w32_fail_call(const char* call, int nth, DWORD error);
 // Calls made since the last w32_reset or w32_clear_calls.
 int w32_call_count(const char* call);
 void w32_clear_calls();
-// Live objects of a kind: "window", "menu", "accel", "icon", "font", "brush", "dc".
+// Live objects of a kind: "window", "menu", "accel", "icon", "font", "brush", "pen", "bitmap",
+// "palette", "region", "dc", or "gdi" for every drawing object (stock objects and the brushes of
+// the system colours never count).
 int w32_live_objects(const char* kind);
 
 struct W32MessageBoxRecord {

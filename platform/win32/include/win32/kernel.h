@@ -13,6 +13,7 @@ constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_BUSY = 170;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
@@ -29,11 +30,13 @@ constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 constexpr DWORD ERROR_TIMER_NOT_FOUND = 1436;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
-// The layer's own: the input script and the font catalogue.
+// The layer's own: the input script, the font catalogue and the presenter.
 constexpr DWORD ERROR_INPUT_SCRIPT_EXHAUSTED = 0x20000001;
 constexpr DWORD ERROR_NO_INPUT_SCRIPT = 0x20000002;
 constexpr DWORD ERROR_INPUT_SCRIPT_LINE = 0x20000003;
 constexpr DWORD ERROR_FONT_FILE_MISSING = 0x20000004;
+// The presenter (win32/presenter.h): no display, a visual it cannot show, a library missing.
+constexpr DWORD ERROR_NO_DISPLAY = 0x20000005;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -82,9 +85,9 @@ static_assert(sizeof(OSVERSIONINFOA) == 148);
 // NT platform, version 4.0, unless w32_set_version says otherwise. The size field must be 148.
 BOOL GetVersionExA(OSVERSIONINFOA* info);
 
-// Advances the virtual clock; never waits.
+// Advances the virtual clock (really waits when the X11 presenter shows the windows).
 void Sleep(DWORD ms);
-// The virtual clock in milliseconds.
+// The clock in milliseconds: virtual, or real under the X11 presenter.
 DWORD GetTickCount();
 // round(a * b / c) with a 64-bit intermediate, halves away from zero; -1 when c is 0.
 int MulDiv(int a, int b, int c);

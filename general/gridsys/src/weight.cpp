@@ -1,6 +1,7 @@
 // Weight table: opened once, sorted on CODE into a temporary table, searched per lookup.
-#include "tovran/weight.h"
+#include "gridsys/weight.h"
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -31,31 +32,28 @@ void WHTOPN(Fstr name, int32_t& status) {
     return;
   }
 
-  int32_t found = 0;
-  INFEXI(user, "CODE", 4, whtcmn.code, found);
-  if (!found) {
-    NONFTL("Item \"CODE\" not found in weight table.", kCode);
+  // CODE, then WEIGHT: each must be there and must not be of the character type.
+  struct Item {
+    const char* name;
+    int32_t* desc;
+    const char* missing;
+    int32_t missing_status;
+    const char* character;
+    int32_t character_status;
+  };
+  const Item items[] = {
+      {"CODE", whtcmn.code, "Item \"CODE\" not found in weight table.", -2, "Item \"CODE\" must be numeric.", -4},
+      {"WEIGHT", whtcmn.weight, "Item \"WEIGHT\" not found in weight table.", -3, "Item \"WEIGHT\" must be numeric.",
+       -5},
+  };
+  for (const Item& item : items) {
+    int32_t found = 0;
+    INFEXI(user, item.name, static_cast<int32_t>(std::strlen(item.name)), item.desc, found);
+    const bool character = found && item.desc[2] == mofeat::kItemChar;
+    if (found && !character) continue;
+    NONFTL(found ? item.character : item.missing, kCode);
     INFCLS(user);
-    status = -2;
-    return;
-  }
-  if (whtcmn.code[2] == mofeat::kItemChar) {
-    NONFTL("Item \"CODE\" must be numeric.", kCode);
-    INFCLS(user);
-    status = -4;
-    return;
-  }
-  INFEXI(user, "WEIGHT", 6, whtcmn.weight, found);
-  if (!found) {
-    NONFTL("Item \"WEIGHT\" not found in weight table.", kCode);
-    INFCLS(user);
-    status = -3;
-    return;
-  }
-  if (whtcmn.weight[2] == mofeat::kItemChar) {
-    NONFTL("Item \"WEIGHT\" must be numeric.", kCode);
-    INFCLS(user);
-    status = -5;
+    status = found ? item.character_status : item.missing_status;
     return;
   }
 

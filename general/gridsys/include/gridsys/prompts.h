@@ -6,21 +6,19 @@
 // Run mode 1: "Cell Size (width, height)"; otherwise "Cell Size (square cell)", the height
 // equal to the width. Repeats until both are positive ("Incorrect Cell Size."). The end of the
 // replies ends the command with an error.
-void tovask_cell(int32_t mode, double cell[2]);
-// "Convert the Entire Coverage(Y/N)?": a reply starting with Y or y gives nrows 0 (the entire
-// coverage); otherwise the grid origin and a positive grid size are asked for.
-void tovask_extent(double origin[2], int32_t& nrows, int32_t& ncols);
-// The same with the extent question of another command: its text and the most characters of
-// the reply that are read (1 to 8).
-struct ExtentQuestion {
+void grsask_cell(int32_t mode, double cell[2]);
+// The question whether to grid the entire coverage, as a command words it: its text and the
+// most characters of the reply that are read (1 to 8).
+struct GrsExtentQuestion {
   const char* text;
   int32_t reply_width;
 };
-inline constexpr ExtentQuestion kTovranExtentQuestion{"Convert the Entire Coverage(Y/N)?", 8};
-void tovask_extent(const ExtentQuestion& question, double origin[2], int32_t& nrows, int32_t& ncols);
+// Asks the question: a reply starting with Y or y gives nrows 0 (the entire coverage);
+// otherwise the grid origin and a positive grid size are asked for.
+void grsask_extent(const GrsExtentQuestion& question, double origin[2], int32_t& nrows, int32_t& ncols);
 // "Enter background value (NODATA | ZERO)": 1 NODATA (also for an empty reply), 0 ZERO.
-void tovask_background(int32_t& background);
+void grsask_background(int32_t& background);
 // Run mode 3: the cell size from the stream, or the grid settings' when it is 0 ("Cell Size is
 // 0.0" is fatal when both are); the extent from the settings' window, covering it up to the
 // first cell boundary at or beyond its upper-right corner; without a window nrows is 0.
-void tovask_settings(double cellsize, double cell[2], double origin[2], int32_t& nrows, int32_t& ncols);
+void grsask_settings(double cellsize, double cell[2], double origin[2], int32_t& nrows, int32_t& ncols);

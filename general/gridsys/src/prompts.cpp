@@ -1,10 +1,11 @@
 // The prompts of the gridding commands for cell size, extent and background, and the extent
 // of a run without prompts from the grid settings.
-#include "tovran/prompts.h"
+#include "gridsys/prompts.h"
 
 #include <cmath>
 
 #include "aexit/aexit.h"
+#include "gridsys/output.h"
 #include "lintrp/prs.h"
 #include "mobase/base.h"
 #include "mobase/chr.h"
@@ -31,34 +32,37 @@ bool parsed(int32_t status, const char* prompt) {
 
 bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 
-// A grid count from a window's extent and the cell size: the cells that cover the extent,
-// ending on the first cell boundary at or beyond its upper end.
-int32_t window_count(double lo, double hi, double size) {
-  double q = std::trunc((hi - lo) / size);
-  if (!(q < 2147483647.0)) return 2147483647;  // refused by the worker's size check
-  int32_t n = static_cast<int32_t>(q);
-  if (lo + size * n < hi && n < 2147483647) ++n;
-  return n;
+// Asks the prompt until the reply's first two fields parse (by `parse`, a parser of the
+// fields' type). `second_missing`, when given, follows the parser's own word when the first
+// field parsed and the second did not.
+template <typename T>
+void ask_pair(const char* prompt, void (*parse)(const int32_t&, T&, int32_t&), T& first, T& second,
+              const char* second_missing = nullptr) {
+  int32_t st = 0;
+  for (;;) {
+    PRMSTR(prompt, -1);
+    parse(0, first, st);
+    if (!parsed(st, prompt)) continue;
+    parse(1, second, st);
+    if (parsed(st, prompt)) return;
+    if (second_missing != nullptr) INFORM(second_missing, -1);
+  }
 }
 
 }  // namespace
 
-void tovask_cell(int32_t mode, double cell[2]) {
+void grsask_cell(int32_t mode, double cell[2]) {
   double w = 0, h = 0;
-  int32_t st = 0;
   if (mode == 1) {
-    const char* prompt = "Cell Size (width, height)";
     for (;;) {
-      PRMSTR(prompt, -1);
-      PRSDBL(0, w, st);
-      if (!parsed(st, prompt)) continue;
-      PRSDBL(1, h, st);
-      if (!parsed(st, prompt)) continue;
+      ask_pair("Cell Size (width, height)", PRSDBL, w, h,
+               "Two values are wanted: the cell width and the cell height, as in 10 10.");
       if (positive(w) && positive(h)) break;
       NONFTL("Incorrect Cell Size.", -1);
     }
   } else {
     const char* prompt = "Cell Size (square cell)";
+    int32_t st = 0;
     for (;;) {
       PRMSTR(prompt, -1);
       PRSDBL(0, w, st);
@@ -72,11 +76,7 @@ void tovask_cell(int32_t mode, double cell[2]) {
   cell[1] = h;
 }
 
-void tovask_extent(double origin[2], int32_t& nrows, int32_t& ncols) {
-  tovask_extent(kTovranExtentQuestion, origin, nrows, ncols);
-}
-
-void tovask_extent(const ExtentQuestion& question, double origin[2], int32_t& nrows, int32_t& ncols) {
+void grsask_extent(const GrsExtentQuestion& question, double origin[2], int32_t& nrows, int32_t& ncols) {
   int32_t st = 0, length = 0;
   const char* entire = question.text;
   Ftext<8> reply;
@@ -90,27 +90,15 @@ void tovask_extent(const ExtentQuestion& question, double origin[2], int32_t& nr
     nrows = 0;
     return;
   }
-  const char* at = "Grid Origin (x, y)";
+  ask_pair("Grid Origin (x, y)", PRSDBL, origin[0], origin[1]);
   for (;;) {
-    PRMSTR(at, -1);
-    PRSDBL(0, origin[0], st);
-    if (!parsed(st, at)) continue;
-    PRSDBL(1, origin[1], st);
-    if (parsed(st, at)) break;
-  }
-  const char* size = "Grid Size (nrows, ncolumns)";
-  for (;;) {
-    PRMSTR(size, -1);
-    PRSINT(0, nrows, st);
-    if (!parsed(st, size)) continue;
-    PRSINT(1, ncols, st);
-    if (!parsed(st, size)) continue;
+    ask_pair("Grid Size (nrows, ncolumns)", PRSINT, nrows, ncols);
     if (nrows > 0 && ncols > 0) break;
     NONFTL("Incorrect Grid Size.", -1);
   }
 }
 
-void tovask_background(int32_t& background) {
+void grsask_background(int32_t& background) {
   const char* prompt = "Enter background value (NODATA | ZERO)";
   for (;;) {
     int32_t cls = 0, st = 0, length = 0;
@@ -133,7 +121,7 @@ void tovask_background(int32_t& background) {
   }
 }
 
-void tovask_settings(double cellsize, double cell[2], double origin[2], int32_t& nrows, int32_t& ncols) {
+void grsask_settings(double cellsize, double cell[2], double origin[2], int32_t& nrows, int32_t& ncols) {
   double window[4] = {0, 0, 0, 0};
   GRDWND(window);
   if (cellsize == 0.0) GRDCSZ(cellsize);
@@ -141,9 +129,11 @@ void tovask_settings(double cellsize, double cell[2], double origin[2], int32_t&
   cell[0] = cell[1] = cellsize;
   nrows = 0;
   if (window[0] < window[2] && window[1] < window[3] && positive(cellsize)) {
+    // The cells that cover the window, up to the first cell boundary at or beyond its
+    // upper-right corner.
     origin[0] = window[0];
     origin[1] = window[1];
-    ncols = window_count(window[0], window[2], cellsize);
-    nrows = window_count(window[1], window[3], cellsize);
+    ncols = grscover(window[0], window[2], cellsize);
+    nrows = grscover(window[1], window[3], cellsize);
   }
 }

@@ -11,7 +11,8 @@
 #include "mogridio/grid.h"
 #include "mogridio/gwrite.h"
 #include "mogridio/progress.h"
-#include "tovran/cell.h"
+#include "gridsys/celwrt.h"
+#include "mobase/wsnames.h"
 
 CelGridBlock celgrd;
 
@@ -55,6 +56,7 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
     INFORM("Output GRID %1% exists", -1);
     // A run without prompts never asks: the existing grid is refused.
     if (!g.ask) {
+      wsn_give_cause(name, "grid", true);
       status = -1;
       return;
     }
@@ -63,6 +65,8 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
     int32_t length = 0;
     int32_t st = prsstrC(0, reply, sizeof reply, &length);
     if (st != 0 || length < 1 || (reply[0] != 'Y' && reply[0] != 'y')) {
+      const std::string kept = std::string(name) + ": the grid is kept, as answered";
+      mescauseC(kept.c_str());
       status = -1;
       return;
     }
@@ -78,10 +82,7 @@ void celcre_(Fstr grid, const int32_t& type, const double cell[2], const double 
 
 void celfil() {
   CelGridBlock& g = celgrd;
-  uint32_t bits;
-  if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
-  else std::memcpy(&bits, &g.ffill, 4);
-  std::fill(g.row.begin(), g.row.end(), bits);
+  std::fill(g.row.begin(), g.row.end(), celfill());
   g.clean = true;
 }
 
@@ -118,10 +119,7 @@ void celsto(int32_t k, int32_t i, double value) {
   CelGridBlock& g = celgrd;
   if (i < 0 || i >= g.ncols) return;
   if (value == kCelEmpty) {
-    uint32_t bits;
-    if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
-    else std::memcpy(&bits, &g.ffill, 4);
-    g.row[static_cast<size_t>(i)] = bits;
+    g.row[static_cast<size_t>(i)] = celfill();
     g.clean = false;
   } else {
     celput(i, value);
