@@ -34,6 +34,8 @@ struct Holder {
   explicit Holder(const Lock& take, void (*unlock)(const int32_t&)) {
     int down[2], up[2];
     if (::pipe(down) != 0 || ::pipe(up) != 0) return;
+    // A holder that has gone makes a write to it fail, not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
     std::fflush(stdout);
     pid = ::fork();
     if (pid == 0) {
@@ -61,9 +63,15 @@ struct Holder {
     char c = 'u';
     if (::write(to, &c, 1) == 1) (void)::read(from, &c, 1);
   }
+  // Kills the holder and reaps it; nothing is written to its pipe, whose reader is gone.
   void kill_it() {
+    if (pid <= 0) return;
     ::kill(pid, SIGKILL);
-    end();
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ::close(to);
+    ::close(from);
+    pid = -1;
   }
   void end() {
     if (pid <= 0) return;
