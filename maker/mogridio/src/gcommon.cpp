@@ -16,6 +16,7 @@
 #include <geotiff/geovalues.h>
 #include <geotiff/xtiffio.h>
 
+#include "base/path.h"
 #include "internal.h"
 #include "mobase/wsnames.h"
 #include "mobase/fault.h"
@@ -78,28 +79,21 @@ std::string new_projection_name(const std::string& path) {
 }
 
 bool is_grid(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (!base::is_dir(path)) return false;
   return !header_file(path).empty();
 }
 
 void set_cause(const std::string& text) { mescauseC(text.c_str()); }
 
 int open_regular(const std::string& file) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    set_cause(file + ": " + std::strerror(errno));
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int fd = base::open_regular(file.c_str());
+  if (fd >= 0) return fd;
+  if (errno == EISDIR || errno == EINVAL) {
     set_cause(file + " is not a regular file");
-    ::close(fd);
-    return -1;
+  } else {
+    set_cause(file + ": " + std::strerror(errno));
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return -1;
 }
 
 bool remove_tree(const std::string& path) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "lintrp/voc.h"
+#include "base/text.h"
 #include "lintrp/voc2.h"
 
 Vocabulary vocmn1;
@@ -44,7 +45,7 @@ Vocabulary* active_vocabulary() {
   return nullptr;
 }
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using base::upper;
 
 // Compares the word with the first L characters of an upper-cased entry name, in character
 // code order: < 0, 0 or > 0.
