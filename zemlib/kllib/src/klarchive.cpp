@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "mobase/dirs.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
@@ -19,10 +20,7 @@
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using base::lower;
 
 std::string with(std::string text, const std::string& one, const std::string& two = "") {
   if (const size_t at = text.find("%1%"); at != std::string::npos) text.replace(at, 3, one);

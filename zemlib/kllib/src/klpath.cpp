@@ -4,14 +4,12 @@
 
 #include "kllib/kldef.h"
 #include "kllib/klserver.h"
+#include "base/text.h"
 #include "mobase/names.h"
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using base::lower;
 
 // The base library's join of a directory and a name.
 bool join(const std::string& dir, const std::string& name, std::string& out) {

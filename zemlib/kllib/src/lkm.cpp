@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "kllib/kldef.h"
 
 namespace {
+
+using base::lower;
+using base::upper;
 
 struct LockChannel {
   int fd = -1;  // the lock file, holding the lock; -1 for a free channel
@@ -24,16 +28,6 @@ struct LkmBlock {
   std::vector<LockChannel> channels = std::vector<LockChannel>(1);
 };
 LkmBlock lkmcmn;
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The lock file's name in the lock directory; empty for a name that is not safe.
 std::string lock_file_name(int32_t kind, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "kllib/kldef.h"
 #include "kllib/klserver.h"
 #include "mobase/dirs.h"
@@ -17,6 +18,9 @@
 #include "mofeat/wrk.h"
 
 namespace {
+
+using base::lower;
+using base::upper;
 
 constexpr size_t kMaxName = 255;  // characters of a qualified name
 
@@ -29,16 +33,6 @@ struct WrkLibBlock {
   std::list<LibraryEntry> entries;
 };
 WrkLibBlock wrklib;
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool same(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
