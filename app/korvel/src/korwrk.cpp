@@ -164,7 +164,8 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
   hooks.komtre = KOMTRE;
   BLDHOK(hooks);
   ARCRIN(korblk.arc_unit, korblk.anc_unit, kArcBase, kArcArea, kArcCapacity);
-  // 11. The sweep.
+  // 11. The sweep (the arcs written on a thread of their own when there are threads to spare).
+  arc_writer_start();
   for (;;) {
     double x = 0, y = 0;
     int32_t source = 0, st = 0;
@@ -174,6 +175,7 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
     NODSRT(source);
     NODARC(source, 0, kArcMaxPoints, 0, 0, st);
   }
+  arc_writer_finish();
   // 12, 13. Sections (mode 1 releases the ancestor table) and the node numbering.
   Ftext<128> work;
   MAINSC(korblk.arc_unit, korblk.anc_unit, -1, grid, work, cover, 1, status);

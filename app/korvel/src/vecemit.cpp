@@ -12,6 +12,7 @@
 
 #include "korvel/vecbits.h"
 #include "korvel/vecgrid.h"
+#include "korvel/vecpipe.h"
 #include "mobase/mes.h"
 
 namespace {
@@ -739,7 +740,7 @@ void vec_join_end(JoinRows& rows, int32_t g, int32_t c) {
       w.from.assign(w.mark.size(), 0);
     }
   } catch (const std::bad_alloc&) {
-    fatalC("Unable to allocate enough memory", -1);
+    vec_fatal("Unable to allocate enough memory");
   }
   auto index = [&](int32_t r, int32_t col) { return (r - g + K) * side + (col - c + K); };
   auto within = [&](int32_t r, int32_t col, int32_t reach) {

@@ -9,6 +9,7 @@
 
 #include "korvel/vecbits.h"
 #include "korvel/vecgrid.h"
+#include "korvel/vecpipe.h"
 #include "mobase/mes.h"
 
 ThinBlock thnblk;
@@ -206,7 +207,7 @@ inline int64_t len2(int64_t p, int64_t q) { return p * p + q * q; }
 inline bool deeper(uint16_t p, uint16_t q) { return (p == 1 && q == 1) || (p == 0 && q == 2) || (p == 2 && q == 0); }
 inline bool zero(uint16_t p, uint16_t q) { return p == 0 && q == 0; }
 
-[[noreturn]] void out_of_memory() { fatalC("Unable to allocate enough memory", -1); }
+[[noreturn]] void out_of_memory() { vec_fatal("Unable to allocate enough memory"); }
 
 }  // namespace
 
@@ -346,8 +347,8 @@ class Sweeps {
     t_.fills.open(t_.memory);
     if (t_.item) t_.values.open(R_, N_, kVecNodata, t_.memory);
     if (t_.distmap) fwd_.open(t_.memory);
-    if (t_.filter) informC("Filtering...", -1);
-    informC("Thinning...", -1);
+    if (t_.filter) vec_inform("Filtering...");
+    vec_inform("Thinning...");
     down_sweep();
     if (t_.distmap) {
       if (!thnblk.axis) {
@@ -378,6 +379,9 @@ class Sweeps {
       }
     }
     t_.fills.rewind();
+    // The rows are read from now on and never written: what a file holds is written now.
+    for (BitRows* b : {&t_.raw, &t_.filt, &t_.skel}) b->flush();
+    if (t_.item) t_.values.flush();
   }
 
  private:
@@ -422,6 +426,7 @@ class Sweeps {
     std::vector<int32_t> values;
     if (t_.item) values.assign(static_cast<size_t>(N_), kVecNodata);
     for (int32_t g = 0; g <= R_ + 3; ++g) {
+      vec_poll();
       if (g < R_) {
         t_.read_row(g, m0.at(g), t_.item ? values.data() : nullptr);
         t_.raw.write(g, m0.at(g));
@@ -494,6 +499,7 @@ class Sweeps {
     bool have = fwd_.previous(rec_);
     if (t_.item) vals_.init(N_);
     for (int32_t h = R_ - 1; h >= -3; --h) {
+      vec_poll();
       if (h >= 0) {
         DistRow& f = fin[h % 3];
         vbits::forward(f.line.data(), W_, [&](int32_t c) { f.p[c] = f.q[c] = 0; });
@@ -502,12 +508,12 @@ class Sweeps {
         if (have && rec_[0] == static_cast<uint32_t>(h)) {
           size_t i = 1;
           vbits::forward(line, W_, [&](int32_t c) {
-            if (i >= rec_.size()) fatalC("Bad scratch record (VECTHN)", -1);
+            if (i >= rec_.size()) vec_fatal("Bad scratch record (VECTHN)");
             f.p[c] = static_cast<uint16_t>(rec_[i] & 0xffff);
             f.q[c] = static_cast<uint16_t>(rec_[i] >> 16);
             ++i;
           });
-          if (i != rec_.size()) fatalC("Bad scratch record (VECTHN)", -1);
+          if (i != rec_.size()) vec_fatal("Bad scratch record (VECTHN)");
           have = fwd_.previous(rec_);
           const DistRow* below = final_at(h + 1);
           vec_dist_row(f.p.data(), f.q.data(), below ? below->p.data() : zp_.data(), below ? below->q.data() : zp_.data(),
@@ -539,6 +545,7 @@ class Sweeps {
     start.init(4, W_);
     done.init(2, W_);
     for (int32_t h = R_ - 1; h >= -2; --h) {
+      vec_poll();
       if (h >= 0) {
         const uint64_t* line = line_of(h);
         std::copy(line, line + W_, start.at(h));
@@ -635,6 +642,7 @@ class Sweeps {
     bool last_changed = false;  // the row visited just before, next to this one, changed
     const int32_t first = bottom_up ? R_ - 1 : 0, step = bottom_up ? -1 : 1;
     for (int32_t i = 0, g = first; i < R_; ++i, g += step) {
+      if ((i & 63) == 0) vec_poll();
       const bool visit = !follow || last_changed || was(g - 1) || was(g) || was(g + 1);
       last_changed = false;
       if (!visit) continue;

@@ -20,6 +20,13 @@ constexpr int32_t kArcMaxPoints = 500;
 // arc reversed.
 void ARCWRT(const int32_t& arc, const int32_t& left, const int32_t& right, const int32_t& side,
             const int32_t& sequence);
+// The writer's thread, when KORVEL has three threads or more: ARCWRT then takes each arc from
+// the builder's tables and hands it to the thread, which writes the arcs in the order handed.
+// arc_writer_finish waits until every arc is written (a failure to write one ends the
+// command), arc_writer_stop ends the thread at once (the command is ending).
+void arc_writer_start();
+void arc_writer_finish();
+void arc_writer_stop();
 // Order of two active segments across the scan line: -1, +1, or 0 for the same entry or two
 // segments that cross (reported).
 int32_t KOMTRE(const int32_t& a, const int32_t& b);

@@ -1,0 +1,34 @@
+// vecpipe: the threads KORVEL works on: their number, the vectoriser on a thread of its own
+// (its segments and messages handed to the topology builder through a queue, in the order in
+// which one thread would make them), and the messages and failures of the vectoriser wherever
+// it runs.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+// The setting of the number of threads: a positive integer; anything else takes the default,
+// the processors the process may run on (fewer when a CPU quota of its control group allows
+// fewer).
+constexpr const char* kThreadsVariable = "KORVEL_THREADS";
+int32_t kor_cores();
+int32_t kor_threads();
+
+// A message of the vectoriser at the information level (its values filling "%1%", "%2%", ...
+// in order), and a fatal one (`name`, when given, fills "%1%"). On the command's own thread
+// they are issued at once; on the vectoriser's thread they go to the queue with the segments,
+// and the command's thread issues them when the builder reaches them (a fatal one with the
+// cause that the failing call gave).
+void vec_inform(const char* text, std::initializer_list<int32_t> values = {});
+[[noreturn]] void vec_fatal(const char* text, const char* name = nullptr);
+// A point where the vectoriser's thread stops when the command is ending (nothing elsewhere).
+void vec_poll();
+
+// The vectoriser's thread: started once the first segment is wanted; `fill` makes the next
+// segments (the batch of the vectoriser's block, their count, 0 at the end).
+bool vec_pipe_start(int32_t (*fill)());
+bool vec_pipe_running();
+// The next segment from the queue: 0 with one, 1 at the end; messages before it are issued
+// first (a fatal one ends the command).
+int32_t vec_pipe_next(double near_pt[2], double far_pt[2], int32_t* value);
+// Stops the thread (when it is still working) and waits for it.
+void vec_pipe_stop();
