@@ -22,6 +22,15 @@ VecBlock vecblk;
 
 namespace {
 
+// What the builder's thread reads of the vectoriser for every segment, on a cache line of its
+// own: with the vectoriser on its own thread, the vectoriser's block changes all the time.
+struct alignas(64) BuilderSide {
+  int32_t piped = 0;     // the segments come from the vectoriser's thread (vecpipe)
+  int32_t itemflag = 0;  // the segments carry values
+  char pad[56];
+};
+BuilderSide builder_side;
+
 [[noreturn]] void fatal_with(const char* tmpl, const char* name) { vec_fatal(tmpl, name); }
 
 [[noreturn]] void out_of_memory() { vec_fatal("Unable to allocate enough memory"); }
@@ -51,7 +60,8 @@ void reset_block() {
   v.minimum = 0;
   v.T = v.distmap = v.B = v.L = v.oneband = v.wide = 0;
   v.budget = kVecBandBudget;
-  v.started = v.band = v.next_band = v.scan_row = v.scan_col = v.done = v.flush = v.piped = 0;
+  v.started = v.band = v.next_band = v.scan_row = v.scan_col = v.done = v.flush = 0;
+  builder_side.piped = 0;
   v.batch_count = v.batch_next = 0;
 }
 
@@ -160,6 +170,9 @@ void start() {
     t.item = v.itemflag;
     t.all_cells = v.all_cells;
     t.memory = v.oneband != 0;
+    // On a thread of its own the vectoriser has the command's thread to spare while it thins:
+    // a helper takes part of the sweeps.
+    t.helper = vec_on_thread();
     t.read_row = thin_row;
     vec_thin_grid(t);
     if (!v.itemflag || !t.fills.previous(v.fill) || v.fill.size() != 3) v.fill.clear();
@@ -358,7 +371,7 @@ int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int3
 
   v.started = 0;
   v.done = 0;
-  v.piped = 0;
+  builder_side.piped = 0;
   v.open = 1;
   return 0;
 }
@@ -417,24 +430,30 @@ int32_t vec_run_band() {
 
 int32_t vec_next_segment(int32_t* counter, double near_pt[2], double far_pt[2], int32_t pair1[2],
                          int32_t* value) {
-  VecBlock& v = vecblk;
+  BuilderSide& b = builder_side;
   int32_t s_value = 0;
-  if (!v.piped && v.batch_next >= v.batch_count) {
-    // With more than one thread the vectoriser goes on a thread of its own from its first
-    // segment on (the thinning included); the builder then reads what it makes from a queue.
-    if (v.open && !v.started && !v.done && kor_threads() > 1 && vec_pipe_start(vec_run_band)) v.piped = 1;
-    else if (vec_run_band() == 0) return 1;
-  }
-  if (v.piped) {
+  if (b.piped) {
     if (vec_pipe_next(near_pt, far_pt, &s_value) != 0) return 1;
   } else {
+    VecBlock& v = vecblk;
+    if (v.batch_next >= v.batch_count) {
+      // With more than one thread the vectoriser goes on a thread of its own from its first
+      // segment on (the thinning included); the builder then reads what it makes from a queue.
+      b.itemflag = v.itemflag;
+      if (v.open && !v.started && !v.done && kor_threads() > 1 && vec_pipe_start(vec_run_band)) {
+        b.piped = 1;
+        return vec_next_segment(counter, near_pt, far_pt, pair1, value);
+      }
+      if (vec_run_band() == 0) return 1;
+    }
     const VecSegment& s = v.batch[v.batch_next++];
     near_pt[0] = s.from[0], near_pt[1] = s.from[1];
     far_pt[0] = s.to[0], far_pt[1] = s.to[1];
     s_value = s.value;
+    b.itemflag = v.itemflag;
   }
   pair1[0] = pair1[1] = 0;
-  if (v.itemflag) *value = s_value == kVecNodata ? kVecNodataOut : s_value;
+  if (b.itemflag) *value = s_value == kVecNodata ? kVecNodataOut : s_value;
   ++*counter;
   return 0;
 }

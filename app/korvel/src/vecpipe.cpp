@@ -104,6 +104,7 @@ class Pipe {
   }
 
   bool running() const { return running_; }
+  void before_messages(void (*before)()) { before_ = before; }
 
   void stop() {
     if (!thread_.joinable()) return;
@@ -231,7 +232,8 @@ class Pipe {
     changed_.notify_all();
   }
 
-  static void issue(const Message& msg) {
+  void issue(const Message& msg) {
+    if (before_) before_();
     if (msg.named) meschrC(msg.name.c_str(), -1);
     for (int32_t v : msg.values) MESINT(v);
     if (!msg.cause.empty()) mescauseC(msg.cause.c_str());
@@ -239,17 +241,20 @@ class Pipe {
     informC(msg.text.c_str(), -1);
   }
 
-  std::mutex m_;
+  // Each thread's own part on cache lines of its own, so that neither slows the other down.
+  alignas(64) std::mutex m_;
   std::condition_variable changed_;
   std::deque<Chunk> full_;
   std::vector<Chunk> spare_;
-  Chunk filling_;  // the vectoriser's thread's
-  Chunk reading_;  // the command's thread's
+  std::atomic<bool> stopping_{false};
+  alignas(64) Chunk filling_;  // the vectoriser's thread's
+  alignas(64) Chunk reading_;  // the command's thread's
   size_t at_ = 0;
   bool ended_ = false;
   bool running_ = false;
-  std::atomic<bool> stopping_{false};
+  void (*before_)() = nullptr;
   std::thread thread_;
+  char pad_[64];
 };
 
 Pipe the_pipe;
@@ -318,9 +323,13 @@ void vec_poll() {
   if (on_vectoriser && the_pipe.stopping()) throw Stopped{};
 }
 
+void vec_helper_thread() { on_vectoriser = true; }
+bool vec_on_thread() { return on_vectoriser; }
+
 bool vec_pipe_start(int32_t (*fill)()) { return the_pipe.start(fill); }
 bool vec_pipe_running() { return the_pipe.running(); }
 int32_t vec_pipe_next(double near_pt[2], double far_pt[2], int32_t* value) {
   return the_pipe.next(near_pt, far_pt, value);
 }
 void vec_pipe_stop() { the_pipe.stop(); }
+void vec_pipe_before_messages(void (*before)()) { the_pipe.before_messages(before); }

@@ -3,6 +3,7 @@
 // Record layout: (value, next). A head record whose next word is kEmpty holds no value, so
 // the value 0 (the first input segment's sequence number) is stored like any other.
 #include "cross/anc.h"
+#include "cross/crsfail.h"
 
 #include <algorithm>
 #include <new>
@@ -16,10 +17,7 @@ namespace {
 
 constexpr int32_t kEmpty = -1;
 
-[[noreturn]] void fail(const char* routine, const char* text) {
-  MESRTN(routine);
-  FATAL(text, -1);
-}
+[[noreturn]] void fail(const char* routine, const char* text) { cross_fail(routine, text); }
 
 inline void get(int32_t rec, int32_t* w, const char* routine) {
   if (rec < 1 || rec > ancblk.highest || static_cast<size_t>(rec) >= ancblk.records.size())
@@ -175,10 +173,7 @@ void ANCGET(const int32_t& head, const int32_t& max, int32_t* list, int32_t& n) 
   n = 0;
   int32_t last = head;
   walk(head, "ANCGET", [&](int32_t rec, const int32_t* r) {
-    if (n >= max) {
-      MESINT(max);
-      fail("ANCGET", "Ancestor list greater than %1% long.");
-    }
+    if (n >= max) cross_fail("ANCGET", "Ancestor list greater than %1% long.", &max);
     list[n++] = r[0];
     last = rec;
     return true;

@@ -58,7 +58,6 @@ struct VecBlock {
   int32_t next_band = 0;  // first row of the next band
   int32_t scan_row = 0, scan_col = 0;  // where the emission scan goes on
   int32_t done = 0;       // every band is done: only the end is left
-  int32_t piped = 0;      // the vectoriser works on a thread of its own (vecpipe)
   // Segments.
   VecSegment batch[kVecBatch] = {};
   int32_t batch_count = 0, batch_next = 0;

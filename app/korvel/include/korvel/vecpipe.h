@@ -22,6 +22,11 @@ void vec_inform(const char* text, std::initializer_list<int32_t> values = {});
 [[noreturn]] void vec_fatal(const char* text, const char* name = nullptr);
 // A point where the vectoriser's thread stops when the command is ending (nothing elsewhere).
 void vec_poll();
+// Makes the calling thread one of the vectoriser's: its messages and failures go where those of
+// the vectoriser's thread go (the thread that takes its work on rethrows what it throws).
+void vec_helper_thread();
+// True on the vectoriser's thread and its helpers.
+bool vec_on_thread();
 
 // The vectoriser's thread: started once the first segment is wanted; `fill` makes the next
 // segments (the batch of the vectoriser's block, their count, 0 at the end).
@@ -32,3 +37,5 @@ bool vec_pipe_running();
 int32_t vec_pipe_next(double near_pt[2], double far_pt[2], int32_t* value);
 // Stops the thread (when it is still working) and waits for it.
 void vec_pipe_stop();
+// Runs before the builder's thread issues any message of the vectoriser's thread (nullptr: none).
+void vec_pipe_before_messages(void (*before)());
