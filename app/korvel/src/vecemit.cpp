@@ -56,6 +56,7 @@ class Pipe {
     s_ = s;
     B_ = rows;
     inverse_ = rows > 0 ? ~uint64_t{0} / static_cast<uint64_t>(rows) + 1 : 0;
+    for (Places& p : places_) p = Places{};
     W_ = vbits::words_for(s.C + 2);
     join_rows_.R = s.R, join_rows_.C = s.C, join_rows_.T = s.T;
     const size_t n = static_cast<size_t>(s.C + 2), b = static_cast<size_t>(rows);
@@ -91,6 +92,7 @@ class Pipe {
     std::vector<uint64_t>().swap(bits_);
     std::vector<uint64_t>().swap(zerob_);
     steps_.clear();
+    for (Places& p : places_) p = Places{};
     B_ = 0;
   }
 
@@ -112,8 +114,27 @@ class Pipe {
     const uint64_t low = inverse_ * static_cast<uint64_t>(g);
     return static_cast<size_t>((static_cast<unsigned __int128>(low) * static_cast<uint64_t>(B_)) >> 64);
   }
-  uint8_t* a(int32_t g) { return inside(g) ? a_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
-  uint8_t* k(int32_t g) { return inside(g) ? k_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
+  // The cells of row g's arrays. The steps look at a few rows around the one they work on
+  // again and again: the rows' places are kept for the last rows asked for (a row's place in
+  // the ring never changes while the ring is open).
+  struct Places {
+    int32_t g = -2147483647 - 1;
+    uint8_t* a = nullptr;
+    uint8_t* k = nullptr;
+  };
+  const Places& places(int32_t g) {
+    Places& p = places_[static_cast<uint32_t>(g) & 7];
+    if (p.g != g) {
+      const bool in = inside(g);
+      const size_t at = in ? slot(g) * static_cast<size_t>(s_.C + 2) : 0;
+      p.g = g;
+      p.a = in ? a_.data() + at : zero8_.data();
+      p.k = in ? k_.data() + at : zero8_.data();
+    }
+    return p;
+  }
+  uint8_t* a(int32_t g) { return places(g).a; }
+  uint8_t* k(int32_t g) { return places(g).k; }
   uint8_t* raw(int32_t g) { return inside(g) ? raw_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
   uint8_t* line(int32_t g) {
     return inside(g) ? line_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data();
@@ -225,10 +246,18 @@ class Pipe {
 
   // The set neighbours of a cell as bits by direction.
   uint32_t around(int32_t g, int32_t c) {
-    uint32_t m = 0;
-    for (int32_t d = 0; d < 8; ++d)
-      if (K(g, c, d) > 0) m |= 1u << d;
-    return m;
+    const uint8_t* u = k(g - 1) + c;
+    const uint8_t* m = k(g) + c;
+    const uint8_t* d = k(g + 1) + c;
+    return static_cast<uint32_t>(m[-1] > 0) << kW | static_cast<uint32_t>(u[-1] > 0) << kNW |
+           static_cast<uint32_t>(u[0] > 0) << kN | static_cast<uint32_t>(u[1] > 0) << kNE |
+           static_cast<uint32_t>(m[1] > 0) << kE | static_cast<uint32_t>(d[1] > 0) << kSE |
+           static_cast<uint32_t>(d[0] > 0) << kS | static_cast<uint32_t>(d[-1] > 0) << kSW;
+  }
+  // The direction of the offset (dr, dc), each -1, 0 or +1, not both 0.
+  static int32_t dir_of(int32_t dr, int32_t dc) {
+    static constexpr int8_t kDirOf[3][3] = {{kNW, kN, kNE}, {kW, -1, kE}, {kSW, kS, kSE}};
+    return kDirOf[dr + 1][dc + 1];
   }
 
   // A corner of a line: the cell has one neighbour across (W or E) and one up or down (N or S),
@@ -242,13 +271,8 @@ class Pipe {
     const bool w = m >> kW & 1, e = m >> kE & 1, n = m >> kN & 1, s = m >> kS & 1;
     if (w == e || n == s) return false;
     const int32_t sh = e ? 1 : -1, sv = s ? 1 : -1;
-    auto dir = [](int32_t dr, int32_t dc) {
-      for (int32_t d = 0; d < 8; ++d)
-        if (kDirRow[d] == dr && kDirCol[d] == dc) return d;
-      return -1;
-    };
-    const uint32_t allowed = 1u << dir(0, sh) | 1u << dir(sv, 0) | 1u << dir(-sv, sh) | 1u << dir(sv, -sh);
-    return (m & 1u << dir(sv, sh)) == 0 && (m & ~allowed) == 0;
+    const uint32_t allowed = 1u << dir_of(0, sh) | 1u << dir_of(sv, 0) | 1u << dir_of(-sv, sh) | 1u << dir_of(sv, -sh);
+    return (m & 1u << dir_of(sv, sh)) == 0 && (m & ~allowed) == 0;
   }
 
   // A cell goes: it loses its count and class; a later neighbour loses one of its count, and
@@ -278,21 +302,21 @@ class Pipe {
     }
   }
 
-  // Three cells of a two-by-two block whose fourth is not set: the cell next to both others
-  // (not diagonally), or -1 when the block does not hold exactly three set cells with (g, c).
-  bool triangle_corner(int32_t g, int32_t c, int32_t dr, int32_t dc, int32_t& xr, int32_t& xc) {
-    const int32_t r[4] = {g, g, g + dr, g + dr}, col[4] = {c, c + dc, c, c + dc};
-    int32_t set = 0, missing = -1;
-    for (int32_t i = 0; i < 4; ++i) {
-      if (k(r[i])[col[i]] > 0)
-        ++set;
-      else
-        missing = i;
-    }
-    if (set != 3) return false;
+  // Three cells of a two-by-two block whose fourth is not set, (g, c) one of them, its set
+  // neighbours `m`: the cell next to both others (not diagonally) when that is not (g, c).
+  static bool triangle_corner(uint32_t m, int32_t g, int32_t c, int32_t dr, int32_t dc, int32_t& xr, int32_t& xc) {
+    const bool across = m >> dir_of(0, dc) & 1, updown = m >> dir_of(dr, 0) & 1, diagonal = m >> dir_of(dr, dc) & 1;
+    if (across + updown + diagonal != 2) return false;
     // The corner lies diagonally across from the missing cell.
-    xr = r[3 - missing], xc = col[3 - missing];
-    return true;
+    if (!across) {
+      xr = g + dr, xc = c;
+      return true;
+    }
+    if (!updown) {
+      xr = g, xc = c + dc;
+      return true;
+    }
+    return false;
   }
 
   void classify_row(int32_t g) {
@@ -319,10 +343,14 @@ class Pipe {
       }
       // A cell in a triangle of three cells: the triangle's corner goes when it is a corner of
       // its line; a cell of two neighbours that stays in a triangle goes itself.
+      uint32_t m = around(g, c);
       for (int32_t dr : {-1, 1})
         for (int32_t dc : {-1, 1}) {
           int32_t xr = 0, xc = 0;
-          if (triangle_corner(g, c, dr, dc, xr, xc) && !(xr == g && xc == c) && corner(xr, xc)) remove(xr, xc);
+          if (triangle_corner(m, g, c, dr, dc, xr, xc) && corner(xr, xc)) {
+            remove(xr, xc);
+            m = around(g, c);
+          }
         }
       if (kc == 2) {
         int32_t d[2];
@@ -444,6 +472,7 @@ class Pipe {
   std::vector<uint64_t> bits_, zerob_;
   std::vector<Step> steps_;
   int32_t r0_ = 0, c0_ = 0;  // the cell the classification is at
+  Places places_[8];
 };
 
 Pipe ring;
