@@ -23,6 +23,7 @@
 #include "korvel/inprtn.h"
 #include "korvel/korvel.h"
 #include "korvel/vecgrid.h"
+#include "korvel/vecpipe.h"
 #include "korvel/rdgext.h"
 #include "mobase/chr.h"
 #include "mobase/fault.h"
@@ -203,6 +204,7 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
   if (status != 0) fatal_named("Unable to give %1% its projection file.", cover);
   // 17. Generalisation with a tolerance from the cell size.
   third_real = cellsize * kTolFactor;
+  gnablk.threads = kor_threads();
   GNARCS(cover, third_real, 1, status);
   if (status != 0) fatal_complete("UNABLE TO JOINT ARCS", cover, " ");
   // 18. Defaults of the parameter file.
