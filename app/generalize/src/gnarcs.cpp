@@ -165,8 +165,11 @@ class Weeders {
   }
 
  private:
+  // The threads take the arcs a few at a time (most arcs are short).
   void work() {
-    for (size_t i; (i = next_.fetch_add(1)) < count_;) weed((*arcs_)[i], maintain_, kind_, tolerance_);
+    constexpr size_t kTake = 16;
+    for (size_t i; (i = next_.fetch_add(kTake)) < count_;)
+      for (size_t j = i; j < i + kTake && j < count_; ++j) weed((*arcs_)[j], maintain_, kind_, tolerance_);
   }
   void serve() {
     uint64_t seen = 0;

@@ -1,6 +1,7 @@
 // KORVEL worker: the coverage's files, the sweep of the topology builder over the vectoriser's
 // segments, then nodes, AAT, BND and TIC, generalisation and the parameter file.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,9 @@ std::string f15_5(double value) {
 void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin, const int32_t& filter,
             const int32_t& thin_variant, Fstr item_name, double& thickness, double& second_length,
             double& third_real, Fstr parameter_file, int32_t& status) {
+  // The threads of the command share one heap, so that what one of them frees the others take
+  // again: the command holds no more memory at once than on one thread.
+  mallopt(M_ARENA_MAX, 1);
   // 1. The ARC file of a new coverage: a coverage that exists already is never written into.
   int32_t precision = 0;
   CTYPE(cover, precision);
@@ -177,6 +181,9 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
     NODARC(source, 0, kArcMaxPoints, 0, 0, st);
   }
   arc_writer_finish();
+  // The memory the sweep has freed goes back to the system before the coverage is finished,
+  // which needs some of its own.
+  malloc_trim(0);
   // 12, 13. Sections (mode 1 releases the ancestor table) and the node numbering.
   Ftext<128> work;
   MAINSC(korblk.arc_unit, korblk.anc_unit, -1, grid, work, cover, 1, status);
