@@ -189,7 +189,17 @@ class Pipe {
 
   // Joining of skeleton pieces (vec_join_end), at every skeleton cell of row g.
   void join(int32_t g) {
-    vbits::forward_live(bits(g), W_, [&](int32_t c) { vec_join_end(join_rows_, g, c); });
+    // Only an end of the skeleton (a cell with at most one neighbour in it) is joined: the
+    // others are passed over here at a look (the rows' places do not change meanwhile).
+    const uint8_t* up = a(g - 1);
+    const uint8_t* row = a(g);
+    const uint8_t* down = a(g + 1);
+    vbits::forward_live(bits(g), W_, [&](int32_t c) {
+      if (row[c] != 1) return;
+      const int32_t n = (up[c - 1] == 1) + (up[c] == 1) + (up[c + 1] == 1) + (row[c - 1] == 1) + (row[c + 1] == 1) +
+                        (down[c - 1] == 1) + (down[c] == 1) + (down[c + 1] == 1);
+      if (n <= 1) vec_join_end(join_rows_, g, c);
+    });
   }
 
   void count(int32_t g) {
@@ -264,15 +274,38 @@ class Pipe {
   // not the cell between those two, and no other neighbour but the cells that go on from them
   // (beyond the one across, away from the one up or down, and the other way round). Taking it
   // away leaves the line connected, one cell shorter, running diagonally past it.
-  bool corner(int32_t g, int32_t c) {
-    const uint32_t m = around(g, c);
+  static bool corner_mask(uint32_t m) {
     const int32_t count = kBitsSet[m & 0xff];
-    if (count < 2 || count > 4 || k(g)[c] != count) return false;
+    if (count < 2 || count > 4) return false;
     const bool w = m >> kW & 1, e = m >> kE & 1, n = m >> kN & 1, s = m >> kS & 1;
     if (w == e || n == s) return false;
     const int32_t sh = e ? 1 : -1, sv = s ? 1 : -1;
     const uint32_t allowed = 1u << dir_of(0, sh) | 1u << dir_of(sv, 0) | 1u << dir_of(-sv, sh) | 1u << dir_of(sv, -sh);
     return (m & 1u << dir_of(sv, sh)) == 0 && (m & ~allowed) == 0;
+  }
+  // What the classification reads off the set neighbours of a cell, by their bits.
+  struct MaskTables {
+    bool corner[256];     // a corner of a line, when the cell's count is the number of them
+    bool adjacent[256];   // at least two, and the first two in scan order lie next to each other
+    MaskTables() {
+      for (uint32_t m = 0; m < 256; ++m) {
+        corner[m] = corner_mask(m);
+        int32_t d[2] = {0, 0}, n = 0;
+        for (int32_t dir : kScanDirs)
+          if (n < 2 && (m >> dir & 1)) d[n++] = dir;
+        const int32_t r1 = kDirRow[d[0]], c1 = kDirCol[d[0]], r2 = kDirRow[d[1]], c2 = kDirCol[d[1]];
+        adjacent[m] = n == 2 && (r1 - r2) * (r1 - r2) + (c1 - c2) * (c1 - c2) < 3;
+      }
+    }
+  };
+  static const MaskTables& masks() {
+    static const MaskTables t;
+    return t;
+  }
+
+  bool corner(int32_t g, int32_t c) {
+    const uint32_t m = around(g, c);
+    return masks().corner[m] && k(g)[c] == kBitsSet[m];
   }
 
   // A cell goes: it loses its count and class; a later neighbour loses one of its count, and
@@ -320,9 +353,10 @@ class Pipe {
   }
 
   void classify_row(int32_t g) {
+    const uint8_t* kg = k(g);
     vbits::forward(bits(g), W_, [&](int32_t c) {
       r0_ = g, c0_ = c;
-      if (k(g)[c] > 1) classify(g, c);
+      if (kg[c] > 1) classify(g, c);
     });
   }
 
@@ -337,13 +371,13 @@ class Pipe {
         kc = a(g)[c] = 10;
         return;
       }
-      if (corner(g, c)) {
+      uint32_t m = around(g, c);
+      if (masks().corner[m] && kc == kBitsSet[m]) {
         remove(g, c);
         return;
       }
       // A cell in a triangle of three cells: the triangle's corner goes when it is a corner of
       // its line; a cell of two neighbours that stays in a triangle goes itself.
-      uint32_t m = around(g, c);
       for (int32_t dr : {-1, 1})
         for (int32_t dc : {-1, 1}) {
           int32_t xr = 0, xc = 0;
@@ -352,15 +386,9 @@ class Pipe {
             m = around(g, c);
           }
         }
-      if (kc == 2) {
-        int32_t d[2];
-        if (set_neighbours(g, c, d, 2) == 2) {
-          const int32_t r1 = kDirRow[d[0]], c1 = kDirCol[d[0]], r2 = kDirRow[d[1]], c2 = kDirCol[d[1]];
-          if ((r1 - r2) * (r1 - r2) + (c1 - c2) * (c1 - c2) < 3) {
-            remove(g, c);
-            return;
-          }
-        }
+      if (kc == 2 && masks().adjacent[m]) {
+        remove(g, c);
+        return;
       }
     }
     if (kc <= 1) return;
@@ -369,8 +397,10 @@ class Pipe {
       return;
     }
     int32_t i = 0;
-    for (int32_t dr = -1; dr <= 1; ++dr)
-      for (int32_t dc = -1; dc <= 1; ++dc) i += k(g + dr)[c + dc] > 2 ? 1 : 0;
+    for (int32_t dr = -1; dr <= 1; ++dr) {
+      const uint8_t* kr = k(g + dr) + c;
+      i += (kr[-1] > 2) + (kr[0] > 2) + (kr[1] > 2);
+    }
     a(g)[c] = static_cast<uint8_t>(i <= 2 ? 1 : i);
   }
 
