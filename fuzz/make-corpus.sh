@@ -14,7 +14,7 @@ fixtures="$root/tests/data/zemfix"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator nitf nitfjpeg rpf jfif grass adrg; do
+for t in argstream lintrp cover qiro grid etak vfile shell tiff bilhdr bmp evaluator nitf nitfjpeg rpf jfif grass adrg tin; do
   mkdir -p "$corpus/$t"
   rm -f "$corpus/$t"/seed-*
 done
@@ -295,5 +295,43 @@ joined adrg gdal-south "$adrgdir/south/SOUTHS01.GEN" "$adrgdir/south/TRANSH01.TH
 joined adrg image "$h/image/ABCDEF01.GEN" "$h/cph/TRANSH01.THF" "$h/legend/ABCDEF01/ABCDEF01.SOU"
 joined adrg polar "$h/polar/ABCDEF01.GEN" "" ""
 joined adrg across "$h/across/ABCDEF01.GEN" "$h/cph/TRANSH01.THF" ""
+
+# ---- TIN file sets -----------------------------------------------------------------------------
+# tin: a control byte (bit 0 the 6.0 names, bit 1 a battery), then the header, coordinates,
+# heights, triangle nodes, neighbours, hull and mask files joined by "\n--\n". TINs built by
+# tintool: the square of the file-set tests, with a mask, and 60 random points triangulated by
+# qdelaunay (qhull-bin); the square once more as a 6.0 set (its version word the real 6.0).
+tins="$work/tins"
+mkdir -p "$tins/qiro"
+: > "$tins/qiro/zem.dir"
+"$bin/tintool" build "$root/tests/data/tinio/square.tin" "$tins/square" > /dev/null
+{ cat "$root/tests/data/tinio/square.tin"; echo "mask 2"; } > "$work/masked.tin"
+"$bin/tintool" build "$work/masked.tin" "$tins/masked" > /dev/null
+awk 'BEGIN { srand(11); print "2"; print "60"; for (i = 0; i < 60; i++) printf "%.6f %.6f\n", rand() * 100, rand() * 50 }' \
+  > "$work/points"
+{
+  awk 'NR > 2 { printf "node %s %s %d\n", $1, $2, NR }' "$work/points"
+  qdelaunay Qt i < "$work/points" | awk 'NR > 1 { printf "tri %d %d %d\n", $1 + 1, $2 + 1, $3 + 1 }'
+} > "$work/random.tin"
+"$bin/tintool" build "$work/random.tin" "$tins/random" > /dev/null
+printf '\000' > "$work/c0"
+printf '\002' > "$work/c2"
+printf '\001' > "$work/c1"
+tin_files() {  # tin_files <directory>: the component files in the order of the input
+  local d="$1"
+  echo "$d/tdenv.adf" "$d/tnxy.adf" "$d/tnz.adf" "$d/tnod.adf" "$d/tedg.adf" "$d/thul.adf" "$d/tmsk.adf"
+}
+# shellcheck disable=SC2046
+joined tin square "$work/c0" $(tin_files "$tins/square")
+# shellcheck disable=SC2046
+joined tin masked-battery "$work/c2" $(tin_files "$tins/masked")
+# shellcheck disable=SC2046
+joined tin random-battery "$work/c2" $(tin_files "$tins/random")
+# shellcheck disable=SC2046
+joined tin random "$work/c0" $(tin_files "$tins/random")
+cp "$tins/square/tdenv.adf" "$work/denv"
+printf '\100\300\000\000' | dd of="$work/denv" bs=1 seek=88 conv=notrunc status=none
+# shellcheck disable=SC2046
+joined tin six-zero "$work/c1" "$work/denv" $(tin_files "$tins/masked" | cut -d' ' -f2-)
 
 echo "make-corpus: seeds written under $corpus"

@@ -7,12 +7,15 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev googletest libbenchmark-dev
   libtiff-dev libgeotiff-dev libjpeg-dev
-  gdal-bin python3-gdal
+  gdal-bin python3-gdal libgdal-dev
   clang libclang-rt-14-dev
   proj-bin libproj-dev libtiff-tools geotiff-bin libjpeg-turbo-progs grass-core
   rpcbind libtirpc-dev
   sqlite3 libsqlite3-dev libpq-dev postgresql
   gettext
+  libfreetype-dev fonts-dejavu-core
+  libpng-dev libx11-dev libxtst-dev xvfb
+  qhull-bin
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(tcl)

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite and runs the main job on the bundled sample data:
+# Installs what is missing, builds the suite's programs (the target "programs": the shell, the
+# commands, the tools, the dispatcher and the DBMS servers) and runs the main job on the bundled
+# sample data:
 # every command of the suite through the command shell zemexec, in a fresh output workspace.
 #   TOVRAN  the road network (lines) to a grid of road classes
 #   MESKIL  the land parcels (polygons) to a grid of zones
@@ -16,8 +18,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 cd "$root"
 cmake --preset default
-cmake --build --preset default -j "$(nproc)" \
-  --target zemexec zemfix tovran meskil pundra korvel salvin brenik sample_data brenik_template_tables
+cmake --build --preset default -j "$(nproc)" --target programs
 
 build="$root/build/default"
 bin="$build/bin"
@@ -47,5 +48,6 @@ echo "  grids (GeoTIFF cells, open with gdalinfo or any GIS tool): roadgrid zone
 echo "    e.g. gdalinfo $out/roadgrid/cells.tif"
 echo "  coverages (dump as text with zemfix): roadlines zonepts streets marks"
 echo "    e.g. $bin/zemfix dump $out roadlines"
-gdalinfo "$out/roadgrid/cells.tif" | sed -n '1,4p;/Size is/p;/Pixel Size/p;/NoData/p'
-"$bin/zemfix" dump "$out" roadlines | head -n 12
+# The first lines only; every tool reads its whole input, so none is cut off by a closed pipe.
+gdalinfo "$out/roadgrid/cells.tif" | sed -n '1,2p;/^Size is/p;/^Coordinate System/p;/Pixel Size/p;/NoData/p'
+"$bin/zemfix" dump "$out" roadlines | sed -n '1,12p'

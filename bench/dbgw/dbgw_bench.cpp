@@ -5,11 +5,17 @@
 //   `psql -c "select ..."` for PostgreSQL);
 // - copy: a QIRO table of 200,000 records of the same five items copied through slots 22 to
 //   30, beside sqlite3's `.import` of the same rows as CSV (and psql's `\copy`).
+// - write-back: 20,000 rows changed one column each through a cursor (relate slots 58 and 54:
+//   one update request a row), beside sqlite3 running one "update ... where rowid = ..." a row
+//   in one transaction (and psql the same by ctid);
+// - IAC round trip: 200 [IACREQUEST] calls of a macro to a zemexec serving through its
+//   dispatcher, beside the same calls to an RPC server that answers at once (iactestd's echo).
 // The PostgreSQL numbers need a cluster: ZEM_TEST_PGHOST, or none is started
 // (scripts/pg-cluster.sh start <dir> starts one).
 //
 //   dbgw_bench [rows [records [work-directory]]]
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,6 +101,57 @@ Measure probe(const std::string& work, const std::string& script, const std::vec
   return run({kBin + "/zemexec", "-c", "BRENIK x y z"}, e, work + "/probe.out");
 }
 
+// The script that changes column x of the first n rows of big through a cursor, one update a row.
+std::string write_back_script(const std::string& connect, long n) {
+  std::string script = connect + "\nwhereopen w db big k,x k <= " + std::to_string(n) + "\n";
+  for (long i = 1; i <= n; ++i) script += "fetchrec w\nput w 1 n " + std::to_string(i) + ".5\nupdate w\n";
+  return script + "cclose w\ncommit db\n";
+}
+
+// A running zemexec fed on a pipe (its standard output to a file), ended by closing the pipe.
+struct Fed {
+  pid_t pid = -1;
+  int in = -1;
+  bool start(const std::string& dir, const std::vector<std::string>& env) {
+    int p[2];
+    if (::pipe(p) != 0) return false;
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(p[0], 0);
+      ::close(p[1]);
+      const int out = ::open((dir + "/served.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      const std::string z = kBin + "/zemexec";
+      ::execl(z.c_str(), z.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(p[0]);
+    in = p[1];
+    return pid > 0;
+  }
+  void say(const std::string& line) {
+    const std::string l = line + "\n";
+    if (::write(in, l.data(), l.size()) != static_cast<ssize_t>(l.size())) std::perror("write");
+  }
+  void end() {
+    if (in >= 0) ::close(in);
+    in = -1;
+    int ws = 0;
+    if (pid > 0) ::waitpid(pid, &ws, 0);
+    pid = -1;
+  }
+};
+
+// The macro of n requests to the server of a connect form ("conn.txt", or host, program and
+// version); its output ends with the last reply.
+std::string requests_macro(const std::string& connect, int n) {
+  return "&SV c [IACCONNECT " + connect + " s]\n&DO i := 1 &TO " + std::to_string(n) +
+         "\n&SV r [IACREQUEST %c% 1 '&IACRETURN done' s 10]\n&END\n&TYPE last %r% %s%\n";
+}
+
 void row(const char* what, const char* peer, const Measure& ours, const Measure& theirs) {
   std::printf("%-34s ours %8.3f s  %-22s %8.3f s  ratio %.2f  (%.0f / %.0f MB)%s\n", what, ours.seconds, peer,
               theirs.seconds, ours.seconds / theirs.seconds, ours.max_rss_kb / 1024.0, theirs.max_rss_kb / 1024.0,
@@ -176,6 +233,86 @@ int main(int argc, char** argv) {
   }
   row("copy through slots 22-30 (SQLite)", "sqlite3 .import", copy_ours, copy_cli);
 
+  // Write-back: one column of each of the first rows changed through a cursor.
+  const long changed = rows < 20000 ? rows : 20000;
+  const std::string wdb = work + "/write.db", wsql = work + "/write.sql";
+  {
+    std::ofstream w(wsql);
+    w << "begin;\n";
+    for (long i = 1; i <= changed; ++i) w << "update big set x = " << i << ".5 where rowid = " << i << ";\n";
+    w << "commit;\n";
+  }
+  Measure write_cli = best([&] {
+    run({"cp", db, wdb});
+    return run({"sqlite3", wdb}, {}, "", wsql);
+  });
+  Measure write_ours = best([&] {
+    run({"cp", db, wdb});
+    return probe(work, write_back_script("connect db " + kBin + "/dbsqlite " + wdb, changed));
+  });
+  if (write_ours.out.find("commit 0") == std::string::npos ||
+      run({"sqlite3", wdb, "select count(*) from big where x = k + 0.5"}, {}, work + "/check.out").out !=
+          std::to_string(changed) + "\n") {
+    std::printf("write-back FAILED:\n%s", write_ours.out.substr(0, 2000).c_str());
+    write_ours.status = 1;
+  }
+  row("write-back through slots 58, 54 (SQLite)", "sqlite3 update by rowid", write_ours, write_cli);
+
+  // IAC round trip: a zemexec serving, a macro sending it requests; the same macro beside an
+  // RPC server that answers at once.
+  Measure iac_ours, iac_peer;
+  const std::string iac = work + "/iac";
+  ::mkdir(iac.c_str(), 0700);
+  if (run({std::string(MORVANE_SOURCE_DIR) + "/scripts/start-rpcbind.sh"}).status != 0) {
+    std::printf("IAC: rpcbind is not running and scripts/start-rpcbind.sh could not start it; not measured\n");
+  } else {
+    constexpr int kRequests = 200;
+    Fed served;
+    ::unlink((iac + "/conn.txt").c_str());
+    served.start(iac, {"ZEMHOME=" + iac});
+    served.say("&SV v [IACOPEN conn.txt]");
+    for (int i = 0; i < 1000 && !exists(iac + "/conn.txt"); ++i) ::usleep(10000);
+    ::usleep(100000);
+    std::ofstream(iac + "/ours.qex") << requests_macro(iac + "/conn.txt", kRequests);
+    iac_ours = best([&] { return run({kBin + "/zemexec", iac + "/ours.qex"}, {"ZEMHOME=" + iac}, iac + "/ours.out"); });
+    if (iac_ours.out.find("last done 0") == std::string::npos) {
+      std::printf("IAC round trip FAILED:\n%s", iac_ours.out.c_str());
+      iac_ours.status = 1;
+    }
+    served.say("&SV v [IACCLOSE]");
+    served.end();
+    // The peer: iactestd prints its program number, then answers procedure 1 with its argument.
+    int p[2];
+    if (::pipe(p) == 0) {
+      const pid_t echo = ::fork();
+      if (echo == 0) {
+        ::dup2(p[1], 1);
+        ::close(p[0]);
+        const std::string d = kBin + "/iactestd";
+        ::execl(d.c_str(), d.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      ::close(p[1]);
+      char number[32] = {};
+      const ssize_t got = ::read(p[0], number, sizeof number - 1);
+      ::close(p[0]);
+      std::string prog(number, got > 0 ? static_cast<size_t>(got) : 0);
+      while (!prog.empty() && (prog.back() == '\n' || prog.back() == ' ')) prog.pop_back();
+      std::ofstream(iac + "/peer.qex") << requests_macro("127.0.0.1 " + prog + " 1", kRequests);
+      iac_peer = best([&] { return run({kBin + "/zemexec", iac + "/peer.qex"}, {"ZEMHOME=" + iac}, iac + "/peer.out"); });
+      if (iac_peer.out.find("last &IACRETURN done 0") == std::string::npos) {
+        std::printf("IAC peer FAILED:\n%s", iac_peer.out.c_str());
+        iac_peer.status = 1;
+      }
+      ::kill(echo, SIGTERM);
+      int ws = 0;
+      ::waitpid(echo, &ws, 0);
+    }
+    row("IAC round trip, 200 requests", "RPC echo server", iac_ours, iac_peer);
+    std::printf("  per request: ours %.2f ms, echo %.2f ms\n", iac_ours.seconds * 1000 / kRequests,
+                iac_peer.seconds * 1000 / kRequests);
+  }
+
   // PostgreSQL, when there is a cluster.
   const char* host = std::getenv("ZEM_TEST_PGHOST");
   if (host && *host) {
@@ -208,6 +345,22 @@ int main(int argc, char** argv) {
     });
     if (pcopy.out.find("copy end 0 rows " + std::to_string(records)) == std::string::npos) pcopy.status = 1;
     row("copy through slots 22-30 (PostgreSQL)", "psql \\copy", pcopy, pcopy_cli);
+    const std::string pw = work + "/write_pg.sql";
+    {
+      std::ofstream w(pw);
+      w << "begin;\n";
+      for (long i = 1; i <= changed; ++i) w << "update big set x = " << i << ".5 where k = " << i << ";\n";
+      w << "commit;\n";
+    }
+    ps(name, "create index on big (k)");
+    Measure pwrite_cli = best([&] {
+      std::vector<std::string> a = psql;
+      a.insert(a.end(), {"-d", name, "-f", pw});
+      return run(a);
+    });
+    Measure pwrite = best([&] { return probe(work, write_back_script("connect db " + kBin + "/dbpostgres " + uri, changed)); });
+    if (pwrite.out.find("commit 0") == std::string::npos) pwrite.status = 1;
+    row("write-back through slots 58, 54 (PostgreSQL)", "psql update by key", pwrite, pwrite_cli);
     ps("postgres", "drop database if exists " + name + " with (force)");
   } else {
     std::printf("PostgreSQL: no cluster (ZEM_TEST_PGHOST); not measured\n");

@@ -25,6 +25,46 @@ CsaReply csa_reply(int32_t status, const char* format, ...) {
 
 namespace csa {
 
+std::string area_name(int32_t key, uint32_t uid, std::string_view tag) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "/SHM_%x_u%u_%.*s", static_cast<unsigned>(key), static_cast<unsigned>(uid),
+                static_cast<int>(tag.size()), tag.data());
+  return buf;
+}
+
+std::string semaphore_name(int32_t key, uint32_t uid, uint64_t semaphore_tag, int i) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "/SEM_%x_u%u_%s_%x", static_cast<unsigned>(key), static_cast<unsigned>(uid),
+                tag_text(semaphore_tag).c_str(), static_cast<unsigned>(i));
+  return buf;
+}
+
+bool valid_tag(std::string_view tag) {
+  if (tag.size() != 16) return false;
+  for (char c : tag)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string tag_text(uint64_t tag) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(tag));
+  return buf;
+}
+
+const char* value_mark_text(int mark) {
+  switch (mark) {
+    case kTextTooLong: return "its text is longer than the column's width";
+    case kTextWithNul: return "its text holds a NUL byte";
+    case kInexactNumber: return "its number has more digits than an 8-byte floating value keeps";
+    case kNoDate: return "it is no date";
+    case kOutside32Bits: return "its integer is outside 32 bits";
+    case kNoWholeNumber: return "it is no whole number";
+    case kNoNumber: return "it is no number";
+    default: return "it cannot be carried";
+  }
+}
+
 bool kind_has_parameters(int32_t kind) { return kind == 501 || kind == 511 || kind == 521 || kind == 531; }
 
 std::string Area::text(size_t off, size_t room) const {
@@ -86,31 +126,57 @@ ChannelRecord read_channel(const Area& a, int c) {
 }
 
 std::string mask_passwords(std::string_view text) {
-  static const char kKey[] = "password=";
+  static const char kKey[] = "password";
   const size_t klen = sizeof kKey - 1;
+  const std::string kMask = "********";
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
-    // A key starts an argument: at the start of the text, a line or a word.
-    const bool starts = i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1]));
+    // A URI's user information: "scheme://user:secret@host...".
+    if (text.compare(i, 3, "://") == 0) {
+      size_t end = i + 3;
+      while (end < text.size() && !blank(text[end]) && text[end] != '/' && text[end] != '?') ++end;
+      const size_t at = text.rfind('@', end == 0 ? 0 : end - 1);
+      const size_t colon = text.find(':', i + 3);
+      out.append(text.substr(i, 3));
+      i += 3;
+      if (at != std::string_view::npos && at >= i && at < end && colon != std::string_view::npos && colon < at) {
+        out.append(text.substr(i, colon + 1 - i));
+        out.append(kMask);
+        i = at;
+      }
+      continue;
+    }
+    // A "password" argument: a word of its own, or a parameter of a URI ("?password=",
+    // "&password="), then "=" (blanks around it allowed) and its value.
+    const bool starts = i == 0 || blank(text[i - 1]) || text[i - 1] == '?' || text[i - 1] == '&';
     bool match = starts && text.size() - i >= klen;
     for (size_t k = 0; match && k < klen; ++k)
       match = std::tolower(static_cast<unsigned char>(text[i + k])) == kKey[k];
+    size_t j = i + klen;
+    if (match) {
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+      match = j < text.size() && text[j] == '=';
+    }
     if (!match) {
       out.push_back(text[i++]);
       continue;
     }
-    out.append(text.substr(i, klen));
-    i += klen;
-    // The value: a quoted one to its closing quote, else up to the next blank or line end.
+    const bool in_uri = i > 0 && (text[i - 1] == '?' || text[i - 1] == '&');
+    ++j;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    out.append(text.substr(i, j - i));
+    i = j;
+    // The value: a quoted one to its closing quote, else up to the next blank (or "&" in a URI).
     if (i < text.size() && text[i] == '\'') {
       ++i;
       while (i < text.size() && text[i] != '\'') i += (text[i] == '\\' && i + 1 < text.size()) ? 2 : 1;
       if (i < text.size()) ++i;
     } else {
-      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      while (i < text.size() && !blank(text[i]) && !(in_uri && text[i] == '&')) ++i;
     }
-    out.append("********");
+    out.append(kMask);
   }
   return out;
 }
@@ -191,6 +257,11 @@ int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t addre
     }
     if (c.nullable() && !translate(a.u32(d + 40), server_base, t, 2 * static_cast<size_t>(rows), c.nulls)) {
       why = outside("the null indicators of column " + std::to_string(j + 1) + " lie", t);
+      return -1;
+    }
+    if (const uint32_t marks = a.u32(d + kDescriptorMarks);
+        marks != 0 && !translate(marks, server_base, t, static_cast<size_t>(rows), c.marks)) {
+      why = outside("the value marks of column " + std::to_string(j + 1) + " lie", t);
       return -1;
     }
     out.cols.push_back(std::move(c));

@@ -333,7 +333,7 @@ CsaReply encode(int32_t cursor, int32_t column, const int32_t* item, const void*
       s = trimmed(field, col.element);
   }
   if (s.size() >= col.element) {
-    s.resize(col.element - 1);
+    s.resize(tbx_cut_length(s, col.element - 1));
     informC(code == 14 || code == 16 ? "Input date string truncated" : "Input String - truncated", -1);
   }
   tbx_put_text(col, row, s);

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,18 +27,20 @@ CsaReply CsaOnStartServer();
 // that cannot be mapped ends the command with `fatal`.
 int32_t attach(const char* fatal) {
   CsaBlock& b = state();
-  CsaSemaphores* sems = CsaSemOpen(b.key, csa::kSemaphores);
-  if (!sems) return -1;
   int shm = CsaShmOpen(b.key);
-  if (shm < 0) {
-    CsaSemClose(sems);
-    return -1;
-  }
+  if (shm < 0) return -1;
   uint8_t* view = CsaShmMap(shm);
   if (!view) {
     CsaShmClose(shm);
-    CsaSemClose(sems);
     fatalC(fatal, -1);
+  }
+  // The semaphores' names come from the area's head; none there yet: they are still being made.
+  b.sem_tag = csa::Area(view, csa::kAreaSize).u64(csa::kSemaphoreTag);
+  CsaSemaphores* sems = b.sem_tag != 0 ? CsaSemOpen(b.key, csa::kSemaphores) : nullptr;
+  if (!sems) {
+    CsaShmUnmap(view);
+    CsaShmClose(shm);
+    return -1;
   }
   b.sems = sems;
   b.shm = shm;
@@ -114,8 +117,16 @@ void CsaEventHandle(int32_t event, CsaHandler handler) {
 void CsaOpen() {
   CsaBlock& b = state();
   b.key = static_cast<int32_t>(::getpid());
-  // Objects under the own key can only be left over from an earlier process of the same number.
-  remove_objects(b.key);
+  // Objects of this user under the own key, whatever their tags, can only be left over from an
+  // earlier process of the same number (or an earlier opening in this one).
+  char head[48];
+  std::snprintf(head, sizeof head, "_%x_u%u_", static_cast<unsigned>(b.key), static_cast<unsigned>(::geteuid()));
+  for (const std::string& n : os::shm_names(std::string("SHM") + head)) os::shm_remove(n.c_str());
+  for (const std::string& n : os::shm_names(std::string("SEM") + head, true)) os::sem_remove(n.c_str());
+  // The random part of the objects' names, for the processes the session starts.
+  b.tag = csa::tag_text(random_tag());
+  b.sem_tag = 0;
+  ::setenv(csa::kTagSetting, b.tag.c_str(), 1);
   CsaEventHandle(0, &CsaOnStartServer);
 }
 
@@ -126,6 +137,9 @@ void CsaAttach(Fstr session) {
   if (text.empty() || *end != '\0' || v <= 0 || v > 0x7fffffffL) return;
   if (CsaIsSession()) return;
   CsaBlock& b = state();
+  const char* tag = std::getenv(csa::kTagSetting);
+  if (!tag || !csa::valid_tag(tag)) return;  // no session's objects can be named
+  b.tag = tag;
   if (b.key != static_cast<int32_t>(v)) {
     if (b.session_handle >= 0) ::close(b.session_handle);
     b.key = static_cast<int32_t>(v);
@@ -138,28 +152,34 @@ int32_t CsaShmAttach() { return attach("Shared memory attach failed in CsaShmAtt
 
 CsaReply CsaConnect() {
   CsaBlock& b = state();
-  CsaSemaphores* sems = CsaSemCreate(b.key, csa::kSemaphores);
-  if (!sems) return os_reply(-2, "Semaphore create failed in CsaConnect");
-  auto undo = [&] {
-    // What this process has just made, and only that, is taken back.
-    CsaSemClose(sems);
-    for (int i = 0; i < csa::kSemaphores; ++i) os::sem_remove(sem_name(b.key, i).c_str());
-  };
+  if (b.tag.empty()) return csa_reply(-3, "Shared memory create failed in CsaConnect: the session's objects have no name");
+  // The area first: it names the semaphores, which are made after it under a tag of their own
+  // and announced in its head once they all exist.
   int shm = CsaShmCreate(b.key, csa::kAreaSize);
-  if (shm < 0) {
-    CsaReply r = os_reply(-3, "Shared memory create failed in CsaConnect");
-    undo();
-    return r;
-  }
+  if (shm < 0) return os_reply(-3, "Shared memory create failed in CsaConnect");
   uint8_t* view = CsaShmMap(shm);
   if (!view) {
     CsaReply r = os_reply(-4, "Shared memory attach failed in CsaConnect");
     CsaShmClose(shm);
     os::shm_remove(shm_name(b.key).c_str());
-    undo();
     return r;
   }
-  if (b.view) detach();
+  csa::Area made(view, csa::kAreaSize);
+  made.put_u64(csa::kSessionStart, os::process_start(static_cast<pid_t>(b.key)));
+  CsaSemaphores* sems = CsaSemCreate(b.key, csa::kSemaphores);
+  if (!sems) {
+    // What this process has just made, and only that, is taken back.
+    CsaReply r = os_reply(-2, "Semaphore create failed in CsaConnect");
+    CsaShmUnmap(view);
+    CsaShmClose(shm);
+    os::shm_remove(shm_name(b.key).c_str());
+    return r;
+  }
+  if (b.view) {
+    const uint64_t tag = b.sem_tag;
+    detach();
+    b.sem_tag = tag;
+  }
   b.sems = sems;
   b.shm = shm;
   b.view = view;
@@ -167,6 +187,7 @@ CsaReply CsaConnect() {
   csa::Area a = CsaView();
   a.put_i32(csa::kCallbackState, csa::kFree);
   for (int c = 0; c < csa::kServerChannels; ++c) a.put_i32(csa::channel_record(c) + csa::kChannelState, csa::kFree);
+  a.put_u64(csa::kSemaphoreTag, b.sem_tag);
   return csa_status(0);
 }
 
@@ -204,6 +225,48 @@ CsaReply CsaDescribeServer(int32_t channel) {
   if (r.state != csa::kInUse) return csa_status(-1);
   return csa_reply(0, "%s,%s,%s", r.request.name.c_str(), r.request.path.c_str(),
                    csa::mask_passwords(r.request.text).c_str());
+}
+
+int32_t CsaRemoveStale() {
+  const uint32_t uid = ::geteuid();
+  int32_t removed = 0;
+  // Areas: the key, the user and the tag are read back from the name.
+  for (const std::string& name : os::shm_names("SHM_")) {
+    unsigned key = 0, owner = 0;
+    char tag[17] = {};
+    int end = 0;
+    if (std::sscanf(name.c_str(), "/SHM_%x_u%u_%16[0-9a-f]%n", &key, &owner, tag, &end) != 3 ||
+        static_cast<size_t>(end) != name.size() || owner != uid || !csa::valid_tag(tag) || key == 0 || key > 0x7fffffffu)
+      continue;
+    const int fd = os::shm_open_existing(name.c_str(), csa::kAreaSize);
+    if (fd < 0) continue;  // not an area of ours (another size)
+    uint64_t started = 0, sem_tag = 0;
+    if (void* view = os::shm_map(fd, csa::kAreaSize)) {
+      const csa::Area a(static_cast<uint8_t*>(view), csa::kAreaSize);
+      started = a.u64(csa::kSessionStart);
+      sem_tag = a.u64(csa::kSemaphoreTag);
+      os::shm_unmap(view, csa::kAreaSize);
+    }
+    os::fd_close(fd);
+    const uint64_t now = os::process_start(static_cast<pid_t>(key));
+    // A session still running keeps its objects (an area still being made records no start).
+    if (now != 0 && (started == 0 || started == now)) continue;
+    if (os::shm_remove(name.c_str()) == 0) ++removed;
+    if (sem_tag != 0)
+      for (int i = 0; i < csa::kSemaphores; ++i)
+        if (os::sem_remove(csa::semaphore_name(static_cast<int32_t>(key), uid, sem_tag, i).c_str()) == 0) ++removed;
+  }
+  // Semaphores left without their area: those of a process that no longer runs.
+  for (const std::string& name : os::shm_names("SEM_", true)) {
+    unsigned key = 0, owner = 0, index = 0;
+    char tag[17] = {};
+    int end = 0;
+    if (std::sscanf(name.c_str(), "/SEM_%x_u%u_%16[0-9a-f]_%x%n", &key, &owner, tag, &index, &end) != 4 ||
+        static_cast<size_t>(end) != name.size() || owner != uid || key == 0 || key > 0x7fffffffu)
+      continue;
+    if (os::process_start(static_cast<pid_t>(key)) == 0 && os::sem_remove(name.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 void CsaClose() { CsaShutdown(); }

@@ -12,6 +12,8 @@ namespace csa_impl {
 
 struct CsaBlock {
   int32_t key = 0;                  // the session key
+  std::string tag;                  // the random part of the area's name (empty: none known)
+  uint64_t sem_tag = 0;             // the random part of the semaphores' names (0: none yet)
   int32_t attached = csa::kFree;    // kInUse while the process has a view
   CsaSemaphores* sems = nullptr;
   int shm = -1;                     // the mapping's handle
@@ -32,10 +34,13 @@ void os_failed(const char* call, const std::string& object);
 // The Part's message with the cause of the last system failure after it.
 CsaReply os_reply(int32_t status, const char* message);
 
+// The names of the area and the semaphores of the key, with the tags of the block.
 std::string shm_name(int32_t key);
 std::string sem_name(int32_t key, int i);
-// Removes the area and the semaphores of a key that exist.
+// Removes the area and the semaphores of the key (the tags of the block) that exist.
 void remove_objects(int32_t key);
+// A random tag, never 0 (the source CsaTagSource set, else the system's random numbers).
+uint64_t random_tag();
 
 // A new request serial (never 0), written at the request serial bytes.
 uint32_t next_serial(const csa::Area& a);

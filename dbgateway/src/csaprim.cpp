@@ -1,5 +1,9 @@
 // The Csa layer's operating-system primitives: named semaphores and the named mapping.
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -23,46 +27,76 @@ CsaReply os_reply(int32_t status, const char* message) {
   return why.empty() ? csa_reply(status, "%s", message) : csa_reply(status, "%s: %s", message, why.c_str());
 }
 
-std::string shm_name(int32_t key) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "/SHM_%x", static_cast<unsigned>(key));
-  return buf;
-}
+namespace {
 
-std::string sem_name(int32_t key, int i) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "/SEM_%x_%x", static_cast<unsigned>(key), static_cast<unsigned>(i));
-  return buf;
-}
+uint64_t (*g_tag_source)() = nullptr;
+
+}  // namespace
+
+std::string shm_name(int32_t key) { return csa::area_name(key, ::geteuid(), state().tag); }
+
+std::string sem_name(int32_t key, int i) { return csa::semaphore_name(key, ::geteuid(), state().sem_tag, i); }
 
 void remove_objects(int32_t key) {
-  os::shm_remove(shm_name(key).c_str());
-  for (int i = 0; i < csa::kSemaphores; ++i) os::sem_remove(sem_name(key, i).c_str());
+  if (!state().tag.empty()) os::shm_remove(shm_name(key).c_str());
+  if (state().sem_tag != 0)
+    for (int i = 0; i < csa::kSemaphores; ++i) os::sem_remove(sem_name(key, i).c_str());
+}
+
+uint64_t random_tag() {
+  for (;;) {
+    uint64_t v = 0;
+    if (g_tag_source) {
+      v = g_tag_source();
+    } else if (::getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {
+      // Without the system's random numbers: the clock and the process, never a constant.
+      struct timespec t {};
+      ::clock_gettime(CLOCK_REALTIME, &t);
+      v = (static_cast<uint64_t>(t.tv_sec) << 32 ^ static_cast<uint64_t>(t.tv_nsec)) * 0x9e3779b97f4a7c15ull ^
+          static_cast<uint64_t>(::getpid());
+    }
+    if (v != 0) return v;
+  }
 }
 
 }  // namespace csa_impl
 
 using namespace csa_impl;
 
+void CsaTagSource(uint64_t (*source)()) { g_tag_source = source; }
+
 CsaSemaphores* CsaSemCreate(int32_t key, int count) {
   state().os_error.clear();
-  auto* set = new CsaSemaphores;
-  for (int i = 0; i < count && i < csa::kSemaphores; ++i) {
-    const std::string name = sem_name(key, i);
-    set->sem[i] = os::sem_create(name.c_str());
-    if (!set->sem[i]) {
-      os_failed("sem_open", name);
-      // What was made of the set is taken back.
-      for (int k = 0; k < i; ++k) {
-        os::sem_close_handle(set->sem[k]);
-        os::sem_remove(sem_name(key, k).c_str());
+  // A name that exists already (another user's object, whatever it is) is never used: the
+  // set is made again under another tag.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    state().sem_tag = random_tag();
+    auto* set = new CsaSemaphores;
+    bool taken = false;
+    for (int i = 0; i < count && i < csa::kSemaphores; ++i) {
+      const std::string name = sem_name(key, i);
+      set->sem[i] = os::sem_create(name.c_str());
+      if (!set->sem[i]) {
+        taken = errno == EEXIST;
+        os_failed("sem_open", name);
+        // What was made of the set is taken back.
+        for (int k = 0; k < i; ++k) {
+          os::sem_close_handle(set->sem[k]);
+          os::sem_remove(sem_name(key, k).c_str());
+        }
+        break;
       }
-      delete set;
-      return nullptr;
+      set->count = i + 1;
     }
-    set->count = i + 1;
+    if (set->count == count || count <= 0) {
+      state().os_error.clear();
+      return set;
+    }
+    delete set;
+    if (!taken) break;
   }
-  return set;
+  state().sem_tag = 0;
+  return nullptr;
 }
 
 CsaSemaphores* CsaSemOpen(int32_t key, int count) {

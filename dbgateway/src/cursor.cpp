@@ -26,6 +26,7 @@ struct ScanCursor {
   bool block_ok = false;
   int32_t count = 0, current = 0;
   uint8_t* base = nullptr;  // the view the block was checked in
+  int64_t rows_before = 0;  // rows of the result in the batches before the buffer's (for messages)
 };
 
 struct ScanBlock {
@@ -68,7 +69,9 @@ CsaReply write_pending(int32_t t, bool insert) {
   a.put_i16(tc + (insert ? csa::kTcInsertCount : csa::kTcUpdateCount), 1);
   CsaReply r = insert ? tbx_srv_insert(t) : tbx_srv_update(t);
   sent(t);
-  if (r.status >= 0) rec(t).modified = 0;
+  // Written or failed, the change is sent once: a failure is reported, never sent again behind
+  // the caller's back (every later move would fail on it).
+  rec(t).modified = 0;
   return r;
 }
 
@@ -130,6 +133,10 @@ const csa::ColumnBlock* tbx_columns(int32_t t, std::string& why) {
   return &c.block;
 }
 
+void tbx_set_current_row(int32_t t, int32_t row) {
+  if (in_range(t) && CsaEnsureView()) set_current(t, row);
+}
+
 int32_t tbx_current_row(int32_t t) {
   std::string why;
   if (!tbx_columns(t, why)) return -1;
@@ -146,6 +153,31 @@ bool tbx_cell(int32_t t, int32_t column, const csa::ColumnInfo*& col, int32_t& r
   row = (c.current >= 0 && c.current < (c.count > 0 ? c.count : 1)) ? c.current : -1;
   return row >= 0;
 }
+
+bool tbx_value_marked(const csa::ColumnInfo& c, int32_t row) {
+  return c.marks != 0 && CsaView().base()[c.marks + static_cast<size_t>(row)] != csa::kValueCarried;
+}
+
+std::string tbx_marked_message(int32_t t, const csa::ColumnInfo& c, int32_t row) {
+  const int64_t number = (in_range(t) ? rec(t).rows_before : 0) + row + 1;
+  return "The value of column " + c.name + " in row " + std::to_string(number) + " is not read: " +
+         csa::value_mark_text(CsaView().base()[c.marks + static_cast<size_t>(row)]);
+}
+
+bool tbx_value_usable(int32_t t, const csa::ColumnInfo& c, int32_t row) {
+  if (!tbx_value_marked(c, row)) return true;
+  nonftlC(tbx_marked_message(t, c, row).c_str(), -1);
+  return false;
+}
+
+namespace {
+
+// A value put into a row is the caller's: a mark the server left on that element goes.
+void unmark(const csa::ColumnInfo& c, int32_t row) {
+  if (c.marks) CsaView().base()[c.marks + static_cast<size_t>(row)] = csa::kValueCarried;
+}
+
+}  // namespace
 
 bool tbx_is_null(const csa::ColumnInfo& c, int32_t row) {
   return c.nullable() && CsaView().i16(c.nulls + 2 * static_cast<size_t>(row)) < 0;
@@ -166,16 +198,21 @@ void tbx_text_into(const csa::ColumnInfo& c, int32_t row, Fstr field) {
   field.set(std::string_view(p, strnlen(p, c.element)));
 }
 void tbx_set_null(const csa::ColumnInfo& c, int32_t row, bool null) {
+  unmark(c, row);
   if (c.nullable()) CsaView().put_i16(c.nulls + 2 * static_cast<size_t>(row), null ? -1 : 0);
 }
 void tbx_put_number(const csa::ColumnInfo& c, int32_t row, double v) {
+  unmark(c, row);
   std::memcpy(CsaView().base() + c.data + c.element * static_cast<size_t>(row), &v, 8);
 }
 void tbx_put_integer(const csa::ColumnInfo& c, int32_t row, int32_t v) {
+  unmark(c, row);
   CsaView().put_i32(c.data + c.element * static_cast<size_t>(row), v);
 }
 void tbx_put_text(const csa::ColumnInfo& c, int32_t row, const std::string& s) {
-  CsaView().put_text(c.data + c.element * static_cast<size_t>(row), c.element, s);
+  unmark(c, row);
+  const size_t n = c.element > 0 ? tbx_cut_length(s, c.element - 1) : 0;
+  CsaView().put_text(c.data + c.element * static_cast<size_t>(row), c.element, std::string_view(s).substr(0, n));
 }
 
 bool tbx_blob_table(int32_t t, csa::BlobTable& out, size_t& at) {
@@ -220,7 +257,6 @@ CsaReply tbx_fetchC(int32_t t) {
   if (c.state == kCursorOnRow && c.modified) {
     CsaReply r = write_pending(t, false);
     if (r.status < 0) {
-      // The change stays pending: it is neither lost nor sent again behind the caller's back.
       nonftlC("Update unsuccessful - fetch aborted", -1);
       return r;
     }
@@ -256,7 +292,9 @@ CsaReply tbx_fetchC(int32_t t) {
       c.fetch_status = kFetchEnd;
       return csa_reply(100, "End of Selected set reached");
     }
-    CsaReply r = tbx_srv_fetch(t, c.fetch_status == kFetchNone ? -1 : 0);
+    const bool first = c.fetch_status == kFetchNone;
+    c.rows_before = first ? 0 : c.rows_before + a.i16(tc_of(t) + csa::kTcRowCount);
+    CsaReply r = tbx_srv_fetch(t, first ? -1 : 0);
     sent(t);
     if (r.status == 100 || r.status == 101) {
       int count = 0, cur = 0;
@@ -398,7 +436,6 @@ CsaReply tbx_rewindC(int32_t t) {
   ScanCursor& c = rec(t);
   if (c.state == kCursorOpen) return csa_status(0);
   CsaReply failed = write_pending_change(t);
-  if (failed.status < 0) return failed;  // the change stays pending on its row
   if (tbx_fetched(t)) {
     tbx_srv_close(t);
     sent(t);
@@ -417,7 +454,7 @@ CsaReply tbx_flush_update(int32_t t) {
   if (c.state >= kCursorOpen && c.state <= kCursorDeleted && c.modified) {
     CsaReply r = write_pending(t, false);
     if (r.status < 0) {
-      // Still pending: a later flush sends it again, a rollback drops it.
+      c.state = kCursorOnRow;
       informC("Update unsuccessful - insert aborted", -1);
       return r;
     }
@@ -464,7 +501,8 @@ CsaReply tbx_empty_row(int32_t t) {
   if (r.status != 0 && r.status != 100) return r;
   csa::Area a = CsaView();
   a.put_i16(at + 4, 1);
-  // Each blob column with a locator gets a new empty file of this client's own in the empty
+  // Each blob column with a locator that the server left without a value (a row it brought by
+  // its identity has its blobs' files) gets a new empty file of this client's own in the empty
   // row, for the value to be written into; it goes again when the row is discarded.
   std::string why;
   const csa::ColumnBlock* b = tbx_columns(t, why);
@@ -472,6 +510,7 @@ CsaReply tbx_empty_row(int32_t t) {
   if (!b || row < 0) return csa_status(0);
   for (const csa::BlobEntry& e : bt.entries) {
     if (e.flag != 0 || e.column < 0 || e.column >= static_cast<int>(b->cols.size()) || e.locator.empty()) continue;
+    if (!tbx_is_null(b->cols[e.column], row) && !tbx_text_at(b->cols[e.column], row).empty()) continue;
     int32_t ch = -1, st = 0;
     char name[4096], message[kBlobMessage];
     tbx_blob_create(e.locator.c_str(), 0, 1, ch, name, b->cols[e.column].element, st, message);

@@ -63,6 +63,7 @@ struct RelateCursor {
   int32_t cache_mode = 0;
   std::vector<Field> fields;
   int32_t record_length = 0, record_count = 0;
+  int32_t column_count = 0;  // the keyed cursor's columns: relate columns from here on are entries beyond them
   int64_t budget = 0;  // bytes
   bool cached = false;
   int32_t hash = 0;
@@ -124,16 +125,18 @@ std::vector<char> key_bytes(const RelateCursor& r, double number, const std::str
   return k;
 }
 
-// The value of column j of a cursor's current row, as a number or a text.
-void row_value(int32_t t, const csa::ColumnInfo& c, int32_t row, double& number, std::string& text) {
+// The value of column j of a cursor's current row, as a number or a text; false (after the
+// message that names the column and the row) for a value the server could not carry.
+bool row_value(int32_t t, const csa::ColumnInfo& c, int32_t row, double& number, std::string& text) {
   number = 0;
   text.clear();
-  if (row < 0 || tbx_is_null(c, row)) return;
+  if (row < 0 || tbx_is_null(c, row)) return true;
+  if (!tbx_value_usable(t, c, row)) return false;
   const int ty = abs_type(c);
   if (ty >= 1 && ty <= 6) number = tbx_number_at(c, row);
   else if (ty == 7 || ty == 8 || ty == 17) number = tbx_integer_at(c, row);
   else if (text_type(ty)) text = tbx_text_at(c, row);
-  (void)t;
+  return true;
 }
 
 // A text bound as an SQL literal.
@@ -157,8 +160,8 @@ int32_t check_key(int32_t t, const std::string& key, int32_t key_type, int32_t& 
   const csa::ColumnBlock* b = block_of(t);
   index = -1;
   if (b)
-    for (size_t j = 0; j < b->cols.size() && index < 0; ++j)
-      if (upper(b->cols[j].name) == upper(key)) index = static_cast<int32_t>(j);
+    for (int32_t j = 0; j < b->columns && index < 0; ++j)
+      if (upper(b->cols[static_cast<size_t>(j)].name) == upper(key)) index = j;
   if (index < 0) {
     nonftlC("Parameter column does not exist", -1);
     return -5;
@@ -170,6 +173,59 @@ int32_t check_key(int32_t t, const std::string& key, int32_t key_type, int32_t& 
     return -5;
   }
   return 0;
+}
+
+// The blob of a cached record: the cursor's first row is given the record's values of the
+// entries beyond the columns (the row's identity), an empty row is asked for, which brings the
+// row's blobs, and the blob column's text (its file) is taken from the row. An empty row asked
+// for an earlier record is discarded first, so each record brings its own.
+void cached_blob(int32_t cursor, const RelateCursor& rc, const Field& f, Fstr text, int32_t& status) {
+  csa::BlobTable bt;
+  size_t at = 0;
+  if (tbx_blob_table(cursor, bt, at) && bt.has_blobs == 0) {
+    if (bt.empty_row != 0) tbx_discard_blobs(cursor);
+    tbx_set_current_row(cursor, 0);
+    const csa::ColumnBlock* b = block_of(cursor);
+    const int32_t row = tbx_current_row(cursor);
+    if (!b || row < 0) {
+      text.set(" ");
+      status = -1;
+      return;
+    }
+    int32_t beyond = b->columns;
+    for (const Field& h : rc.fields) {
+      if (h.column < rc.column_count) continue;
+      if (beyond >= static_cast<int32_t>(b->cols.size())) break;
+      const csa::ColumnInfo& e = b->cols[static_cast<size_t>(beyond++)];
+      if (h.kind == 1) {
+        double v = 0;
+        std::memcpy(&v, rc.record.data() + h.offset, 8);
+        if (abs_type(e) == 7 || abs_type(e) == 8 || abs_type(e) == 17) tbx_put_integer(e, row, static_cast<int32_t>(v));
+        else if (text_type(abs_type(e))) tbx_put_text(e, row, number_text(v));
+        else tbx_put_number(e, row, v);
+      } else {
+        std::string v(rc.record.data() + h.offset, static_cast<size_t>(h.width));
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        tbx_put_text(e, row, v);
+      }
+      tbx_set_null(e, row, false);
+    }
+    CsaReply r = tbx_empty_row(cursor);
+    if (r.status != 0 && r.status != 100) {
+      nonftlC(r.message, -1);
+      text.set(" ");
+      status = -1;
+      return;
+    }
+  }
+  const csa::ColumnBlock* b = block_of(cursor);
+  const int32_t row = tbx_current_row(cursor);
+  if (!b || row < 0 || f.source >= static_cast<int32_t>(b->cols.size()) ||
+      tbx_is_null(b->cols[static_cast<size_t>(f.source)], row)) {
+    text.set(" ");
+    return;
+  }
+  text.set(tbx_text_at(b->cols[static_cast<size_t>(f.source)], row));
 }
 
 }  // namespace
@@ -231,7 +287,7 @@ void tbx_keyed_open(int32_t& cursor, Fstr database, Fstr table, Fstr key_column,
   if (access == 2) {
     std::string names;
     const csa::ColumnBlock* b = block_of(t);
-    for (size_t j = 0; b && j < b->cols.size(); ++j) {
+    for (size_t j = 0; b && j < static_cast<size_t>(b->columns); ++j) {
       // The names come from the server: they go into the statement only as names.
       if (!tbx_identifier(b->cols[j].name.c_str(), false)) {
         nonftlC(("Relate refused: the column " + b->cols[j].name + " of " + tab + " is not a name").c_str(), -1);
@@ -289,7 +345,7 @@ void tbx_column_index(const int32_t& cursor, Fstr column, DbmsItem& item, int32_
   RelateCursor& rc = relate().cursors[cursor];
   const csa::ColumnBlock* b = block_of(cursor);
   const std::string want = upper(std::string(column.trim()));
-  for (size_t j = 0; b && j < b->cols.size(); ++j) {
+  for (size_t j = 0; b && j < static_cast<size_t>(b->columns); ++j) {
     if (upper(b->cols[j].name) != want) continue;
     if (!tbx_relate_item(b->cols[j], static_cast<int32_t>(j), item)) {
       nonftlC("Unknown Data Type", -1);
@@ -336,12 +392,19 @@ void tbx_cache_plan(const int32_t& cursor, const int32_t& bytes, const int32_t& 
     status = -1;
     return;
   }
+  // The entries a server keeps beyond the columns (a row's identity) go into the record with
+  // blob columns, so that a cached row's blobs can be brought later.
+  const int32_t entries = static_cast<int32_t>(b->cols.size());
   std::vector<int32_t> cols;
   if (mode > 2) {
+    if (rc.blob_columns > 0)
+      for (int32_t j = b->columns; j < entries; ++j) rc.columns.push_back(j);
     cols = rc.columns;
   } else {
+    bool blobs = false;
+    for (int32_t j = 0; j < b->columns; ++j) blobs = blobs || blob_type(abs_type(b->cols[static_cast<size_t>(j)]));
     cols.push_back(rc.columns[0]);
-    for (int32_t j = 0; j < b->columns; ++j)
+    for (int32_t j = 0; j < (blobs ? entries : b->columns); ++j)
       if (j != rc.columns[0]) cols.push_back(j);
   }
   // The key at offset 0 (its width, or 8 bytes), the other fields after it.
@@ -371,6 +434,7 @@ void tbx_cache_plan(const int32_t& cursor, const int32_t& bytes, const int32_t& 
   }
   rc.budget -= need;
   rc.fields = std::move(fields);
+  rc.column_count = b->columns;
   rc.record_length = static_cast<int32_t>(offset);
   rc.record_count = count;
   rc.cache_mode = mode;
@@ -549,20 +613,34 @@ void tbx_range_open(int32_t& cursor, const double& high, const double& low, Fstr
       result = -3;
       break;
     }
-    row_value(t, nb->cols[static_cast<size_t>(key_source)], row, kn, kt);
+    if (!row_value(t, nb->cols[static_cast<size_t>(key_source)], row, kn, kt)) {
+      result = -3;
+      break;
+    }
     const std::vector<char> key = key_bytes(nc, kn, kt);
     bool wanted = true;
     if ((action == 1 || action == 3) && before && before->handle > 0) wanted = htsearch(before->handle, kHtTest, key.data(), nullptr) > 0;
     if (action == 2 || action == 4) wanted = HSHFUN(selection, key.data()) == 1;
     if (!wanted) continue;
     std::memset(record.data(), ' ', record.size());
+    bool carried = true;
     for (const Field& fd : nc.fields) {
       double v = 0;
       std::string s;
       if (fd.source >= static_cast<int32_t>(nb->cols.size())) continue;
-      row_value(t, nb->cols[static_cast<size_t>(fd.source)], row, v, s);
+      if (!row_value(t, nb->cols[static_cast<size_t>(fd.source)], row, v, s)) {
+        carried = false;
+        break;
+      }
+      // (A field of text filled from a numeric column, the identity a server names as a
+      // number, keeps the number's text.)
+      if (fd.kind == 2 && s.empty() && number_type(abs_type(nb->cols[static_cast<size_t>(fd.source)]))) s = number_text(v);
       if (fd.kind == 1) std::memcpy(record.data() + fd.offset, &v, 8);
       else std::memcpy(record.data() + fd.offset, s.data(), std::min<size_t>(s.size(), static_cast<size_t>(fd.width)));
+    }
+    if (!carried) {
+      result = -3;
+      break;
     }
     if (htsearch(nc.hash, kHtStore, key.data(), record.data()) != 0) {
       result = -1;
@@ -571,7 +649,10 @@ void tbx_range_open(int32_t& cursor, const double& high, const double& low, Fstr
     if (made.handle > 0) {
       double v = 0;
       std::string s;
-      row_value(t, nb->cols[static_cast<size_t>(key_col)], row, v, s);
+      if (!row_value(t, nb->cols[static_cast<size_t>(key_col)], row, v, s)) {
+        result = -3;
+        break;
+      }
       const std::vector<char> k2 = made.text ? [&] {
         std::vector<char> k(static_cast<size_t>(made.length), ' ');
         std::memcpy(k.data(), s.data(), std::min(s.size(), k.size()));
@@ -767,6 +848,12 @@ void tbx_relate_value(double& number, const int32_t& cursor, const int32_t& colu
         text.set(" ");
         return;
       }
+      const csa::ColumnBlock* b = block_of(cursor);
+      if (b && f.source < static_cast<int32_t>(b->cols.size()) &&
+          blob_type(abs_type(b->cols[static_cast<size_t>(f.source)]))) {
+        cached_blob(cursor, rc, f, text, status);
+        return;
+      }
       if (f.kind == 1) std::memcpy(&number, rc.record.data() + f.offset, 8);
       else text.set(std::string_view(rc.record.data() + f.offset, static_cast<size_t>(f.width)));
       return;
@@ -786,6 +873,11 @@ void tbx_relate_value(double& number, const int32_t& cursor, const int32_t& colu
   const csa::ColumnInfo& c = b->cols[static_cast<size_t>(column)];
   if (tbx_is_null(c, row)) {
     text.set(" ");
+    return;
+  }
+  if (!tbx_value_usable(cursor, c, row)) {
+    text.set(" ");
+    status = -1;
     return;
   }
   const int ty = abs_type(c);
@@ -869,6 +961,10 @@ void tbx_fetch_record(double& number, const int32_t& cursor, int32_t& status, Fs
   if (!b || b->cols.empty() || row < 0) return;
   const csa::ColumnInfo& c = b->cols[0];
   if (tbx_is_null(c, row)) return;
+  if (!tbx_value_usable(cursor, c, row)) {
+    status = -1;
+    return;
+  }
   const int ty = abs_type(c);
   if (ty >= 1 && ty <= 6) number = tbx_number_at(c, row);
   else if (ty == 7 || ty == 8 || ty == 17) number = tbx_integer_at(c, row);

@@ -9,12 +9,27 @@ namespace {
 
 bool valid_table(int32_t t) { return t >= 0 && t < csa::kTableChannels; }
 
+// After a failed call: when the server of channel c has ended (its channel freed, or its
+// process found ended), every table channel it held is free too, so its cursors are found no
+// longer valid at their next use rather than looking like results that ended.
+void free_tables_of_ended(const csa::Area& a, int32_t c) {
+  if (c < 0 || c >= csa::kServerChannels) return;
+  if (a.i32(csa::channel_record(c) + csa::kChannelState) == csa::kInUse && CsaServerStatus(c).status == 0) return;
+  for (int t = 0; t < csa::kTableChannels; ++t) {
+    const size_t o = csa::table_channel(t);
+    if (a.i32(o + csa::kTcServer) == c && a.i32(o + csa::kTcState) == csa::kInUse) a.put_i32(o + csa::kTcState, csa::kFree);
+  }
+}
+
 // A request on table channel t to the server channel that owns it.
 CsaReply table_request(int32_t t, int32_t request) {
   if (!valid_table(t) || !CsaEnsureView()) return csa_reply(-1, "Table channel %d is not active", t);
   csa::Area a = CsaView();
   a.put_i32(csa::kTableIndex, t);
-  return CsaCall(a.i32(csa::table_channel(t) + csa::kTcServer), request);
+  const int32_t c = a.i32(csa::table_channel(t) + csa::kTcServer);
+  CsaReply r = CsaCall(c, request);
+  if (r.status < 0) free_tables_of_ended(a, c);
+  return r;
 }
 
 // What a server left in table channel t after request 2 that the client reads later: the
@@ -78,7 +93,10 @@ CsaReply tbx_srv_execute(int32_t channel, int32_t table, const char* statement) 
   a.put_i32(tc + csa::kTcServer, channel);
   CsaReply r = CsaCall(channel, kRequestExecute);
   if (r.status != kStatusChannelsFreed) {
-    if (r.status < 0) return r;
+    if (r.status < 0) {
+      free_tables_of_ended(a, channel);
+      return r;
+    }
     CsaReply checked = check_answer(a, channel, table);
     return checked.status < 0 ? checked : r;
   }

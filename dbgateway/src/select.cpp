@@ -61,6 +61,7 @@ bool tbx_column_value(int32_t cursor, int32_t column, int32_t qiro_type, double&
   const csa::ColumnInfo* c = column_of(cursor, column, row);
   if (!c || row < 0) return true;
   if (tbx_is_null(*c, row)) return true;
+  if (!tbx_value_usable(cursor, *c, row)) return false;
   const int t = abs_type(*c);
   switch (t) {
     case 1: case 2: case 3: case 4: case 5: case 6: number = tbx_number_at(*c, row); break;
@@ -178,7 +179,7 @@ void tbx_get(const int32_t& cursor, const int32_t& column, const DbmsItem& item,
   const csa::ColumnInfo* c = nullptr;
   if (tbx_cell(cursor, column, c, row)) {
     const int t = abs_type(*c);
-    if (tbx_is_null(*c, row)) {
+    if (tbx_is_null(*c, row) || !tbx_value_usable(cursor, *c, row)) {
       number = 0;
       text.clear();
       return;

@@ -168,7 +168,7 @@ void tbx_list_row(const int32_t& cursor, const int32_t& col, const int32_t& valu
   const int t = abs_type(*c);
   const int p = c->width / 256, s = c->width % 256;
   std::string out;
-  if (tbx_is_null(*c, row)) {
+  if (tbx_is_null(*c, row) || !tbx_value_usable(cursor, *c, row)) {
     out = v ? " " : fmt("  %-*s  ", w, n);
   } else {
     switch (t) {

@@ -87,6 +87,14 @@ const char* tbx_skip_blanks(const char* text) {
   return text;
 }
 
+size_t tbx_cut_length(std::string_view text, size_t room) {
+  if (text.size() <= room) return text.size();
+  size_t n = room;
+  // Back to the first byte of the character the cut falls in (continuation bytes are 10xxxxxx).
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 void tbx_trim(char* text) {
   if (!text) return;
   size_t n = std::strlen(text);

@@ -65,6 +65,16 @@ TEST(GatewayArea, PasswordsMasked) {
       {"password=", "password=********"},
       {"mypassword=keep", "mypassword=keep"},
       {"a\npassword=b\nc", "a\npassword=********\nc"},
+      {"host=h password = 'x y' user=u", "host=h password = ******** user=u"},
+      // The URI forms: the user information and the query's parameter.
+      {"postgresql://user:secret@db.example/sales\n", "postgresql://user:********@db.example/sales\n"},
+      {"postgres://u:p%40ss@h:5432/d?sslmode=require", "postgres://u:********@h:5432/d?sslmode=require"},
+      {"postgresql://user@h/d", "postgresql://user@h/d"},
+      {"postgresql://h:5432/d", "postgresql://h:5432/d"},
+      {"postgresql:///d?host=/tmp&password=secret&user=x", "postgresql:///d?host=/tmp&password=********&user=x"},
+      {"postgresql:///d?password=secret", "postgresql:///d?password=********"},
+      {"postgresql:///d?user=a&PASSWORD=b c", "postgresql:///d?user=a&PASSWORD=******** c"},
+      {"postgresql:///d?passwordx=keep", "postgresql:///d?passwordx=keep"},
   };
   for (const Case& c : cases) EXPECT_EQ(csa::mask_passwords(c.in), c.out) << c.in;
 }

@@ -24,24 +24,9 @@ namespace {
 
 using gwtest::TestDb;
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  std::istringstream in(s);
-  for (std::string part; std::getline(in, part, sep);) out.push_back(part);
-  if (!s.empty() && s.back() == sep) out.push_back("");
-  return out;
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
-std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-  return s;
-}
+using gwtest::replace_all;
+using gwtest::rtrim;
+using gwtest::split;
 
 // The rows of a tool's output with every field's trailing blanks removed.
 std::string fields_trimmed(const std::string& out) {
@@ -135,29 +120,33 @@ std::vector<Case> cases() {
       "execute db insert into items values (1, -2, 1.5, 0.25, 1234.5, 'Ab''c', 'Mixed Case', '1999-01-31')\n"
       "execute db INSERT INTO items VALUES (2, 7, -3.125e10, 2, -0.01, 'X', NULL, '2005-03-05')\n"
       "execute db [update items set n = 8 where k = ?k]\n"
+      "execute db select * from items where k = ?k\n"
+      "execute db insert into items (k, n) values (?k, ?n)\n"
       "execute db SELECT * FROM items WHERE k <= 2 ORDER BY k\n"
       "describe db items\n"
       "columns db items\n"
       "commit db\n",
       {"connect db 0", "DBMSEXECUTE successful", "execute kind 0 cols 0", "DBMSEXECUTE successful",
        "execute kind 0 cols 0", "DBMSEXECUTE successful", "execute kind 0 cols 0",
-       "Parameterized statement not allowed", "execute kind 0 cols 0", "execute kind 100 cols 8", "list row",
+       "Parameterized statement not allowed", "execute kind 0 cols 0", "Parameterized statement not allowed",
+       "execute kind 0 cols 0", "Parameterized statement not allowed", "execute kind 0 cols 0", "execute kind 100 cols 8",
+       "list row",
        "  |           1", "  .   k               [          1]", "  |     -2", "  .   n               [    -2]",
        "  |                      1.5", "  .   x               [                     1.5]", "  |            0.25",
        "  .   r               [           0.25]", "  |    1234.50", "  .   p               [   1234.50]", "  | Ab'c",
-       "  .   c               'Ab'c  '", "  | Mixed Case", "  .   v               'Mixed Case  '", "  | 31-JAN-99", "  .   d                31-JAN-99",
+       "  .   c               'Ab'c                    '", "  | Mixed Case", "  .   v               'Mixed Case                                      '", "  | 31-JAN-99", "  .   d                31-JAN-99",
        "list row", "  |           2", "  .   k               [          2]", "  |      7",
        "  .   n               [     7]", "  |             -31250000000", "  .   x               [            -31250000000]",
        "  |               2", "  .   r               [              2]", "  |      -0.01",
-       "  .   p               [     -0.01]", "  | X", "  .   c               'X     '", "  |", "  .   v",
+       "  .   p               [     -0.01]", "  | X", "  .   c               'X                       '", "  |", "  .   v",
        "  | 05-MAR-105", "  .   d                05-MAR-105", "list end 100", "describe 0 cols 8",
        "  k                                        INTEGER      NO", "  facts k 1 8 4 0 11 0",
        "  n                                        SMALLINT     YES", "  facts n 1 7 2 0 6 0",
        "  x                                        DOUBLE       YES", "  facts x 1 6 8 5 24 0",
        "  r                                        SMALLFLOAT   YES", "  facts r 1 5 4 3 15 0",
        "  p                                  8,2   DECIMAL      YES", "  facts p 1 3 8 2 10 0",
-       "  c                                6       CHAR         YES", "  facts c 1 9 7 0 7 0",
-       "  v                                12      VARCHAR      YES", "  facts v 1 10 13 0 13 0",
+       "  c                                24      CHAR         YES", "  facts c 1 9 25 0 25 0",
+       "  v                                48      VARCHAR      YES", "  facts v 1 10 49 0 49 0",
        "  d                                        DATE         YES", "  facts d 1 1 16 0 16 0",
        "columns 0 k,n,x,r,p,c,v,d", "commit 0"},
       {},
@@ -189,7 +178,7 @@ std::vector<Case> cases() {
       "blobloc s 3 BLOBL {dir}/\nfetchall s\nclose s\n",
       {"connect db 0", "select 0 cols 18", "item d 0 8 1 -1 10", "item m 1 16 4 2 16", "item n5 2 6 3 -1 6",
        "item n10 3 12 4 0 12", "item n15 4 8 6 2 18", "item z 5 9 4 2 9", "item sf 6 4 6 3 12", "item db 7 8 6 5 18",
-       "item si 8 2 5 -1 5", "item i 9 4 5 -1 10", "item c 10 10 2 -1 10", "item vc 11 20 2 -1 20",
+       "item si 8 2 5 -1 5", "item i 9 4 5 -1 10", "item c 10 40 2 -1 40", "item vc 11 80 2 -1 80",
        "item tb 12 255 2 -1 255", "item bb 13 255 2 -1 255", "item id 14 10 2 -1 10", "item it 15 21 2 -1 21",
        "item idt 16 32 2 -1 32", "item ti 17 2 5 -1 5", "blobloc 0", "blobloc 0",
        "Illegal option: BLOBLOCATION - DBMS column is not of type BLOB", "blobloc -1",
@@ -238,7 +227,7 @@ std::vector<Case> cases() {
       "cclose r\nseek r n 1\ncommit db\nwhereopen w db t k,name k > 1 order by k\nfetchrec w\nfetchrec w\nfetchrec w\n"
       "fetchrec w\ncclose w\nwherecheck db t k,name R k > 1\nwherecheck db t * RW k > 1\nwherecheck db t * RW\n"
       "wherecheck db nosuch * R\n",
-      {"connect db 0", "keyed 0", "colindex 0 1 10 2 -1 10", "colindex 0 2 8 6 5 18", "option 0 3", "seek 0",
+      {"connect db 0", "keyed 0", "colindex 0 1 40 2 -1 40", "colindex 0 2 8 6 5 18", "option 0 3", "seek 0",
        "value 0 0 b", "put 0", "update 0", "next 0", "value 0 0 bb", "delete 0", "option 0 .FALSE.", "seek 0",
        "insert 0", "put 0", "put 0", "Scan cursor is no longer valid.", "seek -1", "commit 0", "whereopen 0",
        "fetchrec 0 2 ", "fetchrec 0 3 ", "fetchrec 0 9 ", "fetchrec 100 0 ", "wherecheck 0", "wherecheck 1",
@@ -308,8 +297,8 @@ std::vector<Case> cases() {
       "seek q n 5\nvalue q 1\nnext q\nvalue q 1\nnext q\nlookup q 1 2 n 12\nseek q n 1e-7\nvalue q 1\nseek q n 30\n"
       "requests db\nrange q 2 n nan 0\nrclose q\nkeyed k db t k 3 1\nplan k 0 10 2\nrange k 4 n 100 -100\nstmt k\n"
       "seek k n 30\nvalue k 0\nrclose k\n",
-      {"connect db 0", "keyed 0", "colindex 0 1 10 2 -1 10", "seek 0", "value 0 0 five", "next 0", "value 0 0 cinq",
-       "next -10", "seek 100", "keyed 0", "colindex 0 1 10 2 -1 10", "plan 0", "range 0",
+      {"connect db 0", "keyed 0", "colindex 0 1 40 2 -1 40", "seek 0", "value 0 0 five", "next 0", "value 0 0 cinq",
+       "next -10", "seek 100", "keyed 0", "colindex 0 1 40 2 -1 40", "plan 0", "range 0",
        "stmt select k,name from t where k > -0.99999990000000005 and k < 13", "requests 0 requests 9 by code 1 0 4 3 0 0 0 1 0", "seek 0",
        "value 0 0 five", "next 0", "value 0 0 cinq", "next -10", "lookup 0 12 twelve", "seek 0", "value 0 0 tiny",
        "seek -1", "requests 0 requests 10 by code 1 0 5 3 0 0 0 1 0", "A key of the range is not a number (NaN or infinite): no range opened",
@@ -335,7 +324,7 @@ std::vector<Case> cases() {
       "keyed o db person oid 3 1\ncolindex o name\nplan o 0 10 3\nrange o 1 n 0 0\nstmt o\n"
       "seek o n 10\nvalue o 1\nseek o n 30\nvalue o 1\nseek o n 20\nseek o n 5\nrclose o\nrclose p\n",
       {"connect db 0", "keyed 0", "colindex 0 1 4 5 -1 10", "plan 0", "range 0", "keyed 0",
-       "colindex 0 1 8 2 -1 8", "plan 0", "range 0", "stmt select oid,name from person where oid > 9 and oid < 31",
+       "colindex 0 1 32 2 -1 32", "plan 0", "range 0", "stmt select oid,name from person where oid > 9 and oid < 31",
        "seek 0", "value 0 0 ten", "seek 0", "value 0 0 thirty", "seek -1", "seek -1"},
       {},
       nullptr});
@@ -378,15 +367,15 @@ std::vector<Case> cases() {
       },
       1000});
   c.push_back(Case{
-      "FailedUpdateIsReportedAndStaysPending",
+      "FailedUpdateIsReportedAndDropped",
       {tab, tab},
       "{db}\nkeyed r db t k 3 2\ncolindex r name\nseek r n 1\nput r 1 t changed\nupdate r\nupdate r\ncclose r\n"
       "commit db\n",
-      {"connect db 0", "keyed 0", "colindex 0 1 10 2 -1 10", "seek 0", "put 0", "Update unsuccessful - insert aborted",
+      {"connect db 0", "keyed 0", "colindex 0 1 40 2 -1 40", "seek 0", "put 0", "Update unsuccessful - insert aborted",
        "Request 4 failed: the fault setting asks for it (1)", "update -1", "update 0", "commit 0"},
       {{"ZEM_DBMS_FAULT", "fail4:1"}},
       [](const TestDb& db, const std::string&, const std::vector<std::string>&) {
-        EXPECT_EQ(db.cli("select name from t order by k"), "changed\ntwo");
+        EXPECT_EQ(db.cli("select name from t order by k"), "one\ntwo") << "the failed change is not sent again";
       }});
   c.push_back(Case{
       "ColumnBlockOutsideTheChannelRefused",
@@ -424,6 +413,33 @@ std::vector<Case> cases() {
       [](const std::string& dir) {
         std::ofstream(dir + "/in.bin", std::ios::binary) << std::string(kBlobBytes, kBlobSize);
         ::mkdir((dir + "/out").c_str(), 0700);
+      }});
+  c.push_back(Case{
+      // A select with blob columns carries each row's identity in an entry beyond its columns; a
+      // record cache keeps it with the record (relate columns only, or whole rows), and a blob of
+      // a cached record is brought by it through an empty row, each record its own.
+      "CachedRelateBringsEachRecordsBlob",
+      {"create table b (k integer, name varchar(10), data byteblob);\ninsert into b values (1, 'one', X'414243');\n"
+       "insert into b values (2, 'two', X'00ff')",
+       "create table b (k integer, name varchar(10), data bytea);\ninsert into b values (1, 'one', '\\x414243');\n"
+       "insert into b values (2, 'two', '\\x00ff')"},
+      "{db}\nkeyed q db b k 3 1\ncolindex q data\nplan q 0 10 3\nrange q 2 n 2 1\nblobloc q 1 BLOBL {dir}/out/\n"
+      "seek q n 2\nvalue q 2\nseek q n 1\nvalue q 2\nrclose q\n"
+      "keyed w db b k 3 1\nplan w 0 10 1\nrange w 2 n 2 1\nblobloc w 2 BLOBL {dir}/whole/\nseek w n 1\nvalue w 2\n"
+      "value w 1\nrclose w\n",
+      {"connect db 0", "keyed 0", "colindex 0 2 255 2 -1 255", "plan 0", "range 0", "blobloc 0", "seek 0",
+       "value 0 0 {dir}/out/data0.byb", "seek 0", "value 0 0 {dir}/out/data1.byb", "keyed 0", "plan 0", "range 0",
+       "blobloc 0", "seek 0", "value 0 0 {dir}/whole/data0.byb", "value 0 0 one"},
+      {},
+      [](const TestDb&, const std::string& dir, const std::vector<std::string>&) {
+        EXPECT_EQ(gwtest::slurp(dir + "/out/data0.byb"), std::string("\x00\xff", 2));
+        EXPECT_EQ(gwtest::slurp(dir + "/out/data1.byb"), "ABC");
+        EXPECT_EQ(gwtest::slurp(dir + "/whole/data0.byb"), "ABC");
+      },
+      3,
+      [](const std::string& dir) {
+        ::mkdir((dir + "/out").c_str(), 0700);
+        ::mkdir((dir + "/whole").c_str(), 0700);
       }});
   c.push_back(Case{
       "RegisteredOnlyByTheServersOwnAnswer",

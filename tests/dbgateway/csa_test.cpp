@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <semaphore.h>
@@ -14,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbgateway/client.h"
 #include "dbgateway/csa.h"
+#include "dbgateway/cursor.h"
 #include "dbgateway/tbx.h"
 #include "gateway.h"
 #include "inprocess.h"
@@ -27,6 +30,7 @@
 #include "mobase/slots.h"
 #include "os/calls.h"
 #include "os/process.h"
+#include "../platform/os/other_user.h"
 
 namespace {
 
@@ -180,6 +184,14 @@ TEST_F(CsaSession, AutocommitAndDisconnectActionVerbs) {
       EXPECT_EQ(last_message(), c.message);
     }
   }
+  // Verbs 2 and 3 have no action of their own: the server is not asked (its requests counted
+  // before and after), whatever the name and the option.
+  const std::string before = exec("verbs", "[#requests]").message;
+  EXPECT_EQ(tbx_idbsctC("verbs", 2, 1), 0);
+  EXPECT_EQ(tbx_idbsctC("nowhere", 3, 99), 0);
+  const std::string after = exec("verbs", "[#requests]").message;
+  ASSERT_EQ(before.rfind("requests ", 0), 0u) << before;
+  EXPECT_EQ(std::atoi(after.c_str() + 9), std::atoi(before.c_str() + 9) + 1) << "only the count's own request came";
   int32_t status = 1;
   tbx_idbsca(1, 0, status);
   EXPECT_EQ(status, 0);
@@ -330,27 +342,93 @@ TEST_F(CsaSession, StartChecksTheProgramAndAFailedStartFreesItsChannel) {
   EXPECT_STREQ(CsaListServers().message, "works");
 }
 
-TEST_F(CsaSession, StaleObjectsOfTheKeyAreRemovedAtOpen) {
+// What killed sessions left is removed by the next session's clean-up: the objects of a process
+// that has ended, those of a process number another process took since (the start recorded
+// differs), semaphores without their area; a running session's objects stay.
+TEST_F(CsaSession, StaleObjectsOfEndedSessionsAreRemoved) {
+  ASSERT_EQ(connect("live"), 0);
+  const size_t live = gwtest::objects_of(key_).size();
+  ASSERT_EQ(live, 8u);
+  const pid_t gone = gwtest::ended_process(), gone_too = gwtest::ended_process();
+  ASSERT_TRUE(gwtest::leave_session_objects(gone, 4711, 0x51));
+  ASSERT_TRUE(gwtest::leave_session_objects(gone_too, 0, 0x52, false));
+  ASSERT_TRUE(gwtest::leave_session_objects(::getppid(), os::process_start(::getppid()) + 1, 0x53));
+  ASSERT_EQ(gwtest::objects_of(gone).size(), 8u);
+  ASSERT_EQ(gwtest::objects_of(gone_too).size(), 7u);
+  ASSERT_EQ(gwtest::objects_of(::getppid()).size(), 8u);
+  // The count is not checked: a session of another test process that starts meanwhile
+  // removes the same stale objects first. What matters is that they are gone.
+  EXPECT_GE(CsaRemoveStale(), 0);
+  EXPECT_TRUE(gwtest::objects_of(gone).empty());
+  EXPECT_TRUE(gwtest::objects_of(gone_too).empty());
+  EXPECT_TRUE(gwtest::objects_of(::getppid()).empty());
+  EXPECT_EQ(gwtest::objects_of(key_).size(), live) << "the running session keeps its objects";
+  EXPECT_EQ(exec("live", "insert into t values (1)").status, 0);
+  CsaRemoveStale();
+  EXPECT_EQ(gwtest::objects_of(key_).size(), live);
+}
+
+// Another local user cannot block the gateway: names of the old form squatted for every
+// process number, and the first semaphore names the session draws taken by that user, are
+// passed over; the other user's objects are neither used, changed nor removed.
+TEST_F(CsaSession, ObjectsOfAnotherUserNeitherBlockNorAreUsed) {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string why;
+  if (!othertest::other_user(uid, gid, why)) GTEST_SKIP() << why;
   CsaClose();
   CsaBD();
-  char shm[32];
-  std::snprintf(shm, sizeof shm, "/SHM_%x", static_cast<unsigned>(key_));
-  int fd = ::shm_open(shm, O_CREAT | O_RDWR, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, 100), 0);
-  ::close(fd);
-  for (int i = 0; i < csa::kSemaphores; i += 3) {
-    char sem[40];
-    std::snprintf(sem, sizeof sem, "/SEM_%x_%x", static_cast<unsigned>(key_), i);
-    sem_t* s = ::sem_open(sem, O_CREAT, 0600, 1);
-    ASSERT_NE(s, SEM_FAILED);
-    ::sem_close(s);
-  }
-  EXPECT_EQ(gwtest::objects_of(key_).size(), 4u);
+  // The tags the session will draw: the area's, then a first semaphore tag that the other user
+  // takes, then a second.
+  static uint64_t next = 0;
+  next = 0xa1;
+  CsaTagSource([] { return next++; });
   CsaOpen();
-  EXPECT_TRUE(gwtest::objects_of(key_).empty());
-  ASSERT_EQ(connect("fresh"), 0);
-  EXPECT_EQ(gwtest::objects_of(key_).size(), 8u);
+  key_ = CsaSessionKey();
+  const std::string taken = csa::semaphore_name(key_, ::geteuid(), 0xa2, 3);
+  const std::string old_sem = "/SEM_" + [&] {
+    char b[16];
+    std::snprintf(b, sizeof b, "%x", static_cast<unsigned>(key_));
+    return std::string(b);
+  }();
+  const int made = othertest::as_user(uid, gid, [&] {
+    int failed = 0;
+    sem_t* s = ::sem_open(taken.c_str(), O_CREAT | O_EXCL, 0666, 0);
+    failed += s == SEM_FAILED;
+    if (s != SEM_FAILED) ::sem_close(s);
+    for (int i = 0; i < csa::kSemaphores; ++i) {
+      s = ::sem_open((old_sem + "_" + std::to_string(i)).c_str(), O_CREAT | O_EXCL, 0666, 0);
+      failed += s == SEM_FAILED;
+      if (s != SEM_FAILED) ::sem_close(s);
+    }
+    const int fd = ::shm_open(("/SHM_" + old_sem.substr(5)).c_str(), O_CREAT | O_EXCL | O_RDWR, 0666);
+    failed += fd < 0;
+    if (fd >= 0) failed += ::ftruncate(fd, csa::kAreaSize) != 0, ::close(fd);
+    return failed;
+  });
+  ASSERT_EQ(made, 0) << "the other user made its objects";
+  struct Cleanup {
+    std::string taken, old_sem;
+    ~Cleanup() {
+      ::sem_unlink(taken.c_str());
+      for (int i = 0; i < csa::kSemaphores; ++i) ::sem_unlink((old_sem + "_" + std::to_string(i)).c_str());
+      ::shm_unlink(("/SHM_" + old_sem.substr(5)).c_str());
+      CsaTagSource(nullptr);
+    }
+  } cleanup{taken, old_sem};
+  ASSERT_EQ(connect("first"), 0) << last_message();
+  EXPECT_EQ(CsaView().u64(csa::kSemaphoreTag), 0xa3u) << "the taken tag was passed over";
+  EXPECT_EQ(exec("first", "insert into t values (1)").status, 0);
+  EXPECT_EQ(exec("first", "commit work").status, 0);
+  EXPECT_EQ(rows("first"), "1");
+  struct stat st {};
+  ASSERT_EQ(::stat(("/dev/shm/sem." + taken.substr(1)).c_str(), &st), 0) << "the other user's object is left";
+  // The clean-up passes it over too: it is another user's.
+  EXPECT_EQ(st.st_uid, uid);
+  CsaRemoveStale();
+  EXPECT_EQ(::stat(("/dev/shm/sem." + taken.substr(1)).c_str(), &st), 0);
+  CsaClose();
+  EXPECT_EQ(::stat(("/dev/shm/sem." + taken.substr(1)).c_str(), &st), 0) << "nor at the session's end";
 }
 
 TEST_F(CsaSession, CloseStopsEveryServerAndLeavesNoObject) {
@@ -381,7 +459,7 @@ TEST_F(CsaSession, CallbackPollAnswersARequest) {
   EXPECT_EQ(os::call_count(os::Call::kSemWait), waits + 1) << "one test of semaphore 6";
 
   csa::Area a = CsaView();
-  sem_t* six = ::sem_open(("/SEM_" + [&] { char b[16]; std::snprintf(b, sizeof b, "%x", static_cast<unsigned>(key_)); return std::string(b); }() + "_6").c_str(), 0);
+  sem_t* six = ::sem_open(csa::semaphore_name(key_, ::geteuid(), a.u64(csa::kSemaphoreTag), 6).c_str(), 0);
   ASSERT_NE(six, SEM_FAILED);
   const std::string db = make_db("second");
   csa::write_connect_request(a, csa::kCallbackRequest, {"second", gwtest::kServer, db + "\n"});
@@ -570,6 +648,53 @@ TEST_F(CsaSession, InterruptedSystemCallsAreRepeated) {
     EXPECT_EQ(CsaListServers().status, 0) << os::call_name(call);
     EXPECT_EQ(rows("intr"), std::to_string(k + 1)) << os::call_name(call);
   }
+}
+
+// A cursor whose server ended: the fetch that finds it out gives the server's end, every later
+// use "Scan cursor is no longer valid." (never an end of the set that would make a partial
+// result look whole).
+TEST_F(CsaSession, CursorOfAnEndedServerIsNoLongerValid) {
+  ::setenv("ZEM_DBMS_BATCH", "1", 1);
+  const std::string db = make_db("gone");
+  gwtest::sqlite(db, "insert into t values (1)");
+  gwtest::sqlite(db, "insert into t values (2)");
+  gwtest::sqlite(db, "insert into t values (3)");
+  ASSERT_EQ(connect({"gone", gwtest::kServer, db}), 0);
+  ::unsetenv("ZEM_DBMS_BATCH");
+  const CsaReply o = tbx_openC("gone", "select a from t");
+  ASSERT_GE(o.status, 0) << o.message;
+  const int32_t t = o.status;
+  ASSERT_EQ(tbx_fetchC(t).status, 0);
+  const pid_t server = server_pid("gone");
+  ASSERT_EQ(::kill(server, SIGKILL), 0);  // the session reaps it
+  CsaReply r = tbx_fetchC(t);
+  EXPECT_EQ(r.status, -3) << r.message;
+  EXPECT_NE(std::string(r.message).find("terminated abnormally"), std::string::npos) << r.message;
+  for (int i = 0; i < 2; ++i) {
+    r = tbx_fetchC(t);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_STREQ(r.message, "Scan cursor is no longer valid.");
+  }
+  tbx_closeC(t);
+}
+
+// A second connect request on a connected server is refused, and the server goes on serving
+// its connection and its open transaction.
+TEST_F(CsaSession, SecondConnectRefusedAndTheServerServesOn) {
+  ASSERT_EQ(connect("twice"), 0);
+  EXPECT_EQ(exec("twice", "insert into t values (1)").status, 0);
+  std::string name = "twice";
+  const int32_t c = CsaFindServer(name.data());
+  ASSERT_GE(c, 0);
+  CsaReply again = CsaCall(c, kRequestConnect);
+  EXPECT_LT(again.status, 0);
+  EXPECT_STREQ(again.message, "The server is connected already");
+  // Longer than a server refusing its connect waits before it ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+  EXPECT_EQ(CsaServerStatus(c).status, 0);
+  EXPECT_EQ(exec("twice", "insert into t values (2)").status, 0);
+  EXPECT_EQ(exec("twice", "commit work").status, 0);
+  EXPECT_EQ(gwtest::sqlite(dir_ / "twice.db", "select group_concat(a) from t"), "1,2") << "the transaction was kept";
 }
 
 }  // namespace

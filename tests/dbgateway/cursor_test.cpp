@@ -130,16 +130,30 @@ TEST_F(ScanCursors, EndOfTheSetAndBatches) {
 
 // A value that does not fit its column fails the fetch of its row, also when the server read
 // its batch ahead of the request.
-TEST_F(ScanCursors, ValueOutsideItsColumnFailsTheFetchOfItsRow) {
+// A value its column cannot carry (an integer outside 32 bits) is never changed: its row is
+// read, the value is marked and reading it is an error naming the column and the row of the
+// result (counted across batches); the rows after it read as they are.
+TEST_F(ScanCursors, ValueOutsideItsColumnIsMarkedNotChanged) {
   ::setenv("ZEM_DBMS_BATCH", "2", 1);
   gwtest::sqlite(file_, "update t set k = 3000000000 where k = 4");
   connect();
-  const int32_t t = open("select k from t order by name");
-  for (int i = 1; i <= 3; ++i) ASSERT_EQ(tbx_fetchC(t).status, 0) << i;
-  CsaReply r = tbx_fetchC(t);
-  EXPECT_LT(r.status, 0);
-  EXPECT_NE(std::string(r.message).find("3000000000 of column k does not fit a 32-bit integer"), std::string::npos)
-      << r.message;
+  const int32_t t = open("select k, name from t order by name");
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_EQ(tbx_fetchC(t).status, 0) << i;
+    std::string why;
+    const csa::ColumnBlock* b = tbx_columns(t, why);
+    ASSERT_NE(b, nullptr) << why;
+    const int32_t row = tbx_current_row(t);
+    EXPECT_EQ(tbx_value_marked(b->cols[0], row), i == 4) << i;
+    EXPECT_FALSE(tbx_value_marked(b->cols[1], row)) << i;
+    EXPECT_EQ(text_of(t, 1), "n" + std::to_string(i));
+    if (i == 4) {
+      EXPECT_EQ(tbx_marked_message(t, b->cols[0], row), "The value of column k in row 4 is not read: its integer is outside 32 bits");
+    } else {
+      EXPECT_EQ(tbx_integer_at(b->cols[0], row), i);
+    }
+  }
+  EXPECT_EQ(tbx_fetchC(t).status, 100);
   tbx_closeC(t);
 }
 
@@ -176,7 +190,9 @@ TEST_F(ScanCursors, InsertFollowedByAFetchWithoutValuesWritesNothing) {
 
 // A change whose write fails stays pending on its row: the caller hears of it, and the next
 // write sends it again.
-TEST_F(ScanCursors, FailedPendingChangeIsKeptAndReported) {
+// A pending change whose write fails is reported once and dropped: the cursor stays on its
+// row, the next moves do not send the change again (nor fail on it), the table is unchanged.
+TEST_F(ScanCursors, FailedPendingChangeIsReportedOnceAndDropped) {
   ::setenv("ZEM_DBMS_FAULT", "fail4:1", 1);
   connect();
   const int32_t t = open("select k, name from t where k = 2");
@@ -191,13 +207,14 @@ TEST_F(ScanCursors, FailedPendingChangeIsKeptAndReported) {
   EXPECT_NE(std::string(r.message).find("Request 4 failed"), std::string::npos) << r.message;
   EXPECT_EQ(tbx_cursor_state(t), kCursorOnRow);
   EXPECT_EQ(text_of(t, 1), "two") << "still on its row";
-  EXPECT_EQ(gwtest::sqlite(file_, "select name from t where k = 2"), "n2");
   r = tbx_fetchC(t);
-  EXPECT_EQ(r.status, 100) << "written now, then the end";
-  EXPECT_EQ(requests(4), 2);
+  EXPECT_EQ(r.status, 100) << "the next move goes on: " << r.message;
+  EXPECT_EQ(tbx_rewindC(t).status, 0);
+  EXPECT_EQ(tbx_fetchC(t).status, 0) << "and the cursor is read again";
+  EXPECT_EQ(requests(4), 1) << "the failed change was never sent again";
   tbx_closeC(t);
   tbx_commitC("db");
-  EXPECT_EQ(gwtest::sqlite(file_, "select name from t where k = 2"), "two");
+  EXPECT_EQ(gwtest::sqlite(file_, "select name from t where k = 2"), "n2");
 }
 
 // A pending change that fails at close is reported to the caller of the close.

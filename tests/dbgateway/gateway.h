@@ -3,6 +3,8 @@
 // file system.
 #pragma once
 #include <dirent.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "dbgateway/area.h"
 
 namespace gwtest {
 
@@ -33,6 +37,32 @@ class TempDir {
  private:
   std::string path_;
 };
+
+inline std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == sep) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  if (!s.empty() && s.back() == sep) out.push_back("");
+  return out;
+}
+
+inline std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+inline std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
 
 // Runs a program with its arguments (no shell) and returns what it wrote to standard output,
 // its last newline removed.
@@ -137,6 +167,9 @@ class TestDb {
   }
   // The probe's connect line for the database under a name.
   std::string connect(const std::string& name) const { return "connect " + name + " " + server() + " " + arg(); }
+  // PostgreSQL: the cluster's socket directory and the database's name.
+  const std::string& host() const { return host_; }
+  const std::string& database() const { return db_; }
   std::string cli(const std::string& sql) const {
     if (kind_ == kSqlite) return run_tool({"sqlite3", file_, sql});
     return run_tool({"psql", "-X", "-q", "-h", host_, "-U", "postgres", "-d", db_, "-At", "-c", sql});
@@ -148,20 +181,55 @@ class TestDb {
   std::string file_, host_, db_;
 };
 
-// The names of the shared-memory objects of a session key that exist.
-inline std::vector<std::string> objects_of(int32_t key) {
-  char shm[32], sem[32];
-  std::snprintf(shm, sizeof shm, "SHM_%x", static_cast<unsigned>(key));
-  std::snprintf(sem, sizeof sem, "sem.SEM_%x_", static_cast<unsigned>(key));
+// The names of this user's shared-memory objects of a session key that exist (the area
+// "SHM_<key>_u<uid>_<tag>", the semaphores "sem.SEM_<key>_u<uid>_<tag>_<i>").
+inline std::vector<std::string> objects_of(int32_t key, unsigned uid = ::geteuid()) {
+  char shm[48], sem[48];
+  std::snprintf(shm, sizeof shm, "SHM_%x_u%u_", static_cast<unsigned>(key), uid);
+  std::snprintf(sem, sizeof sem, "sem.SEM_%x_u%u_", static_cast<unsigned>(key), uid);
   std::vector<std::string> found;
   if (DIR* d = ::opendir("/dev/shm")) {
     while (struct dirent* e = ::readdir(d)) {
       const std::string n = e->d_name;
-      if (n == shm || n.rfind(sem, 0) == 0) found.push_back(n);
+      if (n.rfind(shm, 0) == 0 || n.rfind(sem, 0) == 0) found.push_back(n);
     }
     ::closedir(d);
   }
   return found;
+}
+
+// Objects as a killed session of this user leaves them: an area of the size of ours naming its
+// semaphores in its head (with the session's start), and the semaphores.
+inline bool leave_session_objects(int32_t key, uint64_t started, uint64_t sem_tag, bool with_area = true) {
+  const unsigned uid = ::geteuid();
+  if (with_area) {
+    const std::string area = csa::area_name(key, uid, csa::tag_text(0x1234abcdULL + static_cast<uint64_t>(key)));
+    const int fd = ::shm_open(area.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    if (fd < 0) return false;
+    if (::ftruncate(fd, csa::kAreaSize) != 0) return ::close(fd), false;
+    void* p = ::mmap(nullptr, csa::kAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return ::close(fd), false;
+    csa::Area a(static_cast<uint8_t*>(p), csa::kAreaSize);
+    a.put_u64(csa::kSessionStart, started);
+    a.put_u64(csa::kSemaphoreTag, sem_tag);
+    ::munmap(p, csa::kAreaSize);
+    ::close(fd);
+  }
+  for (int i = 0; i < csa::kSemaphores; ++i) {
+    sem_t* s = ::sem_open(csa::semaphore_name(key, uid, sem_tag, i).c_str(), O_CREAT | O_EXCL, 0600, 0);
+    if (s == SEM_FAILED) return false;
+    ::sem_close(s);
+  }
+  return true;
+}
+
+// A process number that no process has now: a child's, once it is reaped.
+inline pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int ws = 0;
+  ::waitpid(pid, &ws, 0);
+  return pid;
 }
 
 }  // namespace gwtest

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,6 +25,8 @@
 
 #include "gateway.h"
 #include "zemexec_run.h"
+#include "os/process.h"
+#include "../platform/os/other_user.h"
 
 extern char** environ;
 
@@ -233,7 +236,7 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     std::string word;
     if (DIR* d = ::opendir((root_ / "tmp").c_str())) {
       while (struct dirent* e = ::readdir(d))
-        if (std::strncmp(e->d_name, "zemexec.", 8) == 0) word = slurp(root_ / ("tmp/" + std::string(e->d_name) + "/zem1.sts"));
+        if (std::strncmp(e->d_name, "zemexec-", 8) == 0) word = slurp(root_ / ("tmp/" + std::string(e->d_name) + "/zem1.sts"));
       ::closedir(d);
     }
     EXPECT_EQ(word.substr(0, 5), "ERROR") << slurp(out_);
@@ -241,31 +244,101 @@ TEST_F(GatewaySession, SessionKilledWhileACommandConnects) {
     remove_objects(pid_);
     killed_.pop_back();
     reap_all();
-    std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec.*").c_str());
+    std::system(("rm -rf '" + (root_ / "tmp") + "'/zemexec-*").c_str());
   }
 }
 
-// Objects left under the session's key by an earlier process of the same number are removed
-// when the session starts; at its end the session leaves none.
+// SIGTERM, SIGHUP or SIGINT sent to the session alone while a command holds two connections:
+// the session hands it to the command and waits for it, stops the servers, removes its area,
+// semaphores and private directory, and exits 130; nothing of it is left running or on disk.
+TEST_F(GatewaySession, SessionSignalledWhileACommandHoldsConnections) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    ::unlink((root_ / "go").c_str());
+    start("whoami\n" + connect_line("left") + "\n" + connect_line("right") + "\nsay ready\nwait " + (root_ / "go") +
+          "\nsay not interrupted\n");
+    const std::string who = line("whoami");
+    ASSERT_FALSE(line("ready").empty()) << slurp(out_) << slurp(root_ / "stderr");
+    const pid_t probe = std::atoi(who.substr(7).c_str());
+    ASSERT_GT(probe, 0);
+    ASSERT_EQ(servers_of(pid_).size(), 2u);
+    ASSERT_FALSE(gwtest::objects_of(pid_).empty());
+    ASSERT_EQ(::kill(pid_, sig), 0);
+    EXPECT_EQ(wait(60), 130) << slurp(out_) << slurp(root_ / "stderr");
+    EXPECT_EQ(line("not interrupted", 0), "");
+    EXPECT_NE(slurp(root_ / "stderr").find("BRENIK was interrupted"), std::string::npos) << slurp(root_ / "stderr");
+    // The command ended before the session did; the servers and the objects went with it.
+    EXPECT_EQ(::kill(probe, 0), -1);
+    EXPECT_TRUE(servers_of(pid_).empty());
+    EXPECT_TRUE(gwtest::objects_of(pid_).empty()) << ::testing::PrintToString(gwtest::objects_of(pid_));
+    std::vector<std::string> left;
+    if (DIR* d = ::opendir((root_ / "tmp").c_str())) {
+      while (struct dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') left.push_back(e->d_name);
+      ::closedir(d);
+    }
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    reap_all();
+  }
+}
+
+// What a killed session of this user left (its area and semaphores) is removed by the next
+// zemexec at its start; at its end the session leaves none of its own.
 TEST_F(GatewaySession, StaleObjectsRemovedAndNoneLeftAtTheEnd) {
-  start(connect_line("one") + "\n" + connect_line("two") + "\nlist\n", {}, true);
-  char shm[32];
-  std::snprintf(shm, sizeof shm, "/SHM_%x", static_cast<unsigned>(pid_));
-  int fd = ::shm_open(shm, O_CREAT | O_RDWR, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, 4096), 0);
-  ::close(fd);
-  char sem[40];
-  std::snprintf(sem, sizeof sem, "/SEM_%x_5", static_cast<unsigned>(pid_));
-  sem_t* s = ::sem_open(sem, O_CREAT, 0600, 1);
-  ASSERT_NE(s, SEM_FAILED);
-  ::sem_close(s);
-  ASSERT_EQ(gwtest::objects_of(pid_).size(), 2u);
-  release();
+  const pid_t gone = gwtest::ended_process();
+  ASSERT_TRUE(gwtest::leave_session_objects(gone, 1, 0x77));
+  ASSERT_TRUE(gwtest::leave_session_objects(::getpid(), os::process_start(::getpid()) + 1, 0x78));
+  ASSERT_EQ(gwtest::objects_of(gone).size(), 8u);
+  start(connect_line("one") + "\n" + connect_line("two") + "\nlist\n");
   ASSERT_EQ(wait(), 0) << slurp(out_) << slurp(root_ / "stderr");
   EXPECT_NE(slurp(out_).find("connect one 0\nconnect two 0\nlist 2 one,two\nAOK\n"), std::string::npos) << slurp(out_);
+  EXPECT_TRUE(gwtest::objects_of(gone).empty());
+  EXPECT_TRUE(gwtest::objects_of(::getpid()).empty()) << "this process's number came back with another start";
   EXPECT_TRUE(gwtest::objects_of(pid_).empty());
   EXPECT_TRUE(servers_of(pid_).empty());
+}
+
+// Another local user squats the names of the objects for the process numbers to come (the
+// semaphores and areas of the old names): the session's gateway works all the same, and the
+// other user's objects are left as they are.
+TEST_F(GatewaySession, SquattedNamesOfAnotherUserDoNotBlock) {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string why;
+  if (!othertest::other_user(uid, gid, why)) GTEST_SKIP() << why;
+  long last = 0;
+  std::ifstream("/proc/sys/kernel/ns_last_pid") >> last;
+  ASSERT_GT(last, 0);
+  constexpr long kAhead = 3000;
+  auto name = [](long pid, const char* form) {
+    char b[64];
+    std::snprintf(b, sizeof b, form, static_cast<unsigned>(pid));
+    return std::string(b);
+  };
+  const int made = othertest::as_user(uid, gid, [&] {
+    for (long p = last + 1; p <= last + kAhead; ++p) {
+      sem_t* sem = ::sem_open(name(p, "/SEM_%x_0").c_str(), O_CREAT | O_EXCL, 0666, 0);
+      if (sem == SEM_FAILED) return 1;
+      ::sem_close(sem);
+    }
+    return 0;
+  });
+  struct Cleanup {
+    long from, to;
+    std::function<std::string(long)> sem;
+    ~Cleanup() {
+      for (long p = from; p <= to; ++p) ::sem_unlink(sem(p).c_str());
+    }
+  } cleanup{last + 1, last + kAhead, [&](long p) { return name(p, "/SEM_%x_0"); }};
+  ASSERT_EQ(made, 0) << "the other user squatted the names";
+  start(connect_line("squatted") + "\nexec squatted insert into t values (7)\ncommit squatted\n");
+  ASSERT_EQ(wait(), 0) << slurp(out_) << slurp(root_ / "stderr");
+  ASSERT_TRUE(pid_ > last && pid_ <= last + kAhead) << "the session's number " << pid_ << " lies outside the names squatted";
+  EXPECT_NE(slurp(out_).find("connect squatted 0\nexec 0\ncommit 0\nAOK\n"), std::string::npos) << slurp(out_);
+  EXPECT_EQ(gwtest::sqlite(db("squatted"), "select a from t"), "7");
+  struct stat st {};
+  ASSERT_EQ(::stat(("/dev/shm/sem." + name(pid_, "SEM_%x_0")).c_str(), &st), 0) << "the squatter's object stays";
+  EXPECT_EQ(st.st_uid, uid);
 }
 
 }  // namespace

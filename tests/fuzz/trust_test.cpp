@@ -251,7 +251,7 @@ TEST_P(Signals, ASecondSignalEndsItAtOnce) {
     ::kill(cmd, SIGINT);
     ::kill(cmd, SIGTERM);
     e2e::Result r = e2e::finish(shell, dir.path);
-    EXPECT_NE(r.err.find("ended without a status file (killed by signal"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("was interrupted (SIG"), std::string::npos) << r.out << r.err;
     expect_ended(r, dir.path, true);
     if (HasFailure()) break;
   }
@@ -449,9 +449,9 @@ bool run_on_small_fs(const BigCase& b, const std::string& fixtures, const std::s
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("private mounts");
     if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0) fail("mount of a 2 MB tmpfs");
     e2e::prepare_big(b, mnt, fixtures);
-    // Nearly full: 256 KB left for the command.
+    // Nearly full: 16 KB left for the command (less than even its grids take compressed).
     const int64_t free = BASE_FreeBytes(mnt);
-    const int64_t fill = free - (256 << 10);
+    const int64_t fill = free - (16 << 10);
     if (fill > 0) {
       std::string cmd = "head -c " + std::to_string(fill) + " /dev/zero > '" + mnt + "/filler' 2>/dev/null";
       [[maybe_unused]] int rc = std::system(cmd.c_str());

@@ -359,7 +359,8 @@ TEST(ArgsysProbe, OverlongBaseNamesAreRefused) {
     SCOPED_TRACE(n);
     TempDir dir;
     Result r = run(dir, "brenik", {std::string(n, 'b')});
-    EXPECT_EQ(r.code(), 0);
+    // Nothing is written: the exit value alone says it failed.
+    EXPECT_EQ(r.code(), 2);
     EXPECT_NE(r.out.find("Invalid IPC base name (ARGRCV)"), std::string::npos) << r.out;
     EXPECT_TRUE(leftovers(dir).empty());
   }
@@ -500,7 +501,7 @@ TEST(ArgsysProbe, BadMarkersAreRefused) {
     TempDir dir;
     testchild::write_file(dir / "DEBUG_DUVUDAD", c.content);
     Result r = run(dir, "korvel", {"cl"}, {{"ZEM_DEBUG", "1"}});
-    EXPECT_EQ(r.code(), 0);
+    EXPECT_EQ(r.code(), 2);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_TRUE(leftovers(dir).empty());
   }

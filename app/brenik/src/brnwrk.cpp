@@ -17,6 +17,7 @@
 #include "mobase/srt.h"
 #include "mofeat/cover.h"
 #include "mofeat/qiro.h"
+#include "mobase/wsnames.h"
 
 namespace {
 
@@ -131,10 +132,13 @@ bool define_code_table(Fstr cover, const char* tmpl_name, const char* suffix, in
   return st == 0 && length == 4 + kEtakLine;
 }
 
-void report_counts() {
+// The counts of the run; records of outputs that a failure discarded were not written, and
+// are not counted as written.
+void report_counts(bool kept = true) {
   const BrnBlock& b = brncmn;
   MESINT(b.nread);
   INFORM("%1%  ETAK records were read", -1);
+  if (!kept) return;
   MESINT(b.narcs);
   INFORM("%1%  ARC records were written", -1);
   MESINT(b.nacode);
@@ -181,6 +185,7 @@ void BRNWRK(Fstr etak, Fstr cover, Fstr landmark) {
   COVCRE(cover, mofeat::kCovNew, st);
   if (st != 0) {
     close_etak();
+    wsn_give_cause(cover.str(), "coverage", true);
     MESCHR(cover, LENCHR(cover), -1);
     ERROR("Cannot create coverage %1%", -1);
     end_error();
@@ -249,7 +254,7 @@ void BRNWRK(Fstr etak, Fstr cover, Fstr landmark) {
       }
     }
   }
-  report_counts();
+  report_counts(!b.failed);
   if (b.failed) {
     discard_outputs();
     end_error();

@@ -24,8 +24,8 @@ namespace {
 
 // A file of the builder's own beside the coverage's ARC file, in the coverage's naming
 // convention ("<name>.adf" or "<name>"). False when the coverage cannot be named.
-bool member_path(Fstr cover, const char* name, Ftext<256>& path) {
-  Ftext<256> arc;
+bool member_path(Fstr cover, const char* name, PathText& path) {
+  PathText arc;
   int32_t status = 0;
   CFNAME(cover, mofeat::kMemArc, " ", arc, status);
   if (status != 0) return false;
@@ -33,7 +33,7 @@ bool member_path(Fstr cover, const char* name, Ftext<256>& path) {
   size_t slash = a.rfind('/');
   bool dotted = a.size() >= 4 && a.compare(a.size() - 4, 4, ".adf") == 0;
   std::string p = (slash == std::string::npos ? std::string() : a.substr(0, slash + 1)) + name + (dotted ? ".adf" : "");
-  if (static_cast<int32_t>(p.size()) > Ftext<256>::size) return false;
+  if (static_cast<int32_t>(p.size()) > PathText::size) return false;
   c2f77(p.c_str(), path.f());
   return true;
 }
@@ -55,7 +55,7 @@ int32_t open_nat(Fstr cover, int32_t& nrec, int32_t& reclen) {
 
 void nrf_load(Fstr output, const int32_t& channel, int32_t& last) {
   last = 0;
-  Ftext<256> path;
+  PathText path;
   if (!member_path(output, "nrf", path)) return;
   int32_t status = -1;
   AEXIST(path, status);
@@ -98,7 +98,7 @@ void NODNAT() {
   int32_t out = 0, status = 0;
   bool plain = nodblk.kind == 3;
   if (plain) {
-    Ftext<256> path;
+    PathText path;
     if (!member_path(Fstr(nodblk.output), "natrec", path)) fatal_in("NODNAT", "Unable to create New NAT.");
     VCREAT(out, path, 0, 0, 0, 0, 0, status);
   } else {
@@ -178,7 +178,7 @@ void NODREN() {
 }
 
 void NODSAV() {
-  Ftext<256> path;
+  PathText path;
   int32_t unit = 0, status = -1;
   if (member_path(Fstr(nodblk.output), "nrf", path)) VCREAT(unit, path, 8, 0, 0, 0, 0, status);
   if (status != 0) fatal_in("NODSAV", "Unable to save NRF.");

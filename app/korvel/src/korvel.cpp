@@ -7,6 +7,7 @@
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mogridio/grid.h"
+#include "mobase/wsnames.h"
 
 void KORVEL() {
   aenter2();
@@ -32,6 +33,7 @@ void KORVEL() {
   int32_t exists = 0;
   GRDEXI(grid, exists);
   if (exists == 0) {
+    wsn_give_cause(grid.str(), "grid", false);
     MESCHR(grid, LENCHR(grid), -1);
     FATAL("Grid %1% does not exist.", -1);
   }

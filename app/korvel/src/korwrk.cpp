@@ -38,6 +38,7 @@
 #include "projectsys/prjcrs.h"
 #include "secsys/mainsc.h"
 #include "secsys/vscratch.h"
+#include "mobase/wsnames.h"
 
 KorwrkBlock korblk;
 
@@ -128,7 +129,10 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
   // 1. The ARC file of a new coverage: a coverage that exists already is never written into.
   int32_t precision = 0;
   CTYPE(cover, precision);
-  if (precision != 0) fatal_named("Unable to create %1% output arc file.", cover);
+  if (precision != 0) {
+    wsn_give_cause(cover.str(), "coverage", true);
+    fatal_named("Unable to create %1% output arc file.", cover);
+  }
   // Its precision: the arcs' points lie half a cell apart (cell centres and the corners of
   // junctions); where single precision cannot keep them apart at the grid's coordinates, the
   // coverage is double.
@@ -142,7 +146,10 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
     }
   }
   ARCCRE(korblk.arc_unit, cover, 1, 1, status);
-  if (status != 0) fatal_named("Unable to create %1% output arc file.", cover);
+  if (status != 0) {
+    wsn_give_cause(cover.str(), "coverage", true);
+    fatal_named("Unable to create %1% output arc file.", cover);
+  }
   // 2. The arc-ancestry file on a scratch name.
   VScratch ancestry;
   if (ancestry.create() != 0) FATAL("Cannot create arc ancestry file", -1);

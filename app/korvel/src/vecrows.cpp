@@ -42,7 +42,7 @@ inline void fill64(int32_t* p, int32_t v) {
 
 void ScratchFile::open() {
   close();
-  Ftext<256> name;
+  PathText name;
   int32_t st = 0;
   SCRNAM(name, st);
   if (st != 0) scratch_failed("Cannot create a", "in TMP", errno ? errno : EIO);

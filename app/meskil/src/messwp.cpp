@@ -12,8 +12,8 @@
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "mobase/scr.h"
-#include "tovran/cell.h"
-#include "tovran/weight.h"
+#include "gridsys/celwrt.h"
+#include "gridsys/weight.h"
 
 MesRowBlock mesrow;
 MesActiveBlock mesact;

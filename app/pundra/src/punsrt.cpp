@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "gridsys/celwrt.h"
+#include "gridsys/sort.h"
+#include "gridsys/weight.h"
 #include "mobase/mes.h"
 #include "mobase/srt.h"
 #include "mofeat/label.h"
 #include "pundra/punwrk.h"
-#include "tovran/cell.h"
-#include "tovran/weight.h"
 
 PunSortBlock punscm;
 
@@ -88,8 +89,8 @@ void PUNRDL(int32_t* rec, int32_t& end) {
       if (x >= b.upper[0]) x -= b.shift;
       if (y >= b.upper[1]) y -= b.shift;
     }
-    const int32_t c = index_of(std::floor((x - b.origin[0]) / b.cell[0]), b.ncols);
-    const int32_t r = index_of(std::floor((y - b.origin[1]) / b.cell[1]), b.nrows);
+    const int32_t c = index_of(std::floor((x - b.frame.origin[0]) / b.frame.cell[0]), b.ncols);
+    const int32_t r = index_of(std::floor((y - b.frame.origin[1]) / b.frame.cell[1]), b.nrows);
     if (c < 0 || r < 0) continue;
     PunPoint p{c + 1, r + 1, word, {0, 0}};
     std::memcpy(rec, &p, sizeof p);
@@ -157,10 +158,7 @@ void PUNSRT(const int32_t& lab_unit, const std::vector<int32_t>* values, const i
   b.lab_unit = lab_unit;
   b.values = values;
   b.type = type;
-  b.origin[0] = origin[0];
-  b.origin[1] = origin[1];
-  b.cell[0] = cell[0];
-  b.cell[1] = cell[1];
+  b.frame.set(origin, cell);
   b.nrows = nrows;
   b.ncols = ncols;
   b.shift = shift;
@@ -172,12 +170,8 @@ void PUNSRT(const int32_t& lab_unit, const std::vector<int32_t>* values, const i
   celfil();
   int32_t st = 0;
   SRTFIL(PUNRDL, PUNCMP, PUNCEL, 5, 1000, st);
-  if (b.failure != 0) {
-    status = b.failure;
-  } else if (st != 0) {
-    NONFTL("Unable to sort the label points.", -1);
-    status = -8;
-  } else {
+  status = grssrt(b.failure, st, false, "Unable to sort the label points.");
+  if (status == 0) {
     const int32_t closing[5] = {1, 0, 0, 0, 0};
     PUNCEL(closing);
   }

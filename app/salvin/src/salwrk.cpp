@@ -16,6 +16,7 @@
 #include "salvin/gpt.h"
 #include "salvin/pat.h"
 #include "salvin/salvin.h"
+#include "mobase/wsnames.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void SALWRK(Fstr grid, Fstr cover, Fstr item, int32_t& status) {
 
   COVCRE(cover, mofeat::kCovNew, st);
   if (st != 0) {
+    wsn_give_cause(cover.str(), "coverage", true);
     MESCHR(cover, LENCHR(cover), -1);
     FATAL("Unable to create %1% output coverage file.", -1);
   }

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "gridsys/celwrt.h"
+#include "gridsys/weight.h"
 #include "mobase/mes.h"
-#include "tovran/cell.h"
-#include "tovran/weight.h"
+#include "tovran/celbuf.h"
 
 CelRowBlock celrow;
 
@@ -127,9 +128,7 @@ void celflu_(const int32_t& row) {
   celend(row - 1);
   // The written row is not needed any more: the columns that took values go back to the
   // background, and the next row starts from a clean one.
-  uint32_t bits;
-  if (g.type == 1) std::memcpy(&bits, &g.ifill, 4);
-  else std::memcpy(&bits, &g.ffill, 4);
+  const uint32_t bits = celfill();
   for (int32_t i : b.touched)
     if (i >= 0 && i < g.ncols) g.row[static_cast<size_t>(i)] = bits;
   g.clean = true;

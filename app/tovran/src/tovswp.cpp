@@ -22,8 +22,10 @@
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "mobase/scr.h"
-#include "tovran/cell.h"
-#include "tovran/weight.h"
+#include "gridsys/celwrt.h"
+#include "gridsys/weight.h"
+#include "tovran/celbuf.h"
+#include "tovran/tovwrk.h"
 
 namespace {
 
@@ -418,7 +420,7 @@ bool Sweep::read_ahead() {
   BREAD(unit_, kTovWords, reinterpret_cast<int32_t*>(&ahead_), end);
   have_ = end == 0;
   if (end >= 0) return true;
-  NONFTL("Unable to sort the line segments.", -1);
+  NONFTL(kTovUnsorted, -1);
   status_ = -3;
   return false;
 }

@@ -1,84 +1,19 @@
-// The TOVRAN worker: the grid's extent, the source and type of the cell values, the weight
-// table and the output grid, then the segment sort and the sweep.
+// The TOVRAN worker: the shared steps up to the output grid, then the segment sort and the
+// sweep.
 #include "tovran/tovwrk.h"
 
-#include <cmath>
-#include <limits>
-
-#include "getsys/getsys.h"
+#include "gridsys/celwrt.h"
+#include "gridsys/output.h"
+#include "gridsys/sort.h"
 #include "mobase/mes.h"
-#include "mobase/scr.h"
 #include "mofeat/arc.h"
-#include "mofeat/box.h"
-#include "projectsys/prjcrs.h"
-#include "tovran/cell.h"
 #include "tovran/tovswp.h"
-#include "tovran/weight.h"
-
-bool tovfit(int32_t type, double value) {
-  if (type == 1) return value >= kTovIntMin && value <= kTovIntMax;
-  return value <= kTovFloatMax && static_cast<float>(value) > std::numeric_limits<float>::lowest();
-}
 
 namespace {
 
-// A row or column count from a quotient truncated toward zero; a quotient beyond the counts a
-// grid can have gives a count that the size check refuses.
-int32_t count_of(double q) {
-  if (!(q > -1.0)) return 0;
-  if (q >= 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(q);
-}
-
-// What the worker has opened, released in reverse order on every path.
-struct Resources {
-  int32_t arc_unit = 0;
-  int32_t channel = 0;
-  bool weights = false;
-  bool grid = false;
-  int32_t scratch = 0;
-  void close_inputs() {
-    if (channel != 0) GETCLS(channel);
-    channel = 0;
-    if (arc_unit != 0) ARCCLS(arc_unit);
-    arc_unit = 0;
-  }
-  ~Resources() {
-    if (scratch != 0) SCRGIV(scratch);
-    // A grid that is still open here was not completed: it is discarded.
-    if (grid) celcls();
-    if (weights) WHTCLS();
-    close_inputs();
-  }
-};
-
-// Checks that every value of the attribute table fits the grid type. Status 0, -5 when a value
-// cannot be read, -11 when one is too large or too small (reported).
-int32_t check_values(int32_t channel, int32_t type, int32_t nrec) {
-  for (int32_t r = 1; r <= nrec; ++r) {
-    double v = 0.0;
-    int32_t st = 0;
-    GETVAL(channel, r, v, st);
-    if (st != 0 || std::isnan(v)) {
-      MESINT(r);
-      NONFTL("Cannot read the cell value of record %1% of the arc attribute table.", -1);
-      return -5;
-    }
-    if (tovfit(type, v)) continue;
-    const bool large = v > 0.0;
-    if (type == 1) {
-      MESINT(large ? static_cast<int32_t>(kTovIntMax) : static_cast<int32_t>(kTovIntMin));
-      if (large) NONFTL("An integer GRID cannot store value larger than %1%", -1);
-      else NONFTL("An integer GRID cannot store value smaller than %1%", -1);
-    } else {
-      MESRL(large ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest());
-      if (large) NONFTL("A float GRID cannot store value larger than %1%", -1);
-      else NONFTL("A float GRID cannot store value smaller than %1%", -1);
-    }
-    return -11;
-  }
-  return 0;
-}
+// The arc attribute table gives the cell values.
+constexpr GrsSource kLines{.feature_class = 2, .table = "arc", .first = 1, .values = false, .not_numeric = -9,
+                           .warn = true, .article = "A", .features = "polygons"};
 
 }  // namespace
 
@@ -86,143 +21,30 @@ void TOVWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
             double origin[2], const double cell[2], int32_t& nrows, int32_t& ncols,
             const int32_t& background, int32_t& status) {
   status = 0;
-  const double w = cell[0], h = cell[1];
-  if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h)) {
-    NONFTL("Bad Grid Cell size.", -1);
-    status = -1;
-    return;
-  }
-
   double box[4] = {0, 0, 0, 0};
+  if (!grsbox(cover, "Warning - There are no lines within the grid.", origin, cell, nrows, ncols, box, status))
+    return;
+
+  GrsArcFile arcs;
+  if (!arcs.open(cover, status)) return;
+  GrsOutput out;
+  if (item.blank()) ARCREC(arcs.unit, out.features);
+  if (!grsopn(kLines, cover, item, lookup, lookup_item, weight, grid, origin, cell, nrows, ncols, background, out,
+              status))
+    return;
+
+  if (!grsscr(out, status)) return;
   int32_t st = 0;
-  BNDGET(cover, box, st);
-  if (st != 0) {
-    NONFTL("Cannot read input coverage BND file.", -1);
-    status = -4;
-    return;
-  }
-
-  if (nrows == 0) {
-    // The entire coverage: half a cell or more below and left of the box, the upper and right
-    // edges strictly beyond it.
-    origin[0] = box[0] - w * 0.5;
-    origin[1] = box[1] - h * 0.5;
-    ncols = count_of((box[2] - origin[0]) / w);
-    nrows = count_of((box[3] - origin[1]) / h);
-    if (ncols < 2147483647 && !(origin[0] + w * ncols > box[2])) ++ncols;
-    if (nrows < 2147483647 && !(origin[1] + h * nrows > box[3])) ++nrows;
-  }
-  if (nrows < 1 || ncols < 1 || nrows > 2147483646 || ncols > 2147483646) {
-    NONFTL("Incorrect Grid Size.", -1);
-    status = -2;
-    return;
-  }
-  {
-    const double gx = origin[0] + w * static_cast<float>(ncols);
-    const double gy = origin[1] + h * static_cast<float>(nrows);
-    if (origin[0] > box[2] || box[3] < origin[1] || box[0] > gx || box[1] > gy) {
-      WARN("Warning - There are no lines within the grid.", -1);
-      status = -5;
-      return;
-    }
-  }
-
-  MESINT(nrows);
-  INFORM("Number of Rows    = %1%", -1);
-  MESINT(ncols);
-  INFORM("Number of Columns = %1%", -1);
-
-  Resources res;
-  ARCOPN(res.arc_unit, cover, 1, 1, st);
-  if (st != 0) {
-    res.arc_unit = 0;
-    NONFTL("Cannot open input coverage ARC file.", -1);
-    status = -4;
-    return;
-  }
-
-  int32_t type = 1;
-  int32_t nfeatures = 0;
-  if (!item.blank()) {
-    GETOPN(res.channel, cover, 2, item, lookup, lookup_item, st);
-    if (st != 0) {
-      res.channel = 0;
-      NONFTL("Cannot access input grid codes.", -1);
-      status = -5;
-      return;
-    }
-    const int32_t vtype = lookup.blank() ? GETINF(res.channel, 3) : GETINF(res.channel, 8);
-    if (vtype == 3 || vtype == 5) {
-      type = 1;
-    } else if (vtype == 4 || vtype == 6) {
-      type = 2;
-    } else {
-      WARN("The input QIRO item must be numeric.", -1);
-      status = -9;
-      return;
-    }
-    nfeatures = GETINF(res.channel, 1);
-    GETOPT(res.channel);
-    status = check_values(res.channel, type, nfeatures);
-    if (status != 0) return;
-  } else {
-    ARCREC(res.arc_unit, nfeatures);
-    if (nfeatures > 2147483646) {
-      MESINT(2147483646);
-      NONFTL("An integer GRID cannot store polygons more than %1%", -1);
-      status = -11;
-      return;
-    }
-  }
-
-  st = 0;
-  WHTOPN(weight, st);
-  if (st != 0) {
-    status = -5;
-    return;
-  }
-  res.weights = !weight.blank();
-  WHTTYP(type);
-
-  st = 0;
-  celcre_(grid, type, cell, origin, nrows, ncols, background, nfeatures, st);
-  if (st != 0) {
-    NONFTL("Cannot create output grid file.", -1);
-    status = -3;
-    return;
-  }
-  res.grid = true;
-  // The grid gets the coverage's projection file.
-  PRJOUT(cover, grid, celgrd.handle, st);
-  if (st != 0) {
-    status = -3;
-    return;
-  }
-
-  SCRGET(res.scratch, st);
-  if (st != 0) {
-    res.scratch = 0;
-    NONFTL("Unable to create a scratch file.", -1);
-    status = -8;
-    return;
-  }
-  TOVSRT(res.arc_unit, res.channel, type, origin, cell, nrows, ncols, box, res.scratch, st);
+  TOVSRT(arcs.unit, out.channel, out.type, origin, cell, nrows, ncols, box, out.scratch, st);
   if (st != 0) {
     status = st;
     return;
   }
-  BREWND(res.scratch);
-  // Segments that could not be stored in the scratch file would be missing from the grid.
-  int32_t end = 0, none = 0;
-  BREAD(res.scratch, 0, &none, end);
-  if (end < 0) {
-    NONFTL("Unable to sort the line segments.", -1);
-    status = -8;
-    return;
-  }
-  res.close_inputs();
+  if (!grsrwd(out.scratch, kTovUnsorted, status)) return;
+  out.close_channel();
+  arcs.close();
 
-  TOVSWP(res.scratch, type, nrows, ncols, cell, st);
+  TOVSWP(out.scratch, out.type, nrows, ncols, cell, st);
   // The grid was completed with its bottom row; a write failure leaves no grid.
   if (celgrd.failed) {
     NONFTL("Cannot write output grid file.", -1);
@@ -233,5 +55,5 @@ void TOVWRK(Fstr cover, Fstr item, Fstr lookup, Fstr lookup_item, Fstr weight, F
     status = st - 5;
     return;
   }
-  res.grid = false;
+  out.grid = false;
 }

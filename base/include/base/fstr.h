@@ -85,6 +85,12 @@ struct Ftext {
   static constexpr int32_t size = N;
 };
 
+// A full path that the system builds itself (a file of a dataset, a scratch or projection
+// file): as long as the operating system allows, never cut to a Part's 128 or 256 characters,
+// which hold for the names a user gives.
+constexpr int32_t kPathMax = 4096;
+using PathText = Ftext<kPathMax>;
+
 // Conversions between the two calling sides. The NUL-terminated side always knows its
 // buffer's capacity (NUL included); these never write past it.
 

@@ -40,7 +40,24 @@ constexpr size_t kMessageSize = 1024;
 constexpr size_t kReplySerial = 1036;
 constexpr size_t kCallbackState = 1040;  // kFree, or kInUse while a command's call-back is pending
 constexpr size_t kRequestSerial = 1044;
+// Reserved bytes that our processes use for the names of the session's objects: the random
+// part of the semaphores' names (0 until the semaphores exist), and when the session's process
+// started (so that a later process of the same number never passes for it).
+constexpr size_t kSemaphoreTag = 1048;
 constexpr size_t kCallbackRequest = 1056;
+constexpr size_t kSessionStart = 8220;
+
+// The names of a session's objects. Nobody else can guess them: the area is
+// "/SHM_<key>_u<uid>_<tag>", the semaphores "/SEM_<key>_u<uid>_<semaphore tag>_<i>" (key and
+// tags in lower-case hexadecimal, the user's number in decimal). The session draws the tag at
+// random when it opens the gateway and hands it to the processes it starts in the setting
+// ZEM_SESSION_TAG; the semaphore tag is drawn when the area is made and kept in its head.
+constexpr const char* kTagSetting = "ZEM_SESSION_TAG";
+std::string area_name(int32_t key, uint32_t uid, std::string_view tag);
+std::string semaphore_name(int32_t key, uint32_t uid, uint64_t semaphore_tag, int i);
+// A tag as the session draws it: 16 lower-case hexadecimal digits.
+bool valid_tag(std::string_view tag);
+std::string tag_text(uint64_t tag);
 
 // A connect request: server (database) name, server program, connect text.
 constexpr size_t kRequestName = 0, kNameSize = 32;
@@ -86,6 +103,11 @@ class Area {
                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
   }
   uint32_t u32(size_t off) const { return static_cast<uint32_t>(i32(off)); }
+  uint64_t u64(size_t off) const { return static_cast<uint64_t>(u32(off)) | static_cast<uint64_t>(u32(off + 4)) << 32; }
+  void put_u64(size_t off, uint64_t v) const {
+    put_i32(off, static_cast<int32_t>(static_cast<uint32_t>(v)));
+    put_i32(off + 4, static_cast<int32_t>(static_cast<uint32_t>(v >> 32)));
+  }
   int16_t i16(size_t off) const {
     assert(off + 2 <= size_);
     const uint8_t* p = base_ + off;
@@ -144,6 +166,23 @@ std::string mask_passwords(std::string_view text);
 // buffer; 0 for a type without elements (11) or a width that cannot be one.
 size_t element_size(int type, int width);
 
+// Our servers' marks of values a row buffer could not carry as they are, one byte a row at the
+// address a descriptor keeps in its first reserved bytes (0: no marks): the value's element
+// is left empty, and reading it is an error that names the column, the row and the reason.
+constexpr size_t kDescriptorMarks = 44;
+enum ValueMark : uint8_t {
+  kValueCarried = 0,
+  kTextTooLong = 1,
+  kTextWithNul = 2,
+  kInexactNumber = 3,
+  kNoDate = 4,
+  kOutside32Bits = 5,
+  kNoWholeNumber = 6,
+  kNoNumber = 7,
+};
+// Why a value of a mark was not carried, as the messages say it.
+const char* value_mark_text(int mark);
+
 // One column (or parameter) with its arrays as area offsets checked against its table channel.
 struct ColumnInfo {
   std::string name;
@@ -152,6 +191,7 @@ struct ColumnInfo {
   size_t element = 0; // bytes of one element (0: none)
   size_t data = 0;    // area offset of the data array
   size_t nulls = 0;   // area offset of the null indicators (nullable columns only)
+  size_t marks = 0;   // area offset of the marks of values not carried (0: none)
   bool nullable() const { return type < 0; }
 };
 struct ColumnBlock {

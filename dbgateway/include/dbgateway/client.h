@@ -11,6 +11,10 @@
 using DbmsItem = int32_t[5];
 
 void CsaCheckForCallback();
+// The shell's clean-up at its start: the areas and semaphores of this user that a session
+// ended without removing (killed) are removed: those whose session process has ended, or
+// whose number a later process took. The number of objects removed.
+int32_t CsaRemoveStale();
 
 void CsaOpen();                                                                  // 5
 void CsaAttach(Fstr session);                                                    // 6

@@ -37,7 +37,9 @@ void CsaShutdown();
 // Opens the seven semaphores and maps the existing area: 0, or -1.
 int32_t CsaShmAttach();
 
-// The operating-system primitives. Names are "/SEM_%x_%x" and "/SHM_%x" of the key.
+// The operating-system primitives, on the names of the key and the tags (csa::area_name,
+// csa::semaphore_name). CsaSemCreate draws the semaphores' tag, and draws again when a name is
+// taken.
 struct CsaSemaphores {
   int count = 0;
   sem_t* sem[csa::kSemaphores] = {};
@@ -68,3 +70,6 @@ bool CsaEnsureView();
 
 // The layer's process-wide state back to its start (the view released, nothing removed).
 void CsaBD();
+// For tests: the source of the random tags of the objects' names (null: the system's random
+// numbers).
+void CsaTagSource(uint64_t (*source)());

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/fstr.h"
 
@@ -22,6 +23,9 @@ int tbx_code_page();
 const char* tbx_skip_blanks(const char* text);
 // Trailing blanks removed in place.
 void tbx_trim(char* text);
+// The length of the longest start of a text of at most `room` bytes that ends between two
+// characters of UTF-8 (a text is never cut inside a character).
+size_t tbx_cut_length(std::string_view text, size_t room);
 // A text that begins with a blank or holds "'" becomes '...' with each "'" doubled; any other
 // text stays. In place in a buffer of `cap` bytes: 0, or -1 when the quoted text does not fit
 // (the text is then unchanged). The fixed-field form quotes the field's text within the field.

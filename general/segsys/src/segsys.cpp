@@ -40,14 +40,14 @@ int32_t free_handle(const char* message) {
 
 int32_t code_of(int32_t kind) { return kind == 1 ? kSegCode1 : (kind == 2 ? kSegCode2 : kSegCode3); }
 
-bool path_of(Fstr cover, int32_t code, Ftext<256>& path) {
+bool path_of(Fstr cover, int32_t code, PathText& path) {
   int32_t status = 0;
   SEGNAM(cover, code, path, status);
   return status == 0;
 }
 
 bool exists(Fstr cover, int32_t code) {
-  Ftext<256> path;
+  PathText path;
   if (!path_of(cover, code, path)) return false;
   int32_t status = -1;
   AEXIST(path, status);
@@ -133,7 +133,7 @@ void write_stored(const Handle& h, int32_t& recno, const int32_t* rec, int32_t w
 
 void SEGNAM(Fstr cover, const int32_t& code, Fstr path, int32_t& status) {
   // The segment files sit beside the coverage's ARC file and follow its naming convention.
-  Ftext<256> arc;
+  PathText arc;
   CFNAME(cover, mofeat::kMemArc, " ", arc, status);
   path.clear();
   if (status != 0) {
@@ -157,7 +157,7 @@ void SGTCRE(int32_t& unit, Fstr cover, const int32_t&, int32_t& status) {
   int32_t i = 0;
   while (i < kSgtEntries && sgtenv.e[i].count > 0) ++i;
   if (i == kSgtEntries) FATAL("SGTENV table full (SGTCRE)", -1);
-  Ftext<256> path;
+  PathText path;
   status = -1;
   if (!path_of(cover, kSegAttrCode, path)) return;
   VCREAT(unit, path, kSegAttrCode, kSegAttrCode, 0, 0, 0, status);
@@ -180,7 +180,7 @@ void SGTOPN(int32_t& unit, Fstr cover, const int32_t& access, int32_t& status) {
   int32_t i = 0;
   while (i < kSgtEntries && sgtenv.e[i].count > 0) ++i;
   if (i == kSgtEntries) fatal_in("SGTOPN", "SGTENV table full.");
-  Ftext<256> path;
+  PathText path;
   status = -1;
   if (!path_of(cover, kSegAttrCode, path)) return;
   VOPEN(unit, path, access == 1 ? 1 : 2, status);
@@ -215,7 +215,7 @@ void SEGCRE(int32_t& h, Fstr cover, const int32_t& access, const int32_t& kind, 
   int32_t precision = 0;
   CTYPE(cover, precision);
   if (precision == 0) return;
-  Ftext<256> path;
+  PathText path;
   if (!path_of(cover, code_of(kind), path)) return;
   Handle& s = seghdl.h[i];
   int32_t unit = -1, st = 0;
@@ -248,7 +248,7 @@ void SEGOPN(int32_t& h, Fstr cover, const int32_t& kind, const int32_t& access, 
   int32_t precision = 0;
   CTYPE(cover, precision);
   if (precision == 0) return;
-  Ftext<256> path;
+  PathText path;
   if (!path_of(cover, kind == 1 ? kSegCode1 : kSegCode2, path)) return;
   int32_t unit = -1, st = 0;
   VOPEN(unit, path, access == 1 ? 1 : 2, st);
@@ -281,7 +281,7 @@ void SEGCLS(const int32_t& h) {
 }
 
 void SEGDEL(Fstr cover, const int32_t& kind, int32_t& status) {
-  Ftext<256> path;
+  PathText path;
   status = -1;
   if (!path_of(cover, code_of(kind), path)) return;
   ADELET(path, status);

@@ -1,6 +1,7 @@
 // Library life, version information, terminal lines and prompts.
 #include "mobase/base.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <iostream>
 
 #include "internal.h"
+#include "mobase/intr.h"
 #include "mobase/qexports.h"
 #include "mobase/slots.h"
 
@@ -31,6 +33,15 @@ TerminalBlock& terminal() {
 }
 
 bool stdin_failed = false;
+bool terminal_changed = false;
+
+void wait_for_stdin() {
+  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+  for (;;) {
+    if (::poll(&p, 1, -1) >= 0 || errno != EINTR) return;
+    if (!terminal_changed) BASE_CheckInterrupt();
+  }
+}
 
 void put_read_line(bool got, const std::string& text, Fstr line, int32_t& length, int32_t& status) {
   if (!got) {
@@ -57,6 +68,9 @@ bool read_stdin_line(std::string& line) {
   bool any = false;
   char buffer[4096];
   for (;;) {
+    // A command waiting for its reply, or the shell for its next line, ends at once on an
+    // interrupt (a read alone would go on through it).
+    if (!file) wait_for_stdin();
     ssize_t n = ::read(STDIN_FILENO, buffer, file ? sizeof buffer : 1);
     if (n < 0) {
       if (errno == EINTR) continue;

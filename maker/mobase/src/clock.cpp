@@ -1,4 +1,6 @@
 // The clock of the macro language, which a setting can fix.
+#include <sys/resource.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -60,4 +62,17 @@ void OSTIME(int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t&
   char buf[96];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%02d", c.y, c.mo, c.d, c.h, c.mi, c.s, c.cc % 100);
   stamp.set(std::string_view(buf, 16));
+}
+
+void OSCPU(double& seconds) {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+void OSDIO(double& operations) {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  operations = static_cast<double>(ru.ru_inblock + ru.ru_oublock);
 }

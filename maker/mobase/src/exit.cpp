@@ -63,8 +63,31 @@ void EXIT(const int32_t& value) {
   std::exit(value);
 }
 
+namespace {
+
+// The routine a message names at its end, as internal consistency messages do ("Invalid type
+// (SRCFND)", "Too many points (ARCWRT)."): empty when it names none.
+std::string routine_named_in(const std::string& message) {
+  std::string line = message.substr(0, message.find('\n'));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+  if (line.size() < 3 || line.back() != ')') return {};
+  const size_t open = line.rfind('(');
+  if (open == std::string::npos) return {};
+  std::string name = line.substr(open + 1, line.size() - open - 2);
+  auto word = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return {};
+  for (char c : name)
+    if (!word(c)) return {};
+  return name;
+}
+
+}  // namespace
+
 void TRACEBACK() {
-  const std::string& r = messages().routine;
-  std::fprintf(stdout, "Traceback: %s\n", r.empty() ? "(no routine named)" : r.c_str());
+  // Only a routine that the fatal message names gives a traceback line.
+  std::string r = messages().routine;
+  if (r.empty()) r = routine_named_in(messages().last);
+  if (r.empty()) return;
+  std::fprintf(stdout, "Traceback: %s\n", r.c_str());
   std::fflush(stdout);
 }

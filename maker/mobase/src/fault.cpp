@@ -18,17 +18,18 @@ namespace {
 // SIGINT at its n-th rename, as a user pressing the interrupt key there would; and "stop": it
 // waits at its n-th write or rename until a signal interrupts it or SIGUSR1 lets it go on, so
 // that a test can signal it at that moment.
-constexpr int kKinds = 6;
+constexpr int kKinds = 7;
 constexpr int kKill = 3;
 constexpr int kInterrupt = 4;
 constexpr int kStop = 5;
-const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill", "interrupt", "stop"};
+constexpr int kRead = 6;
+const char* const kKindNames[kKinds] = {"write", "rename", "alloc", "kill", "interrupt", "stop", "read"};
 
 // The settings, read once, and the operations counted so far (writers may run in threads).
 struct FaultBlock {
   std::once_flag read;
-  int64_t fail_at[kKinds] = {0, 0, 0, 0, 0, 0};  // 0: never
-  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0, 0};
+  int64_t fail_at[kKinds] = {0, 0, 0, 0, 0, 0, 0};  // 0: never
+  std::atomic<int64_t> count[kKinds] = {0, 0, 0, 0, 0, 0, 0};
   std::string program;
 };
 
@@ -85,13 +86,14 @@ void read_settings(FaultBlock& b) {
 
 bool FaultInject(FaultKind kind) {
   // Every write and rename of a writer is a point where a command may end (a big allocation is
-  // not: what is being built may not be registered for removal yet).
-  if (kind != FaultKind::kAlloc) BASE_CheckInterrupt();
+  // not: what is being built may not be registered for removal yet; a read neither).
+  if (kind == FaultKind::kWrite || kind == FaultKind::kRename) BASE_CheckInterrupt();
   FaultBlock& b = faults();
   std::call_once(b.read, [&b] { read_settings(b); });
   const int k = static_cast<int>(kind);
-  if (k < 0 || k >= kKill) return false;
-  if (b.fail_at[kKill] != 0 && k != static_cast<int>(FaultKind::kAlloc) && ++b.count[kKill] == b.fail_at[kKill]) {
+  if (k < 0 || (k >= kKill && k != kRead)) return false;
+  const bool writer = k == static_cast<int>(FaultKind::kWrite) || k == static_cast<int>(FaultKind::kRename);
+  if (b.fail_at[kKill] != 0 && writer && ++b.count[kKill] == b.fail_at[kKill]) {
     std::fprintf(stderr, "ZEM_FAULT: kill %lld in %s\n", static_cast<long long>(b.fail_at[kKill]), b.program.c_str());
     std::fflush(stderr);
     ::raise(SIGKILL);
@@ -103,7 +105,7 @@ bool FaultInject(FaultKind kind) {
     std::fflush(stderr);
     ::raise(SIGINT);
   }
-  if (b.fail_at[kStop] != 0 && k != static_cast<int>(FaultKind::kAlloc) && ++b.count[kStop] == b.fail_at[kStop]) {
+  if (b.fail_at[kStop] != 0 && writer && ++b.count[kStop] == b.fail_at[kStop]) {
     struct sigaction sa {};
     sa.sa_handler = go_on;
     sigemptyset(&sa.sa_mask);

@@ -18,6 +18,7 @@ namespace {
 struct IacBlock {
   IacCheckRoutine check = nullptr;
   IacReplyRoutine reply = nullptr;
+  IacWaitRoutine wait = nullptr;
   int32_t polling = 0;
   int32_t port_reply = 0;
   int32_t modal = 0;
@@ -39,12 +40,13 @@ void flush_reply() {
   if (b.reply) b.reply();
 }
 
-// Whether standard input holds something to read (or its end) within `ms` milliseconds.
-bool input_ready(int ms) {
-  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+// Whether standard input holds something to read (or its end) within `ms` milliseconds; the
+// wait ends early, false, when the descriptor `wake` (-1: none) becomes readable.
+bool input_ready(int ms, int wake = -1) {
+  struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
   for (;;) {
-    const int r = ::poll(&p, 1, ms);
-    if (r >= 0) return r > 0;
+    const int r = ::poll(p, wake >= 0 ? 2 : 1, ms);
+    if (r >= 0) return (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
     // A descriptor that cannot be polled is read as it stands.
     if (errno != EINTR) return true;
     BASE_CheckInterrupt();
@@ -71,7 +73,8 @@ bool iac_read_line(std::string& line) {
       return true;
     }
     BASE_CheckInterrupt();
-    if (input_ready(kPollMs)) return read_stdin_line(line);
+    const int wake = iac().wait ? iac().wait() : -1;
+    if (input_ready(kPollMs, wake)) return read_stdin_line(line);
   }
 }
 
@@ -83,6 +86,8 @@ void cciacRegister(IacCheckRoutine check, IacReplyRoutine reply) {
   iac().check = check;
   iac().reply = reply;
 }
+
+void cciacWaitRegister(IacWaitRoutine wait) { iac().wait = wait; }
 
 void cciacOn() { iac().polling = 1; }
 

@@ -67,6 +67,13 @@ bool iac_polling();
 bool iac_read_line(std::string& line);
 // Set when the last read of standard input failed (rather than met its end).
 extern bool stdin_failed;
+// Set while a read has changed the terminal's settings (no echo, single keys): the read is then
+// no interruption point, so that no end leaves the terminal so.
+extern bool terminal_changed;
+// Waits until standard input (a pipe or a terminal) has something to read or is at its end;
+// a signal meanwhile is an interruption point (BASE_CheckInterrupt), unless the terminal's
+// settings are changed.
+void wait_for_stdin();
 // The outcome of a terminal read into the caller's field: the line (cut to the field) with
 // status 0, or at the end of input status -1 (counted for TTENDS), or > 0 after a read error.
 void put_read_line(bool got, const std::string& text, Fstr line, int32_t& length, int32_t& status);
@@ -100,5 +107,9 @@ std::string zem_home();
 std::string programs_directory();
 // True once the command's exit routine (AEXEND) or EXIT has begun.
 bool exit_begun();
+// The message settings of the macro language's directives as the "MSD1" state block, written
+// and read with the message block.
+void directive_settings_send();
+void directive_settings_receive();
 
 }  // namespace mobase_impl

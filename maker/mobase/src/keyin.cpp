@@ -1,11 +1,12 @@
 // Single keys of the key menus (through the one-key reader of mobase/tty.h), the bell, the
-// backspace, and the close of the command line before a wait.
+// backspace, the close of the command line before a wait, and the display update.
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "internal.h"
 #include "mobase/base.h"
+#include "mobase/slots.h"
 #include "mobase/tty.h"
 
 void TT1IN(Fstr key, int32_t& status) {
@@ -29,3 +30,8 @@ void MESBAK(const int32_t& count) {
 }
 
 void CMCLOS() { std::fflush(stdout); }
+
+void UPDDISP() {
+  std::fflush(stdout);
+  if (auto pump = BASE_Slot(66)) slot_as<void()>(pump)();
+}

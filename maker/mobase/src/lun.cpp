@@ -181,6 +181,11 @@ void MREADA(const int32_t& unit, Fstr line, int32_t& length, int32_t& status) {
     return;
   }
   TextBlock& b = text();
+  if (FaultInject(FaultKind::kRead)) {
+    status = 1;
+    line.clear();
+    return;
+  }
   ssize_t n = ::getline(&b.line, &b.cap, t->f);
   if (n < 0) {
     status = std::ferror(t->f) ? 1 : -1;

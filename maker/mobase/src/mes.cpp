@@ -240,6 +240,8 @@ void MESHSH() {
   m.holding = was;
 }
 
+void MESFSH() { std::fflush(stdout); }
+
 namespace {
 // The command whose usage lines follow (MESCMD).
 std::string& usage_command() {

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "internal.h"
+#include "mobase/dte.h"
 #include "mobase/mes.h"
 #include "mobase/pager.h"
 #include "mobase/qexports.h"
+#include "mobase/stream.h"
 #include "mobase/text.h"
 
 namespace {
@@ -339,3 +341,104 @@ int32_t VALOF(const int32_t& item) { return item == 1 ? settings().device : 0; }
 void VALOFS(const int32_t& item, const int32_t& value) {
   if (item == 1) settings().device = value;
 }
+
+// ---- Hand-over ---------------------------------------------------------------------------------
+
+namespace {
+
+// Fixed words of the "MSD1" block (docs/formats.md), then 40 words a bound domain.
+constexpr int32_t kFixedWords = 34, kBoundWords = 40, kBoundMax = 64;
+constexpr int32_t kDomainChars = 32, kPathChars = 128, kPageChars = 16;
+
+void put_text(std::vector<int32_t>& w, std::string_view text, int32_t chars) {
+  std::string field(text.substr(0, std::min(text.size(), static_cast<size_t>(chars))));
+  field.resize(static_cast<size_t>(chars), ' ');
+  const size_t at = w.size();
+  w.resize(at + static_cast<size_t>(chars) / 4, 0);
+  std::memcpy(w.data() + at, field.data(), static_cast<size_t>(chars));
+}
+
+std::string get_text(const int32_t* w, int32_t chars) {
+  std::string field(reinterpret_cast<const char*>(w), static_cast<size_t>(chars));
+  const size_t last = field.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : field.substr(0, last + 1);
+}
+
+[[noreturn]] void bad_block() { FATAL(Fstr("End of SFILE (MESRCV)"), -1); }
+
+}  // namespace
+
+namespace mobase_impl {
+
+void directive_settings_send() {
+  const DirectiveSettings& s = settings();
+  const MessageBlock& m = messages();
+  std::vector<int32_t> w;
+  w.push_back(s.popup);
+  w.insert(w.end(), s.popup_at, s.popup_at + 4);
+  w.push_back(static_cast<unsigned char>(s.military));
+  put_text(w, s.date_string, 8);
+  char format[6];
+  MESRDF(Fstr(format, 6));
+  put_text(w, std::string_view(format, 6), 8);
+  w.push_back(s.zem_off);
+  w.push_back(s.qex_off);
+  put_text(w, s.domain, kDomainChars);
+  put_text(w, s.code_page, kPageChars);
+  w.push_back(s.pager);
+  w.insert(w.end(), s.pager_at, s.pager_at + 4);
+  w.push_back(s.device);
+  w.push_back(m.inform_off ? 0 : 1);
+  w.push_back(m.inform_again);
+  w.push_back(m.switch_word);
+  // The bound domains in the order they were bound.
+  const auto entries = bound_entries();
+  const int32_t bound = std::min(static_cast<int32_t>(entries.size()), kBoundMax);
+  w.push_back(bound);
+  for (int32_t i = 0; i < bound; ++i) {
+    put_text(w, entries[static_cast<size_t>(i)].first, kDomainChars);
+    put_text(w, entries[static_cast<size_t>(i)].second, kPathChars);
+  }
+  STGSND("MSD1", w.data(), static_cast<int32_t>(w.size()));
+}
+
+void directive_settings_receive() {
+  std::vector<int32_t> w(static_cast<size_t>(kFixedWords + kBoundWords * kBoundMax), 0);
+  const int32_t n = STGRCV("MSD1", w.data(), static_cast<int32_t>(w.size()), "MESRCV");
+  if (n < kFixedWords) bad_block();
+  const int32_t bound = w[33];
+  auto flag = [](int32_t v) { return v == 0 || v == 1; };
+  if (bound < 0 || bound > kBoundMax || n != kFixedWords + kBoundWords * bound || !flag(w[0]) || !flag(w[10]) ||
+      !flag(w[11]) || w[24] < 0 || w[24] > 3 || !flag(w[30]) || w[5] < 0 || w[5] > 255)
+    bad_block();
+  DirectiveSettings& s = settings();
+  s.popup = w[0];
+  std::copy(&w[1], &w[5], s.popup_at);
+  s.military = static_cast<char>(w[5]);
+  s.date_string = get_text(&w[6], 8);
+  std::string format(reinterpret_cast<const char*>(&w[8]), 6);
+  MESSDF(Fstr(format));
+  s.zem_off = w[10];
+  s.qex_off = w[11];
+  s.domain = get_text(&w[12], kDomainChars);
+  // The code page's class follows its name.
+  const std::string page = get_text(&w[20], kPageChars);
+  SETCPG(Fstr(page));
+  s.pager = w[24];
+  std::copy(&w[25], &w[29], s.pager_at);
+  s.device = w[29];
+  MessageBlock& m = messages();
+  m.inform_off = w[30] == 0;
+  m.inform_again = w[31];
+  m.switch_word = w[32];
+  s.bound.clear();
+  s.bind_order.clear();
+  for (int32_t i = 0; i < bound; ++i) {
+    const int32_t* e = &w[static_cast<size_t>(kFixedWords + kBoundWords * i)];
+    const std::string domain = get_text(e, kDomainChars);
+    if (s.bound.count(domain) == 0) s.bind_order.push_back(domain);
+    s.bound[domain] = get_text(e + kDomainChars / 4, kPathChars);
+  }
+}
+
+}  // namespace mobase_impl

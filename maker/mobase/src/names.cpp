@@ -135,6 +135,17 @@ void EFILE(Fstr name, Fstr entry) {
   entry.set(n.substr(entry_start(n)));
 }
 
+std::string edir_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string efile_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void EEXTSN(Fstr name, Fstr ext) {
   std::string_view n = name.trim();
   std::string_view e = n.substr(entry_start(n));

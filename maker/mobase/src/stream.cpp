@@ -247,12 +247,14 @@ void MESSND() {
   auto& m = mobase_impl::messages();
   int32_t w[2] = {m.decimals, m.off ? 1 : 0};
   STGSND("MES1", w, 2);
+  mobase_impl::directive_settings_send();
 }
 void MESRCV() {
   int32_t w[2] = {-1, 0};
   STGRCV("MES1", w, 2, "MESRCV");
   mobase_impl::messages().decimals = w[0];
   mobase_impl::messages().off = w[1] != 0;
+  mobase_impl::directive_settings_receive();
 }
 
 void WRKSND() {

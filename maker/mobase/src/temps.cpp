@@ -76,7 +76,17 @@ struct TempParts {
 
 bool all_of(const std::string& s, const char* set) { return !s.empty() && s.find_first_not_of(set) == std::string::npos; }
 
-// ".<stem>.<kind><random>.<pid>.<host>" (or "morvane-<random>.<pid>.<host>" with scratch).
+// The prefixes of scratch names: the commands' scratch files and the shell's private
+// directories.
+const char* const kScratchPrefixes[] = {"morvane-", "zemexec-"};
+
+bool scratch_name(const std::string& name) {
+  for (const char* p : kScratchPrefixes)
+    if (name.rfind(p, 0) == 0) return true;
+  return false;
+}
+
+// ".<stem>.<kind><random>.<pid>.<host>" (or "<prefix><random>.<pid>.<host>" with scratch).
 bool parse(const std::string& name, bool scratch, TempParts& p) {
   size_t h = name.rfind('.');
   if (h == std::string::npos || h == 0) return false;
@@ -89,9 +99,9 @@ bool parse(const std::string& name, bool scratch, TempParts& p) {
   p.pid = static_cast<pid_t>(std::stol(pid));
   std::string head = name.substr(0, d);
   if (scratch) {
-    if (head.rfind("morvane-", 0) != 0) return false;
+    if (!scratch_name(head)) return false;
     p.kind = "scratch";
-    return all_of(head.substr(8), "abcdefghijklmnopqrstuvwxyz0123456789");
+    return all_of(head.substr(head.find('-') + 1), "abcdefghijklmnopqrstuvwxyz0123456789");
   }
   size_t k = head.rfind('.');
   if (head[0] != '.' || k == std::string::npos || k < 2) return false;
@@ -269,8 +279,8 @@ std::string BASE_TempName(const std::string& dir, const std::string& stem, const
   return joined(dir.empty() ? "." : dir, "." + stem + "." + std::string(kind ? kind : "tmp") + random_part() + owner_suffix());
 }
 
-std::string BASE_ScratchName(const std::string& dir) {
-  return joined(dir, "morvane-" + random_part() + random_part() + owner_suffix());
+std::string BASE_ScratchName(const std::string& dir, const char* prefix) {
+  return joined(dir, std::string(prefix) + "-" + random_part() + random_part() + owner_suffix());
 }
 
 void BASE_SweepStale(const std::string& dir_in) {
@@ -287,7 +297,6 @@ void BASE_SweepStale(const std::string& dir_in) {
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     names.push_back(it->path().filename().string());
-  const bool scratch_dir = dir == mobase_impl::scratch_dir();
   for (const std::string& name : names) {
     const std::string path = joined(dir, name);
     struct stat st;
@@ -302,7 +311,9 @@ void BASE_SweepStale(const std::string& dir_in) {
       continue;
     }
     TempParts p;
-    if (!parse(name, scratch_dir, p) || p.host != host_tag() || !owner_ended(p.pid, st)) continue;
+    // Scratch names (files, and the shell's private directories) are known wherever they are.
+    const bool scratch = scratch_name(name);
+    if (!parse(name, scratch, p) || p.host != host_tag() || !owner_ended(p.pid, st)) continue;
     const std::string place = joined(dir, p.stem);
     struct stat there;
     if (p.kind == "old" && S_ISDIR(st.st_mode) && ::lstat(place.c_str(), &there) != 0 &&

@@ -18,6 +18,7 @@ namespace mobase_impl {
 bool read_stdin_byte(char& byte) {
   stdin_failed = false;
   for (;;) {
+    wait_for_stdin();
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
@@ -44,9 +45,11 @@ class TerminalMode {
       t.c_cc[VTIME] = 0;
     }
     active_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+    terminal_changed = active_;
   }
   ~TerminalMode() {
     if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    terminal_changed = false;
   }
   TerminalMode(const TerminalMode&) = delete;
   TerminalMode& operator=(const TerminalMode&) = delete;

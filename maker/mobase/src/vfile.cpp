@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mobase/fault.h"
+#include "mobase/mes.h"
 #include "units.h"
 
 using namespace mobase_impl;
@@ -72,12 +73,15 @@ class SlotIndex {
 struct VFile {
   int fd = -1;
   bool writable = false;
+  int32_t magic = 0;        // the owner's magic number, header word 3
   SlotIndex index;
   int32_t pos = 0;          // the record last read or written
   off_t end = 0;            // bytes in the file; entries in the buffer follow
   std::vector<char> wbuf;
   size_t wlen = 0;
   bool failed = false;
+  int write_errno = 0;      // the error of the first failed write
+  bool wrote = false;       // records or the header written since the open
 
   ~VFile() {
     // Buffered entries of a file that has been removed can never be read again: they are dropped.
@@ -91,6 +95,7 @@ struct VFile {
       ssize_t w = fault_pwrite(fd, p, n, at);
       if (w < 0) {
         if (errno == EINTR) continue;
+        if (write_errno == 0) write_errno = errno;
         return false;
       }
       p += w;
@@ -171,6 +176,7 @@ bool scan(VFile& v) {
   int32_t head[4];
   if (!v.read_at(reinterpret_cast<char*>(head), sizeof head, 0)) return false;
   if (head[0] != kMagic || head[1] != kVersion) return false;
+  v.magic = head[2];
   // Entry headers are read through a window over the file.
   std::vector<char> win(kBuffer);
   off_t win_at = 0;
@@ -197,8 +203,9 @@ bool scan(VFile& v) {
   return true;
 }
 
-// Puts a record file on a new unit; status 0 or -1.
-void attach(int32_t& unit, Fstr name, int flags, bool create, bool writable, int32_t& status) {
+// Puts a record file on a new unit; status 0 or -1. A new file gets the magic number; an
+// opened one must carry it, unless it is 0.
+void attach(int32_t& unit, Fstr name, int flags, bool create, bool writable, int32_t& status, int32_t magic = 0) {
   status = -1;
   unit = -1;
   std::string n(name.trim());
@@ -213,11 +220,13 @@ void attach(int32_t& unit, Fstr name, int flags, bool create, bool writable, int
     if (create) {
       struct stat st;
       if (::fstat(v->fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-      int32_t head[4] = {kMagic, kVersion, 0, 0};
+      int32_t head[4] = {kMagic, kVersion, magic, 0};
+      v->magic = magic;
+      v->wrote = true;
       v->append(head, sizeof head);
       v->flush();
       if (v->failed) return;
-    } else if (!scan(*v)) {
+    } else if (!scan(*v) || (magic != 0 && v->magic != magic)) {
       return;
     }
     int32_t u = take_unit();
@@ -248,6 +257,7 @@ void VOPEN(int32_t& unit, Fstr name, const int32_t& access, int32_t& status) {
 void VWRITE(const int32_t& unit, const int32_t& rec, const int32_t* words, const int32_t& count) {
   VFile* v = unit_vfile(unit);
   if (!v || !v->writable || rec < 1 || count < 0 || rec - v->nrec() > kMaxGap) return;
+  v->wrote = true;
   try {
     size_t bytes = static_cast<size_t>(count) * 4;
     if (rec <= v->nrec()) {
@@ -321,4 +331,107 @@ int32_t VNREC(const int32_t& unit) {
 
 void VCLOSE(const int32_t& unit) {
   if (unit_vfile(unit)) give_unit(unit);
+}
+
+// ---- NUL-terminated forms ---------------------------------------------------------------
+
+namespace {
+
+int32_t attach_c(const char* path, int flags, bool create, bool writable, int32_t magic) {
+  std::string p(path ? path : "");
+  if (p.empty()) return -1;
+  int32_t unit = -1, st = -1;
+  Fstr f(p.data(), static_cast<int32_t>(p.size()));
+  attach(unit, f, flags, create, writable, st, magic);
+  if (st != 0) {
+    const std::string why = p + ": " + (errno != 0 ? std::strerror(errno) : "not a record file of this kind");
+    mescauseC(why.c_str());
+    return -1;
+  }
+  return unit;
+}
+
+}  // namespace
+
+int32_t VcreatC(const char* path, int32_t magic) {
+  errno = 0;
+  return attach_c(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, true, true, magic);
+}
+
+int32_t VopenC(const char* path, int32_t magic, int32_t access) {
+  errno = 0;
+  const bool writable = access != 1;
+  const int32_t unit = attach_c(path, writable ? O_RDWR : O_RDONLY, false, writable, magic);
+  return unit;
+}
+
+int32_t VheadrC(int32_t unit) {
+  VFile* v = unit_vfile(unit);
+  return v ? v->magic : 0;
+}
+
+int32_t VheadwC(int32_t unit, int32_t magic) {
+  VFile* v = unit_vfile(unit);
+  if (!v || !v->writable) return -1;
+  if (!v->write_at(reinterpret_cast<const char*>(&magic), sizeof magic, 8)) {
+    v->failed = true;
+    return -1;
+  }
+  v->magic = magic;
+  v->wrote = true;
+  return 0;
+}
+
+int32_t VreadrC(int32_t unit, int32_t rec, int32_t* words, int32_t cap) {
+  int32_t count = 0, st = 0;
+  VREADR(unit, rec, words, cap, count, st);
+  return st == 0 ? count : st;
+}
+
+int32_t VrlenC(int32_t unit, int32_t rec) {
+  VFile* v = unit_vfile(unit);
+  if (!v) return -1;
+  if (rec < 1 || rec > v->nrec()) return -2;
+  const Slot& s = v->index.at(rec);
+  return s.offset < 0 ? 0 : s.count;
+}
+
+int32_t VwritrC(int32_t unit, int32_t rec, const int32_t* words, int32_t count) {
+  VFile* v = unit_vfile(unit);
+  if (!v || !v->writable || rec < 1 || count < 0 || rec - v->nrec() > kMaxGap) return -1;
+  VWRITE(unit, rec, words, count);
+  return v->failed ? -1 : 0;
+}
+
+int32_t VnrecC(int32_t unit) { return VNREC(unit); }
+
+int32_t VexistC(const char* path) {
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const std::string held = mescauseGet();
+  const int32_t unit = VopenC(path, 0, 1);
+  mescauseC(held.c_str());
+  if (unit < 0) return 0;
+  VCLOSE(unit);
+  return 1;
+}
+
+int32_t VcloseC(int32_t unit) {
+  VFile* v = unit_vfile(unit);
+  if (!v) return -1;
+  v->flush();
+  if (v->wrote && !v->failed && fault_fsync(v->fd) != 0) {
+    v->failed = true;
+    v->write_errno = errno;
+  }
+  const bool failed = v->failed;
+  const int err = v->write_errno;
+  const std::string name = unit_pool().units[unit].name;
+  give_unit(unit);
+  if (failed) {
+    const std::string why = name + ": " + std::strerror(err != 0 ? err : EIO);
+    mescauseC(why.c_str());
+    return -1;
+  }
+  return 0;
 }

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "mobase/mes.h"
 #include "wsnames_impl.h"
 
 namespace {
@@ -194,11 +196,81 @@ std::vector<std::string> wsn_tin_markers(int32_t names) {
   return {"tdenv", "denv."};
 }
 
+const char* const kDatasetNameRule =
+    "the name of a coverage, grid or table is made of ASCII letters, digits, \"_\", \"-\" and \".\", and "
+    "begins with a letter or a digit";
+
 std::string wsn_lower_dataset(std::string path) {
   const size_t slash = path.rfind('/');
   for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
     path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
   return path;
+}
+
+std::string wsn_name_problem(const std::string& path_in) {
+  std::string path = path_in;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto ascii_alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  bool ok = !name.empty() && ascii_alnum(name[0]);
+  for (char c : name) ok = ok && (ascii_alnum(c) || c == '_' || c == '-' || c == '.');
+  if (ok) return {};
+  return "'" + name + "' is not a dataset name: " + kDatasetNameRule;
+}
+
+namespace {
+
+// What a directory holds, by its files in either convention.
+std::string dataset_kind(const std::string& dir) {
+  auto has = [&](const char* pre_name) {
+    return exists(join(dir, pre_name)) || exists(join(dir, std::string(pre_name) + ".adf"));
+  };
+  if (has("hdr")) return "grid";
+  if (has("stk")) return "stack";
+  for (const char* f : {"tic", "dbltic", "arc", "lab", "pal", "bnd"})
+    if (has(f)) return "coverage";
+  switch (wsn_kind(dir, nullptr)) {
+    case kDsTin:
+    case kDsTinPre60: return "TIN";
+    case kDsMapComp: return "map composition";
+    default: return "directory";
+  }
+}
+
+}  // namespace
+
+std::string wsn_dataset_cause(const std::string& path_in, const std::string& kind, bool output) {
+  std::string path = path_in;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return {};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (output && errno == ENOENT) {
+      const size_t slash = path.rfind('/');
+      const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      struct stat pst {};
+      return ::stat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode) ? std::string() : parent + ": no such directory";
+    }
+    if (errno != ENOENT) return path + ": " + std::strerror(errno);
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat pst {};
+    if (::stat(parent.c_str(), &pst) != 0 || !S_ISDIR(pst.st_mode)) return parent + ": no such directory";
+    return path + ": no such " + kind;
+  }
+  if (!S_ISDIR(st.st_mode)) return path + " is a file, not a " + kind;
+  const std::string found = dataset_kind(path);
+  if (output) return path + ": a " + found + " of that name exists";
+  if (found == "directory") return path + " holds no " + kind;
+  if (found != kind) return path + " is a " + found + ", not a " + kind;
+  return {};
+}
+
+void wsn_give_cause(const std::string& path, const std::string& kind, bool output) {
+  if (!mescauseGet().empty()) return;
+  const std::string why = wsn_dataset_cause(path, kind, output);
+  if (!why.empty()) mescauseC(why.c_str());
 }
 
 std::string wsn_mapcomp(int32_t names) { return names == kNamesNew ? "env.dat" : "env"; }

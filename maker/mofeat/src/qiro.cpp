@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "mobase/mem.h"
+#include "mobase/slots.h"
+#include "mofeat/feat.h"
 #include "qtab.h"
 #include "trust.h"
 
@@ -478,6 +481,7 @@ void INFCLS(const int32_t& handle) {
   if (!h) return;
   QHandle done = std::move(*h);
   *h = QHandle{};
+  if (done.selection != 0) BITCLS(done.selection);
   if (!done.writable() || !done.dirty || done.erased) return;  // a file being written goes
   std::string temp;
   if (!table_writable(done) || !finish_table_file(done.t, temp) ||
@@ -565,10 +569,47 @@ void INFOPT(const int32_t&, const int32_t&, const int32_t&) {}
 
 // ---- Records -----------------------------------------------------------------------------
 
+namespace {
+
+// The selection of an open table, asked of feature slot 4 at the first use.
+int32_t selection_of(QHandle& h) {
+  if (!h.selection_asked) {
+    h.selection_asked = true;
+    h.selection = 0;
+    if (SlotRoutine select = FEAT_Slot(4)) {
+      Ftext<32> table(h.table);
+      Ftext<128> dir(h.dir_abs);
+      Ftext<8> word(h.word);
+      slot_as<void(Fstr, Fstr, Fstr, int32_t&)>(select)(table, dir, word, h.selection);
+    }
+  }
+  return h.selection;
+}
+
+}  // namespace
+
+void INFSEL(const int32_t& handle, int32_t& selected) {
+  QHandle* h = qhandle(handle);
+  selected = h && selection_of(*h) != 0 ? 1 : 0;
+}
+
 void INFGET(const int32_t& handle, const int32_t& recno, int32_t* rec, int32_t& status) {
   QHandle* h = qhandle(handle);
   if (!h) {
     status = kMissing;
+    return;
+  }
+  if (recno == 0) {
+    const int32_t set = selection_of(*h);
+    const int32_t after = h->selection_last + 1;
+    int32_t next = after;
+    if (set != 0) BITNXT(set, after, next);
+    if (next < 1 || next > h->t.nrec) {
+      status = 1;
+      return;
+    }
+    h->selection_last = next;
+    INFGET(handle, next, rec, status);
     return;
   }
   if (recno < 1 || recno > h->t.nrec) {

@@ -117,6 +117,10 @@ struct QHandle {
   std::string dir_abs, word, table;
   Table t;
   bool dirty = false, erased = false;
+  // The selection that record 0 of INFGET walks: asked of feature slot 4 once, its bit set (0:
+  // every record) and the last record handed out.
+  bool selection_asked = false;
+  int32_t selection = 0, selection_last = 0;
   bool writable() const { return access >= 2; }
 };
 // The open table of a handle, or null.

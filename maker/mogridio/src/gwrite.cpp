@@ -707,8 +707,30 @@ bool move_into_place(Writer& w) {
 // The largest grid the cells file holds: tiles are numbered by 32-bit words.
 constexpr uint64_t kMostTiles = 4294967295u;
 
+// The fewest bytes one tile of `tile_bytes` takes in the cells file: its cells as the codec
+// packs them at best (all cells alike), and its offset and byte count in the directory.
+double least_tile_bytes(uint64_t tile_bytes) {
+  static uint64_t known = 0;
+  static double least = 0;
+  if (tile_bytes == known) return least;
+  double packed = static_cast<double>(tile_bytes);
+  if (TIFFIsCODECConfigured(COMPRESSION_ZSTD)) {
+    std::vector<char> same(tile_bytes, 0), out(ZSTD_compressBound(tile_bytes));
+    const std::size_t n = ZSTD_compress(out.data(), out.size(), same.data(), same.size(), ZSTD_maxCLevel());
+    if (!ZSTD_isError(n)) packed = static_cast<double>(n);
+  } else if (TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE)) {
+    packed = std::ceil(static_cast<double>(tile_bytes) / 1032.0);  // deflate packs at most 1032 to 1
+  }
+  known = tile_bytes;
+  least = packed + 8.0;
+  return least;
+}
+
 // Refuses, before anything is written, a grid that the cells file or the free space of its
-// file system cannot hold (the cause gives its size). True when it may be written.
+// file system cannot hold (the cause gives its size). The free space refuses only what could
+// not fit even at the best compression: most grids pack far below 4 bytes a cell, and a grid
+// that fills the disk on the way ends then, with one message and nothing left. True when it
+// may be written.
 bool fits(const std::string& dir, int32_t ncols, int32_t nrows) {
   const uint64_t c = static_cast<uint64_t>(ncols), r = static_cast<uint64_t>(nrows);
   const std::string size = "Grid of " + BASE_CountText(c) + " x " + BASE_CountText(r) + " cells";
@@ -719,15 +741,14 @@ bool fits(const std::string& dir, int32_t ncols, int32_t nrows) {
               " tiles, at most " + BASE_CountText(kMostTiles) + ")");
     return false;
   }
-  // Every cell takes 4 bytes unless it compresses.
-  const double bytes = static_cast<double>(c) * static_cast<double>(r) * 4.0;
+  const double bytes = static_cast<double>(tiles) * least_tile_bytes(tw * th * 4);
   const int64_t free = BASE_FreeBytes(dir);
   if (free >= 0 && bytes > static_cast<double>(free)) {
     char* real = realpath(dir.c_str(), nullptr);
     const std::string shown = real ? real : dir;
     std::free(real);
-    set_cause(size + " (" + BASE_SizeText(bytes) + ") is larger than the free space of " + shown + " (" +
-              BASE_SizeText(static_cast<double>(free)) + ")");
+    set_cause(size + " (at least " + BASE_SizeText(bytes) + " at the best compression) is larger than the free space of " +
+              shown + " (" + BASE_SizeText(static_cast<double>(free)) + ")");
     return false;
   }
   return true;

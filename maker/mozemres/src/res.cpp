@@ -1,4 +1,4 @@
-// The resource library's link call. Resources are loaded by name later; linking holds no state.
+// The resource library's link call.
 #include "mozemres/res.h"
 
 void MO_DLL_LINK() {}

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,9 +83,10 @@ struct Params {
       case Cell::kNull: text.emplace_back(); break;
       case Cell::kInt: text.push_back(std::to_string(c.i)); break;
       case Cell::kReal: {
+        // The shortest text that reads back as the same double: the value given, no more digits.
         char b[64];
-        std::snprintf(b, sizeof b, "%.17g", c.d);
-        text.emplace_back(b);
+        const auto r = std::to_chars(b, b + sizeof b, c.d);
+        text.emplace_back(b, r.ptr);
         break;
       }
       case Cell::kText: text.push_back(c.s); break;
@@ -118,9 +120,11 @@ class PgCursor : public Cursor {
   bool writable() const override { return with_id_; }
   Result open(const std::vector<Cell>& params) override;
   Result next(std::vector<Cell>& row, Cell& id, bool& got) override;
-  Result update(Cell& id, const std::vector<Cell>& row) override;
+  Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) override;
   Result remove(const Cell& id) override;
   Result insert(const std::vector<Cell>& row, Cell& id) override;
+  std::string identity_name() const override { return with_id_ ? "ctid" : ""; }
+  Result row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) override;
   void close() override;
 
   std::vector<ColumnType> cols_, params_;
@@ -136,6 +140,8 @@ class PgCursor : public Cursor {
   }
 
  private:
+  // The values of row `at` of a result into cells, column by column from field `first`.
+  void values(const PGresult* r, int at, int first, std::vector<Cell>& row) const;
   Postgres& db_;
   std::string sql_, name_;
   bool declared_ = false;
@@ -173,7 +179,10 @@ class Postgres : public Backend {
       return r;
     }
     g_conn = conn_;
-    Res set(PQexec(conn_, "set datestyle to iso, ymd; set lc_monetary to 'C'; set client_min_messages to warning"));
+    // Dates in ISO order, money without a locale, and lock waits as long as on every back-end.
+    const std::string settings = "set datestyle to iso, ymd; set lc_monetary to 'C'; set client_min_messages to warning; "
+                                 "set lock_timeout to '" + std::to_string(kLockWaitSeconds) + "s'";
+    Res set(PQexec(conn_, settings.c_str()));
     if (!set.ok()) return failure(set);
     return Result::ok();
   }
@@ -276,6 +285,8 @@ class Postgres : public Backend {
     return r;
   }
   Result failure(const Res& r) const {
+    const char* state = r.r ? PQresultErrorField(r.r, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && std::strcmp(state, "55P03") == 0) return Result::failed(kLockWaitMessage);  // lock_not_available
     return Result::failed(trimmed_error(r.r ? PQresultErrorMessage(r.r) : PQerrorMessage(conn_)));
   }
   Result run(const char* sql) {
@@ -486,6 +497,15 @@ Result Postgres::prepare_insert(const Rewritten& rw, std::unique_ptr<Inserter>& 
 // (PgCursor needs the full Postgres class above.)
 namespace {
 
+std::string quoted(const std::string& n) {
+  std::string q = "\"";
+  for (char c : n) {
+    q.push_back(c);
+    if (c == '"') q.push_back('"');
+  }
+  return q + "\"";
+}
+
 Result PgCursor::open(const std::vector<Cell>& params) {
   close();
   if (!hold_) {
@@ -519,17 +539,24 @@ Result PgCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
     if (PQntuples(batch_.r) == 0) return Result::ok();
   }
   got = true;
-  const int first = with_id_ ? 1 : 0;
+  values(batch_.r, at_, with_id_ ? 1 : 0, row);
+  if (with_id_) id.text(PQgetvalue(batch_.r, at_, 0), static_cast<size_t>(PQgetlength(batch_.r, at_, 0)));
+  else id.null();
+  ++at_;
+  return Result::ok();
+}
+
+void PgCursor::values(const PGresult* r, int at, int first, std::vector<Cell>& row) const {
   row.resize(cols_.size());
   for (size_t j = 0; j < cols_.size(); ++j) {
     const int f = static_cast<int>(j) + first;
     Cell& c = row[j];
-    if (PQgetisnull(batch_.r, at_, f)) {
+    if (PQgetisnull(r, at, f)) {
       c.null();
       continue;
     }
-    const char* v = PQgetvalue(batch_.r, at_, f);
-    const size_t n = static_cast<size_t>(PQgetlength(batch_.r, at_, f));
+    const char* v = PQgetvalue(r, at, f);
+    const size_t n = static_cast<size_t>(PQgetlength(r, at, f));
     if (bytea_[j]) {
       std::string bytes;
       if (unhex(v, n, bytes)) c.bytes(bytes.data(), bytes.size());
@@ -544,27 +571,34 @@ Result PgCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
       c.text(v, n);
     }
   }
-  if (with_id_) id.text(PQgetvalue(batch_.r, at_, 0), static_cast<size_t>(PQgetlength(batch_.r, at_, 0)));
-  else id.null();
-  ++at_;
+}
+
+Result PgCursor::row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) {
+  got = false;
+  if (!with_id_ || identity.empty()) return Result::failed("No row of table " + table_ + " is " + identity);
+  // The select's own columns in their places (one without a table column, an expression or the
+  // identity itself, as NULL).
+  std::string names;
+  for (size_t j = 0; j < cols_.size(); ++j) names += (j ? ", " : "") + (cols_[j].origin.empty() ? "NULL" : quoted(cols_[j].origin));
+  Params p;
+  Cell key;
+  key.text(identity.data(), identity.size());
+  p.add(key);
+  Res r = db_.guarded("select ctid, " + names + " from " + table_ + " where ctid = $1::tid", &p);
+  if (!r.ok()) return db_.failure(r);
+  if (PQntuples(r.r) != 1) return Result::ok();
+  values(r.r, 0, 1, row);
+  id.text(PQgetvalue(r.r, 0, 0), static_cast<size_t>(PQgetlength(r.r, 0, 0)));
+  got = true;
   return Result::ok();
 }
 
-std::string quoted(const std::string& n) {
-  std::string q = "\"";
-  for (char c : n) {
-    q.push_back(c);
-    if (c == '"') q.push_back('"');
-  }
-  return q + "\"";
-}
-
-Result PgCursor::update(Cell& id, const std::vector<Cell>& row) {
+Result PgCursor::update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) {
   std::string sql = "update " + table_ + " set ";
   Params p;
   int n = 0;
   for (size_t j = 0; j < cols_.size(); ++j) {
-    if (cols_[j].origin.empty()) continue;
+    if (cols_[j].origin.empty() || j >= changed.size() || !changed[j]) continue;
     sql += (n ? ", " : "") + quoted(cols_[j].origin) + " = $" + std::to_string(n + 1);
     p.add(row[j]);
     ++n;

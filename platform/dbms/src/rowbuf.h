@@ -16,12 +16,17 @@ struct Block {
   size_t at = 0;  // the block's head; 0 when there is none
   int rows = 0;
   std::vector<ColumnType> cols;
-  std::vector<size_t> data, nulls, element;  // per column (nulls 0 for a column without NULL)
+  // Per column: the arrays (nulls 0 for a column without NULL, marks 0 in a parameter block).
+  std::vector<size_t> data, nulls, marks, element;
 };
 
 // What the server keeps of the layout of one table channel.
 struct Layout {
   Block columns;  // the result's columns, rows = the row buffer's capacity
+  // The result's columns in the block; an entry after them holds each row's identity (the
+  // server's entry beyond the columns of a select of one table with blob columns).
+  size_t column_count = 0;
+  bool identity = false;
   Block params;   // the parameters of a select, one row
   Block insert;   // the parameters of an insert, rows = the batch capacity
   size_t blobs = 0;  // the blob table; 0 when there is none
@@ -36,13 +41,18 @@ struct Layout {
 // channel. False with the reason when one row does not fit.
 bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
              bool insert, int max_rows, Layout& out, std::string& why);
+// The same with an entry beyond the columns: `identity` names the row identity's entry that
+// follows `cols` in the column block (its count of columns stays that of `cols`).
+bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const ColumnType* identity,
+             const std::vector<ColumnType>& params, int max_rows, Layout& out, std::string& why);
 
-// As put_cell, for a value given without a copy.
+// Writes a cell into element `row` of column j of a block, converted to the column's type and
+// never changed: a value the element cannot hold as it is (a text longer than the element or
+// holding a NUL, a number a double does not keep exactly, an integer outside 32 bits, a text
+// that is no date) is refused. In a block with marks the element is then left empty, its mark
+// set to the reason (csa::ValueMark) and the call succeeds, so the rest of the row is read; in
+// a block without marks the call fails with the reason.
 bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why);
-
-// Writes a cell into element `row` of column j of a block (converted to the column's type; a
-// text cut to the element). False with the reason for a value the column cannot hold (an
-// integer outside 32 bits, a date that is no date).
 bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell& c, std::string& why);
 // Reads element `row` of column j of a block as a cell (NULL by its indicator; a date number
 // as its ISO text, 0 as NULL; a blob's path as the path). False with the reason for a value

@@ -51,7 +51,12 @@ struct TableState {
   std::vector<bool> has_id;
   std::vector<Cell> ahead;      // a row read ahead of the buffer, to tell whether more follow
   Cell ahead_id;
+  long ahead_number = 0;
   bool has_ahead = false;
+  long rows_read = 0;           // rows of the select read so far (for the messages)
+  // The column block's arrays as they were filled (or last written): a row written back
+  // writes the columns whose values the client changed, and only those.
+  std::vector<uint8_t> delivered;
   bool ended = false;           // the select's last row has been read
   // The next batch, read while the client works on this one (in the server's private copy of
   // the area): its row count and the identities of its rows.
@@ -95,8 +100,14 @@ class Server {
   Result kelvarn(const std::string& table);
   // The rows [first, first + count) of a block named by the request's fields.
   bool rows_of(const Block& b, size_t first_at, size_t count_at, int& first, int& count, Result& failure) const;
-  // One row of a block as cells (blobs read from their files).
-  bool row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure) const;
+  // One row of a block as cells (blobs read from their files); with `only`, the columns it
+  // marks (the others are left NULL).
+  bool row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure,
+                 const std::vector<bool>* only = nullptr) const;
+  // The columns of row `row` of a select's buffer whose values differ from those delivered.
+  std::vector<bool> changed_columns(const TableState& ts, int row) const;
+  // The row's values as they are now become those delivered.
+  void mark_delivered(TableState& ts, int row) const;
   // Reads the next batch of table channel t into `target` (the area or the private copy):
   // its row count, the rows' identities in `ids`.
   Result fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids);
@@ -131,27 +142,29 @@ class Server {
                                    &Server::remove,  &Server::close,      &Server::blank_row};
 };
 
-std::string sem_name(int32_t key, int i) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "/SEM_%x_%x", static_cast<unsigned>(key), static_cast<unsigned>(i));
-  return buf;
-}
-
 bool Server::open() {
+  // The objects' names: the session's tag from the setting it gave, the semaphores' tag from
+  // the area's head.
+  const char* tag = std::getenv(csa::kTagSetting);
+  if (!tag || !csa::valid_tag(tag)) {
+    complain(std::string("the setting ") + csa::kTagSetting + " does not name the session's area");
+    return false;
+  }
+  const uint32_t uid = ::geteuid();
+  const std::string name = csa::area_name(key_, uid, tag);
+  shm_ = os::shm_open_existing(name.c_str(), csa::kAreaSize);
+  if (shm_ < 0 || !(view_ = static_cast<uint8_t*>(os::shm_map(shm_, csa::kAreaSize)))) {
+    complain("cannot map the area " + name + ": " + std::strerror(errno));
+    return false;
+  }
+  const uint64_t sem_tag = csa::Area(view_, csa::kAreaSize).u64(csa::kSemaphoreTag);
   for (int i = 0; i < csa::kSemaphores; ++i) {
-    const std::string name = sem_name(key_, i);
-    sems_[i] = os::sem_open_existing(name.c_str());
+    const std::string sem = csa::semaphore_name(key_, uid, sem_tag, i);
+    sems_[i] = sem_tag != 0 ? os::sem_open_existing(sem.c_str()) : nullptr;
     if (!sems_[i]) {
-      complain("cannot open the semaphore " + name + ": " + std::strerror(errno));
+      complain("cannot open the semaphore " + sem + ": " + (sem_tag != 0 ? std::strerror(errno) : "not made yet"));
       return false;
     }
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, "/SHM_%x", static_cast<unsigned>(key_));
-  shm_ = os::shm_open_existing(name, csa::kAreaSize);
-  if (shm_ < 0 || !(view_ = static_cast<uint8_t*>(os::shm_map(shm_, csa::kAreaSize)))) {
-    complain(std::string("cannot map the area ") + name + ": " + std::strerror(errno));
-    return false;
   }
   area_ = csa::Area(view_, csa::kAreaSize);
   // Addresses this server leaves in the area are area offsets: its base is 0.
@@ -221,7 +234,8 @@ int Server::run() {
     }
     reply(r, serial, requests_ == faults_.post2_at);
     if (request_ == 3 && r.status == 101) read_ahead();
-    if ((request_ == 1 && r.status >= 0) || (request_ == 0 && r.status < 0)) {
+    // A second connect refused leaves the server serving its connection.
+    if ((request_ == 1 && r.status >= 0) || (request_ == 0 && r.status < 0 && !connected_)) {
       // After a disconnect, or a connect that failed, the client stops the process: it marks
       // the channel free first, so the server ends only once its reply has been taken.
       const size_t state = csa::channel_record(channel_) + csa::kChannelState;
@@ -360,7 +374,18 @@ Result Server::select(int32_t t, const std::string& sql) {
   }
   r = backend_->prepare(rw, ts.cursor);
   if (r.status < 0) return r;
-  if (!lay_out(area_, t, ts.cursor->columns(), ts.cursor->parameters(), false, max_rows_, ts.layout, why))
+  // The rows of a select of one table with blob columns carry their identity in an entry
+  // beyond the columns: a client that kept a row's values (a record cache) gives it back to
+  // have that row's blobs brought (request 8).
+  bool blobs = false;
+  for (const ColumnType& c : ts.cursor->columns()) blobs = blobs || c.code == kTextBlob || c.code == kByteBlob;
+  ColumnType identity;
+  identity.name = ts.cursor->identity_name();
+  identity.code = kVarchar;
+  identity.width = kIdentityWidth;
+  const bool with_identity = blobs && ts.cursor->writable() && !identity.name.empty();
+  if (!lay_out(area_, t, ts.cursor->columns(), with_identity ? &identity : nullptr, ts.cursor->parameters(), max_rows_,
+               ts.layout, why))
     return Result::failed(why);
   ts.ids.assign(static_cast<size_t>(ts.layout.columns.rows), Cell{});
   ts.has_id.assign(ts.ids.size(), false);
@@ -399,7 +424,9 @@ class NameList : public Cursor {
     }
     return Result::ok();
   }
-  Result update(Cell&, const std::vector<Cell>&) override { return Result::failed("A list of tables cannot be written"); }
+  Result update(Cell&, const std::vector<Cell>&, const std::vector<bool>&) override {
+    return Result::failed("A list of tables cannot be written");
+  }
   Result remove(const Cell&) override { return Result::failed("A list of tables cannot be written"); }
   Result insert(const std::vector<Cell>&, Cell&) override { return Result::failed("A list of tables cannot be written"); }
   void close() override {}
@@ -446,9 +473,49 @@ bool Server::rows_of(const Block& b, size_t first_at, size_t count_at, int& firs
   return true;
 }
 
-bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure) const {
-  cells.resize(b.cols.size());
+std::vector<bool> Server::changed_columns(const TableState& ts, int row) const {
+  const Block& b = ts.layout.columns;
+  std::vector<bool> changed(b.cols.size(), true);
+  if (ts.delivered.size() != ts.layout.columns_end - b.at) return changed;  // nothing delivered
   for (size_t j = 0; j < b.cols.size(); ++j) {
+    const size_t el = b.element[j], at = b.data[j] + el * static_cast<size_t>(row);
+    bool same = std::memcmp(area_.base() + at, ts.delivered.data() + (at - b.at), el) == 0;
+    if (same && b.nulls[j]) {
+      const size_t n = b.nulls[j] + 2 * static_cast<size_t>(row);
+      same = std::memcmp(area_.base() + n, ts.delivered.data() + (n - b.at), 2) == 0;
+    }
+    // A value the client put over one that was not carried has its mark cleared.
+    if (same && b.marks[j]) {
+      const size_t m = b.marks[j] + static_cast<size_t>(row);
+      same = area_.base()[m] == ts.delivered[m - b.at];
+    }
+    changed[j] = !same;
+  }
+  return changed;
+}
+
+void Server::mark_delivered(TableState& ts, int row) const {
+  const Block& b = ts.layout.columns;
+  if (ts.delivered.size() != ts.layout.columns_end - b.at) return;
+  for (size_t j = 0; j < b.cols.size(); ++j) {
+    const size_t el = b.element[j], at = b.data[j] + el * static_cast<size_t>(row);
+    std::memcpy(ts.delivered.data() + (at - b.at), area_.base() + at, el);
+    if (b.nulls[j]) {
+      const size_t n = b.nulls[j] + 2 * static_cast<size_t>(row);
+      std::memcpy(ts.delivered.data() + (n - b.at), area_.base() + n, 2);
+    }
+    if (b.marks[j]) {
+      const size_t m = b.marks[j] + static_cast<size_t>(row);
+      ts.delivered[m - b.at] = area_.base()[m];
+    }
+  }
+}
+
+bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result& failure,
+                       const std::vector<bool>* only) const {
+  cells.assign(b.cols.size(), Cell{});
+  for (size_t j = 0; j < b.cols.size(); ++j) {
+    if (only && !(*only)[j]) continue;
     std::string why;
     if (!get_cell(area_, b, j, row, cells[j], why)) {
       failure = Result::failed(why);
@@ -541,6 +608,11 @@ Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::v
     ts.pending_failure = r;
     return Result::ok();
   };
+  // A value that does not fit its column is refused, never changed: the message names the
+  // column and the row of the result.
+  auto refused = [](long number, const std::string& why) {
+    return Result::failed("Row " + std::to_string(number) + " of the result: " + why);
+  };
   while (count < b.rows && !ts.ended) {
     Cell id;
     bool got = true;
@@ -549,12 +621,16 @@ Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::v
       // The row read ahead at the end of the last batch comes first.
       ts.has_ahead = false;
       for (size_t j = 0; j < ts.ahead.size(); ++j)
-        if (!sink.put(j, CellRef::of(ts.ahead[j]))) return failed(Result::failed(sink.why));
+        if (!sink.put(j, CellRef::of(ts.ahead[j]))) return failed(refused(ts.ahead_number, sink.why));
       id = ts.ahead_id;
     } else {
+      sink.why.clear();
       Result r = ts.cursor->next_into(sink, id, got);
-      if (r.status < 0) return failed(r);
+      if (got || r.status < 0) ++ts.rows_read;
+      if (r.status < 0) return failed(sink.why.empty() ? r : refused(ts.rows_read, sink.why));
     }
+    if (got && ts.layout.identity && !sink.put(ts.layout.column_count, CellRef::of(id)))
+      return failed(refused(ts.rows_read, sink.why));
     if (!got) {
       ts.ended = true;
       break;
@@ -569,6 +645,7 @@ Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::v
     if (r.status < 0) return failed(r);
     ts.has_ahead = got;
     ts.ended = !got;
+    if (got) ts.ahead_number = ++ts.rows_read;
   }
   return Result::ok();
 }
@@ -592,6 +669,7 @@ Result Server::fetch() {
     ts.ended = false;
     ts.prefetched = false;
     ts.pending_failure = Result::ok();
+    ts.rows_read = 0;
   }
   if (!ts.prefetched && ts.pending_failure.status < 0) {
     Result r = ts.pending_failure;
@@ -609,6 +687,7 @@ Result Server::fetch() {
     if (r.status < 0) return r;
   }
   for (int k = 0; k < b.rows; ++k) ts.has_id[static_cast<size_t>(k)] = k < count && ts.ids[static_cast<size_t>(k)].kind != Cell::kNull;
+  ts.delivered.assign(area_.base() + b.at, area_.base() + ts.layout.columns_end);
   area_.put_i16(tc + csa::kTcRowCount, static_cast<int16_t>(bad_address_ ? 32767 : count));
   area_.put_i16(tc + csa::kTcCurrentRow, 0);
   fetched_table_ = t;
@@ -651,9 +730,13 @@ Result Server::update() {
   std::vector<Cell> cells;
   for (int r = first; r < first + count; ++r) {
     if (!ts.has_id[static_cast<size_t>(r)]) return Result::failed("Row " + std::to_string(r) + " of the buffer is no row of the table");
-    if (!row_cells(ts.layout.columns, r, cells, failure)) return failure;
-    Result res = ts.cursor->update(ts.ids[static_cast<size_t>(r)], cells);
+    // Only what the client put is written: the other columns keep their values in the table,
+    // whatever the row buffer could carry of them.
+    const std::vector<bool> changed = changed_columns(ts, r);
+    if (!row_cells(ts.layout.columns, r, cells, failure, &changed)) return failure;
+    Result res = ts.cursor->update(ts.ids[static_cast<size_t>(r)], cells, changed);
     if (res.status < 0) return res;
+    mark_delivered(ts, r);
   }
   return Result::ok();
 }
@@ -682,6 +765,7 @@ Result Server::insert() {
     if (res.status < 0) return res;
     ts.ids[static_cast<size_t>(r)] = id;
     ts.has_id[static_cast<size_t>(r)] = true;
+    mark_delivered(ts, r);
   }
   return Result::ok();
 }
@@ -726,6 +810,29 @@ Result Server::blank_row() {
   const Block& b = ts.layout.columns;
   const int row = area_.i16(csa::table_channel(t) + csa::kTcCurrentRow);
   if (!ts.cursor || row < 0 || row >= b.rows) return Result::failed("Table channel " + std::to_string(t) + " has no row for an empty row");
+  if (ts.layout.identity) {
+    // A row that names its identity (read, or given back by the client): its blobs are brought
+    // into new files of their columns' locators, the row's other values stay as they are.
+    Cell named;
+    std::string why;
+    if (!get_cell(area_, b, ts.layout.column_count, row, named, why)) return Result::failed(why);
+    if (named.kind == Cell::kText && !named.s.empty()) {
+      std::vector<Cell> cells;
+      Cell id;
+      bool got = false;
+      Result r = ts.cursor->row_of(named.s, cells, id, got);
+      if (r.status < 0) return r;
+      if (!got) return Result::failed("No row of the table has the identity " + named.s);
+      AreaSink sink(area_, ts.layout, row);
+      for (size_t j = 0; j < ts.layout.column_count; ++j) {
+        if (b.cols[j].code != kTextBlob && b.cols[j].code != kByteBlob) continue;
+        if (!sink.put(j, CellRef::of(cells[j]))) return Result::failed(sink.why);
+      }
+      ts.ids[static_cast<size_t>(row)] = id;
+      ts.has_id[static_cast<size_t>(row)] = true;
+      return Result::ok();
+    }
+  }
   Cell none;
   for (size_t j = 0; j < b.cols.size(); ++j) {
     std::string why;

@@ -4,8 +4,12 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dbms/backend.h"
 
@@ -87,6 +91,20 @@ void bind(sqlite3_stmt* s, int i, const Cell& c) {
   }
 }
 
+// The values of a row copied into cells.
+struct CopyingSink : RowSink {
+  std::vector<Cell>& row;
+  explicit CopyingSink(std::vector<Cell>& r) : row(r) {}
+  bool put(size_t j, const CellRef& v) override {
+    Cell& c = row[j];
+    c.kind = v.kind;
+    c.i = v.i;
+    c.d = v.d;
+    c.s.assign(v.p ? v.p : "", v.n);
+    return true;
+  }
+};
+
 class Sqlite;
 
 class SqliteCursor : public Cursor {
@@ -98,9 +116,11 @@ class SqliteCursor : public Cursor {
   Result open(const std::vector<Cell>& params) override;
   Result next(std::vector<Cell>& row, Cell& id, bool& got) override;
   Result next_into(RowSink& sink, Cell& id, bool& got) override;
-  Result update(Cell& id, const std::vector<Cell>& row) override;
+  Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) override;
   Result remove(const Cell& id) override;
   Result insert(const std::vector<Cell>& row, Cell& id) override;
+  std::string identity_name() const override { return writable() ? "rowid" : ""; }
+  Result row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) override;
   void close() override { sqlite3_reset(stmt_.s); }
 
   std::vector<ColumnType> cols_, params_;
@@ -110,8 +130,12 @@ class SqliteCursor : public Cursor {
   // A statement of the cursor's own, prepared once.
   Result prepared(Stmt& s, const std::string& sql);
 
+  // The values of the current row of a statement into cells, column by column from `first`.
+  Result values(sqlite3_stmt* s, int first, RowSink& sink);
+
   Sqlite& db_;
-  Stmt stmt_, update_, delete_, insert_;
+  Stmt stmt_, delete_, insert_, by_identity_;
+  std::map<std::vector<bool>, std::unique_ptr<Stmt>> updates_;  // by the columns they write
   bool with_id_ = false;
   std::vector<Cell> params_now_;  // the values bound (text bound without a copy lives here)
 };
@@ -147,7 +171,7 @@ class Sqlite : public Backend {
       return r;
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kLockWaitSeconds * 1000);
     sqlite3_progress_handler(db_, 1000, progress, nullptr);
     // A file that is no database is found out by its first read.
     if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -224,7 +248,10 @@ class Sqlite : public Backend {
     if (!autocommit_ && !in_transaction()) return run("BEGIN");
     return Result::ok();
   }
-  Result failure() const { return Result::failed(sqlite3_errmsg(db_)); }
+  Result failure() const {
+    if ((sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY) return Result::failed(kLockWaitMessage);
+    return Result::failed(sqlite3_errmsg(db_));
+  }
   Result run(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return failure();
     return Result::ok();
@@ -283,7 +310,9 @@ Result Sqlite::prepare(const Rewritten& rw, std::unique_ptr<Cursor>& out) {
       // has no row to be written back to.
       for (int i = 1; one && i < sqlite3_column_count(s); ++i) {
         const char* ti = sqlite3_column_table_name(s, i);
-        one = ti && same_name(ti, t);
+        // The row's identity selected by name (a cached record gives it back) is the table's too.
+        const char* n = sqlite3_column_name(s, i);
+        one = ti ? same_name(ti, t) : n && (same_name(n, "rowid") || same_name(n, "_rowid_") || same_name(n, "oid"));
       }
       if (one) table = t;
       else sqlite3_finalize(s), s = nullptr;
@@ -381,19 +410,7 @@ Result SqliteCursor::open(const std::vector<Cell>& params) {
 }
 
 Result SqliteCursor::next(std::vector<Cell>& row, Cell& id, bool& got) {
-  // The values copied into cells.
-  struct Cells : RowSink {
-    std::vector<Cell>& row;
-    explicit Cells(std::vector<Cell>& r) : row(r) {}
-    bool put(size_t j, const CellRef& v) override {
-      Cell& c = row[j];
-      c.kind = v.kind;
-      c.i = v.i;
-      c.d = v.d;
-      c.s.assign(v.p ? v.p : "", v.n);
-      return true;
-    }
-  } cells(row);
+  CopyingSink cells(row);
   row.resize(cols_.size());
   return next_into(cells, id, got);
 }
@@ -404,51 +421,85 @@ Result SqliteCursor::next_into(RowSink& sink, Cell& id, bool& got) {
   if (rc == SQLITE_DONE) return Result::ok();
   if (rc != SQLITE_ROW) return db_.failure();
   got = true;
-  const int first = with_id_ ? 1 : 0;
-  for (size_t j = 0; j < cols_.size(); ++j) {
-    const int i = static_cast<int>(j) + first;
-    CellRef v;
-    switch (sqlite3_column_type(stmt_.s, i)) {
-      case SQLITE_INTEGER: v.kind = Cell::kInt, v.i = sqlite3_column_int64(stmt_.s, i); break;
-      case SQLITE_FLOAT: v.kind = Cell::kReal, v.d = sqlite3_column_double(stmt_.s, i); break;
-      case SQLITE_TEXT:
-        v.kind = Cell::kText;
-        v.p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.s, i));
-        v.n = static_cast<size_t>(sqlite3_column_bytes(stmt_.s, i));
-        break;
-      case SQLITE_BLOB:
-        v.kind = Cell::kBytes;
-        v.p = static_cast<const char*>(sqlite3_column_blob(stmt_.s, i));
-        v.n = static_cast<size_t>(sqlite3_column_bytes(stmt_.s, i));
-        break;
-      default: break;
-    }
-    if (!sink.put(j, v)) return Result::failed(sink.why);
-  }
+  Result r = values(stmt_.s, with_id_ ? 1 : 0, sink);
+  if (r.status < 0) return r;
   if (with_id_) id.integer(sqlite3_column_int64(stmt_.s, 0));
   else id.null();
   return Result::ok();
 }
 
-Result SqliteCursor::update(Cell& id, const std::vector<Cell>& row) {
+Result SqliteCursor::row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) {
+  got = false;
+  char* end = nullptr;
+  const long long rowid = std::strtoll(identity.c_str(), &end, 10);
+  if (!writable() || identity.empty() || *end != '\0') return Result::failed("No row of table " + table_ + " is " + identity);
+  // The select's own columns in their places (one without a table column as NULL).
+  std::string names;
+  for (size_t j = 0; j < cols_.size(); ++j)
+    names += (j ? ", " : "") + (cols_[j].origin.empty() ? std::string("NULL") : quote_name(cols_[j].origin));
+  Result r = prepared(by_identity_, "select " + names + " from " + quote_name(table_) + " where _rowid_ = ?1");
+  if (r.status < 0) return r;
+  sqlite3_bind_int64(by_identity_.s, 1, rowid);
+  const int rc = sqlite3_step(by_identity_.s);
+  if (rc == SQLITE_DONE) return Result::ok();
+  if (rc != SQLITE_ROW) return db_.failure();
+  CopyingSink cells(row);
+  row.assign(cols_.size(), Cell{});
+  r = values(by_identity_.s, 0, cells);
+  sqlite3_reset(by_identity_.s);
+  if (r.status < 0) return r;
+  id.integer(rowid);
+  got = true;
+  return Result::ok();
+}
+
+Result SqliteCursor::values(sqlite3_stmt* s, int first, RowSink& sink) {
+  for (size_t j = 0; j < cols_.size(); ++j) {
+    const int i = static_cast<int>(j) + first;
+    CellRef v;
+    switch (sqlite3_column_type(s, i)) {
+      case SQLITE_INTEGER: v.kind = Cell::kInt, v.i = sqlite3_column_int64(s, i); break;
+      case SQLITE_FLOAT: v.kind = Cell::kReal, v.d = sqlite3_column_double(s, i); break;
+      case SQLITE_TEXT:
+        v.kind = Cell::kText;
+        v.p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        v.n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+        break;
+      case SQLITE_BLOB:
+        v.kind = Cell::kBytes;
+        v.p = static_cast<const char*>(sqlite3_column_blob(s, i));
+        v.n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+        break;
+      default: break;
+    }
+    if (!sink.put(j, v)) return Result::failed(sink.why);
+  }
+  return Result::ok();
+}
+
+Result SqliteCursor::update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) {
   std::string sql = "update " + quote_name(table_) + " set ";
   int n = 0;
-  for (const ColumnType& c : cols_) {
-    if (c.origin.empty()) continue;
-    sql += (n ? ", " : "") + quote_name(c.origin) + " = ?" + std::to_string(n + 1);
+  std::vector<bool> written(cols_.size(), false);
+  for (size_t j = 0; j < cols_.size(); ++j) {
+    if (cols_[j].origin.empty() || j >= changed.size() || !changed[j]) continue;
+    written[j] = true;
+    sql += (n ? ", " : "") + quote_name(cols_[j].origin) + " = ?" + std::to_string(n + 1);
     ++n;
   }
   if (n == 0) return Result::ok();
   sql += " where _rowid_ = ?" + std::to_string(n + 1);
   Result r = db_.begin();
   if (r.status < 0) return r;
-  r = prepared(update_, sql);
+  std::unique_ptr<Stmt>& st = updates_[written];
+  if (!st) st = std::make_unique<Stmt>();
+  r = prepared(*st, sql);
   if (r.status < 0) return r;
   int k = 0;
   for (size_t j = 0; j < cols_.size(); ++j)
-    if (!cols_[j].origin.empty()) bind(update_.s, ++k, row[j]);
-  bind(update_.s, k + 1, id);
-  if (sqlite3_step(update_.s) != SQLITE_DONE) return db_.failure();
+    if (written[j]) bind(st->s, ++k, row[j]);
+  bind(st->s, k + 1, id);
+  if (sqlite3_step(st->s) != SQLITE_DONE) return db_.failure();
   if (sqlite3_changes(db_.db_) != 1) return Result::failed("The row to be updated is no longer in table " + table_);
   return Result::ok();
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dbms {
@@ -57,9 +58,12 @@ bool packed(long p, long s, int16_t& width) {
   return true;
 }
 
+// A text of n characters: as many bytes as n characters of UTF-8 may take (4 each), and the
+// terminator. A declared length counts characters (the back-ends count them so), the row
+// buffer bytes.
 bool text_width(long n, int16_t& width) {
   if (n < 1 || n > 4095) return false;
-  width = static_cast<int16_t>(n + 1);
+  width = static_cast<int16_t>(n * kMaxCharBytes + 1);
   return true;
 }
 
@@ -85,7 +89,9 @@ bool declared_type(const std::string& declared, int16_t& code, int16_t& width) {
   width = 4;
   if (w == "smallint" || w == "int2" || w == "boolean" || w == "bool") return code = kSmallInt, true;
   if (w == "tinyint") return code = kTinyInt, true;
-  if (w == "integer" || w == "int" || w == "int4" || w == "bigint" || w == "int8") return code = kInteger, true;
+  if (w == "integer" || w == "int" || w == "int4") return code = kInteger, true;
+  // A 64-bit integer: a decimal of 19 digits (a 32-bit element cannot hold it).
+  if (w == "bigint" || w == "int8") return code = kDecimal, width = 19 * 256, true;
   if (w == "char" || w == "character" || w == "bpchar") return code = kChar, text_width(parens ? first : 1, width);
   if (w == "varchar" || w == "character varying" || w == "nvarchar" || w == "varchar2")
     return code = kVarchar, parens ? text_width(first, width) : (width = kTextWidth, true);
@@ -107,54 +113,70 @@ bool declared_type(const std::string& declared, int16_t& code, int16_t& width) {
 
 namespace {
 
-// A date's year, month and day when they make one.
-bool valid_date(long y, long m, long d) {
+// A date's year, month and day when they make one; a year before the common era (`bc`) is
+// counted back from 1 BC, the year before 1 AD, in the proleptic Gregorian calendar.
+bool valid_date(long y, long m, long d, bool bc) {
   static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
-  return !(m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
+  if (y < 1 || y > 9999999 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+  const long a = bc ? 1 - y : y;  // the astronomical year: 1 BC is year 0
+  const bool leap = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
+  return !(m == 2 && d == 29 && !leap);
 }
 
 }  // namespace
 
 bool date_text(double number, std::string& text) {
-  if (!std::isfinite(number) || number != std::trunc(number) || number < 10101 || number > 99991231) return false;
-  const long v = static_cast<long>(number);
+  if (!std::isfinite(number) || number != std::trunc(number)) return false;
+  const bool bc = number < 0;
+  const double magnitude = bc ? -number : number;
+  if (magnitude < 10101 || magnitude > 99999991231.0) return false;
+  const long v = static_cast<long>(magnitude);
   const long y = v / 10000, m = v / 100 % 100, d = v % 100;
-  if (!valid_date(y, m, d)) return false;
-  char buf[11] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
-                  static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10), '-',
-                  static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
-                  static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), '\0'};
-  text.assign(buf, 10);
+  if (!valid_date(y, m, d, bc)) return false;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld%s", y, m, d, bc ? " BC" : "");
+  text = buf;
   return true;
 }
 
 bool date_number(const std::string& text, double& number) { return date_number(text.data(), text.size(), number); }
 
 bool date_number(const char* text, size_t n, double& number) {
-  // "YYYY-MM-DD", with anything after the day (a time) ignored; a plain number YYYYMMDD.
+  // "YYYY-MM-DD" (four digits or more for the year), a time after the day ignored, " BC" at
+  // the end for a year before the common era, which a "-" before the year also marks; a plain
+  // number YYYYMMDD.
   const char* p = text;
   const char* e = text + n;
+  bool bc = false;
+  if (p < e && *p == '-') bc = true, ++p;
   auto digits_to = [&](int at_most) {
     long v = 0;
     int k = 0;
     while (k < at_most && p < e && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0'), ++k;
     return k ? v : -1L;
   };
-  const long y = digits_to(4);
-  if (y >= 0 && p - text == 4 && p < e && *p == '-') {
+  const char* year_at = p;
+  const long y = digits_to(7);
+  if (y >= 0 && p - year_at >= 4 && p < e && *p == '-') {
     ++p;
+    const char* month_at = p;
     const long m = digits_to(2);
-    if (m >= 0 && p < e && *p == '-') {
+    if (m >= 0 && p - month_at == 2 && p < e && *p == '-') {
       ++p;
+      const char* day_at = p;
       const long d = digits_to(2);
-      if (d >= 0 && (p == e || *p == ' ' || *p == 'T')) {
-        number = static_cast<double>(y * 10000 + m * 100 + d);
-        return valid_date(y, m, d);
+      if (d >= 0 && p - day_at == 2 && (p == e || *p == ' ' || *p == 'T')) {
+        if (n >= 3 && std::string_view(text + n - 3, 3) == " BC") {
+          if (bc) return false;  // "-" and " BC" together
+          bc = true;
+        }
+        number = static_cast<double>(y * 10000 + m * 100 + d) * (bc ? -1 : 1);
+        return valid_date(y, m, d, bc);
       }
     }
     return false;
   }
+  if (bc) return false;
   const std::string s(text, n);
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);

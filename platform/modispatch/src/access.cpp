@@ -1,7 +1,9 @@
 // The users a dispatcher serves and the peer user of a loopback connection.
 #include "modispatch/access.h"
 
+#include <dirent.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -92,25 +94,79 @@ bool read_auth_file(const std::string& path, std::set<uid_t>& users, std::string
   return true;
 }
 
-bool peer_uid(const std::string& table, const sockaddr_in& peer, const sockaddr_in& local, uid_t& uid) {
+namespace {
+
+// The row of /proc/net/tcp of the socket whose local address is `peer` and whose remote
+// address is `local`: its owner and inode. False when there is none.
+bool socket_row(const std::string& table, const sockaddr_in& peer, const sockaddr_in& local, std::string& owner,
+                std::string& inode) {
   std::istringstream rows(table);
   std::string row;
   std::getline(rows, row);  // the heading
   while (std::getline(rows, row)) {
     std::istringstream f(row);
-    std::string slot, from, to, state, queues, timer, retransmits, owner;
-    if (!(f >> slot >> from >> to >> state >> queues >> timer >> retransmits >> owner)) continue;
+    std::string slot, from, to, state, queues, timer, retransmits, timeout;
+    if (!(f >> slot >> from >> to >> state >> queues >> timer >> retransmits >> owner >> timeout >> inode)) continue;
     uint32_t fa = 0, ta = 0;
     uint16_t fp = 0, tp = 0;
     if (!parse_endpoint(from, fa, fp) || !parse_endpoint(to, ta, tp)) continue;
     if (fa != peer.sin_addr.s_addr || fp != ntohs(peer.sin_port) || ta != local.sin_addr.s_addr ||
         tp != ntohs(local.sin_port))
       continue;
-    if (!all_digits(owner)) return false;
-    uid = static_cast<uid_t>(std::strtoul(owner.c_str(), nullptr, 10));
     return true;
   }
   return false;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+pid_t peer_process(const sockaddr_in& peer, const sockaddr_in& local) {
+  std::string owner, inode;
+  if (!socket_row(slurp("/proc/net/tcp"), peer, local, owner, inode) || !all_digits(inode) || inode == "0") return 0;
+  const std::string link = "socket:[" + inode + "]";
+  DIR* procs = ::opendir("/proc");
+  if (!procs) return 0;
+  pid_t found = 0;
+  while (const dirent* p = ::readdir(procs)) {
+    if (!all_digits(p->d_name)) continue;
+    const std::string fds = std::string("/proc/") + p->d_name + "/fd";
+    DIR* d = ::opendir(fds.c_str());
+    if (!d) continue;  // another user's process, or one that ended
+    while (const dirent* e = ::readdir(d)) {
+      char target[64];
+      const ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target - 1);
+      if (n > 0 && link.compare(0, link.size(), target, static_cast<size_t>(n)) == 0 && link.size() == static_cast<size_t>(n)) {
+        found = static_cast<pid_t>(std::atol(p->d_name));
+        break;
+      }
+    }
+    ::closedir(d);
+    if (found) break;
+  }
+  ::closedir(procs);
+  return found;
+}
+
+pid_t parent_process(pid_t pid) {
+  const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  char state = 0;
+  int parent = 0;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent < 0) return 0;
+  return static_cast<pid_t>(parent);
+}
+
+bool peer_uid(const std::string& table, const sockaddr_in& peer, const sockaddr_in& local, uid_t& uid) {
+  std::string owner, inode;
+  if (!socket_row(table, peer, local, owner, inode) || !all_digits(owner)) return false;
+  uid = static_cast<uid_t>(std::strtoul(owner.c_str(), nullptr, 10));
+  return true;
 }
 
 bool peer_uid(const sockaddr_in& peer, const sockaddr_in& local, uid_t& uid) {

@@ -6,6 +6,7 @@
 #include <rpc/rpc.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace modispatch {
@@ -58,14 +59,21 @@ std::string text_reply(uint32_t xid, const std::string& text) {
 
 std::string error_reply(uint32_t xid, accept_stat status) { return reply_record(xid, status, nullptr, nullptr); }
 
-std::string denied_reply(uint32_t xid) {
+// A call denied: of an RPC version other than 2, or (`auth`) by a caller without the right to
+// the procedure.
+std::string denied_reply(uint32_t xid, bool auth = false) {
   rpc_msg m{};
   m.rm_xid = xid;
   m.rm_direction = REPLY;
   m.rm_reply.rp_stat = MSG_DENIED;
-  m.rjcted_rply.rj_stat = RPC_MISMATCH;
-  m.rjcted_rply.rj_vers.low = 2;
-  m.rjcted_rply.rj_vers.high = 2;
+  if (auth) {
+    m.rjcted_rply.rj_stat = AUTH_ERROR;
+    m.rjcted_rply.rj_why = AUTH_TOOWEAK;
+  } else {
+    m.rjcted_rply.rj_stat = RPC_MISMATCH;
+    m.rjcted_rply.rj_vers.low = 2;
+    m.rjcted_rply.rj_vers.high = 2;
+  }
   return encoded(m, 256);
 }
 
@@ -115,11 +123,56 @@ void Dispatcher::opened(uint64_t) {}
 
 void Dispatcher::closed(uint64_t connection) {
   give_up(connection);
+  waits_.erase(connection);
+  served_connections_.erase(connection);
   out_.erase(connection);
 }
 
-// The client of a connection makes one call at a time: its request still waiting is given up
-// (a new call, or the connection's end, means that it no longer waits for the answer).
+int64_t Dispatcher::now() const {
+  if (clock_) return clock_();
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+bool Dispatcher::serves(uint64_t connection) {
+  if (served_connections_.count(connection)) return true;
+  if (served_processes_.empty() || !processes_.peer) return false;
+  // The process of the connection, or one of its ancestors, registered.
+  pid_t p = processes_.peer(connection);
+  for (int depth = 0; p > 1 && depth < 64; ++depth) {
+    if (served_processes_.count(p)) return true;
+    p = processes_.parent ? processes_.parent(p) : 0;
+  }
+  return false;
+}
+
+void Dispatcher::release_wait(uint64_t connection) {
+  auto it = waits_.find(connection);
+  if (it == waits_.end()) return;
+  answer(connection, text_reply(it->second.xid, " "));
+  waits_.erase(it);
+}
+
+void Dispatcher::release_waits() {
+  for (const auto& [connection, wait] : waits_) answer(connection, text_reply(wait.xid, " "));
+  waits_.clear();
+}
+
+void Dispatcher::expire_waits() {
+  const int64_t t = now();
+  for (auto it = waits_.begin(); it != waits_.end();) {
+    if (t - it->second.since < kWaitMs) {
+      ++it;
+      continue;
+    }
+    answer(it->first, text_reply(it->second.xid, " "));
+    it = waits_.erase(it);
+  }
+}
+
+// A connection that ended: its requests not yet handed go, those being served will be
+// answered to nobody.
 void Dispatcher::give_up(uint64_t connection) {
   for (auto it = requests_.begin(); it != requests_.end();) {
     if (it->connection != connection) {
@@ -142,6 +195,7 @@ void Dispatcher::refuse(const Request& r) { answer(r.connection, error_reply(r.x
 void Dispatcher::refuse_all() {
   for (const Request& r : requests_) refuse(r);
   requests_.clear();
+  release_waits();
 }
 
 std::map<uint64_t, std::string> Dispatcher::take_outputs() {
@@ -182,16 +236,36 @@ bool Dispatcher::call(uint64_t connection, const std::string& record) {
     return true;
   }
   const uint32_t proc = static_cast<uint32_t>(m.rm_call.cb_proc);
+  // A check waiting on this connection is answered first: the connection's calls are answered
+  // in the order they came.
+  release_wait(connection);
+  if ((proc == kCheck || proc == kReply || proc == kDisconnect) && !serves(connection)) {
+    // Only a served command takes requests, replies to them or leaves.
+    answer(connection, denied_reply(xid, true));
+    return true;
+  }
   std::string text;
   switch (proc) {
     case 0:
       answer(connection, void_reply(xid));
       return true;
     case kCheck: {
+      // A waiting check only wakes its command (its answer is never read as a request): it is
+      // answered at once when a request is there, else when one comes.
+      u_int wait = 0;
+      const bool waiting = xdr_u_int(&x, &wait) && wait == 1;
       for (Request& r : requests_) {
         if (r.handed) continue;
+        if (waiting) {
+          answer(connection, text_reply(xid, " "));
+          return true;
+        }
         r.handed = true;
         answer(connection, text_reply(xid, r.id + " " + r.line));
+        return true;
+      }
+      if (waiting) {
+        waits_[connection] = Wait{xid, now()};
         return true;
       }
       answer(connection, text_reply(xid, " "));
@@ -225,19 +299,27 @@ bool Dispatcher::call(uint64_t connection, const std::string& record) {
       }
       ++registered_;
       ever_registered_ = true;
+      served_connections_.insert(connection);
+      if (processes_.peer) {
+        const pid_t p = processes_.peer(connection);
+        if (p > 1) served_processes_.insert(p);
+      }
       answer(connection, void_reply(xid));
       return true;
     case kDisconnect:
       if (registered_ > 0) --registered_;
+      served_connections_.erase(connection);
       // Requests no served command will take are refused.
-      if (registered_ == 0) refuse_all();
+      if (registered_ == 0) {
+        refuse_all();
+        served_processes_.clear();
+      }
       answer(connection, void_reply(xid));
       return true;
     default:
       break;
   }
   // A client's request: one command line for a served command.
-  give_up(connection);
   if (!string_argument(x, xdr_text, text) || text.find('\n') != std::string::npos ||
       text.find('\r') != std::string::npos) {
     answer(connection, error_reply(xid, GARBAGE_ARGS));
@@ -256,6 +338,8 @@ bool Dispatcher::call(uint64_t connection, const std::string& record) {
     answer(connection, error_reply(xid, SYSTEM_ERR));
   } else {
     requests_.push_back(std::move(r));
+    // The served commands that wait learn of it.
+    release_waits();
   }
   return true;
 }

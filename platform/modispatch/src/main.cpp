@@ -97,6 +97,8 @@ bool read_auth_path(int fd, std::string& path) {
 
 struct Connection {
   int fd = -1;
+  sockaddr_in peer{};
+  pid_t process = -1;  // the process at the other end; -1 until asked
   RecordReader in;
   std::string out;
 };
@@ -104,7 +106,12 @@ struct Connection {
 class Server {
  public:
   Server(int listener, sockaddr_in local, uint32_t program, std::set<uid_t> users)
-      : listener_(listener), local_(local), program_(program), users_(std::move(users)), dispatcher_(program) {}
+      : listener_(listener),
+        local_(local),
+        program_(program),
+        users_(std::move(users)),
+        dispatcher_(program, Dispatcher::Processes{[this](uint64_t serial) { return peer_process(serial); },
+                                                   &modispatch::parent_process}) {}
 
   // Runs until SIGTERM (or SIGINT, SIGHUP) or the last served command's end.
   void run(int signals) {
@@ -146,6 +153,7 @@ class Server {
         }
         if ((ev & POLLOUT) && !send_some(it->second)) drop(it->first);
       }
+      dispatcher_.expire_waits();
       deliver();
       if (dispatcher_.finished()) {
         flush(kFlushMs);
@@ -184,7 +192,16 @@ class Server {
     }
     const uint64_t serial = ++serial_;
     connections_[serial].fd = fd;
+    connections_[serial].peer = peer;
     dispatcher_.opened(serial);
+  }
+
+  // The process of a connection, found once when the dispatcher first asks.
+  pid_t peer_process(uint64_t serial) {
+    auto it = connections_.find(serial);
+    if (it == connections_.end()) return 0;
+    if (it->second.process < 0) it->second.process = modispatch::peer_process(it->second.peer, local_);
+    return it->second.process;
   }
 
   // Reads what arrived and runs its whole records; false when the connection is to end.

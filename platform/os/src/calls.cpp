@@ -1,6 +1,7 @@
 // The raw system calls behind the platform services, counted, with the test double's plans.
 #include "os/calls.h"
 
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/pidfd.h>
 #include <sys/syscall.h>
@@ -17,7 +18,8 @@ namespace {
 const char* const kNames[kCallKinds] = {
     "shm_open",  "ftruncate",  "fstat",     "stat",          "mmap",       "munmap",   "close",
     "shm_unlink", "sem_open",  "sem_close", "sem_unlink",    "sem_post",   "sem_getvalue",
-    "sem_clockwait", "posix_spawn", "waitpid", "kill",       "pidfd_open", "poll"};
+    "sem_clockwait", "posix_spawn", "waitpid", "kill",       "pidfd_open", "poll",
+    "open",      "flock",      "tcgetattr", "tcsetattr",     "read",       "write"};
 
 // Per call kind: calls counted since the last reset, and the one planned to fail.
 struct CallBlock {
@@ -145,6 +147,30 @@ int pidfd_signal(int fd, int sig) {
 int poll(struct pollfd* fds, nfds_t n, int ms) {
   if (planned_failure(Call::kPoll)) return -1;
   return ::poll(fds, n, ms);
+}
+int open(const char* path, int flags) {
+  if (planned_failure(Call::kOpen)) return -1;
+  return ::open(path, flags);
+}
+int flock(int fd, int operation) {
+  if (planned_failure(Call::kFlock)) return -1;
+  return ::flock(fd, operation);
+}
+int tcgetattr(int fd, struct termios* t) {
+  if (planned_failure(Call::kTcgetattr)) return -1;
+  return ::tcgetattr(fd, t);
+}
+int tcsetattr(int fd, const struct termios* t) {
+  if (planned_failure(Call::kTcsetattr)) return -1;
+  return ::tcsetattr(fd, TCSANOW, t);
+}
+ssize_t read(int fd, void* buf, size_t n) {
+  if (planned_failure(Call::kRead)) return -1;
+  return ::read(fd, buf, n);
+}
+ssize_t write(int fd, const void* buf, size_t n) {
+  if (planned_failure(Call::kWrite)) return -1;
+  return ::write(fd, buf, n);
 }
 
 }  // namespace sys

@@ -143,6 +143,38 @@ int process_ended(pid_t pid) {
   return r;
 }
 
+namespace {
+
+// The fields of /proc/<pid>/stat after the program's name (which may hold blanks and
+// parentheses, so they are read after the last ")"); empty when they cannot be read.
+std::string stat_fields(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "re");
+  if (!f) return {};
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  const char* close = std::strrchr(buf, ')');
+  return close ? std::string(close + 1) : std::string();
+}
+
+}  // namespace
+
+uint64_t process_start(pid_t pid) {
+  const std::string f = stat_fields(pid);
+  // After the name: state (field 3) ... starttime (field 22).
+  const char* p = f.c_str();
+  for (int field = 3; field < 22 && *p; ++field) {
+    while (*p == ' ') ++p;
+    while (*p && *p != ' ') ++p;
+  }
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(p, &end, 10);
+  return end == p ? 0 : static_cast<uint64_t>(v);
+}
+
 pid_t process_parent(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));

@@ -1,7 +1,10 @@
 // Named shared memory over shm_open and mmap.
 #include "os/shm.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,5 +57,24 @@ int shm_unmap(void* base, size_t size) { return retry([&] { return sys::munmap(b
 int fd_close(int fd) { return sys::close(fd); }
 
 int shm_remove(const char* name) { return retry([&] { return sys::shm_unlink(name); }); }
+
+std::vector<std::string> shm_names(const std::string& prefix, bool semaphores) {
+  // Both kinds live as files of the shared-memory file system, a semaphore as "sem.NAME".
+  const std::string head = (semaphores ? "sem." : "") + prefix;
+  std::vector<std::string> names;
+  DIR* d = ::opendir("/dev/shm");
+  if (!d) return names;
+  const int dir = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.compare(0, head.size(), head) != 0 || (!semaphores && n.rfind("sem.", 0) == 0)) continue;
+    struct stat st {};
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    names.push_back("/" + n.substr(semaphores ? 4 : 0));
+  }
+  ::closedir(d);
+  return names;
+}
 
 }  // namespace os

@@ -52,10 +52,13 @@ std::string command_help(const CommandSpec& c) {
     h += "  " + padded(a.name, 16) + " " + padded(default_of(a), 16) + " " + a.meaning + "\n";
   }
   if (c.gridding) {
-    h += "\nIn a QEX macro or in typed lines, without cell_size the command asks for the cell size\n";
+    h += "\nWithout cell_size (or with #) the command takes the session cell size set by SETCELL,\n";
+    h += "with the session window (SETWINDOW), and asks nothing. When no SETCELL size is set and\n";
+    h += "cell_size is omitted, in a QEX macro or in typed lines the command asks for the cell size\n";
     h += "(width, height), whether the grid covers the entire coverage (or its origin and size) and\n";
     h += "the background; the following lines answer. SQUARE in place of cell_size asks for one\n";
-    h += "size, of a square cell. A script (FILE) runs every command without questions.\n";
+    h += "size, of a square cell. A script (FILE) or -c never asks: there a command without any\n";
+    h += "cell size ends \"Cell Size is 0.0\".\n";
   }
   if (const char* e = example(c.name)) {
     h += "\nExample:\n  zemexec -c \"" + std::string(e) + "\"\n";
@@ -72,7 +75,7 @@ std::string exit_values_text() {
   h += "  3    a QEX macro ended on an error (\"Stopping execution of QEX file ...\", &RETURN &ERROR);\n";
   h += "       a command that ends ERROR or FATAL raises the error condition in its macro\n";
   h += "  4    zemexec was called wrongly, or its script or macro cannot be read\n";
-  h += "  130  an interrupt (Ctrl-C) stopped the script, the macro or the piped input\n";
+  h += "  130  SIGINT (Ctrl-C), SIGTERM or SIGHUP stopped the script, the macro or the piped input\n";
   return h;
 }
 

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,7 +17,10 @@
 #include <cstring>
 
 #include "base/fstr.h"
+#include "mobase/exit.h"
+#include "mobase/intr.h"
 #include "mobase/stream.h"
+#include "mobase/temps.h"
 #include "mofeat/feat.h"
 #include "mogridio/grdset.h"
 #include "mobase/qexports.h"
@@ -31,7 +35,7 @@ namespace {
 
 constexpr size_t kNameField = 128;                  // stream and status-file names
 constexpr size_t kMaxReturnStream = 64u << 20;      // bytes read back at most
-const char* const kClosingTags[] = {"MES1", "WRK1", "CPR1", "PRJ1", "ISP1", "LOG1", "CPG1"};
+const char* const kClosingTags[] = {"MES1", "MSD1", "WRK1", "CPR1", "PRJ1", "ISP1", "LOG1", "CPG1"};
 
 void say(const std::string& text) {
   std::fflush(stdout);
@@ -83,41 +87,76 @@ int read_file(const std::string& path, size_t limit, std::string& bytes) {
   return 1;
 }
 
+// The private directory of the command running now, removed by the shell's end hook when the
+// shell ends on the way (a fatal error of its own): no way out leaves it behind.
+std::string& current_private_dir() {
+  static std::string* dir = new std::string;  // never destroyed: the end hook runs after destructors
+  return *dir;
+}
+
+void remove_private_dir(const std::string& dir) {
+  if (dir.empty()) return;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    int dfd = ::dirfd(d);
+    while (struct dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      if (::unlinkat(dfd, e->d_name, 0) != 0) say("cannot remove " + dir + "/" + e->d_name);
+    }
+    ::closedir(d);
+  }
+  if (::rmdir(dir.c_str()) != 0 && errno != ENOENT) say("cannot remove " + dir + ": " + std::strerror(errno));
+  BASE_TempDrop(dir);
+}
+
+void remove_current_private_dir() {
+  std::string dir;
+  dir.swap(current_private_dir());
+  remove_private_dir(dir);
+}
+
 // The private directory of one command: made mode 0700 under $TMPDIR (or /tmp when the
-// names derived in it would not fit their fields), removed with everything in it.
+// names derived in it would not fit their fields), removed with everything in it. Its name
+// holds the shell's process number, as a scratch name does, so that the directory of a shell
+// that was killed is removed by the next one; it is registered for an immediate end too.
 class PrivateDir {
  public:
   bool make(const std::string& tmp, int32_t sequence, std::string& error) {
     for (const std::string& root : {tmp, std::string("/tmp")}) {
-      std::string tmpl = root + "/zemexec.XXXXXX";
-      std::vector<char> t(tmpl.begin(), tmpl.end());
-      t.push_back('\0');
-      if (!::mkdtemp(t.data())) {
-        error = "cannot make a private directory under " + root + ": " + std::strerror(errno);
+      // The directories that shells which have ended left behind go first.
+      BASE_SweepStale(root);
+      std::string name;
+      int err = EEXIST;
+      for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
+        name = BASE_ScratchName(root, "zemexec");
+        BASE_TempAdd(name);
+        err = ::mkdir(name.c_str(), 0700) == 0 ? 0 : errno;
+        if (err != 0) BASE_TempDrop(name);
+      }
+      if (err != 0) {
+        error = "cannot make a private directory under " + root + ": " + std::strerror(err);
         continue;
       }
-      dir_ = t.data();
+      dir_ = name;
+      current_private_dir() = dir_;
+      static const bool hooked = (BASE_AtExit(remove_current_private_dir), true);
+      (void)hooked;
       base_ = dir_ + "/zem" + std::to_string(sequence);
       if (base_.size() + 4 <= kNameField) return true;
       remove();
-      error = "the private directory's name is too long: " + tmpl;
+      error = "the private directory's name is too long: " + name;
     }
     return false;
   }
   const std::string& dir() const { return dir_; }
   const std::string& base() const { return base_; }
-  void keep() { dir_.clear(); }
+  void keep() {
+    BASE_TempDrop(dir_);
+    current_private_dir().clear();
+    dir_.clear();
+  }
   void remove() {
     if (dir_.empty()) return;
-    if (DIR* d = ::opendir(dir_.c_str())) {
-      int dfd = ::dirfd(d);
-      while (struct dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (::unlinkat(dfd, e->d_name, 0) != 0) say("cannot remove " + dir_ + "/" + e->d_name);
-      }
-      ::closedir(d);
-    }
-    if (::rmdir(dir_.c_str()) != 0) say("cannot remove " + dir_ + ": " + std::strerror(errno));
+    remove_current_private_dir();
     dir_.clear();
   }
   ~PrivateDir() { remove(); }
@@ -173,23 +212,78 @@ void receive_return_stream(const CommandSpec& c) {
   CPGRCV();
 }
 
-volatile sig_atomic_t interrupt_seen = 0;
+// Signals that end the session: SIGINT, SIGTERM and SIGHUP. While a command runs the shell
+// catches them, hands each on to the command and waits for it; the session then stops as it
+// does for an interrupt (exit value 130).
+const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void note_interrupt(int) { interrupt_seen = 1; }
+// Signal notes, written by the handler only.
+volatile sig_atomic_t interrupt_seen = 0;   // the signal that stopped the session, 0 none
+volatile sig_atomic_t signals_noted = 0;    // signals caught while a command ran
+volatile sig_atomic_t signals_sent = 0;     // ... of them sent by a process (not the terminal)
+volatile sig_atomic_t last_signal = 0;
+
+void note_signal(int sig, siginfo_t* info, void*) {
+  interrupt_seen = sig;
+  last_signal = sig;
+  signals_noted = signals_noted + 1;
+  // The terminal's own interrupt reaches the whole foreground group; kill(2) only the shell.
+  if (info == nullptr || info->si_code != SI_KERNEL) signals_sent = signals_sent + 1;
+}
+
+struct sigaction noting_action() {
+  struct sigaction note {};
+  note.sa_sigaction = note_signal;
+  note.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&note.sa_mask);
+  for (int s : kEndSignals) sigaddset(&note.sa_mask, s);
+  return note;
+}
+
+const char* signal_name(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";  // noted by the libraries' handler: which one is not kept
+  }
+}
+
+bool ends_session(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP; }
+
+// Whether the command shares the shell's process group: only when it reads the shell's
+// terminal (the terminal then hands its interrupt to both), or when the terminal stops a
+// background group that writes to it. Otherwise the command has a group of its own, which
+// gets every signal through the shell, once.
+bool shares_group(bool reads_input) {
+  if (reads_input && ::isatty(STDIN_FILENO)) return true;
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct termios t {};
+    if (::isatty(fd) && ::tcgetattr(fd, &t) == 0 && (t.c_lflag & TOSTOP) != 0) return true;
+  }
+  return false;
+}
 
 // Waits for the program; its exit value carries nothing (the status file does), but it
 // tells how a program that left no status file ended. While it runs, the session answers the
-// command's call-back requests (base slot 78) about every 50 ms.
-std::string wait_for(pid_t pid) {
+// command's call-back requests (base slot 78) about every 50 ms, and hands on the signals it
+// catches: to the command's process group, or with a shared group to the command only, and
+// only those that a process sent (the terminal's reached the command already). Signals that
+// come together (a group signalled, as timeout(1) does) go on as one.
+std::string wait_for(pid_t pid, bool own_group, sig_atomic_t noted, sig_atomic_t sent) {
   os::Ending ending;
   for (;;) {
     BASE_PollCallbacks();
     const int r = os::child_wait(pid, 50, ending);
     if (r == os::kEnded) break;
     if (r == os::kUnknown) return "cannot wait for it";
+    const sig_atomic_t now_noted = signals_noted, now_sent = signals_sent;
+    if (own_group ? now_noted != noted : now_sent != sent) os::process_kill(own_group ? -pid : pid, last_signal);
+    noted = now_noted;
+    sent = now_sent;
   }
   if (ending.signalled) {
-    if (ending.value == SIGINT) interrupt_seen = 1;
+    if (ends_session(ending.value) && interrupt_seen == 0) interrupt_seen = ending.value;
     return "killed by signal " + std::to_string(ending.value);
   }
   return "exit value " + std::to_string(ending.value);
@@ -198,8 +292,9 @@ std::string wait_for(pid_t pid) {
 // Starts the program with the base name as its only argument and waits. Standard input is
 // /dev/null (a command in run mode 3 asks nothing), or the shell's own input for a command
 // that asks its questions: typed, piped or redirected, its lines answer them as they come
-// (neither side reads beyond the line it takes). The shell ignores
-// interrupts while a command runs; the command gets the default handling.
+// (neither side reads beyond the line it takes). While a command runs the shell catches
+// SIGINT, SIGTERM and SIGHUP and hands them on (wait_for); the command gets the default
+// handling of them, but a signal the shell was started to ignore (nohup) stays ignored.
 bool start_and_wait(const std::string& program, const std::string& base, bool asks, std::string& how,
                     std::string& error) {
   posix_spawn_file_actions_t fa;
@@ -207,21 +302,32 @@ bool start_and_wait(const std::string& program, const std::string& base, bool as
   posix_spawn_file_actions_init(&fa);
   if (!asks) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const bool own_group = !shares_group(asks);
+  // Signals from here on go to the command, also those that come before it has started.
+  const sig_atomic_t noted = signals_noted, sent = signals_sent;
 
-  // The shell lives on through an interrupt that stops the command, and remembers it.
-  struct sigaction note {}, ignore {}, old_int {}, old_quit {};
-  note.sa_handler = note_interrupt;
-  sigemptyset(&note.sa_mask);
+  struct sigaction note = noting_action(), ignore {}, old_quit {};
+  struct sigaction old[3] {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &note, &old_int);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGQUIT);
+  for (int i = 0; i < 3; ++i) {
+    const int s = kEndSignals[i];
+    ::sigaction(s, nullptr, &old[i]);
+    if (s != SIGINT && old[i].sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &note, nullptr);
+    sigaddset(&defaults, s);
+  }
   ::sigaction(SIGQUIT, &ignore, &old_quit);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (own_group) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
 
   std::string prog = program, arg = base;
   char* argv[] = {prog.data(), arg.data(), nullptr};
@@ -229,9 +335,9 @@ bool start_and_wait(const std::string& program, const std::string& base, bool as
   std::fflush(stderr);
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, prog.c_str(), &fa, &attr, argv, environ);
-  if (rc == 0) how = wait_for(pid);
+  if (rc == 0) how = wait_for(pid, own_group, noted, sent);
 
-  ::sigaction(SIGINT, &old_int, nullptr);
+  for (int i = 0; i < 3; ++i) ::sigaction(kEndSignals[i], &old[i], nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
@@ -350,9 +456,21 @@ bool check_return_stream(const std::string& stream_file, const std::vector<std::
   return true;
 }
 
-bool interrupted() { return interrupt_seen != 0; }
+// Also a signal that the libraries' own handler noted while the shell ran a macro line.
+bool interrupted() { return interrupt_seen != 0 || BASE_Interrupted(); }
+
+int interrupt_signal() { return interrupt_seen; }
 
 void forget_interrupt() { interrupt_seen = 0; }
+
+void catch_session_signals() {
+  struct sigaction note = noting_action();
+  for (int s : kEndSignals) {
+    struct sigaction old {};
+    if (s != SIGINT && ::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &note, nullptr);
+  }
+}
 
 bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence, int32_t mode) {
   return run_command_outcome(inv, settings, sequence, mode) == Outcome::aok;
@@ -370,6 +488,12 @@ Outcome run_command_outcome(const Invocation& inv, const RunSettings& settings, 
       if (active && !back) qex::resume_after_send();
     }
   };
+  // A signal that came before the command could start stops the session before it.
+  if (interrupted()) {
+    say(std::string(c.name) + " was not started: interrupted (" + signal_name(interrupt_signal()) + ")");
+    std::printf("FATAL\n");
+    return Outcome::fatal;
+  }
   PrivateDir dir;
   std::string error;
   if (!dir.make(settings.tmp_dir, sequence, error)) {
@@ -397,8 +521,12 @@ Outcome run_command_outcome(const Invocation& inv, const RunSettings& settings, 
   } else {
     std::string word;
     int r = read_completion_word(status_file, word);
+    // A signal stopped it (or it came while the command ran, which the command then ended):
+    // an interrupt, whether it wrote its completion word or not (a second signal, or one that
+    // came while it waited for input, ends it at once).
+    if (interrupted()) say(std::string(c.name) + " was interrupted (" + signal_name(interrupt_signal()) + ")");
     if (r == 0) {
-      say(std::string(c.name) + " ended without a status file (" + how + ")");
+      if (!interrupted()) say(std::string(c.name) + " ended without a status file (" + how + ")");
       std::printf("FATAL\n");
     } else if (r < 0) {
       say(std::string(c.name) + ": the status file " + status_file + " holds no completion word");

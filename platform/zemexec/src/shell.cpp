@@ -1,6 +1,7 @@
 // The shell's session: command lines, the grid-setting commands, the overall result.
 #include "zemexec/shell.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "aexit/startup.h"
 #include "base/fstr.h"
+#include "dbgateway/client.h"
 #include "mobase/base.h"
 #include "mobase/exit.h"
 #include "mobase/intr.h"
@@ -19,6 +21,7 @@
 #include "mogridio/grdset.h"
 #include "mobase/qexports.h"
 #include "mobase/slots.h"
+#include "mobase/wsnames.h"
 #include "qex/aenter.h"
 #include "qex/core.h"
 
@@ -41,6 +44,18 @@ std::string upper(std::string s) {
   return s;
 }
 
+std::string lower_word(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// What an interrupt that stops a run says: "interrupted (SIGTERM): the macro stops".
+void say_stopped(const char* what) {
+  const int sig = interrupt_signal();
+  const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : sig == SIGINT ? "SIGINT" : "a signal";
+  complain(std::string("interrupted (") + name + "): the " + what + " stops");
+}
+
 const SettingSpec* find_setting(const std::string& name) {
   for (const auto& s : setting_table())
     if (name == s.name) return &s;
@@ -56,7 +71,7 @@ void shell_exit(const int32_t& kind) {
   std::fflush(stdout);
   // An interrupt caught while the shell itself ran a macro line ends it "Interrupted.": it
   // stopped the macro, and the exit value says so as it does for an interrupted command.
-  const bool interrupt = BASE_Interrupted();
+  const bool interrupt = BASE_Interrupted() || interrupted();
   if (!said) {
     said = true;
     std::fprintf(stderr, "zemexec: the session ends on %s\n",
@@ -87,9 +102,12 @@ void start_session(bool interpreter) {
     FEATCB();
     FEATINIT(status);
     MESIAM(Fstr("ZEM"));
+    catch_session_signals();
   }
-  // The session's database gateway (feature slot 5); the commands it starts find the session
-  // by its process id.
+  // The gateway's objects that a killed session of this user left go first; then the
+  // session's database gateway (feature slot 5): the commands it starts find the session by
+  // its process id.
+  CsaRemoveStale();
   run_feature_slot(5);
   ::setenv("ZEM_SESSION", std::to_string(::getpid()).c_str(), 1);
 }
@@ -136,6 +154,7 @@ bool Shell::run_setting(const std::string& name, const std::vector<Word>& words)
     const std::string mask = clear ? std::string() : words[1].text;
     if (static_cast<int32_t>(mask.size()) > kGridMaskLength)
       return usage("the mask grid's name is longer than " + std::to_string(kGridMaskLength) + " characters");
+    if (const std::string why = clear ? std::string() : wsn_name_problem(mask); !why.empty()) return usage(why);
     GRDSETMSK(Fstr(mask), status);
   }
   return status == 0 ? true : usage("the setting was refused");
@@ -174,7 +193,15 @@ bool Shell::run_line(const std::string& line) {
     return true;
   } else {
     const std::string name = upper(words[0].text);
-    if (name == "HELP" && !words[0].quoted) {
+    if ((name == "QUIT" || name == "EXIT") && !words[0].quoted) {
+      // Leaves the shell: no further line is read.
+      if (words.size() == 1) {
+        quit_ = true;
+        return true;
+      }
+      complain("Usage: " + lower_word(name) + " (without arguments: leaves the shell)");
+      value = kExitError;
+    } else if (name == "HELP" && !words[0].quoted) {
       if (words.size() == 1) {
         std::fputs(help_text().c_str(), stdout);
       } else if (const CommandSpec* c = words.size() == 2 ? find_command(words[1].text) : nullptr) {
@@ -205,7 +232,11 @@ bool Shell::run_line(const std::string& line) {
         words[cell + 1] = Word{"#", false};
         mode = 2;
       } else if (macro_ && sized && given <= cell) {
-        mode = 1;
+        // Without a cell size the command takes the session's (SETCELL) and asks nothing; only
+        // when there is none does it ask.
+        double session_cell = 0.0;
+        GRDCSZ(session_cell);
+        if (session_cell == 0.0) mode = 1;
       }
       Invocation inv;
       if (!check_arguments(*c, words, inv, error)) {
@@ -249,9 +280,11 @@ bool Shell::run_macro(const std::string& file, const std::string& arguments) {
     RDLINE(line, end);
     if (end != 0) break;
     run_line(std::string(line.trim()));
+    if (quit_) break;
     if (interrupted()) {
-      if (!typing) {
-        complain("interrupted: the macro stops");
+      // Ctrl-C typed at a terminal stops the command only; SIGTERM and SIGHUP end the session.
+      if (!typing || interrupt_signal() != SIGINT) {
+        say_stopped(file.empty() ? "input" : "macro");
         break;
       }
       forget_interrupt();
@@ -273,8 +306,9 @@ void Shell::run_lines(std::istream& in, bool prompt, bool keep_going) {
     const size_t first = line.find_first_not_of(" \t");
     if (first != std::string::npos && line.compare(first, 2, "/*") == 0) continue;
     const bool ok = run_line(line);
+    if (quit_) break;
     if (interrupted()) {
-      complain("interrupted: the script stops");
+      say_stopped("script");
       break;
     }
     if (!ok && !keep_going) {

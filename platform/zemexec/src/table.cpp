@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "mobase/wsnames.h"
+
 namespace zemexec {
 
 namespace {
@@ -14,8 +16,12 @@ namespace {
 constexpr int32_t kName = 128;  // dataset, file and table names
 constexpr int32_t kItem = 42;   // item names
 
-ArgSpec text(const char* name, int32_t width, bool required, const char* meaning) {
-  return ArgSpec{name, ArgKind::Text, width, required, "", {nullptr, nullptr}, {0, 0}, meaning};
+ArgSpec text(const char* name, int32_t width, bool required, const char* meaning, bool dataset = false) {
+  return ArgSpec{name, ArgKind::Text, width, required, "", {nullptr, nullptr}, {0, 0}, meaning, dataset};
+}
+// The name of a coverage, grid or table.
+ArgSpec dataset(const char* name, bool required, const char* meaning) {
+  return text(name, kName, required, meaning, true);
 }
 ArgSpec number(const char* name, const char* fallback, const char* meaning) {
   return ArgSpec{name, ArgKind::Double, 0, false, fallback, {nullptr, nullptr}, {0, 0}, meaning};
@@ -30,13 +36,13 @@ ArgSpec choice(const char* name, const char* a, int32_t ca, const char* b, int32
 // The arguments shared by the three gridding commands, up to the output grid.
 std::vector<ArgSpec> gridding_args(const char* what) {
   return {
-      text("in_cover", kName, true, what),
+      dataset("in_cover", true, what),
       text("item", kItem, false, "item that gives the cell values; # = none (cells take the feature numbers)"),
-      text("lookup_table", kName, false, "QIRO table that translates the item's values; # = none"),
+      dataset("lookup_table", false, "QIRO table that translates the item's values; # = none"),
       text("lookup_item", kItem, false, "item of the lookup table that gives the cell value; # = none"),
-      text("weight_table", kName, false, "weight table (items CODE and WEIGHT); # = none"),
-      text("out_grid", kName, true, "output grid"),
-      number("cell_size", "0", "cell size; # or omitted = the session cell size (SETCELL)"),
+      dataset("weight_table", false, "weight table (items CODE and WEIGHT); # = none"),
+      dataset("out_grid", true, "output grid"),
+      number("cell_size", "0", "cell size; # or omitted = the session cell size (SETCELL); omitted without one: asked"),
   };
 }
 
@@ -61,8 +67,8 @@ std::vector<CommandSpec> build_table() {
 
   CommandSpec kor{"KORVEL", "Converts an integer grid into a line coverage.", false, true, {}, {}};
   kor.args = {
-      text("in_grid", kName, true, "input integer grid"),
-      text("out_cover", kName, true, "output line coverage (must not exist)"),
+      dataset("in_grid", true, "input integer grid"),
+      dataset("out_cover", true, "output line coverage (must not exist)"),
       text("parameter_file", kName, true, "text file that receives thickness, second length and cell size"),
       choice("cells", "POSITIVE", 0, "ALL", 1,
              "POSITIVE: cells with a positive value are line cells; ALL: every cell with data; default POSITIVE"),
@@ -80,8 +86,8 @@ std::vector<CommandSpec> build_table() {
 
   CommandSpec sal{"SALVIN", "Converts the cells of a grid into a point coverage.", false, true, {}, {}};
   sal.args = {
-      text("in_grid", kName, true, "input grid"),
-      text("out_cover", kName, true, "output point coverage (must not exist)"),
+      dataset("in_grid", true, "input grid"),
+      dataset("out_cover", true, "output point coverage (must not exist)"),
       text("value_item", kItem, false, "item of the point attribute table for the cell values; # = none"),
   };
   t.push_back(sal);
@@ -89,8 +95,8 @@ std::vector<CommandSpec> build_table() {
   CommandSpec bre{"BRENIK", "Imports an ETAK map file into a line coverage.", false, false, {}, {}};
   bre.args = {
       text("etak_file", kName, true, "ETAK map file (OLD or DIME layout)"),
-      text("out_cover", kName, true, "output line coverage"),
-      text("landmark_cover", kName, false, "output landmark point coverage; # = none"),
+      dataset("out_cover", true, "output line coverage"),
+      dataset("landmark_cover", false, "output landmark point coverage; # = none"),
   };
   t.push_back(bre);
 
@@ -125,6 +131,15 @@ bool take_value(const std::string& cmd, const ArgSpec& a, const std::string& wor
       if (static_cast<int32_t>(word.size()) > a.width) {
         error = cmd + ": " + a.name + " is longer than " + std::to_string(a.width) + " characters";
         return false;
+      }
+      if (a.dataset && !word.empty()) {
+        // Checked before anything runs: a name that the libraries would take apart later (a
+        // blank, a letter that has no upper case of its own) never reaches the command.
+        const std::string why = wsn_name_problem(word);
+        if (!why.empty()) {
+          error = cmd + ": " + a.name + " " + why;
+          return false;
+        }
       }
       v.text = word;
       return true;

@@ -261,7 +261,7 @@ void prj_definition_text(const ProjectionDefinition& d, std::string& text, int32
   status = -1;
   text = keyword_lines(d);
   // The parameter lines go through a scratch file, as PRJPAR writes definition lines to a unit.
-  Ftext<256> scratch;
+  PathText scratch;
   int32_t st = 0, unit = 0;
   SCRNAM(scratch, st);
   if (st != 0) return;

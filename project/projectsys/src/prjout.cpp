@@ -20,7 +20,7 @@ void warn(const char* tmpl, std::string_view a, std::string_view b, std::string_
 // The projection file of the coverage being built: beside its other files, named in its
 // convention.
 bool coverage_projection_file(Fstr cover, std::string& path) {
-  Ftext<256> file;
+  PathText file;
   int32_t st = 0;
   const int32_t member = mofeat::kMemPrj;
   CFNAME(cover, member, Fstr(" "), file, st);
@@ -33,7 +33,7 @@ bool coverage_projection_file(Fstr cover, std::string& path) {
 
 void PRJOUT(Fstr input, Fstr output, const int32_t& grid_handle, int32_t& status) {
   status = 0;
-  Ftext<256> from;
+  PathText from;
   int32_t st = 0, exists = -1;
   const int32_t selector = 0;
   PRJPTH(input, from, selector, st);
@@ -55,8 +55,15 @@ void PRJOUT(Fstr input, Fstr output, const int32_t& grid_handle, int32_t& status
     }
     return;
   }
+  prj_grid_definition(grid_handle, text, std::string(from.trim()), output, status);
+}
+
+void prj_grid_definition(int32_t grid_handle, const std::string& text, const std::string& from, Fstr output,
+                         int32_t& status) {
+  status = 0;
   // A grid also carries its coordinate system in its cells, for GIS tools.
   ProjectionDefinition d;
+  int32_t st = 0;
   prj_parse_text(text, d, st);
   PrjCrs crs;
   std::string why;
@@ -66,9 +73,9 @@ void PRJOUT(Fstr input, Fstr output, const int32_t& grid_handle, int32_t& status
       "The projection of %1% cannot be told to GIS tools (%2%): %3% is written without a coordinate system.";
   if (st != 0) {
     warn("The projection file %1% cannot be read as a definition: %2% is written without a coordinate system.",
-         from.trim(), output.trim());
+         from, output.trim());
   } else if (!prj_crs_of(d, crs, why)) {
-    warn(untold, from.trim(), why, output.trim());
+    warn(untold, from, why, output.trim());
   } else {
     model = crs.geographic ? 2 : 1;
     epsg = crs.epsg;

@@ -24,6 +24,7 @@ void AENTER() {
   BASE_CatchInterrupts();
   QEXCAL(status);
   BASECB(status);
+  AEXWIN();
   FEATCB();
   AEXVCK();
   AEXBLK();

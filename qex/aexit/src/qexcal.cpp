@@ -112,7 +112,7 @@ void QEXCAL(int32_t& status) {
   // The function evaluator: the line engine's function expansion and the delimiter hand-over.
   qex::evl_register();
   // &SHOW is the one directive whose handler the interpreter core holds itself.
-  qex::set_directive_handler(50, qex::show_directive);
+  qex::set_directive_handler(50, qex::ADSHOW);
   // The handlers of the directive families (qex/qex/src/directives).
   qex::dir_register();
   // &THREAD, &IACRETURN and &ENABLE.

@@ -103,7 +103,7 @@ void Reader::text_piece(std::string_view piece, int32_t column, int32_t counted)
 
 void Reader::layout_line(std::string_view line) {
   std::vector<FormWord> raw, w;
-  if (form_words(line, false, kFormWords, raw) != 0) fail(9042, kFormWords, counter_);
+  if (CHRTKN_NOCOMMA(line, false, kFormWords, raw) != 0) fail(9042, kFormWords, counter_);
   // A "%" after a word's first character starts a word of its own.
   for (const FormWord& r : raw) {
     size_t start = 0;
@@ -148,7 +148,7 @@ void Reader::layout_line(std::string_view line) {
 
 void Reader::definition_line(std::string_view line) {
   std::vector<FormWord> w;
-  if (form_words(line, true, kFormWords, w) != 0) fail(9042, kFormWords, counter_);
+  if (CHRTKN_NOCOMMA(line, true, kFormWords, w) != 0) fail(9042, kFormWords, counter_);
   if (w.empty()) return;
   FormCommon& f = form();
   --f.nlines;
@@ -356,6 +356,7 @@ void FMREAD(const int32_t& handle, int32_t& status) {
   f.has_bar = 0;
   f.loaded = 0;
   menu_stores().kind[kStoreForm].store.current = 0;
+  note_loaded(kStoreForm, 0);
   FLDCLR(1, 1, kFormFields + 1);
   f.has_bar = 0;
   f.non_text = 0;

@@ -20,16 +20,18 @@ namespace qex {
 
 namespace {
 
-constexpr int32_t kFmWords = 8651, kRows = kFormFields;
+// The number columns of the field table hold its 100 rows and the row after them, the form's
+// message line; the text columns hold the 100 rows.
+constexpr int32_t kFmWords = 8651, kRows = kFormFields + 1, kTextRows = kFormFields;
 // The choice table: label handles, label lengths, value handles, 100 words each.
 constexpr int32_t kChoiceColumns = 3;
 // The field table's integer columns: the first seven before the text block, the other fifteen
 // after it, then the three real columns (two words a row).
 constexpr int32_t kFrontColumns = 7, kBackColumns = 15;
 constexpr int32_t kFrontWord = kFmChoiceWord + kChoiceColumns * kFormChoices;  // 2528
-constexpr int32_t kBackWord = kFmTextWord + (4 * kRows * kFormNameWidth + kFormNameWidth) / 4;  // 6491
-constexpr int32_t kRealWord = kBackWord + kBackColumns * kRows;  // 7991
-constexpr int32_t kTextChars = 4 * kRows * kFormNameWidth + kFormNameWidth;
+constexpr int32_t kBackWord = kFmTextWord + (4 * kTextRows * kFormNameWidth + kFormNameWidth) / 4;  // 6491
+constexpr int32_t kRealWord = kBackWord + kBackColumns * kRows;  // 8006
+constexpr int32_t kTextChars = 4 * kTextRows * kFormNameWidth + kFormNameWidth;
 static_assert(kFrontWord + kFrontColumns * kRows <= kFmTextWord, "the front columns overrun the texts");
 static_assert(kRealWord + 3 * 2 * kRows - 1 <= kFmWords, "the field table overruns the form record");
 static_assert(kFmBarWord + kBarWords == kFmChoiceWord, "the menu bar and the choice table overlap");
@@ -98,13 +100,13 @@ void pack_form() {
     for (size_t c = 0; c < ints.size(); ++c) column_word(static_cast<int32_t>(c), i) = *ints[c];
     const std::vector<double*> reals = real_columns(r);
     for (size_t c = 0; c < reals.size(); ++c) std::memcpy(real_word(static_cast<int32_t>(c), i), reals[c], sizeof(double));
-    for (int32_t c = 0; c < 4; ++c) {
+    for (int32_t c = 0; c < 4 && i <= kTextRows; ++c) {
       const std::string& t = *text_of(r, c);
-      text.replace(static_cast<size_t>((c * kRows + i - 1) * kFormNameWidth), std::min<size_t>(t.size(), kFormNameWidth),
-                   t, 0, kFormNameWidth);
+      text.replace(static_cast<size_t>((c * kTextRows + i - 1) * kFormNameWidth),
+                   std::min<size_t>(t.size(), kFormNameWidth), t, 0, kFormNameWidth);
     }
   }
-  text.replace(static_cast<size_t>(4 * kRows * kFormNameWidth), std::min<size_t>(f.msgvar.size(), kFormNameWidth),
+  text.replace(static_cast<size_t>(4 * kTextRows * kFormNameWidth), std::min<size_t>(f.msgvar.size(), kFormNameWidth),
                f.msgvar, 0, kFormNameWidth);
   pack_text(Fstr(text), kTextChars, w + kFmTextWord - 1);
 }
@@ -137,12 +139,12 @@ void unpack_form() {
     const std::vector<double*> reals = real_columns(r);
     for (size_t c = 0; c < reals.size(); ++c) std::memcpy(reals[c], real_word(static_cast<int32_t>(c), i), sizeof(double));
     for (int32_t c = 0; c < 4; ++c)
-      *text_of(r, c) = trimmed(all.substr(static_cast<size_t>((c * kRows + i - 1) * kFormNameWidth), kFormNameWidth));
+      *text_of(r, c) = i > kTextRows ? std::string()
+                                     : trimmed(all.substr(static_cast<size_t>((c * kTextRows + i - 1) * kFormNameWidth),
+                                                          kFormNameWidth));
   }
-  f.msgvar = trimmed(all.substr(static_cast<size_t>(4 * kRows * kFormNameWidth), kFormNameWidth));
+  f.msgvar = trimmed(all.substr(static_cast<size_t>(4 * kTextRows * kFormNameWidth), kFormNameWidth));
   f.loaded = form_store().store.current;
-  // The rows past the table (the message line) start empty.
-  for (size_t i = kRows + 1; i < f.field.size(); ++i) f.field[i] = FormField{};
 }
 
 // Every string handle a record holds outside its menu bar: FMINIT, the choice entries' labels
@@ -157,8 +159,9 @@ void each_handle(int32_t* w, Visit visit) {
     visit(w[kFmChoiceWord - 2 + c]);
     visit(w[kFmChoiceWord - 2 + 2 * kFormChoices + c]);
   }
-  const int32_t nfield = std::clamp(w[kFmLevelWord - 1 + kLevelFields], 0, kRows);
-  for (int32_t i = 1; i <= nfield; ++i)
+  // The fields and the message line after them.
+  const int32_t rows = std::clamp(w[kFmLevelWord - 1 + kLevelFields], 0, kFormFields) + 1;
+  for (int32_t i = 1; i <= rows; ++i)
     for (int32_t c = kColumnValue; c <= kColumnBuilt; ++c) visit(w[column_index(c, i)]);
 }
 
@@ -205,7 +208,7 @@ int32_t column_of(const int32_t* r, int32_t c, int32_t i) { return r[column_inde
 bool valid_record(const int32_t* r) {
   const int32_t* l = r + kFmLevelWord - 1;
   const int32_t nfield = l[kLevelFields], nchoice = l[kLevelChoices];
-  if (!within(nfield, 0, kRows) || !within(nchoice, 0, kFormChoices) || !within(l[kLevelLines], 0, 1 << 20) ||
+  if (!within(nfield, 0, kFormFields) || !within(nchoice, 0, kFormChoices) || !within(l[kLevelLines], 0, 1 << 20) ||
       !within(l[kLevelColumns], 0, 1 << 20) || !within(l[kLevelClass], 0, 2))
     return false;
   if (l[kLevelStart] != -99 && !within(l[kLevelStart], 0, nfield)) return false;
@@ -229,6 +232,8 @@ bool valid_record(const int32_t* r) {
       if (!within(n, 0, nchoice) || (n > 0 && (!within(first, 1, nchoice) || first + n - 1 > nchoice))) ok = false;
     }
   }
+  // The message line holds text only.
+  for (int32_t c = kColumnValue; c <= kColumnBuilt; ++c) handle(column_of(r, c, nfield + 1));
   return ok && bar_valid(r + kFmBarWord - 1);
 }
 
@@ -272,7 +277,7 @@ void FMUSED(const int32_t& code, const int32_t& menu_id, int32_t& result) {
   MEMGET(s.channel, n, r.data(), st);
   if (st != 0) FATAL(Fstr("~ read record(FMUSED)"), -1);
   r[kFmLevelWord - 1 + kLevelFirst] = 1;
-  const int32_t nfield = std::clamp(r[kFmLevelWord - 1 + kLevelFields], 0, kRows);
+  const int32_t nfield = std::clamp(r[kFmLevelWord - 1 + kLevelFields], 0, kFormFields);
   for (int32_t i = 1; i <= nfield; ++i) r[static_cast<size_t>(column_index(kColumnSet, i))] = 0;
   MEMPUT(s.channel, n, r.data(), st);
   if (st != 0) FATAL(Fstr("~ write record(FMUSED)"), -1);

@@ -7,7 +7,7 @@
 
 namespace qex {
 
-int32_t form_words(std::string_view line, bool quotes, int32_t max, std::vector<FormWord>& words) {
+int32_t CHRTKN_NOCOMMA(std::string_view line, bool quotes, int32_t max, std::vector<FormWord>& words) {
   words.clear();
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
   size_t i = 0;

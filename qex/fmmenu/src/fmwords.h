@@ -17,7 +17,7 @@ struct FormWord {
 
 // Splits a line at blanks (commas do not separate). With `quotes` a word in single quotes is
 // one word and may hold blanks. Status 0, or -1 when the line holds more than `max` words.
-int32_t form_words(std::string_view line, bool quotes, int32_t max, std::vector<FormWord>& words);
+int32_t CHRTKN_NOCOMMA(std::string_view line, bool quotes, int32_t max, std::vector<FormWord>& words);
 
 // The position (from 1) of a word in a list of words, by unique abbreviation (mobase FNDLST);
 // 0 when it is none of them or abbreviates more than one. A word in quotes is never found:

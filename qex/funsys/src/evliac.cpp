@@ -1,6 +1,7 @@
 // The calling side of the inter-application functions in the evaluator: [IACCONNECT],
 // [IACREQUEST], [IACDISCONNECT], [IACOPEN] and [IACCLOSE], their status variables, polling
 // off while a line is expanded, and what the server link needs of the interpreter core.
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,7 +107,10 @@ void read_request(Fstr line, int32_t& length) {
       return;
     }
     BASE_CheckInterrupt();
-    ::usleep(250 * 1000);
+    // Until a request may have come (the link's descriptor readable), at most 250 ms.
+    pollfd wake{IacWaitDescriptor(), POLLIN, 0};
+    if (wake.fd >= 0) ::poll(&wake, 1, 250);
+    else ::usleep(250 * 1000);
   }
 }
 

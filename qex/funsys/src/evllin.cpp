@@ -67,7 +67,7 @@ void append(PieceList& list, std::string_view text, int32_t kind) {
 }
 
 // The current token's kind must be in the mask; then the next token is read.
-void expect(Scanner& sc, int32_t mask) {
+void evl_Expect(Scanner& sc, int32_t mask) {
   if ((sc.tok.kind & mask) == 0) evl_Abort(kEvlUnexpected);
   sc.read();
   if (sc.tok.error == kEvlUnrecognized) evl_Abort(kEvlUnrecognized);
@@ -84,7 +84,7 @@ ArgVector make_vector(int32_t count) {
 }
 
 // Form J: the texts of all pieces in one argument, a leading blank run left out.
-ArgVector join_args(const PieceList& pieces) {
+ArgVector evl_JoinArgs(const PieceList& pieces) {
   const Piece* p = pieces.head;
   size_t bytes = pieces.bytes;
   if (p && p->kind == kTokBlank) {
@@ -105,7 +105,7 @@ ArgVector join_args(const PieceList& pieces) {
 
 // Forms T (commas are text) and S (comma runs separate): words between separators. Separators
 // in a row make no empty word; an empty text piece (an empty result) does.
-ArgVector split_args(const PieceList& pieces, bool commas_separate) {
+ArgVector evl_SplitArgs(const PieceList& pieces, bool commas_separate) {
   auto separator = [&](const Piece* p) {
     return p->kind == kTokBlank || (commas_separate && p->kind == kTokComma);
   };
@@ -165,7 +165,7 @@ std::string table_name(int32_t code) {
 
 // The result of the body of a code, copied into the level's blocks; false with the status
 // when the call failed.
-bool dispatch(int32_t code, ArgVector& args, std::string_view& out, int32_t& status) {
+bool evl_Dispatch(int32_t code, ArgVector& args, std::string_view& out, int32_t& status) {
   if (code == -1) {
     status = -11;
     return false;
@@ -281,28 +281,28 @@ void report(int32_t code, std::string_view written, int32_t status, const ArgVec
 
 // Looks the name up, builds the arguments by the function's form and runs its body: the
 // result, or the end of the evaluation after the call's message.
-std::string_view call_function(std::string_view name, const PieceList& pieces) {
+std::string_view evl_CallFunction(std::string_view name, const PieceList& pieces) {
   int32_t entry = 0, code = 0;
   FUNLKP(Fstr(name), entry, code);
   if (entry < 0) code = -1;
   ArgVector args;
   if (code >= 1) {
     const char form = function_form(code).form;
-    args = form == 'J' ? join_args(pieces) : split_args(pieces, form == 'S');
+    args = form == 'J' ? evl_JoinArgs(pieces) : evl_SplitArgs(pieces, form == 'S');
   } else {
     args = make_vector(0);
   }
   const ArgVector passed = copy_args(args);
   std::string_view result;
   int32_t status = 0;
-  if (dispatch(code, args, result, status)) return result;
+  if (evl_Dispatch(code, args, result, status)) return result;
   report(code, name, status, passed);
   evl_Abort(kEvlFailed);
 }
 
 // ---- Parse --------------------------------------------------------------------------------
 
-PieceList parse_list(Scanner& sc, int32_t terminator);
+PieceList evl_ParseList(Scanner& sc, int32_t terminator);
 
 // The tokens of a call's result become pieces of the enclosing list.
 void split_result(PieceList& list, std::string_view result) {
@@ -323,17 +323,17 @@ void split_result(PieceList& list, std::string_view result) {
 }
 
 // A call at the open marker: the name, the argument pieces up to the close marker, the call.
-std::string_view parse_call(Scanner& sc) {
-  expect(sc, kTokOpen);
-  if (sc.tok.kind == kTokBlank) expect(sc, kMaskSeparatorOrText);
+std::string_view evl_ParseCall(Scanner& sc) {
+  evl_Expect(sc, kTokOpen);
+  if (sc.tok.kind == kTokBlank) evl_Expect(sc, kMaskSeparatorOrText);
   const std::string_view name = sc.token();
-  expect(sc, kMaskSeparatorOrText);
-  PieceList pieces = parse_list(sc, kTokClose);
-  expect(sc, kTokClose);
-  return call_function(name, pieces);
+  evl_Expect(sc, kMaskSeparatorOrText);
+  PieceList pieces = evl_ParseList(sc, kTokClose);
+  evl_Expect(sc, kTokClose);
+  return evl_CallFunction(name, pieces);
 }
 
-PieceList parse_list(Scanner& sc, int32_t terminator) {
+PieceList evl_ParseList(Scanner& sc, int32_t terminator) {
   PieceList list;
   while (sc.tok.kind != terminator) {
     switch (sc.tok.kind) {
@@ -341,10 +341,10 @@ PieceList parse_list(Scanner& sc, int32_t terminator) {
       case kTokText:
       case kTokComma:
         append(list, sc.token(), sc.tok.kind);
-        expect(sc, kMaskSeparatorOrText);
+        evl_Expect(sc, kMaskSeparatorOrText);
         break;
       case kTokOpen:
-        split_result(list, parse_call(sc));
+        split_result(list, evl_ParseCall(sc));
         break;
       default:
         evl_Abort(kEvlUnexpected);
@@ -448,7 +448,7 @@ void EVLLIN(int32_t& status, Fstr line, int32_t& length) {
     sc.text = text;
     sc.read();
     if (sc.tok.error == kEvlUnrecognized) evl_Abort(kEvlUnrecognized);
-    const PieceList pieces = parse_list(sc, kTokEnd);
+    const PieceList pieces = evl_ParseList(sc, kTokEnd);
     if (pieces.bytes > static_cast<size_t>(capacity)) {
       error = kEvlTruncated;
     } else {

@@ -70,13 +70,20 @@ std::string unquoted_copy(const char* text) {
 enum class TokenOption { none, count, find, move, insert, del, replace, swap };
 
 // The token list of one [TOKEN] call: the elements (the arguments before the option), the
-// option and its parameters. Released with the call.
+// option and its parameters. Released on every way out of the call (evl_TokenReset).
 struct TokenList {
   std::vector<std::string_view> elements;
   TokenOption option = TokenOption::none;
   int32_t p1 = 0, p2 = 0;
   std::string_view text;
 };
+
+TokenList& token_list() {
+  static TokenList t;
+  return t;
+}
+
+void evl_TokenReset() { token_list() = TokenList{}; }
 
 // Reads the elements, the option and its parameters; status 0, -2 missing, -7 not a number.
 int32_t read_token_list(const ArgVector& a, TokenList& t) {
@@ -105,15 +112,18 @@ int32_t read_token_list(const ArgVector& a, TokenList& t) {
   return -2;
 }
 
-void token_body(const int32_t&, ArgVector& a, char* result, int32_t& length, int32_t& status) {
+void evl_Token(const int32_t&, ArgVector& a, char* result, int32_t& length, int32_t& status) {
   const int32_t capacity = std::min(length, kResultMax - 1);
   auto blank = [&] {
     std::memcpy(result, "' '", 4);
     length = 3;
   };
   blank();
+  struct Release {
+    ~Release() { evl_TokenReset(); }
+  } release;
   try {
-    TokenList t;
+    TokenList& t = token_list();
     status = read_token_list(a, t);
     if (status != 0) return;
     std::vector<std::string_view>& e = t.elements;
@@ -183,7 +193,7 @@ void token_body(const int32_t&, ArgVector& a, char* result, int32_t& length, int
   }
 }
 
-void quoteexists_body(const int32_t&, ArgVector& a, char* result, int32_t& length, int32_t& status) {
+void evl_QuoteExists(const int32_t&, ArgVector& a, char* result, int32_t& length, int32_t& status) {
   status = 0;
   std::string_view s = a.count > 0 ? std::string_view(a.argv[0]) : std::string_view();
   auto answer = [&](bool v) {
@@ -236,8 +246,8 @@ void quoteexists_body(const int32_t&, ArgVector& a, char* result, int32_t& lengt
 
 void evl_register_quoting() {
   set_function_body(12, quote_body);
-  set_function_body(89, token_body);
-  set_function_body(100, quoteexists_body);
+  set_function_body(89, evl_Token);
+  set_function_body(100, evl_QuoteExists);
 }
 
 }  // namespace qex

@@ -20,6 +20,8 @@
 #include "qex/entry.h"
 #include "qex/funitem.h"
 #include "qex/funlist.h"
+#include "qex/funpres.h"
+#include "qex/smgsys.h"
 #include "qex/strlist.h"
 #include "stubs/dmap.h"
 #include "stubs/dstb.h"
@@ -315,6 +317,23 @@ void FUNLNX(Fstr name, const int32_t& code, Fstr path, int32_t& status) {
     return;
   }
   if (code == 0) path.set(coverage.str().substr(0, 32));
+}
+
+void FUNPSY(const char* texts, const int32_t& width, const int32_t& count, int32_t& pick) {
+  LSTCLR();
+  int32_t n = 0, longest = 0;
+  for (int32_t i = 3; i <= count; ++i) {
+    Fstr text(const_cast<char*>(texts) + static_cast<ptrdiff_t>(i - 1) * width, width);
+    const int32_t length = text.lenchr();
+    LSTSET(text, ++n, length);
+    longest = std::max(longest, length);
+  }
+  funget().count = n;
+  funget().width = longest;
+  Ftext<64> title;
+  pick = 0;
+  SMGPOP(n, longest, 0, 0, title, pick);
+  funget().pick = pick;
 }
 
 }  // namespace qex

@@ -91,10 +91,23 @@ void split_and_parse(const std::string& options, int32_t most, Parser parser, Ch
   if (status == 0) parser(t.args(), out, status);
 }
 
-void date_of(const std::string& path, int32_t& date, int32_t& status) {
+// The date stamp of a named file or directory; 0 with the probe's status when it fails.
+void FUNDCI(const std::string& path, int32_t& date, int32_t& status) {
   date = 0;
   KFLSDR(Fstr(path), date, status);
   if (status != 0) date = 0;
+}
+
+// The date stamp of an existing directory: 0 and -1 without probing when it does not exist.
+void FUNDFI(const std::string& path, int32_t& date, int32_t& status) {
+  int32_t st = -1;
+  if (!path.empty()) DEXIST(Fstr(path), st);
+  if (st != 0) {
+    date = 0;
+    status = -1;
+    return;
+  }
+  FUNDCI(path, date, status);
 }
 
 void no_date(int32_t& date, int32_t& status) {
@@ -127,6 +140,17 @@ std::string directory_file(Fstr dir) {
   int32_t st = 0;
   INFDRF(dir, path.f(), st);
   return st == 0 ? path.str() : std::string();
+}
+
+// The date stamp of a QIRO directory (its directory file): 0 and -1 when it has none.
+void FUNDIN(Fstr dir, int32_t& date, int32_t& status) {
+  const std::string file = directory_file(dir);
+  if (file.empty()) {
+    date = 0;
+    status = -1;
+    return;
+  }
+  FUNDCI(file, date, status);
 }
 
 }  // namespace
@@ -189,7 +213,7 @@ void FUNDCH(const std::string& options, int32_t& date, int32_t& status) {
   } else {
     return;
   }
-  date_of(path, date, status);
+  FUNDCI(path, date, status);
 }
 
 void FUNDDB(Fstr name, const int32_t& kind, int32_t& date, int32_t& status) {
@@ -209,7 +233,7 @@ void FUNDDB(Fstr name, const int32_t& kind, int32_t& date, int32_t& status) {
       report("Error locating $ZEMHOME/kelvarn");
       status = -2;
     } else {
-      date_of(path, date, status);
+      FUNDCI(path, date, status);
     }
   } else if (kind == 13 || kind == 14) {
     report("Error locating Kelvarn database directory");
@@ -240,10 +264,7 @@ void FUNDFL(Fstr pattern, const int32_t& kind, const int32_t&, const int32_t&, i
     Ftext<256> full, dir;
     ANAME(Fstr(pattern.blank() ? std::string("*") : pattern.str()), full.f(), -17);
     EDIR(full.f(), dir.f());
-    int32_t st = -1;
-    if (!dir.str().empty()) DEXIST(dir.f(), st);
-    if (st != 0) return;
-    date_of(dir.str(), date, status);
+    FUNDFI(dir.str(), date, status);
     return;
   }
   Ftext<128> dir, full;
@@ -251,8 +272,7 @@ void FUNDFL(Fstr pattern, const int32_t& kind, const int32_t&, const int32_t&, i
   Ftext<32> table;
   INFPTH(Fstr(pattern.blank() ? std::string(" ") : pattern.str()), dir.f(), word.f(), table.f());
   ANAME(dir.f(), full.f(), 0);
-  const std::string file = directory_file(full.f());
-  if (!file.empty()) date_of(file, date, status);
+  FUNDIN(full.f(), date, status);
 }
 
 void FUNDCV(Fstr directory, Fstr, Fstr, const int32_t& kind, const int32_t&, int32_t& date, int32_t& status) {
@@ -260,15 +280,13 @@ void FUNDCV(Fstr directory, Fstr, Fstr, const int32_t& kind, const int32_t&, int
   const std::string dir = directory.str();
   if (dir.empty()) return;
   if (kind == 30 || kind == 80) {
-    int32_t st = -1;
-    DEXIST(Fstr(dir), st);
-    if (st != 0) return;
+    FUNDFI(dir, date, status);
   } else {
     int32_t flags = 0;
     WRKEXI(Fstr(dir), flags);
     if ((flags & 1) == 0) return;
+    FUNDCI(dir, date, status);
   }
-  date_of(dir, date, status);
   trace(Trace::men, "FUNDCV, status %1%, date %2%, workspace %3%", status, date, dir);
 }
 
@@ -307,7 +325,7 @@ void FUNDUI(Fstr dataset, Fstr subclass, const int32_t& kind, const int32_t& fea
       // Address tables (no command makes them) and layers (not defined) have no data file.
       return;
   }
-  if (!file.empty()) date_of(file, date, status);
+  if (!file.empty()) FUNDCI(file, date, status);
   trace(Trace::men, "FUNDUI, status %1%, date %2%, qiro data file %3%", status, date, file);
 }
 
@@ -335,9 +353,8 @@ void FUNDIT(Fstr dataset, Fstr subclass, const int32_t& kind, const int32_t& fea
       return;
   }
   if (dir.str().empty()) return;
-  const std::string file = directory_file(dir.f());
-  if (!file.empty()) date_of(file, date, status);
-  trace(Trace::men, "FUNDIT, status %1%, date %2%, qiro directory %3%", status, date, file);
+  FUNDIN(dir.f(), date, status);
+  trace(Trace::men, "FUNDIT, status %1%, date %2%, qiro directory %3%", status, date, directory_file(dir.f()));
 }
 
 int32_t form_source_check(int32_t value_type, std::string_view options, std::string& text) {

@@ -238,7 +238,8 @@ struct Build {
     return 0;
   }
 
-  int32_t parse() {
+  // The arguments through the state machine; 0 or the failure status.
+  int32_t gch_BuildChoices() {
     int32_t state = 0;
     bool pairs = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -421,7 +422,7 @@ void GETCHOICE(const char* arguments, const int32_t& width, const int32_t* lengt
   flags = 0;
   prompt.clear();
   prompt_length = 0;
-  int32_t st = no_memory ? -1 : b.parse();
+  int32_t st = no_memory ? -1 : b.gch_BuildChoices();
   if (st == 0 && b.in) st = b.read_file();
   if (st == 0 && b.table) st = b.read_table();
   if (st != 0) {

@@ -21,6 +21,7 @@
 #include "qex/funbuild.h"
 #include "qex/fundset.h"
 #include "qex/strlist.h"
+#include "wrksys/wrksys.h"
 
 namespace qex {
 
@@ -81,6 +82,7 @@ struct Unique {
   int32_t handle = 0;
   int32_t desc[5] = {};
   int32_t next = 1, nrec = 0;
+  bool selection = false;  // the records are those of the table's selection
   int32_t key_kind = 2;   // 1 integer, 2 double, 3 text
   int32_t text_words = 1;  // words of the value's text after the two key words
   std::vector<int32_t> rec, last;
@@ -121,12 +123,23 @@ void written_value(const int32_t* rec, std::string& text) {
 void FUNSR2(int32_t* out, int32_t& end) {
   Unique& u = unique();
   for (;;) {
-    if (u.next > u.nrec) {
-      end = 1;
-      return;
-    }
     int32_t st = 0;
-    INFGET(u.handle, u.next++, u.rec.data(), st);
+    if (u.selection) {
+      // Record 0: the table library reads the next record of the selection.
+      int32_t record = u.next;
+      WRKGET(record);
+      INFGET(u.handle, record, u.rec.data(), st);
+      if (st == 1) {
+        end = 1;
+        return;
+      }
+    } else {
+      if (u.next > u.nrec) {
+        end = 1;
+        return;
+      }
+      INFGET(u.handle, u.next++, u.rec.data(), st);
+    }
     if (st != 0) continue;
     double value = 0;
     char text[kListWidth];
@@ -353,6 +366,10 @@ void FUNLUI(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& s
   u.rec.assign(static_cast<size_t>(std::max(reclen, 0)) / 4 + 2, 0);
   // The polygon table's first record is the universe polygon's.
   u.next = kind == 2 && subkind == 3 ? 2 : 1;
+  // A table restricted by a selection gives the values of the selected records only.
+  int32_t selected = 0;
+  INFSEL(handle, selected);
+  u.selection = selected != 0;
   const int32_t words = u.text_words + 2;
   const int32_t per_load = std::max(1, (32000 - 2 * words) / (words + 1));
   SRTFIL(FUNSR2, FUNSC2, FUNSW2, words, per_load, st);

@@ -450,6 +450,11 @@ bool FUNASC(const std::string& list) {
   }
 }
 
+// The number word of [GETSYMBOL]: 1 -NUMBER, 2 -NONUMBER, 0 neither (entries 10 wide).
+int32_t FUNASN(const std::string& word) { return keyword(word, {"-NUMBER", "-NONUMBER"}, 10); }
+// Whether the word is -RANGE.
+bool FUNASR(const std::string& word) { return keyword(word, {"-RANGE"}, 8) == 1; }
+
 void FUNASY(const ChoiceArgs& args, ChoiceOptions& out, int32_t& status) {
   out = ChoiceOptions{};
   out.number = 2;
@@ -465,8 +470,8 @@ void FUNASY(const ChoiceArgs& args, ChoiceOptions& out, int32_t& status) {
     status = 1;
     return;
   }
-  auto number_word = [&](int32_t k) { return keyword(p.text(k), {"-NUMBER", "-NONUMBER"}, 10); };
-  auto is_range = [&](int32_t k) { return keyword(p.text(k), {"-RANGE"}, 8) == 1; };
+  auto number_word = [&](int32_t k) { return FUNASN(p.text(k)); };
+  auto is_range = [&](int32_t k) { return FUNASR(p.text(k)); };
   int32_t list_at = 0, prompt_at = 0;
   status = 0;
   auto number_at = [&](int32_t k) {

@@ -119,6 +119,7 @@ int32_t morequest(int32_t slot, uint32_t procedure, const std::string& request, 
   std::string copy = request;
   char* arg = copy.data();
   char* result = nullptr;
+  iacrpc::SigpipeHeld held;
   const clnt_stat st = clnt_call(c.client, procedure, reinterpret_cast<xdrproc_t>(iacrpc::xdr_line),
                                  reinterpret_cast<char*>(&arg), reinterpret_cast<xdrproc_t>(iacrpc::xdr_answer),
                                  reinterpret_cast<char*>(&result), tv);

@@ -7,7 +7,10 @@
 #include <poll.h>
 #include <rpc/pmap_clnt.h>
 #include <rpc/pmap_prot.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -121,6 +124,7 @@ CLIENT* tcp_client(const std::string& host, uint32_t program, uint32_t version) 
   sockaddr_in to = *reinterpret_cast<const sockaddr_in*>(list->ai_addr);
   ::freeaddrinfo(list);
   to.sin_port = htons(PMAPPORT);
+  SigpipeHeld held;
   CLIENT* mapper = client_at(to, PMAPPROG, PMAPVERS);
   if (!mapper) {
     creation_failed(RPC_PMAPFAILURE, rpc_createerr.cf_error.re_errno);
@@ -239,12 +243,52 @@ int read_connect_file(const std::string& path, std::string& host, uint32_t& prog
   return 1;
 }
 
-bool write_connect_file(const std::string& path, const std::string& host, uint32_t program, uint32_t version) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  const bool wrote = std::fprintf(f, "%s %lx %lx\n", host.c_str(), static_cast<unsigned long>(program),
-                                  static_cast<unsigned long>(version)) > 0;
-  return std::fclose(f) == 0 && wrote;
+FILE* create_connect_file(const std::string& path) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      FILE* f = ::fdopen(fd, "w");
+      if (!f) ::close(fd);
+      return f;
+    }
+    if (errno != EEXIST || attempt > 0) return nullptr;
+    // A name that exists: only a regular file of this user's own gives its place (the name is
+    // removed, so nothing is written through a link to another file).
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return nullptr;
+      }
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+SigpipeHeld::SigpipeHeld() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+  ::sigpending(&pending);
+  was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+}
+
+SigpipeHeld::~SigpipeHeld() {
+  sigset_t pipe, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec now{0, 0};
+    while (::sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 std::string computer_name() {

@@ -2,11 +2,28 @@
 // encoders, client creation, the connect file, the computer name, hexadecimal numbers.
 #pragma once
 #include <rpc/rpc.h>
+#include <signal.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace qex::iacrpc {
+
+// While it lives, SIGPIPE is held back: a write on an RPC socket whose peer went away (the
+// dispatcher ended, a server was killed) fails with EPIPE and the call with its RPC error,
+// never the process. A SIGPIPE raised meanwhile is taken before it ends.
+class SigpipeHeld {
+ public:
+  SigpipeHeld();
+  ~SigpipeHeld();
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t old_;
+  bool was_pending_ = false;
+};
 
 // Strings of at most 1023 characters (request lines, requests, replies to the dispatcher) and
 // of at most 1024 (the reply a client receives); a longer one fails to encode or decode.
@@ -24,8 +41,10 @@ timeval dispatcher_timeout();
 // The connect file "<host> <program> <version>\n", the numbers in lower-case hexadecimal.
 // 1 read, 0 the file cannot be opened, -1 its line does not parse (a message says why).
 int read_connect_file(const std::string& path, std::string& host, uint32_t& program, uint32_t& version);
-// Writes it; false when the file cannot be written.
-bool write_connect_file(const std::string& path, const std::string& host, uint32_t program, uint32_t version);
+// Creates the connect file for writing, mode 0600: a new file, or one in place of a regular
+// file of this user's own; never through a symbolic link nor over anything else (another
+// user's file, a directory, a device). Null with errno when it cannot be or is refused.
+FILE* create_connect_file(const std::string& path);
 // The computer name when it resolves to a loopback address, else "localhost"; empty when the
 // system gives none.
 std::string computer_name();

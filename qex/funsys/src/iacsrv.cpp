@@ -1,6 +1,9 @@
 // The inter-application server link: [IACOPEN], [IACCLOSE], the request check and reply, and
 // the polling switches.
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +54,7 @@ void destroy_client() {
   IacServerLink& l = iac_link();
   if (l.client) clnt_destroy(l.client);
   l.client = nullptr;
+  l.waiting = 0;
 }
 
 // At the end of the process: a shell's open link is disconnected, and the dispatcher this
@@ -114,6 +118,7 @@ int32_t mosrvr_open() {
   l.client = iacrpc::make_client(l.host, l.program, l.version, "mosrvr_open");
   if (!l.client) return kIacNoClient;
   cciacRegister(check_routine, reply_routine);
+  cciacWaitRegister(&IacWaitDescriptor);
   IacPortRegister(check_routine, reply_routine);
   IacPollOn();
   l.reply = ".";
@@ -180,9 +185,12 @@ int32_t IacOpen(char** args, int32_t count) {
     if (!IacStartDispatcher(program, l.version, auth)) return kIacNotStarted;
     FILE* out = nullptr;
     if (!connect.empty()) {
-      out = std::fopen(connect.c_str(), "w");
+      out = iacrpc::create_connect_file(connect);
       if (!out) {
+        const std::string why = std::strerror(errno);
         IacStopDispatcher(0);
+        say("The connect file " + connect + " is not written: " +
+            (errno == EPERM ? "it exists and is no file of this user's own" : why));
         return kIacCannotWrite;
       }
     }
@@ -214,6 +222,8 @@ int32_t IacOpen(char** args, int32_t count) {
   // Registration with the computer name.
   std::string me = name.empty() ? std::string("localhost") : name;
   char* arg = me.data();
+  iacrpc::SigpipeHeld held;
+  l.waiting = 0;
   if (clnt_call(l.client, kIacRegister, reinterpret_cast<xdrproc_t>(iacrpc::xdr_line), reinterpret_cast<char*>(&arg),
                 reinterpret_cast<xdrproc_t>(iacrpc::xdr_none), nullptr, dispatcher_timeout()) != RPC_SUCCESS) {
     print_call_error(l.client, "mosrvr Register Server");
@@ -233,6 +243,8 @@ int32_t MOSRVR_DISCONNECT() {
   if (!l.open) return kIacDone;
   CLIENT* c = link_client();
   if (!c) return kIacCallFailed;
+  iacrpc::SigpipeHeld held;
+  l.waiting = 0;
   if (clnt_call(c, kIacDisconnect, reinterpret_cast<xdrproc_t>(iacrpc::xdr_none), nullptr, reinterpret_cast<xdrproc_t>(iacrpc::xdr_none),
                 nullptr, dispatcher_timeout()) != RPC_SUCCESS) {
     print_call_error(c, "mosrvr Disconnect");
@@ -258,17 +270,53 @@ int32_t IacSetReturn(const char* text) {
   return 0;
 }
 
+int32_t IacWaitDescriptor() {
+  IacServerLink& l = iac_link();
+  if (!l.open || !l.polling || !l.client) return -1;
+  int fd = -1;
+  if (!clnt_control(l.client, CLGET_FD, reinterpret_cast<char*>(&fd)) || fd < 0) return -1;
+  if (!l.waiting) {
+    // A request check that the dispatcher answers (a single blank) once a request is there: sent
+    // and not waited for (a call without time-out); its answer makes the descriptor readable,
+    // and the check that follows takes the request.
+    uint32_t wait = 1;
+    char* unread = nullptr;
+    iacrpc::SigpipeHeld held;
+    const timeval none{0, 0};
+    const clnt_stat st = clnt_call(l.client, kIacCheck, reinterpret_cast<xdrproc_t>(xdr_u_int), reinterpret_cast<char*>(&wait),
+                                   reinterpret_cast<xdrproc_t>(iacrpc::xdr_line), reinterpret_cast<char*>(&unread), none);
+    if (st != RPC_TIMEDOUT && st != RPC_SUCCESS) return -1;
+    l.waiting = 1;
+  }
+  return fd;
+}
+
 int32_t CheckIacInput(char* buffer) {
   IacServerLink& l = iac_link();
   l.check_failed = 0;
   if (!l.open) return 0;
+  if (l.waiting && l.client) {
+    // Nothing has come while the dispatcher has not answered the waiting check.
+    int fd = -1;
+    pollfd p{-1, POLLIN, 0};
+    if (clnt_control(l.client, CLGET_FD, reinterpret_cast<char*>(&fd)) && fd >= 0) {
+      p.fd = fd;
+      if (::poll(&p, 1, 0) == 0) return 0;
+    }
+  }
   CLIENT* c = link_client();
   l.check_failed = 1;
   if (!c) return 0;
   char* result = nullptr;
+  iacrpc::SigpipeHeld held;
+  l.waiting = 0;
   if (clnt_call(c, kIacCheck, reinterpret_cast<xdrproc_t>(iacrpc::xdr_none), nullptr, reinterpret_cast<xdrproc_t>(iacrpc::xdr_line),
                 reinterpret_cast<char*>(&result), dispatcher_timeout()) != RPC_SUCCESS) {
     print_call_error(c, "mosrvr CheckIacInput");
+    // The dispatcher cannot be asked (it ended): polling stops rather than failing at every
+    // wait; the link stays open until [IACCLOSE].
+    destroy_client();
+    IacPollOff();
     return 0;
   }
   l.check_failed = 0;
@@ -310,6 +358,8 @@ int32_t ReplyIac() {
     text = l.request_id;
   }
   char* arg = text.data();
+  iacrpc::SigpipeHeld held;
+  l.waiting = 0;
   if (clnt_call(c, kIacReply, reinterpret_cast<xdrproc_t>(iacrpc::xdr_line), reinterpret_cast<char*>(&arg),
                 reinterpret_cast<xdrproc_t>(iacrpc::xdr_none), nullptr, dispatcher_timeout()) != RPC_SUCCESS) {
     print_call_error(c, "mosrvr ReplyIac");
@@ -326,6 +376,7 @@ void iac_reset() {
   IacStopDispatcher(0);
   IacPollOff();
   cciacRegister(nullptr, nullptr);
+  cciacWaitRegister(nullptr);
   Set_IacPortReply(0);
   const int32_t initialised = l.rpc_initialised;
   l = IacServerLink{};

@@ -79,7 +79,8 @@ void open_stores() {
   FMINI();
 }
 
-void close_stores() {
+// The menu release routines at the interpreter's end.
+void SMGEND() {
   SM2END();
   PDQIT();
   MXQIT();
@@ -114,7 +115,7 @@ void menu_register() {
   m.manager = SM2MNG;
   m.prepare = SM2INI;
   m.open_stores = open_stores;
-  m.close_stores = close_stores;
+  m.close_stores = SMGEND;
   m.tablet_read = menu_read;
   m.tablet_corners = MENUIN;
   m.tablet_locate = MENUPO;

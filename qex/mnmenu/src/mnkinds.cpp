@@ -86,12 +86,19 @@ void kind_clear(int32_t store) {
   pack_title(k);
 }
 
+void note_loaded(int32_t store, int32_t menu_id) {
+  ScreenBlock& s = core().scr;
+  if (store == kStorePulldown) s.loaded_pulldown = menu_id;
+  if (store == kStoreForm) s.loaded_form = menu_id;
+}
+
 void kind_store(int32_t store, Fstr file, Fstr name, int32_t& menu_id) {
   KindStore& k = K(store);
   run(k.hooks.pack);
   int32_t n = 0;
   MNSTOR(file, name, n, k.store);
   menu_id = kMenuIdBase[store] + n;
+  note_loaded(store, menu_id);
 }
 
 void kind_load(int32_t store, int32_t menu_id) {
@@ -99,6 +106,7 @@ void kind_load(int32_t store, int32_t menu_id) {
   MNLOAD(record_of(store, menu_id), k.store);
   run(k.hooks.unpack);
   unpack_title(k);
+  note_loaded(store, menu_id);
 }
 
 void kind_save(int32_t store, int32_t menu_id) {
@@ -115,6 +123,7 @@ void kind_copy(int32_t store, Fstr file, Fstr name, int32_t& menu_id) {
   run(k.hooks.unpack);
   unpack_title(k);
   menu_id = kMenuIdBase[store] + n;
+  note_loaded(store, menu_id);
 }
 
 void kind_find(int32_t store, Fstr file, int32_t& menu_id) {
@@ -123,11 +132,14 @@ void kind_find(int32_t store, Fstr file, int32_t& menu_id) {
   MNQLOA(file, n, k.store, kRelease[store], k.hooks.fits);
   if (n == 0) {
     menu_id = 0;
+    // The area holds the last record looked at, not a menu found.
+    note_loaded(store, 0);
     return;
   }
   run(k.hooks.unpack);
   unpack_title(k);
   menu_id = kMenuIdBase[store] + n;
+  note_loaded(store, menu_id);
 }
 
 void kind_used(int32_t store, int32_t code, int32_t menu_id, int32_t& result) {

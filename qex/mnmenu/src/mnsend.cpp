@@ -80,6 +80,8 @@ void send_menu_stores(const int32_t&) {
 }
 
 void receive_menu_stores(const int32_t&) {
+  // Received stores hold nothing loaded.
+  for (int32_t store : {kStorePulldown, kStoreForm}) note_loaded(store, 0);
   PDRCV();
   MXRCV();
   KYRCV();

@@ -3,8 +3,6 @@
 // interpreter's start and end.
 #include "qex/entry.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +13,7 @@
 #include "dgsys/dgsys.h"
 #include "mobase/base.h"
 #include "mobase/chr.h"
+#include "mobase/date.h"
 #include "mobase/lun.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
@@ -465,6 +464,21 @@ void QEXPTV(Fstr text, double& elapsed, double& cpu, double& io, int32_t& precis
   e.stamp_io = c.io;
 }
 
+void QEXPTF(const int32_t& code) {
+  if (core().env.timer_off) return;
+  EntryBlock& e = E();
+  double cpu = 0, io = 0;
+  OSCPU(cpu);
+  OSDIO(io);
+  if (code == 1) {
+    e.elapsed_cpu = cpu - e.stamp_cpu;
+    e.elapsed_io = io - e.stamp_io;
+  } else {
+    e.stamp_cpu = cpu - e.elapsed_cpu;
+    e.stamp_io = io - e.elapsed_io;
+  }
+}
+
 void QEXPTS(Fstr text, int32_t& length) {
   Ftext<16> time;
   double elapsed = 0, cpu = 0, io = 0;
@@ -590,11 +604,8 @@ Clock clock_now() {
   c.date[5] = tm.tm_sec;
   c.date[6] = cs;
   c.cs_of_day = ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 100 + cs;
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  c.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  c.io = static_cast<double>(ru.ru_inblock + ru.ru_oublock);
+  OSCPU(c.cpu);
+  OSDIO(c.io);
   return c;
 }
 

@@ -3,8 +3,6 @@
 #include "qex/envfile.h"
 #include "qex/envpart.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,7 +11,9 @@
 #include "afile/afile.h"
 #include "mobase/mes.h"
 #include "mobase/stream.h"
+#include "mobase/watch.h"
 #include "qex/core.h"
+#include "qex/entry.h"
 #include "qex/envio.h"
 #include "qex/iac.h"
 #include "qex/kfile.h"
@@ -139,6 +139,7 @@ void texts(Block& b) {
   b.text(n.text);
   b.text(l.eof_line);
   b.text(n.watch_file);
+  b.text(n.station);
   b.text(e.err_file);
   b.text(e.echo_base);
   b.text(e.err_thread);
@@ -370,19 +371,6 @@ void close_thread_files() {
   });
 }
 
-// ---- clocks of the timer -------------------------------------------------------------------------
-
-struct Usage {
-  double cpu, io;
-};
-Usage usage_now() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-               static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  return {cpu, static_cast<double>(ru.ru_inblock + ru.ru_oublock)};
-}
-
 void timer_block(Block& b, double& cpu_amount, double& io_amount) {
   Core& c = core();
   EntryBlock& n = c.ent;
@@ -518,6 +506,10 @@ void QEXRC1() {
   if (!settings_valid()) in.fail();
   // The base library's message switch follows the interpreter's.
   if (core().line.messages_off) MESOFF(0);
+  // A watch file of the other side goes on here, appended to; one it closed is closed here.
+  int32_t st = 0;
+  if (core().line.watching && !MESWON()) MESWAT(3, core().ent.watch_file, st);
+  if (!core().line.watching && MESWON()) MESWAT(1, Fstr(""), st);
   core().env.seen_qex = qex_words();
 }
 
@@ -598,9 +590,9 @@ void QEXSN3() {
   Core& c = core();
   double cpu_amount = 0, io_amount = 0;
   if (!c.env.timer_off) {
-    Usage now = usage_now();
-    cpu_amount = now.cpu - c.ent.stamp_cpu;
-    io_amount = now.io - c.ent.stamp_io;
+    QEXPTF(1);
+    cpu_amount = c.ent.elapsed_cpu;
+    io_amount = c.ent.elapsed_io;
   }
   int32_t w[kTimerWords] = {};
   Block b(w, kTimerWords, false);
@@ -619,11 +611,9 @@ void QEXRC3() {
   timer_block(b, cpu_amount, io_amount);
   if (!within(c.env.timer_off, 0, 1)) in.fail();
   // The timing of the macro continues against this process's clocks.
-  if (!c.env.timer_off) {
-    Usage now = usage_now();
-    c.ent.stamp_cpu = now.cpu - cpu_amount;
-    c.ent.stamp_io = now.io - io_amount;
-  }
+  c.ent.elapsed_cpu = cpu_amount;
+  c.ent.elapsed_io = io_amount;
+  QEXPTF(2);
 }
 
 void SMGSND() {

@@ -233,7 +233,7 @@ Hooks default_hooks() {
   h.frame_push = QEXDPS;
   h.frame_pop = QEXDPP;
   h.clear_lines = QEXCLR;
-  h.flush_messages = [] {};
+  h.flush_messages = MESFSH;
   h.menus = no_menu_system();
   return h;
 }

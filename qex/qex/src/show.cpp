@@ -562,7 +562,7 @@ int32_t qexshoC(const char* text, char* result, int32_t capacity, int32_t* lengt
   return status;
 }
 
-void show_directive(const int32_t&, int32_t& status) {
+void ADSHOW(const int32_t&, int32_t& status) {
   LineBlock& l = core().line;
   int32_t from = std::clamp(l.position, 1, l.length + 1) - 1;
   Ftext<kLineMax> rest;

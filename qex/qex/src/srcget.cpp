@@ -1,5 +1,7 @@
 // Raw lines from the current source: physical lines of each kind of source, the terminal
 // history, continuation joining, comment cutting and splitting at the line separator.
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -41,6 +43,14 @@ void set_field(Fstr field, int32_t& length, std::string_view text) {
 }
 
 void set_current(std::string_view text) { set_field(L().line, L().length, text); }
+
+// The program is the command shell (its message name "ZEM").
+bool shell_itself() {
+  Ftext<128> who;
+  int32_t length = 0;
+  MESWHO(who, length);
+  return who.trim() == "ZEM";
+}
 
 void inform_text(std::string_view text) {
   queue_value(text);
@@ -137,7 +147,9 @@ Read read_menu(Fstr line, int32_t& length) {
   LineBlock& l = L();
   Hooks& h = core().hooks;
   ThreadTable& t = core().thr;
+  // Text a &TYPE left pending shows before the menu asks.
   h.flush_messages();
+  core().eng.hold = 0;
   for (int32_t attempt = 0;; ++attempt) {
     if (l.messages_off) MESON();
     std::vector<int32_t> ids;
@@ -199,7 +211,9 @@ Read read_terminal(Fstr line, int32_t& length) {
     if (st != 0) {
       ++s.tty_ends;
       set_field(line, length, head(l.eof_line, l.eof_length));
-      inform_text(head(line, length));
+      // The shell's own closing line is for a terminal only: in redirected output it would
+      // stand in every collected report.
+      if (!shell_itself() || ::isatty(STDOUT_FILENO)) inform_text(head(line, length));
       return Read::line;
     }
     s.tty_ends = 0;

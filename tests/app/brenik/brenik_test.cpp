@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -409,13 +410,13 @@ TEST(BrenikRun, MalformedInputsFailCleanly) {
       {"binary junk", junk(4000, 7), "", " Error reading first ETAK record\n", ""},
       {"missing header", d1 + d1, "", "The first ETAK record is not a header record\n", ""},
       {"only a header", head_old, "", "The ETAK file holds no records after its header\n",
-       "1  ETAK records were read\n0  ARC records were written\n"},
+       "1  ETAK records were read\n"},
       // Records that all lack their D record hold no records to import either.
       {"only records without their D", lines({"HEADER  C", s_old("000001", {1, 1}), "A 000001ADDR"}), "",
        "WARNING ETAK record 2 has no D record of its key and is skipped\n"
        "WARNING ETAK record 3 has no D record of its key and is skipped\n"
        "The ETAK file holds no D records\n",
-       "3  ETAK records were read\n0  ARC records were written\n0  ACODE records were written\n"},
+       "3  ETAK records were read\n"},
       // A blank coordinate field is malformed, whether or not the line goes on after it.
       {"blank coordinate of a segment", head_old + d1 + put(d_old("000002", "ELM", 1, 1, 2, 2), 71, std::string(11, ' ')) + "\n",
        "", "ETAK record 3 has a blank coordinate\n", ""},
@@ -428,7 +429,7 @@ TEST(BrenikRun, MalformedInputsFailCleanly) {
        "DIMEHDR X\n" + d_dime("00000001", "MAIN", 1, 1, 2, 2) + "\n" + put(landmark("00000002", "X", 1, 1), 66, std::string(22, ' ')) + "\n",
        "marks", "ETAK record 3 has a blank coordinate\n", ""},
       {"short segment record", head_old + d1 + "D 000002ELM ST                             122.500000\n", "",
-       "ETAK record 3 is too short\n", "3  ETAK records were read\n1  ARC records were written\n"},
+       "ETAK record 3 is too short\n", "3  ETAK records were read\n"},
       {"non-numeric coordinate", head_old + d1 + put(d_old("000002", "ELM", 1, 1, 2, 2), 54, "  37.5N    ") + "\n", "",
        "Invalid number in ETAK record 3\n", ""},
       {"coordinate beyond every number",
@@ -437,7 +438,7 @@ TEST(BrenikRun, MalformedInputsFailCleanly) {
       {"non-numeric shape field", head_old + d1 + put(s_old("000001", {1.5, 1.5}), 56, "    bad    ") + "\n", "",
        "Invalid number in ETAK record 3\n", ""},
       {"binary junk after records", head_old + d1 + "S 000001" + std::string("\0\x02\x03", 3) + "\n" + d1, "",
-       "Error reading ETAK record 3\n", "2  ETAK records were read\n1  ARC records were written\n"},
+       "Error reading ETAK record 3\n", "2  ETAK records were read\n"},
       {"short landmark", "DIMEHDR X\n" + d_dime("00000001", "MAIN", 1, 1, 2, 2) + "\nL 00000002SHORT\n", "marks",
        "ETAK record 3 is too short\n", ""},
       {"bad landmark coordinate",
@@ -457,6 +458,8 @@ TEST(BrenikRun, MalformedInputsFailCleanly) {
     }
     EXPECT_EQ(last_line(r.out), "ERROR") << r.out;
     EXPECT_EQ(w.entries(), before) << r.out;
+    // Nothing is kept, and no record is said to be written.
+    EXPECT_FALSE(std::regex_search(r.out, std::regex("[1-9][0-9]* +[A-Za-z ]*records were written"))) << r.out;
   }
 }
 

@@ -18,7 +18,7 @@
 #include "mofeat/arc.h"
 #include "mofeat/pal.h"
 #include "mosaic.h"
-#include "tovran/cell.h"
+#include "gridsys/celwrt.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "harness.h"
-#include "tovran/cell.h"
-#include "tovran/weight.h"
+#include "gridsys/celwrt.h"
+#include "gridsys/weight.h"
+#include "tovran/celbuf.h"
 
 namespace {
 

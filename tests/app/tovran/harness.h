@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -164,6 +166,16 @@ inline std::vector<std::string> grid_rows(const std::string& dir, const std::str
     rows.push_back(line);
   }
   return rows;
+}
+
+// Checks that the texts stand in the output in this order.
+inline void expect_in(const std::string& out, const std::vector<std::string>& texts) {
+  size_t at = 0;
+  for (const auto& t : texts) {
+    size_t p = out.find(t, at);
+    EXPECT_NE(p, std::string::npos) << "missing (in order): " << t << "\n--- output:\n" << out;
+    if (p != std::string::npos) at = p + t.size();
+  }
 }
 
 inline zemfix::Grid read_grid(const std::string& dir, const std::string& grid, const std::string& ws = "ws") {

@@ -11,7 +11,8 @@
 
 #include "harness.h"
 #include "mobase/scr.h"
-#include "tovran/cell.h"
+#include "gridsys/celwrt.h"
+#include "tovran/celbuf.h"
 #include "tovran/tovswp.h"
 #include "tovran/tovwrk.h"
 

@@ -10,7 +10,7 @@
 
 #include "mobase/mes.h"
 #include "mofeat/qiro.h"
-#include "tovran/weight.h"
+#include "gridsys/weight.h"
 #include "zemfix/zemfix.h"
 
 namespace {

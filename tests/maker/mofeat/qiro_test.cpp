@@ -175,8 +175,15 @@ TEST_F(Qiro, DefineAddAndReadBack) {
   std::vector<int32_t> rec(8);
   INFGET(h, 4, rec.data(), st);
   EXPECT_EQ(st, -2);
-  INFGET(h, 0, rec.data(), st);
+  INFGET(h, -1, rec.data(), st);
   EXPECT_EQ(st, -2);
+  // Record 0 walks the table's selection: with no selection slot, every record, then the end.
+  for (int32_t i = 1; i <= 3; ++i) {
+    INFGET(h, 0, rec.data(), st);
+    EXPECT_EQ(st, 0) << i;
+  }
+  INFGET(h, 0, rec.data(), st);
+  EXPECT_EQ(st, 1);
   INFPUT(h, 1, rec.data(), st);
   EXPECT_EQ(st, -2);  // read-only
   INFCLS(h);

@@ -49,13 +49,11 @@ TEST_F(MogridioTrust, AGridTooLargeIsRefusedBeforeAnythingIsMade) {
     double ncols, nrows;
     const char* cause;
   };
-  const double free_cells = static_cast<double>(BASE_FreeBytes(dir_)) / 4.0;
-  ASSERT_GT(free_cells, 0);
-  const double rows_past_free = std::ceil(free_cells / 1000000.0) + 100;
+  // (A grid larger than the free space even at the best compression is refused too: a file
+  // system of a known size shows it, ZemexecSession.TheFreeSpaceCheckCountsTheBestCompression.)
   const Case cases[] = {
       {"more tiles than the cells file numbers", 20000001, 15000001,
        "Grid of 20,000,001 x 15,000,001 cells is larger than a grid can be"},
-      {"more than the free space", 1000000, rows_past_free, "is larger than the free space of "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -65,9 +63,6 @@ TEST_F(MogridioTrust, AGridTooLargeIsRefusedBeforeAnythingIsMade) {
     EXPECT_NE(mescauseGet().find(c.cause), std::string::npos) << mescauseGet();
     EXPECT_TRUE(entries().empty()) << ::testing::PrintToString(entries());
   }
-  // The size in the message.
-  EXPECT_NE(mescauseGet().find(BASE_CountText(static_cast<uint64_t>(rows_past_free)) + " cells ("), std::string::npos)
-      << mescauseGet();
   mescauseC("");
 }
 

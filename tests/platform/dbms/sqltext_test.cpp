@@ -111,14 +111,14 @@ TEST(DbmsTypes, DeclaredTypes) {
       {"decimal(8,2)", dbms::kDecimal, 8 * 256 + 2}, {"numeric(10)", dbms::kDecimal, 10 * 256},
       {"numeric", dbms::kDouble, 8}, {"zoned(7,2)", dbms::kZoned, 7 * 256 + 2}, {"smallfloat", dbms::kSmallFloat, 8},
       {"real", dbms::kSmallFloat, 8}, {"double precision", dbms::kDouble, 8}, {"DOUBLE  PRECISION", dbms::kDouble, 8},
-      {"float", dbms::kDouble, 8}, {"smallint", dbms::kSmallInt, 4}, {"integer", dbms::kInteger, 4},
-      {"bigint", dbms::kInteger, 4}, {"tinyint", dbms::kTinyInt, 4}, {"char(10)", dbms::kChar, 11},
-      {"character(6)", dbms::kChar, 7}, {"char", dbms::kChar, 2}, {"varchar(20)", dbms::kVarchar, 21},
-      {"character varying(12)", dbms::kVarchar, 13}, {"text", dbms::kVarchar, 256}, {"", dbms::kVarchar, 256},
+      {"float", dbms::kDouble, 8}, {"smallint", dbms::kSmallInt, 4}, {"integer", dbms::kInteger, 4}, {"int8", dbms::kDecimal, 19 * 256},
+      {"bigint", dbms::kDecimal, 19 * 256}, {"tinyint", dbms::kTinyInt, 4}, {"char(10)", dbms::kChar, 41},
+      {"character(6)", dbms::kChar, 25}, {"char", dbms::kChar, 5}, {"varchar(20)", dbms::kVarchar, 81},
+      {"character varying(12)", dbms::kVarchar, 49}, {"text", dbms::kVarchar, 256}, {"", dbms::kVarchar, 256},
       {"textblob", dbms::kTextBlob, 256}, {"byteblob", dbms::kByteBlob, 256}, {"bytea", dbms::kByteBlob, 256},
       {"isodate", dbms::kIsoDate, 11}, {"isotime", dbms::kIsoTime, 22}, {"time without time zone", dbms::kIsoTime, 22},
       {"isodatetime", dbms::kIsoDateTime, 33}, {"timestamp without time zone", dbms::kIsoDateTime, 33},
-      {"boolean", dbms::kSmallInt, 4}, {"unsigned big int", dbms::kInteger, 4}, {"nvarchar(9)", dbms::kVarchar, 10},
+      {"boolean", dbms::kSmallInt, 4}, {"unsigned big int", dbms::kInteger, 4}, {"nvarchar(9)", dbms::kVarchar, 37},
       {"clob", dbms::kTextBlob, 256}, {"something", dbms::kVarchar, 256},
   };
   for (const Case& c : cases) {
@@ -147,6 +147,31 @@ TEST(DbmsTypes, DatesAsIsoTexts) {
   ASSERT_TRUE(dbms::date_number("19990131", n));
   EXPECT_EQ(n, 19990131);
   for (const char* bad : {"", "hello", "1999-13-01", "1999-02-30", "31-JAN-99"}) EXPECT_FALSE(dbms::date_number(bad, n)) << bad;
+}
+
+// Dates before the common era keep their era both ways (the number negated), in the proleptic
+// Gregorian calendar of the back-ends (1 BC, 5 BC, ... are leap years); years of five digits.
+TEST(DbmsTypes, DatesWithTheirEra) {
+  struct Case {
+    const char* text;
+    double number;
+    const char* back;
+  } cases[] = {
+      {"4713-01-01 BC", -47130101, "4713-01-01 BC"}, {"-4713-01-01", -47130101, "4713-01-01 BC"},
+      {"0001-12-31 BC", -11231, "0001-12-31 BC"},   {"0001-02-29 BC", -10229, "0001-02-29 BC"},
+      {"0005-02-29 BC", -50229, "0005-02-29 BC"},   {"4713-01-01 00:00:00 BC", -47130101, "4713-01-01 BC"},
+      {"12345-06-07", 123450607, "12345-06-07"},
+  };
+  for (const Case& c : cases) {
+    double n = 0;
+    ASSERT_TRUE(dbms::date_number(c.text, n)) << c.text;
+    EXPECT_EQ(n, c.number) << c.text;
+    std::string t;
+    ASSERT_TRUE(dbms::date_text(n, t)) << c.text;
+    EXPECT_EQ(t, c.back) << c.text;
+  }
+  double n = 0;
+  for (const char* bad : {"0004-02-29 BC", "-0001-01-01 BC", "0000-01-01"}) EXPECT_FALSE(dbms::date_number(bad, n)) << bad;
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ std::string call_record(uint32_t xid, uint32_t proc, const char* arg, uint32_t p
   return r;
 }
 
+// A call whose argument is one unsigned word.
+std::string call_record_word(uint32_t xid, uint32_t proc, uint32_t word) {
+  std::string r = call_record(xid, proc, nullptr);
+  const uint32_t w = htonl(word);
+  return r + std::string(reinterpret_cast<const char*>(&w), 4);
+}
+
 // The same call of another RPC version (the encoder writes only version 2).
 std::string rpc_version(std::string record, uint32_t version) {
   const uint32_t v = htonl(version);
@@ -179,22 +186,137 @@ TEST(DispatcherCalls, AtMostOneHundredRequestsWait) {
   EXPECT_EQ(k.d.pending(), 100u);
 }
 
-TEST(DispatcherCalls, AClientThatMovesOnGivesUpItsRequest) {
+// The calls of one connection are served in the order they came, each answered once: those
+// beyond the pending limit refused at once, the others when served. A closed connection's
+// waiting requests go; one already handed out is answered nowhere.
+TEST(DispatcherCalls, PipelinedCallsAreServedInOrderOrRefusedNeverDropped) {
   Desk k;
   k.run(kServed, modispatch::kRegister, "vm", false);
-  // A new call on the same connection replaces the one still waiting.
-  k.request(2, "first");
-  k.request(2, "second");
-  EXPECT_EQ(k.run(kServed, modispatch::kCheck, nullptr, true)[0].text, "r2 second");
-  // A closed connection's waiting request goes; one already handed out is answered nowhere.
+  std::string refused;
+  for (uint32_t n = 0; n < 1000; ++n) {
+    ASSERT_TRUE(k.d.call(2, call_record(1000 + n, 5, ("line " + std::to_string(n)).c_str())));
+    refused += k.d.take_outputs()[2];
+  }
+  std::vector<Reply> answers = replies(refused, true);
+  ASSERT_EQ(answers.size(), 900u) << "the calls beyond the 100 waiting are refused at once";
+  for (size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].xid, 1100u + i);
+    EXPECT_EQ(answers[i].status, SYSTEM_ERR);
+  }
+  for (int n = 0; n < 100; ++n) {
+    const auto check = k.run(kServed, modispatch::kCheck, nullptr, true);
+    ASSERT_EQ(check.size(), 1u);
+    const std::string id = "r" + std::to_string(n + 1);
+    ASSERT_EQ(check[0].text, id + " line " + std::to_string(n)) << "in the order they came";
+    ASSERT_TRUE(k.d.call(kServed, call_record(5000 + n, modispatch::kReply, (id + " done " + std::to_string(n)).c_str())));
+    const auto out = replies(k.d.take_outputs()[2], true);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].xid, 1000u + n);
+    EXPECT_EQ(out[0].text, "done " + std::to_string(n));
+  }
+  EXPECT_EQ(k.d.pending(), 0u);
   k.request(3, "third");
+  k.request(3, "fourth");
   k.d.closed(3);
   EXPECT_EQ(k.run(kServed, modispatch::kCheck, nullptr, true)[0].text, " ");
-  k.d.closed(2);
-  k.d.call(kServed, call_record(70, modispatch::kReply, "r2 late"));
+  k.request(4, "fifth");
+  // (Identifiers count every request, the refused ones too.)
+  EXPECT_EQ(k.run(kServed, modispatch::kCheck, nullptr, true)[0].text, "r1003 fifth");
+  k.d.closed(4);
+  k.d.call(kServed, call_record(70, modispatch::kReply, "r1003 late"));
   auto out = k.d.take_outputs();
-  EXPECT_EQ(out.count(2), 0u);
+  EXPECT_EQ(out.count(4), 0u);
   EXPECT_EQ(k.d.pending(), 0u);
+}
+
+// Procedures 100, 101 and 103 are the served command's: another connection of a permitted user
+// is refused them (it can neither take a request, answer one nor end the dispatcher), unless
+// its process is the served command's or one that command started.
+TEST(DispatcherCalls, ServedProceduresOnlyForTheServedCommand) {
+  // Connection 1 is process 400 (the served shell), 20 its child 500, 21 an unrelated 600.
+  const std::map<uint64_t, pid_t> peers{{1, 400}, {20, 500}, {21, 600}, {22, 0}};
+  const std::map<pid_t, pid_t> parents{{500, 400}, {400, 1}, {600, 1}};
+  Dispatcher d(kProgram, {[&](uint64_t c) { return peers.count(c) ? peers.at(c) : 0; },
+                          [&](pid_t p) { return parents.count(p) ? parents.at(p) : 0; }});
+  auto call = [&](uint64_t from, uint32_t xid, uint32_t proc, const char* arg) {
+    EXPECT_TRUE(d.call(from, call_record(xid, proc, arg)));
+    return d.take_outputs();
+  };
+  call(kServed, 1, modispatch::kRegister, "vm");
+  call(30, 2, 5, "the client's line");
+  struct Case {
+    uint64_t from;
+    uint32_t proc;
+    const char* arg;
+    bool allowed;
+  } cases[] = {
+      {21, modispatch::kCheck, nullptr, false},      {21, modispatch::kReply, "r1 forged", false},
+      {21, modispatch::kDisconnect, nullptr, false}, {22, modispatch::kCheck, nullptr, false},
+      {20, modispatch::kCheck, nullptr, true},
+  };
+  uint32_t xid = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " calls " + std::to_string(c.proc));
+    auto out = call(c.from, xid, c.proc, c.arg);
+    const auto r = replies(out[c.from], c.proc == modispatch::kCheck);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].xid, xid);
+    EXPECT_EQ(r[0].status, c.allowed ? SUCCESS : -1);
+    if (c.allowed) {
+      EXPECT_EQ(r[0].text, "r1 the client's line") << "the child of the served command takes it";
+    }
+    EXPECT_EQ(out.count(30), 0u) << "the client is not answered by a refused call";
+    EXPECT_FALSE(d.finished());
+    ++xid;
+  }
+  auto out = call(kServed, 40, modispatch::kReply, "r1 answered");
+  EXPECT_EQ(replies(out[30], true)[0].text, "answered");
+}
+
+// A check whose argument is the word 1 waits: answered with a single blank when a request
+// comes (which a plain check then takes), when another call comes on its connection (first),
+// or after 5 seconds.
+TEST(DispatcherCalls, AWaitingCheckIsAnsweredWhenARequestComes) {
+  int64_t clock = 0;
+  Dispatcher d(kProgram, {}, [&] { return clock; });
+  EXPECT_TRUE(d.call(kServed, call_record(1, modispatch::kRegister, "vm")));
+  d.take_outputs();
+  EXPECT_TRUE(d.call(kServed, call_record_word(2, modispatch::kCheck, 1)));
+  EXPECT_TRUE(d.take_outputs().empty()) << "no request yet: no answer";
+  EXPECT_TRUE(d.call(9, call_record(3, 5, "A1 line")));
+  auto out = d.take_outputs();
+  auto r = replies(out[kServed], true);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].xid, 2u);
+  EXPECT_EQ(r[0].text, " ") << "the wait ends; the request is still to be taken";
+  EXPECT_EQ(d.pending(), 1u);
+  EXPECT_TRUE(d.call(kServed, call_record_word(4, modispatch::kCheck, 1)));
+  r = replies(d.take_outputs()[kServed], true);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].text, " ") << "a waiting check with a request there is answered at once, handing nothing";
+  EXPECT_EQ(d.pending(), 1u);
+  EXPECT_TRUE(d.call(kServed, call_record(41, modispatch::kCheck, nullptr)));
+  r = replies(d.take_outputs()[kServed], true);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].text, "r1 A1 line") << "the plain check takes it";
+  // Waiting again; a reply on the same connection answers the wait first.
+  EXPECT_TRUE(d.call(kServed, call_record_word(5, modispatch::kCheck, 1)));
+  EXPECT_TRUE(d.call(kServed, call_record(6, modispatch::kReply, "r1 done")));
+  out = d.take_outputs();
+  r = replies(out[kServed], false);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].xid, 5u);
+  EXPECT_EQ(r[1].xid, 6u);
+  EXPECT_EQ(replies(out[9], true)[0].text, "done");
+  EXPECT_TRUE(d.call(kServed, call_record_word(7, modispatch::kCheck, 1)));
+  clock += Dispatcher::kWaitMs - 1;
+  d.expire_waits();
+  EXPECT_TRUE(d.take_outputs().empty());
+  clock += 1;
+  d.expire_waits();
+  r = replies(d.take_outputs()[kServed], true);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].xid, 7u);
 }
 
 TEST(DispatcherCalls, BadCallsAreAnsweredOrEndTheConnection) {
@@ -204,6 +326,7 @@ TEST(DispatcherCalls, BadCallsAreAnsweredOrEndTheConnection) {
     const char* what;
     std::string record;
     int status;
+    uint64_t from = 9;
   };
   const std::string five_thousand(5000, 'a');
   const std::string fits(1023 - 3, 'b'), too_long(1023 - 2, 'b');
@@ -214,14 +337,15 @@ TEST(DispatcherCalls, BadCallsAreAnsweredOrEndTheConnection) {
       {"another program", call_record(4, 5, "x", kProgram + 1), PROG_UNAVAIL},
       {"version 2", call_record(5, 5, "x", kProgram, 2), PROG_MISMATCH},
       {"RPC version 3", rpc_version(call_record(6, 5, "x"), 3), -1},
-      {"a reply of 5,000 characters", call_record(7, modispatch::kReply, five_thousand.c_str()), GARBAGE_ARGS},
+      {"a reply of 5,000 characters", call_record(7, modispatch::kReply, five_thousand.c_str()), GARBAGE_ARGS, kServed},
+      {"a reply from a connection that did not register", call_record(7, modispatch::kReply, "r1 x"), -1},
       {"the null procedure", call_record(8, 0, nullptr), SUCCESS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(k.d.call(9, c.record));
+    ASSERT_TRUE(k.d.call(c.from, c.record));
     auto out = k.d.take_outputs();
-    auto r = replies(out[9], false);
+    auto r = replies(out[c.from], false);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].status, c.status);
   }

@@ -63,6 +63,19 @@ std::vector<int32_t> return_stream(bool rel, const std::string& workspace, int32
   };
   if (rel) block("REL1", {0});
   block("MES1", {-1, 0});
+  // The message settings of the directives as a fresh session has them.
+  std::vector<int32_t> settings{0, 0, 0, 0, 0, 'N'};
+  for (const std::string& t : {std::string("YMD-4N"), std::string("YMD-- ")}) {
+    std::vector<int32_t> words = text_words(t, 8);
+    settings.insert(settings.end(), words.begin(), words.end());
+  }
+  settings.insert(settings.end(), {0, 0});
+  for (size_t chars : {32u, 16u}) {
+    std::vector<int32_t> words = text_words("", chars);
+    settings.insert(settings.end(), words.begin(), words.end());
+  }
+  settings.insert(settings.end(), {0, 0, 0, 0, 0, 0, 1, 1, 0, 0});
+  block("MSD1", settings);
   block("WRK1", text_words(workspace, 128));
   block("CPR1", {prec_new, prec_derived});
   block("PRJ1", {});
@@ -240,7 +253,7 @@ TEST_F(ZemexecProgram, RunsTheProgramAndRemovesThePrivateFiles) {
   EXPECT_EQ(slurp(root_ + "/cap/argc"), "1\n");
   EXPECT_EQ(slurp(root_ + "/cap/cwd"), root_ + "/work\n");
   const std::string base = slurp(root_ + "/cap/base");
-  EXPECT_EQ(base.rfind(root_ + "/tmp/zemexec.", 0), 0u) << base;
+  EXPECT_EQ(base.rfind(root_ + "/tmp/zemexec-", 0), 0u) << base;
   EXPECT_EQ(base.substr(base.size() - 6), "/zem1\n");
   std::vector<int32_t> w = captured("tovran.zem1.arg");
   ASSERT_GE(w.size(), 2u);
@@ -257,7 +270,7 @@ TEST_F(ZemexecProgram, PrivateDirectoryFallsBackToTmp) {
     Outcome r = run({"-c", "SALVIN g c"}, {{"TMPDIR", tmp}});
     EXPECT_EQ(r.exit_value, 0) << tmp << r.err;
     const std::string base = slurp(root_ + "/cap/base");
-    EXPECT_EQ(base.rfind("/tmp/zemexec.", 0), 0u) << base;
+    EXPECT_EQ(base.rfind("/tmp/zemexec-", 0), 0u) << base;
     EXPECT_NE(access(base.substr(0, base.rfind('/')).c_str(), F_OK), 0) << base;
   }
   EXPECT_TRUE(entries(deep).empty());
@@ -332,14 +345,15 @@ TEST_F(ZemexecProgram, LinesOfAFileAndOfStandardInput) {
   EXPECT_NE(r.err.find("the script stops at the line that failed: FOO"), std::string::npos) << r.err;
 
   // Standard input that is not a terminal: no prompt. Typed lines go through the macro
-  // interpreter (pieces split at ";", comments dropped); its end-of-input line ends the input.
+  // interpreter (pieces split at ";", comments dropped); its end-of-input line ends the input,
+  // shown only on a terminal (never in redirected output).
   r = run({}, {}, "SALVIN g c\nsalvin g2 c2;salvin g3 c3 /* three\n");
   EXPECT_EQ(r.exit_value, 0) << r.err;
-  EXPECT_EQ(r.out, "salvin ran\nAOK\nsalvin ran\nAOK\nsalvin ran\nAOK\nQUIT\n");
+  EXPECT_EQ(r.out, "salvin ran\nAOK\nsalvin ran\nAOK\nsalvin ran\nAOK\n");
   EXPECT_FALSE(captured("salvin.zem3.arg").empty());
   r = run({}, {}, "");
   EXPECT_EQ(r.exit_value, 0);
-  EXPECT_EQ(r.out, "QUIT\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(ZemexecProgram, StateSentBackGoesWithTheNextCommand) {
@@ -366,6 +380,18 @@ TEST_F(ZemexecProgram, DamagedStateSentBackIsNotTaken) {
   EXPECT_EQ(r.exit_value, 2);
   EXPECT_NE(r.err.find("CPG1 of the state sent back is cut short"), std::string::npos) << r.err;
   EXPECT_EQ(block_body(captured("salvin.zem2.arg"), "WRK1"), text_words("", 128));
+}
+
+// An interpreter state sent back that cannot be read ends the shell itself fatally: on that
+// way out too its private directory is removed.
+TEST_F(ZemexecProgram, TheShellsOwnFatalEndRemovesItsPrivateDirectory) {
+  std::ofstream(root_ + "/ret_garbage.arg") << "GARBAGEGARBAGE12";
+  const std::string macro = root_ + "/work/m.qex";
+  std::ofstream(macro) << "TOVRAN c # # # # g\n";
+  Outcome r = run({macro}, {{"FAKE_RETURN", root_ + "/ret_garbage.arg"}});
+  EXPECT_EQ(r.exit_value, 2) << r.err;
+  EXPECT_NE(r.err.find("the session ends on a fatal error"), std::string::npos) << r.err;
+  EXPECT_TRUE(entries(root_ + "/tmp").empty()) << ::testing::PrintToString(entries(root_ + "/tmp"));
 }
 
 TEST_F(ZemexecProgram, GridSettingsCommandsChangeWhatIsSent) {
@@ -398,8 +424,8 @@ TEST_F(ZemexecProgram, MacroHandsTheStateToACommandThatAsks) {
   // The stand-in dies before it reads the state: only the closing blocks come back.
   Outcome r = run({macro}, {{"FAKE_WORD", "FATAL"}, {"FAKE_RETURN", root_ + "/ret_plain.arg"}});
   EXPECT_EQ(r.exit_value, 2);
-  // After the macro the typed input (none) ends with the end-of-input line.
-  EXPECT_EQ(r.out, "tovran ran\nFATAL\ntovran ran\nFATAL\nQUIT\n") << r.err;
+  // After the macro the typed input (none) ends with the end-of-input line, not shown here.
+  EXPECT_EQ(r.out, "tovran ran\nFATAL\ntovran ran\nFATAL\n") << r.err;
   EXPECT_NE(r.err.find("lacks the block REL1"), std::string::npos) << r.err;
   // The shell's macro goes on after the command line, where it was.
   EXPECT_NE(r.err.find("Unknown command: NEXT"), std::string::npos) << r.err;

@@ -322,9 +322,9 @@ TEST(ZemexecReturnStream, CheckedBlockByBlock) {
 
 TEST(ZemexecReturnStream, TagsPerCommand) {
   EXPECT_EQ(zemexec::return_tags(*zemexec::find_command("TOVRAN")),
-            (std::vector<std::string>{"REL1", "MES1", "WRK1", "CPR1", "PRJ1", "ISP1", "LOG1", "CPG1"}));
+            (std::vector<std::string>{"REL1", "MES1", "MSD1", "WRK1", "CPR1", "PRJ1", "ISP1", "LOG1", "CPG1"}));
   EXPECT_EQ(zemexec::return_tags(*zemexec::find_command("BRENIK")),
-            (std::vector<std::string>{"MES1", "WRK1", "CPR1", "PRJ1", "ISP1", "LOG1", "CPG1"}));
+            (std::vector<std::string>{"MES1", "MSD1", "WRK1", "CPR1", "PRJ1", "ISP1", "LOG1", "CPG1"}));
 }
 
 }  // namespace

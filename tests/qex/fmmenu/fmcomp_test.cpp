@@ -197,6 +197,27 @@ TEST_F(FormLayout, FieldLimits) {
   }
 }
 
+// A windowed slider narrower than its value field gives 9038 naming the slider; the reader
+// never lets one through (a slider is at least its bounds' widths plus 9), so the width is
+// narrowed in the common before the layout.
+TEST_F(FormLayout, AWindowedSliderNarrowerThanItsValueField) {
+  read("7\n Level: %S\n%S SLIDER LEVEL 11 INTEGER 0 1\n");
+  const int32_t s = find(kFieldSlider, "S");
+  ASSERT_GT(s, 0);
+  for (const auto& [width, code] : {std::pair{6, 0}, std::pair{5, 9038}}) {
+    read("7\n Level: %S\n%S SLIDER LEVEL 11 INTEGER 0 1\n");
+    form().field[static_cast<size_t>(s)].width = width;
+    const auto [st, out] = compile(2);
+    EXPECT_EQ(st, code) << width;
+    if (code != 0) {
+      EXPECT_TRUE(has(out, "Slider field S width is too small")) << out;
+    } else {
+      EXPECT_EQ(fld(s + 1).width, 0);
+      EXPECT_EQ(fld(s + 1).name, "S*");
+    }
+  }
+}
+
 TEST_F(FormLayout, TextOnlyFormsOnlyGetTheirWidth) {
   read("7\n Just words\n and more words here\n");
   const int32_t n = form().nfield;

@@ -3,12 +3,16 @@
 // definitions and the form options.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../mnmenu/menu_fixture.h"
 #include "cell_menu.h"
 #include "mobase/lun.h"
+#include "mobase/mes.h"
 #include "qex/fmmenu.h"
 #include "qex/mnfile.h"
 #include "qex/pdmenu.h"
@@ -173,6 +177,55 @@ TEST_F(FormRead, EveryMessageAFileCanCause) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(form().has_bar, 1);
   EXPECT_EQ(form_bar().headers(), 2) << "its block and the end marker";
+}
+
+// The messages no file leads to by its text: 9049, a record no reader uses, shows with its
+// line like the others; a code outside the table shows record 0 with the line queued for it.
+TEST_F(FormRead, MessagesByCode) {
+  const struct {
+    int32_t code, line;
+    const char* message;
+  } cases[] = {
+      {9049, 7, "Invalid keyword after ICON (line 7)"},
+      {9057, 4, "Error reading menu file (line 4)"},
+      {9038, 0, "Slider field S width is too small"},
+      {9100, 3, "Error reading menu file (line 3)"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = captured([&] {
+      if (c.code == 9038) {
+        MESCHR(Fstr("S"), 1, 0);
+      } else {
+        MESINT(c.line);
+      }
+      FMRERR(c.code);
+    });
+    EXPECT_TRUE(menutest::has(out, c.message)) << c.code << ": " << out;
+  }
+}
+
+// A line of the form file that cannot be read, and one of its FORMOPT MENU file, end the read
+// with 9057 naming the form file's line (the read errors are injected into menudump, which
+// reads the form as the &MENU driver does).
+TEST_F(FormRead, ReadErrorsOfTheFileAndOfItsMenuBar) {
+  dir.write("bar.menu", "8\n&BEGIN_MENU\n&BEGIN_BLOCK \"File\"\n&MENUITEM \"Go\" go\n&END_BLOCK\n&END_MENU\n");
+  dir.write("f.menu", "7\n %A\n%A INPUT A 8 REAL\n%FORMOPT MENU bar.menu\n");
+  const struct {
+    int32_t read;  // the line read that fails, counted over the process: the form's header first
+    const char* message;
+  } cases[] = {
+      {3, "Error reading menu file (line 3)"},
+      {6, "Error reading menu file (line 4)"},  // the bar file's &BEGIN_MENU line
+  };
+  for (const auto& c : cases) {
+    const std::string d = dir.path.string();
+    const std::string cmd = "cd '" + d + "' && ZEM_FAULT=read:" + std::to_string(c.read) + "@menudump '" +
+                            std::string(MORVANE_BIN_DIR) + "/menudump' f.menu > dump.txt 2>&1";
+    ASSERT_NE(std::system(cmd.c_str()), -1);
+    std::ifstream in(d + "/dump.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(menutest::has(text, std::string(c.message) + "\nstatus -1\n")) << c.read << ": " << text;
+  }
 }
 
 TEST_F(FormRead, TextPiecesMarkersAndBlankLines) {

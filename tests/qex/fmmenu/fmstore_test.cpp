@@ -14,6 +14,7 @@
 #include "mobase/lun.h"
 #include "mobase/mem.h"
 #include "qex/core.h"
+#include "qex/dirthread.h"
 #include "qex/fmmenu.h"
 #include "qex/mnfile.h"
 #include "qex/mnstore.h"
@@ -21,6 +22,7 @@
 #include "qex/sm2sys.h"
 #include "qex/smgsys.h"
 #include "qex/strpool.h"
+#include "qex/thrsys.h"
 
 namespace {
 
@@ -199,6 +201,42 @@ TEST_F(FormStore, ACopyHasStringsOfItsOwnAndCountsAsNotStarted) {
   EXPECT_LT(strings_in_use(), base);
 }
 
+// The row after the last of 100 fields, the form's message line, goes into the record with the
+// fields and comes back from it; a copy takes its text anew, and releasing the record gives the
+// text back.
+TEST_F(FormStore, TheMessageLineOfAFullFormIsStored) {
+  std::string hundred = "7\n";
+  for (int i = 1; i <= 100; ++i) hundred += " t" + std::to_string(i) + "\n";
+  read(hundred, 1);
+  ASSERT_EQ(form().nfield, 100);
+  FormField& line = form().field[101];
+  line.line = 101;
+  line.column = 1;
+  line.width = 128;
+  line.value = strmak(Fstr("Saved"), 5);
+  const int32_t id = stored();
+  const std::string full = file;
+  read(every_kind(bar), 1, "other.menu");
+  EXPECT_EQ(form().field[101].value, 0);
+  FMLOAD(id);
+  const FormField& back = form().field[101];
+  EXPECT_EQ(back.line, 101);
+  EXPECT_EQ(back.column, 1);
+  EXPECT_EQ(back.width, 128);
+  ASSERT_NE(back.value, 0);
+  EXPECT_EQ(strview(back.value), "Saved");
+  const int32_t original = back.value;
+  const int32_t before_copy = strings_in_use();
+  int32_t copy = id;
+  FMCOPY(Fstr(full), Fstr("T2"), copy);
+  const int32_t copied = form().field[101].value;
+  EXPECT_NE(copied, original);
+  EXPECT_EQ(strview(copied), "Saved");
+  FMFREE(copy % 1000000);
+  EXPECT_EQ(strings_in_use(), before_copy);
+  EXPECT_EQ(strview(original), "Saved");
+}
+
 TEST_F(FormStore, ReleasingALaidOutFormGivesBackEveryString) {
   for (int32_t dclass : {1, 2}) {
     SCOPED_TRACE(dclass);
@@ -227,7 +265,7 @@ TEST_F(FormStore, AReceivedRecordIsTakenOnlyWhenSound) {
   strnew(unused);
   strrel(unused);
   // The word of a field column: column c of row i, as the record lays them out.
-  auto column = [](int32_t c, int32_t i) { return (c < 7 ? 2528 + c * 100 : 6491 + (c - 7) * 100) + i - 2; };
+  auto column = [](int32_t c, int32_t i) { return (c < 7 ? 2528 + c * 101 : 6491 + (c - 7) * 101) + i - 2; };
   struct Case {
     const char* what;
     int32_t index, value;
@@ -243,6 +281,7 @@ TEST_F(FormStore, AReceivedRecordIsTakenOnlyWhenSound) {
       {"value handle not in the pool", column(10, 1), unused},
       {"choice entries past the table", column(20, choice_row), 99},
       {"choice label not in the pool", kFmChoiceWord - 1, unused},
+      {"message line's text not in the pool", column(10, form().nfield + 1), unused},
       {"bar header count 21", kFmBarWord - 1 + kBarWords - 2, 21},
   };
   for (const Case& c : cases) {
@@ -327,6 +366,38 @@ TEST_F(FormStore, AStoredLayoutServesOnlyTheClassItWasMadeFor) {
   EXPECT_NE(BITTST(store().store.occupied, windowed % 1000000), 0);
   core().scr.dclass = 2;
   EXPECT_EQ(lookup(), windowed);
+}
+
+// The menu stores tell the interpreter which form the working area holds, and &ENABLE on a
+// thread's form leaves the form that was loaded before it in the working area again.
+TEST_F(FormStore, EnableLeavesTheFormLoadedBefore) {
+  core().scr.dclass = 1;
+  read(formtest::kCellMenu, 1, "cell.menu");
+  const int32_t cell = stored();
+  EXPECT_EQ(core().scr.loaded_form, cell);
+  read("7\n Name: %N\n%N INPUT NAME 8 CHARACTER\n", 1, "name.menu");
+  EXPECT_EQ(core().scr.loaded_form, 0) << "a form read holds no stored record";
+  const int32_t name = stored();
+  EXPECT_EQ(core().scr.loaded_form, name);
+  const int32_t name_fields = form().nfield;
+  ASSERT_NE(name_fields, 0);
+  int32_t st = 0;
+  THRCRE(Fstr("cellform"), st);
+  ASSERT_EQ(st, 0);
+  core().thr.smgid[static_cast<size_t>(THRCUR() - 1)] = cell;
+  LineBlock& l = core().line;
+  const std::string text = "&ENABLE &OFF cellform OK";
+  l.line.f().set(text);
+  l.length = static_cast<int32_t>(text.size());
+  l.position = 8;
+  // No control can be switched until the window layer can: the control is refused.
+  const std::string out = captured([&] { ADENABLE(0, st); });
+  EXPECT_NE(out.find("OK is not a valid control"), std::string::npos) << out;
+  EXPECT_EQ(core().scr.loaded_form, name);
+  EXPECT_EQ(form().nfield, name_fields);
+  EXPECT_EQ(form().field[2].name, "N");
+  FMLOAD(cell);
+  EXPECT_EQ(core().scr.loaded_form, cell);
 }
 
 // A form shown and ended travels with the session stream: the next program finds it for the

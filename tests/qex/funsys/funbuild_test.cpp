@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "mobase/mem.h"
+#include "mobase/slots.h"
+#include "mofeat/feat.h"
 #include "mofeat/qiro.h"
 #include "qex/funbuild.h"
 #include "qex/funcheck.h"
@@ -119,6 +122,54 @@ TEST_F(Builders, DistinctValuesCollateByTypeCollapseAndRightJustify) {
   int32_t count = 0, width = 0, status = -1;
   qex::FUNLUI(Fstr(in_ws("cov")), Fstr(""), 2, 3, Fstr("LANDUSE"), count, width, status);
   EXPECT_EQ(entries(count), Names{"Farm"});
+}
+
+// A table that feature slot 4 restricts to a selection gives the distinct values of the
+// selected records only; the slot is asked about the table the builder opens.
+std::vector<std::string> g_asked;
+int32_t g_selected = 0;
+void select_records(Fstr table, Fstr directory, Fstr word, int32_t& bitmap) {
+  g_asked.push_back(directory.str() + "!" + word.str() + "!" + table.str());
+  bitmap = 0;
+  if (g_selected == 0) return;
+  int32_t st = 0;
+  BITCRE(bitmap, st);
+  for (int32_t r = 1; r <= 5; ++r)
+    if (g_selected & (1 << (r - 1))) BITSET(bitmap, r, 1);
+}
+
+TEST_F(Builders, DistinctValuesOfASelection) {
+  CALL_SetCall(FEAT_Call(4, slot_routine(&select_records)));
+  struct Case {
+    int32_t records;  // bit r-1: record r selected
+    Names values;
+  };
+  const Case cases[] = {
+      {0b00000, {"    2", "    3", "    5", "   10"}},  // no selection: every record
+      {0b01001, {"    2", "    3"}},
+      {0b10110, {"    5", "   10"}},
+  };
+  for (const Case& c : cases) {
+    g_asked.clear();
+    g_selected = c.records;
+    int32_t count = -1, width = -1, status = -1;
+    qex::FUNLUI(Fstr(in_ws("vals")), Fstr(""), 50, 1, Fstr("K"), count, width, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(entries(count), c.values) << c.records;
+    ASSERT_EQ(g_asked.size(), 1u) << "asked once per open table";
+    EXPECT_NE(g_asked[0].find("/qiro!ZEM!vals"), std::string::npos) << g_asked[0];
+  }
+  // Selected records beyond the table's end are none of its records.
+  CALL_SetCall(FEAT_Call(4, slot_routine(+[](Fstr, Fstr, Fstr, int32_t& bitmap) {
+    int32_t st = 0;
+    BITCRE(bitmap, st);
+    BITSET(bitmap, 9, 1);
+  })));
+  int32_t count = -1, width = -1, status = -1;
+  qex::FUNLUI(Fstr(in_ws("vals")), Fstr(""), 50, 1, Fstr("K"), count, width, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count, 0);
+  CALL_SetCall(FEAT_Call(4, nullptr));
 }
 
 // A numeric value stored as text that does not read as a number is not offered as 0.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "qex/core.h"
+#include "qex/funbuild.h"
 #include "qex/fungch.h"
 #include "qex/screen.h"
 #include "qex/strlist.h"
@@ -68,6 +70,38 @@ TEST_F(Presenters, ResultRoomAndTheSelection) {
   next_pick = 1;
   EXPECT_EQ(choose("red green", 10, status), "");
   EXPECT_EQ(status, 0);
+}
+
+// The array shown by FUNPSY: its texts from the third on, each an entry of the list the
+// popup shows; the popup's pick comes back.
+TEST_F(Presenters, TheTextsOfAnArrayFromTheThird) {
+  static int32_t shown_count = -1, shown_width = -1, shown_options = -1;
+  static std::vector<std::string> shown;
+  qex::core().hooks.menus.popup = [](const int32_t& count, const int32_t& options, const int32_t&, Fstr title,
+                                     int32_t& pick) {
+    shown_count = count;
+    shown_options = options;
+    shown_width = qex::funget().width;
+    shown.clear();
+    for (int32_t i = 1; i <= count; ++i) {
+      char e[qex::kListWidth];
+      qex::LSTGET(Fstr(e, qex::kListWidth), i);
+      shown.push_back(Fstr(e, qex::kListWidth).str());
+    }
+    EXPECT_TRUE(title.blank());
+    pick = 2;
+  };
+  const std::string texts = "head1   head2   alpha   be      gamma3  ";
+  int32_t pick = 0;
+  qex::FUNPSY(texts.data(), 8, 5, pick);
+  EXPECT_EQ(pick, 2);
+  EXPECT_EQ(shown_count, 3);
+  EXPECT_EQ(shown, (std::vector<std::string>{"alpha", "be", "gamma3"}));
+  EXPECT_EQ(shown_width, 6);
+  EXPECT_EQ(shown_options, 0) << "no entry for nothing, none to type a value";
+  // An array of two texts shows an empty list.
+  qex::FUNPSY(texts.data(), 8, 2, pick);
+  EXPECT_EQ(shown_count, 0);
 }
 
 }  // namespace

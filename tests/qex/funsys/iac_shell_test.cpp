@@ -11,11 +11,13 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 #include "iacfix.h"
+#include "../../platform/os/other_user.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ class Shell {
   ~Shell() { end(); }
 
   pid_t pid() const { return pid_; }
+  // The wait status of the ended shell (after end()).
+  int status() const { return status_; }
   void type(const std::string& line) {
     const std::string l = line + "\n";
     ASSERT_EQ(::write(in_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
@@ -104,7 +108,7 @@ class Shell {
   int status_ = 0;
 };
 
-// The child of a process running a program, or 0.
+// The running child of a process running a program (an ended one not yet reaped is not), or 0.
 pid_t child_running(pid_t parent, const std::string& program) {
   for (const auto& e : fs::directory_iterator("/proc")) {
     const std::string name = e.path().filename();
@@ -114,7 +118,7 @@ pid_t child_running(pid_t parent, const std::string& program) {
     if (open == std::string::npos || close == std::string::npos) continue;
     int ppid = 0;
     char state = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent) continue;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent || state == 'Z') continue;
     if (stat.substr(open + 1, close - open - 1) == program) return std::stoi(name);
   }
   return 0;
@@ -234,6 +238,144 @@ TEST_F(IacShells, AnotherUserIsRefusedAndRunsNothing) {
   EXPECT_EQ(c.value("r1", "[IACREQUEST 0 1 'A1 from the owner' s 10]"), ".");
   EXPECT_TRUE(a.shows("Unknown command: A1 ("));
   EXPECT_EQ(a.err().find("HACKED"), std::string::npos) << a.err();
+}
+
+// The dispatcher goes away (stopped, killed, or at its end after the served command's
+// [IACCLOSE]): neither the served shell nor a client dies of it (no SIGPIPE), a client's requests
+// give 199 and every shell reads and runs its next lines. The client is the same user, and
+// another user of the authorisation file when the tests run as root.
+TEST_F(IacShells, DispatcherGoneFailsTheCallsAndEndsNoShell) {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string why;
+  const bool other = othertest::other_user(uid, gid, why);
+  if (!other) std::printf("the client as another user is skipped: %s\n", why.c_str());
+  if (other) {
+    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    iactest::spit(dir.path / "users", std::to_string(uid) + "\n");
+  }
+  const struct {
+    const char* how;
+    bool as_other;
+  } cases[] = {{"SIGTERM", false}, {"SIGKILL", false}, {"IACCLOSE", false},
+               {"SIGTERM", true},  {"SIGKILL", true},  {"IACCLOSE", true}};
+  for (const auto& c : cases) {
+    if (c.as_other && !other) continue;
+    SCOPED_TRACE(std::string(c.how) + (c.as_other ? " (client of another user)" : ""));
+    Shell a(dir.path, "a", {}, {home()});
+    std::vector<std::string> as;
+    if (c.as_other)
+      as = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups"};
+    Shell b(dir.path, "b", as, {home()});
+    ASSERT_EQ(a.value("v1", c.as_other ? "[IACOPEN conn.txt -auth users]" : "[IACOPEN conn.txt]"), "0") << a.err();
+    pid_t dispatcher = 0;
+    ASSERT_TRUE(iactest::wait_until([&] { return (dispatcher = child_running(a.pid(), "modispatch")) != 0; }, kWait));
+    char number[16];
+    std::snprintf(number, sizeof number, "%lx", static_cast<unsigned long>(program()));
+    ASSERT_EQ(b.value("c1", "[IACCONNECT " + computer() + " " + number + " 1 s]"), "0") << b.err();
+    ASSERT_EQ(b.value("q1", "[IACREQUEST 0 1 '&IACRETURN before' s 10]"), "before") << a.err() << b.err();
+    if (std::string(c.how) == "IACCLOSE") {
+      EXPECT_EQ(a.value("v2", "[IACCLOSE]"), "0");
+    } else {
+      ASSERT_EQ(::kill(dispatcher, std::string(c.how) == "SIGTERM" ? SIGTERM : SIGKILL), 0);
+    }
+    ASSERT_TRUE(iactest::wait_until([&] { return child_running(a.pid(), "modispatch") == 0; }, kWait));
+    for (const char* tag : {"q2", "q3"}) {
+      EXPECT_EQ(b.value(tag, "[IACREQUEST 0 1 'A after' s 5]"), "") << b.err();
+      EXPECT_EQ(b.value(std::string("s") + tag, "%s%"), "199");
+    }
+    // Both shells read and run their next lines.
+    EXPECT_EQ(b.value("n1", "[CALC 20 + 1]"), "21") << b.err();
+    EXPECT_EQ(a.value("n2", "[CALC 20 + 2]"), "22") << a.err();
+    EXPECT_EQ(a.err().find("A after"), std::string::npos);
+    a.end();
+    b.end();
+    EXPECT_NE(a.status(), 141 << 8) << a.err();
+    EXPECT_TRUE(WIFEXITED(a.status()) && WIFEXITED(b.status())) << "no shell ended by a signal";
+  }
+}
+
+// [IACOPEN <connect file>] writes the file as a new file of mode 0600, or in place of a regular
+// file of the user's own; a symbolic link (whoever planted it, wherever it points) or another
+// user's file is refused with 105 and left as it is, and so is the file it would reach.
+TEST_F(IacShells, ConnectFileIsNeverWrittenThroughALinkOrOverAnotherUsersFile) {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string why;
+  const bool other = othertest::other_user(uid, gid, why);
+  if (!other) std::printf("the link and the file of another user are skipped: %s\n", why.c_str());
+  // A directory both users may write in, without the sticky bit (so a link there is followed).
+  const fs::path shared = dir.path / "shared";
+  fs::create_directories(shared);
+  ::chmod(dir.path.c_str(), 0755);
+  ::chmod(shared.c_str(), 0777);
+  iactest::spit(dir.path / "victim", "keep me\n");
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> plant;  // makes conn.txt; false: could not
+    bool needs_other;
+    std::string result;
+  } cases[] = {
+      {"no file", [](const fs::path&) { return true; }, false, "0"},
+      {"the user's own file", [](const fs::path& f) { iactest::spit(f, "old\n"); return true; }, false, "0"},
+      {"the user's own link", [&](const fs::path& f) { return ::symlink((dir.path / "victim").c_str(), f.c_str()) == 0; },
+       false, "105"},
+      {"a link of another user",
+       [&](const fs::path& f) {
+         return othertest::as_user(uid, gid, [&] { return ::symlink((dir.path / "victim").c_str(), f.c_str()); }) == 0;
+       },
+       true, "105"},
+      {"a file of another user",
+       [&](const fs::path& f) {
+         return othertest::as_user(uid, gid, [&] {
+                  const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                  return fd < 0 ? 1 : (::close(fd), 0);
+                }) == 0;
+       },
+       true, "105"},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_other && !other) continue;
+    SCOPED_TRACE(c.name);
+    const fs::path conn = shared / "conn.txt";
+    ::unlink(conn.c_str());
+    ASSERT_TRUE(c.plant(conn));
+    struct stat before {};
+    const bool existed = ::lstat(conn.c_str(), &before) == 0;
+    Shell a(dir.path, "a", {}, {home()});
+    EXPECT_EQ(a.value("v1", "[IACOPEN shared/conn.txt]"), c.result) << a.err();
+    EXPECT_EQ(slurp(dir.path / "victim"), "keep me\n");
+    struct stat after {};
+    ASSERT_EQ(::lstat(conn.c_str(), &after), 0);
+    if (c.result == "0") {
+      EXPECT_TRUE(S_ISREG(after.st_mode));
+      EXPECT_EQ(after.st_mode & 07777, 0600u);
+      EXPECT_EQ(after.st_uid, ::geteuid());
+      EXPECT_EQ(slurp(conn).find(computer() + " "), 0u);
+      EXPECT_EQ(a.value("v2", "[IACCLOSE]"), "0");
+    } else {
+      ASSERT_TRUE(existed);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "left as it was";
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_TRUE(a.shows("is not written"));
+      EXPECT_EQ(child_running(a.pid(), "modispatch"), 0) << "the dispatcher started is stopped";
+    }
+  }
+}
+
+// A permitted client calling the served command's procedures is refused: it cannot end the
+// dispatcher (103) nor take a request (100); the served shell goes on serving.
+TEST_F(IacShells, ClientsCannotCallTheServedCommandsProcedures) {
+  Shell a(dir.path, "a", {}, {home()});
+  Shell b(dir.path, "b", {}, {home()});
+  ASSERT_EQ(a.value("v1", "[IACOPEN conn.txt]"), "0") << a.err();
+  ASSERT_EQ(b.value("c1", "[IACCONNECT conn.txt s]"), "0") << b.err();
+  std::string taken;
+  EXPECT_EQ(iactest::call(computer(), program(), 103, "", nullptr), RPC_AUTHERROR);
+  EXPECT_EQ(iactest::call(computer(), program(), 100, "", &taken), RPC_AUTHERROR);
+  EXPECT_EQ(iactest::call(computer(), program(), 101, "r1 forged", nullptr), RPC_AUTHERROR);
+  EXPECT_EQ(b.value("q1", "[IACREQUEST 0 1 '&IACRETURN still' s 10]"), "still") << a.err();
+  EXPECT_NE(child_running(a.pid(), "modispatch"), 0);
 }
 
 }  // namespace

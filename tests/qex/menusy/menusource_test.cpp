@@ -51,7 +51,7 @@ TEST_F(MenuSource, KeysFeedTheMacro) {
   // The help before each key is read, again for "?", the bell for "x"; "a" runs its line; "t"
   // hands its line to the program; "q" ends the menu's level and the macro goes on.
   EXPECT_EQ(r.out, help + "\n" + help + "\a\nalpha\n" + help + "\n> TOVRAN ws/roads V # # # ws/g 10 ZERO\n" + help +
-                       "\nafter\nQUIT\nend of input\n");
+                       "\nafter\nend of input\n");
   EXPECT_EQ(r.code, 0);
 }
 
@@ -61,7 +61,7 @@ TEST_F(MenuSource, TheEndOfInputEndsTheLevel) {
   dir.write("keys.menu", kKeyMenu);
   Ran r = run("&MENU keys.menu &KEY\n&TYPE after\n", "a");
   const std::string help(kKeyHelp);
-  EXPECT_EQ(r.out, help + "\nalpha\n" + help + "after\nQUIT\nend of input\n");
+  EXPECT_EQ(r.out, help + "\nalpha\n" + help + "after\nend of input\n");
   EXPECT_EQ(r.code, 0);
 }
 

@@ -67,12 +67,12 @@ class Tablet : public ::testing::Test {
  protected:
   void SetUp() override {
     script = Script{};
-    dgdcmn.type = 1;
-    dgdcmn.driver = scripted;
+    dgcom.device_type = 1;
+    dgdrv.generic = scripted;
   }
   void TearDown() override {
-    dgdcmn.type = 0;
-    dgdcmn.driver = nullptr;
+    dgcom.device_type = 0;
+    dgdrv.generic = DGSUBS;
   }
   // Reads a menu file in a mode; status and messages.
   std::pair<int32_t, std::string> read(const std::string& text, int32_t mode = kModeDigitizer,
@@ -193,7 +193,7 @@ TEST_F(Tablet, CellsAndGrids) {
 }
 
 TEST_F(Tablet, ADigitizerMenuNeedsADigitizer) {
-  dgdcmn.type = 0;
+  dgcom.device_type = 0;
   const auto [status, out] = read(kDigMenu);
   EXPECT_EQ(status, -99);
   EXPECT_EQ(out, "Digitizer type has not been specified\n");

@@ -34,7 +34,9 @@ TEST(ZemexecKeyMenu, AKeysCommandLineRunsTheCommand) {
   // The help, again for "?", the bell for "x"; "t" runs TOVRAN; the end of the keys ends the
   // menu's level (the key list shown once for that wait) and the macro goes on.
   EXPECT_EQ(s.r.out.rfind(help + "\n" + help + "\a\n", 0), 0u) << s.shown;
-  EXPECT_TRUE(has(s.r.out, "AOK\n" + help + "after\nQUIT\n")) << s.shown;
+  // (The shell's closing "QUIT" shows on a terminal only.)
+  EXPECT_TRUE(has(s.r.out, "AOK\n" + help + "after\n")) << s.shown;
+  EXPECT_FALSE(has(s.r.out, "QUIT")) << s.shown;
   EXPECT_EQ(tovtest::grid_rows(dir.path, "g"), kGrid);
   EXPECT_FALSE(has(s.shown, "QEX ERROR")) << s.shown;
   EXPECT_EQ(s.r.code(), 0) << s.shown;

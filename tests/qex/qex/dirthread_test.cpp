@@ -352,6 +352,51 @@ TEST_F(ThreadDirectives, EnableFindsTheThreadAndItsMenu) {
   EXPECT_TRUE(says(out, "SAVE is not a valid control")) << out;
 }
 
+// &ENABLE works on the thread's menu in its kind's working area and then loads again the menu
+// of that kind the area held before; the thread's own menu, when already loaded, is not loaded
+// again. The stand-in loads record what they load as the menu stores do.
+TEST_F(ThreadDirectives, EnableLoadsAgainTheMenuLoadedBefore) {
+  ASSERT_EQ(directive("&THREAD &CREATE myform &TTY"), 0);
+  ASSERT_EQ(directive("&THREAD &CREATE pull &TTY"), 0);
+  t().smgid[static_cast<size_t>(slot("myform") - 1)] = 7000003;
+  t().smgid[static_cast<size_t>(slot("pull") - 1)] = 1000002;
+  MenuSystem& m = core().hooks.menus;
+  m.load = [](const int32_t& kind, const int32_t& id) {
+    g_menu_calls.push_back("load " + std::to_string(kind) + " " + std::to_string(id));
+    (kind == 1 ? core().scr.loaded_pulldown : core().scr.loaded_form) = id;
+  };
+  m.enable = [](const int32_t& kind, const int32_t& id, Fstr control, const int32_t&, int32_t& status) {
+    g_menu_calls.push_back("enable " + std::to_string(kind) + " " + std::to_string(id) + " " + control.str());
+    status = 0;
+  };
+  struct Case {
+    const char* line;
+    int32_t pulldown, form;  // loaded before
+    std::vector<std::string> calls;
+    int32_t pulldown_after, form_after;
+  } cases[] = {
+      {"&ENABLE &OFF myform SAVE", 1000002, 7000001,
+       {"load 7 7000003", "enable 7 7000003 SAVE", "save 7 7000003", "load 7 7000001"}, 1000002, 7000001},
+      {"&ENABLE &ON pull OPEN", 1000005, 7000001,
+       {"load 1 1000002", "enable 1 1000002 OPEN", "save 1 1000002", "load 1 1000005"}, 1000005, 7000001},
+      {"&ENABLE &ON myform SAVE", 0, 7000003, {"enable 7 7000003 SAVE", "save 7 7000003"}, 0, 7000003},
+      {"&ENABLE &ON pull OPEN", 0, 0, {"load 1 1000002", "enable 1 1000002 OPEN", "save 1 1000002"}, 1000002, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    g_menu_calls.clear();
+    core().scr.loaded_pulldown = c.pulldown;
+    core().scr.loaded_form = c.form;
+    std::string out;
+    EXPECT_EQ(directive(c.line, &out), 0) << out;
+    EXPECT_EQ(g_menu_calls, c.calls);
+    EXPECT_EQ(core().scr.loaded_pulldown, c.pulldown_after);
+    EXPECT_EQ(core().scr.loaded_form, c.form_after);
+  }
+  core().hooks.menus = default_hooks().menus;
+  core().scr.loaded_pulldown = core().scr.loaded_form = 0;
+}
+
 TEST_F(ThreadDirectives, TheTerminalSwitch) {
   QEXNTT();
   EXPECT_EQ(core().line.no_terminal, 1);

@@ -289,7 +289,7 @@ TEST_F(QexShow, ShowDirectivePrintsTheAnswerOrTheUsage) {
     QEXCRV(l.line, l.length, 0, st);  // quoted strings hidden, as the line engine leaves them
     l.position = 7;                   // past "&SHOW "
     testing::internal::CaptureStdout();
-    show_directive(0, status);
+    ADSHOW(0, status);
     return testing::internal::GetCapturedStdout();
   };
   int32_t status = 99;

@@ -175,7 +175,7 @@ TEST_F(AexitExit, BlankBaseNameWritesNothing) {
   Fstr(argcmn.base).clear();
   Fstr(argcmn.status_file).clear();
   ASSERT_EQ(::chdir(dir.c_str()), 0);
-  EXPECT_EXIT(AEXIT(kExitFatal), ::testing::ExitedWithCode(0), "No IPC base name");
+  EXPECT_EXIT(AEXIT(kExitFatal), ::testing::ExitedWithCode(2), "No IPC base name");
   ASSERT_EQ(::chdir("/"), 0);
   EXPECT_FALSE(exists(dir + "/.arg"));
   EXPECT_FALSE(exists(dir + "/.sts"));

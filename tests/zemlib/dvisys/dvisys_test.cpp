@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -74,6 +76,42 @@ TEST(Dvisys, Readers) {
   DVIPOS(pos);
   const int32_t expected[7] = {320, 300, 310, 330, 340, 350, 360};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(pos[i], expected[i]) << i;
+}
+
+TEST(Dvisys, DigitizerDescriptionFromTheSetting) {
+  char dir[] = "/tmp/morvane-dvidg-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string good = std::string(dir) + "/tablet.dig", bad = std::string(dir) + "/bad.dig";
+  std::ofstream(good) << "format = (A4,2F10.0)\nwidth = 11\nheight = 8.5\nkey = 1 1\n";
+  std::ofstream(bad) << "format = (A4,2F10.0)\nwidth = 11\nheight = tall\n";
+  // Without the setting there is no digitizer: every request answers -9.
+  ::unsetenv("ZEM_DIGITIZER");
+  dgcom = DigitizerDescription{};
+  DVIBD();
+  EXPECT_EQ(VALDG(1), 0);
+  double x = 0, y = 0;
+  int32_t key = 0, status = 0;
+  DGINTF(2, x, y, key, status);
+  EXPECT_EQ(status, -9);
+  // The setting names the description; the transformation is reset after it.
+  ::setenv("ZEM_DIGITIZER", good.c_str(), 1);
+  dgtcmn = DigitizerTransform{};
+  DVIBD();
+  EXPECT_EQ(VALDG(1), 1);
+  EXPECT_EQ(dgcom.table_height, 8.5);
+  EXPECT_EQ(dgtcmn.trntyp, 1);
+  // A bad description is reported with its line and leaves no digitizer.
+  ::setenv("ZEM_DIGITIZER", bad.c_str(), 1);
+  testing::internal::CaptureStdout();
+  DVIBD();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Digitizer description " + bad + ", line 3: height must be a number"), std::string::npos) << out;
+  EXPECT_EQ(VALDG(1), 0);
+  ::unsetenv("ZEM_DIGITIZER");
+  ::unlink(good.c_str());
+  ::unlink(bad.c_str());
+  ::rmdir(dir);
+  dgcom = DigitizerDescription{};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "internal.h"
 #include "json.h"
+#include "mobase/wsnames.h"
 #include "zemfix/zemfix.h"
 
 namespace zemfix {
@@ -84,8 +85,10 @@ Coverage from_geojson(const std::string& text, const std::string& file, const st
   if (!kind.empty() && kind != "point" && kind != "line" && kind != "polygon")
     throw Error("the kind is point, line or polygon, not " + kind);
   Coverage c;
+  const std::string why = wsn_name_problem(cover);
+  if (!why.empty()) throw Error(why);
   c.name = lower(cover);
-  if (!good_name(c.name) || c.name.size() > 28) throw Error("bad coverage name \"" + cover + "\"");
+  if (c.name.size() > 28) throw Error("bad coverage name \"" + cover + "\" (at most 28 characters)");
   c.precision = 2;
   c.source = file;
 

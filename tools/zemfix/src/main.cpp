@@ -17,6 +17,7 @@ const char* const kUsage =
     "  zemfix dump <workspace> <dataset>... [-o <file>]\n"
     "  zemfix geojson <file.geojson> <workspace> <cover> [point|line|polygon] [-epsg <code>]\n"
     "  zemfix export-geojson <workspace> <cover> <file> [point|line|polygon]\n"
+    "  zemfix raster <file> <workspace> <grid> [-band <n>]\n"
     "  zemfix check <description-file>\n"
     "  zemfix coverage-fixtures <workspace>\n"
     "  zemfix grid-fixtures <workspace>\n";
@@ -33,12 +34,10 @@ const char* const kDataHelp =
     "    ogr2ogr roadlines.gpkg roadlines.geojson         (or roadlines.shp: the name says the format)\n"
     "  A grid is a GeoTIFF already: ws/roadgrid/cells.tif opens in gdalinfo or any GIS tool, and\n"
     "    gdal_translate turns it into other raster formats.\n"
-    "  A raster to a grid, through an ASCII grid and a description (int, or float for reals):\n"
-    "    gdal_translate -of AAIGrid dem.tif dem.asc\n"
-    "    awk 'NR==3{x=$2} NR==4{y=$2} NR==5{s=$2}\n"
-    "         NR==6{printf \"grid dem int\\n  origin %s %s\\n  cell %s\\n  nodata %s\\n  rows\\n\", x, y, s, $2}\n"
-    "         NR>6{print} END{print \"end\"}' dem.asc > dem.zfx\n"
-    "    zemfix build dem.zfx ws\n";
+    "  A raster to a grid: any raster GDAL reads (GeoTIFF, ASCII grid, ERDAS, ...), with its\n"
+    "    NoData, size, cell size and coordinate system (an integer or a float grid, as its cells):\n"
+    "    zemfix raster dem.tif ws dem\n"
+    "    zemfix raster bands.tif ws red -band 3\n";
 
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -128,6 +127,14 @@ int run(const std::vector<std::string>& a) {
     const std::string crs = zemfix::projection_crs(a[1], a[2], warning);
     if (!warning.empty()) std::cerr << "zemfix: warning: " << warning << "; " << a[3] << " has no \"crs\"\n";
     spit(a[3], zemfix::to_geojson(ds.cover, a.size() == 5 ? a[4] : "", crs));
+  } else if (cmd == "raster" && (a.size() == 4 || (a.size() == 6 && a[4] == "-band"))) {
+    int band = 1;
+    if (a.size() == 6) {
+      if (a[5].empty() || a[5].size() > 4 || a[5].find_first_not_of("0123456789") != std::string::npos)
+        throw zemfix::Error("-band takes a band number, not " + a[5]);
+      band = std::stoi(a[5]);
+    }
+    zemfix::import_raster(a[1], a[2], a[3], band);
   } else if (cmd == "--help" || cmd == "help") {
     std::cout << kUsage << kDataHelp;
   } else {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "internal.h"
+#include "mobase/wsnames.h"
 #include "zemfix/zemfix.h"
 
 namespace zemfix {
@@ -33,7 +34,8 @@ class Parser {
   }
   int32_t int_at(size_t i, const char* what) const;
   double real_at(size_t i, const char* what, int32_t precision) const;
-  std::string name_at(size_t i, const char* what, size_t max) const;
+  // With `rule`, a dataset's name, which keeps the system's name rule (mobase's wsn_name_problem).
+  std::string name_at(size_t i, const char* what, size_t max, bool rule = false) const;
 
   void coverage();
   void part();
@@ -269,8 +271,12 @@ double Parser::real_at(size_t i, const char* what, int32_t precision) const {
   return v;
 }
 
-std::string Parser::name_at(size_t i, const char* what, size_t max) const {
+std::string Parser::name_at(size_t i, const char* what, size_t max, bool rule) const {
   if (i >= toks_.size()) fail(std::string("missing ") + what + " name");
+  if (rule && !toks_[i].quoted) {
+    const std::string why = wsn_name_problem(toks_[i].text);
+    if (!why.empty()) fail(std::string("bad ") + what + " name: " + why);
+  }
   std::string n = lower(toks_[i].text);
   if (toks_[i].quoted || !good_name(n) || n.size() > max)
     fail(std::string("bad ") + what + " name \"" + toks_[i].text + "\" (letters, digits, _ - . $, at most " +
@@ -285,7 +291,7 @@ Description Parser::run() {
     } else if (is(0, "table")) {
       Dataset d;
       d.kind = Dataset::kTable;
-      d.table.name = name_at(1, "table", 32);
+      d.table.name = name_at(1, "table", 32, true);
       d.table.line = line_;
       if (toks_.size() > 2) fail("expected \"table NAME\"");
       table(d.table, false);
@@ -313,7 +319,7 @@ void Parser::coverage() {
   Dataset d;
   d.kind = Dataset::kCoverage;
   Coverage& c = d.cover;
-  c.name = name_at(1, "coverage", 28);
+  c.name = name_at(1, "coverage", 28, true);
   c.line = line_;
   c.source = file_;
   if (toks_.size() > 3) fail("expected \"coverage NAME [single|double]\"");
@@ -618,7 +624,7 @@ void Parser::part() {
   } else {
     p.what = WorkspacePart::kErase;
     need(2, "erase TABLE");
-    p.name = name_at(1, "table", 32);
+    p.name = name_at(1, "table", 32, true);
   }
   out_.push_back(std::move(d));
 }
@@ -628,7 +634,7 @@ void Parser::grid() {
   d.kind = Dataset::kGrid;
   Grid& g = d.grid;
   g.line = line_;
-  g.name = name_at(1, "grid", 128);
+  g.name = name_at(1, "grid", 128, true);
   need(3, "grid NAME int|float");
   if (is(2, "int"))
     g.type = 1;

@@ -13,6 +13,7 @@
 #include "mofeat/tol.h"
 #include "mogridio/grid.h"
 #include "mogridio/gread.h"
+#include "mobase/wsnames.h"
 #include "zemfix/zemfix.h"
 
 namespace zemfix {
@@ -260,8 +261,9 @@ Grid read_grid(const std::string& path, const std::string& name) {
 }  // namespace
 
 Dataset read_dataset(const std::string& workspace, const std::string& name) {
+  const std::string why = wsn_name_problem(name);
+  if (!why.empty()) throw Error(why);
   const std::string n = lower(name);
-  if (!good_name(n)) throw Error("bad dataset name \"" + name + "\"");
   const std::string path = workspace + "/" + n;
   int32_t st = 0;
   FEATINIT(st);

@@ -20,6 +20,7 @@ void aenter2() {
   // SIGINT, SIGTERM and SIGHUP end the command "FATAL", its temporaries removed.
   BASE_CatchInterrupts();
   BASECB(status);
+  AEXWIN();
   FEATCB();
   AEXVCK();
   AEXBLK();

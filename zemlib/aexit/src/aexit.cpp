@@ -149,6 +149,12 @@ void AEXIT(const int32_t& kind) {
   if (kind == kExitFatal) TRACEBACK();
   int32_t status = 0;
   FEATEND(status);
+  // Without a status file the exit value is the only word on how the command ended: a fatal
+  // end before the names were known is never a success.
+  if (b.send_state && !names_known()) {
+    int32_t value = 2;
+    EXIT(value);
+  }
   if (kind != kExitNormal) EXIT(0);
 }
 

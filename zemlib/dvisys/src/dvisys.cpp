@@ -4,6 +4,7 @@
 #include "dgsys/dgsys.h"
 #include "dvisys/dvisys.h"
 #include "mobase/stream.h"
+#include "mobase/textfn.h"
 
 DeviceBlock dvicmn;
 
@@ -23,6 +24,11 @@ void DVIBD() {
   b.word(29) = -1;
   b.word(32) = -99999;
   std::memset(b.names, ' ', sizeof b.names);
+  // The digitizer, when the setting names its description; without it there is none.
+  if (const char* description = VELK_getenv("ZEM_DIGITIZER"); description != nullptr && *description != '\0') {
+    int32_t status = 0;
+    DGLOAD(Fstr(description), status);
+  }
   DGTRST();
 }
 

@@ -39,7 +39,7 @@ int32_t VScratch::create() {
     BASE_AtExit(remove_pending);
     hooked = true;
   }
-  Ftext<256> name;
+  PathText name;
   int32_t status = 0;
   SCRNAM(name, status);
   if (status != 0) return -1;

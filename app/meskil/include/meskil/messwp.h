@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/fstr.h"
 #include "meskil/meswrk.h"
 
 // A share of a cell (or of its top edge) held by one value (a value word, or the outside).
@@ -101,7 +100,7 @@ struct MesActiveBlock {
 extern MesActiveBlock mesact;
 
 // Sweeps the rewound scratch file from the top down into the row buffer and the output grid
-// (created by mescre_). outside: the outside value as the weight table knows it (-9999 with an
+// (created by celcre_ with the background NODATA). outside: the outside value as the weight table knows it (-9999 with an
 // item, 1 without). Status 0; -2 the row buffer could not be allocated ("celini_: Can't
 // allocate storage for buffer"); -3 the active table is full ("Segment scratch space full.",
 // "Regrid with a narrower grid.") or a cell ran out of memory.
@@ -127,10 +126,5 @@ void mesflu(int32_t row, int32_t& status);
 // The shares of a column's cell (from 1) in the current row, newest first: what the cell's
 // value is chosen from.
 void messhr(int32_t col, std::vector<MesShare>& shares);
-// MESKIL's grid writer: the grid is created like TOVRAN's (name 128, type, cell (width,
-// height), origin, rows, columns, feature count); the outside value is written as NODATA.
-// Status 0, or -1 when an existing grid may not be replaced.
-void mescre_(Fstr grid, const int32_t& type, const double cell[2], const double origin[2], const int32_t& nrows,
-             const int32_t& ncols, const int32_t& features, int32_t& status);
 // The output word of a value word: the grid's NODATA for the outside.
 uint32_t mesword(int32_t key);

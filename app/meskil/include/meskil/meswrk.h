@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fstr.h"
+#include "gridsys/sort.h"
 
 // A polygon segment in cell units, upper end first, as the sorted scratch file holds it (6
 // words): the values of the polygons on its left and on its right, taken from the upper to the
@@ -15,6 +16,10 @@ struct MesSegment {
   int32_t left, right;
 };
 static_assert(sizeof(MesSegment) == 24, "a polygon segment record is six words");
+constexpr int32_t kMesWords = 6;
+
+// What MESKIL says when its segments cannot be sorted or read back.
+inline constexpr const char* kMesUnsorted = "Unable to sort the polygon segments.";
 
 // The word that stands for the universe polygon (the outside value) in segment records and
 // cells: a word no data value of the grid type has (the integer below the integer grid's
@@ -23,25 +28,17 @@ int32_t mesout(int32_t type);
 
 // Sort block: what the sort's call-backs need, filled by MESSRT (the sort passes no context).
 struct MesSortBlock {
-  int32_t arc_unit = 0;
+  GrsArcs arcs;          // the ARC file, the current arc, a failure that ended the input
   int32_t type = 1;      // 1 integer, 2 float
-  int32_t scratch = 0;   // unit of the scratch file that receives the sorted records
   const std::vector<int32_t>* values = nullptr;  // cell value word by polygon number; null:
                                                  // the polygon numbers themselves
   int32_t npolys = 0;    // polygons of the coverage (numbers 1 .. npolys)
-  double origin[2] = {0, 0};
-  double cell[2] = {1, 1};
+  GrsFrame frame;        // origin and cell size
   double xlim = 0;       // ncols + 1 (through single precision)
   double box_xmax = 0, box_ymax = 0;
   double shift[2] = {0, 0};  // vertex shift inward from the polygon box's xmax and ymax
-  int32_t vertex = 0;    // current vertex of the current arc (0-based)
-  int32_t left = 0;      // segments of the current arc still to be delivered
-  int32_t maxpts = 0;    // vertices the arc buffer holds
-  std::vector<int64_t> arc;  // the arc record buffer (8-byte aligned)
   std::vector<float> pts;    // the current arc's vertices in cell units, x', y' pairs
   int32_t lvalue = 0, rvalue = 0;  // the current arc's left and right polygon values
-  int32_t failure = 0;   // status of a failed read that ended the input, 0 none
-  bool write_failed = false;
 };
 extern MesSortBlock messcm;
 
@@ -62,7 +59,6 @@ void MESBOX(Fstr cover, double origin[2], const double cell[2], int32_t& nrows, 
 void MESSRT(const int32_t& arc_unit, const std::vector<int32_t>* values, const int32_t& npolys,
             const int32_t& type, const double origin[2], const double cell[2], const int32_t& nrows,
             const int32_t& ncols, const double box[4], const int32_t& scratch, int32_t& status);
-// The sort's supplier (end 1 when there is no segment left) and the writer of a sorted record.
-// The comparison is TOVRAN's TOVCMP (upper y' descending, then upper x' ascending).
+// The sort's supplier (end 1 when there is no segment left). The comparison is TOVCMP (upper
+// y' descending, then upper x' ascending) and the writer TOVWRS (gridsys/sort.h).
 void MESRDS(int32_t* rec, int32_t& end);
-void MESWRS(const int32_t* rec);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fstr.h"
+#include "gridsys/sort.h"
 
 // A point of the sort (5 words, the first three used): its cell and its value (32-bit integer,
 // or single-precision bits for a float grid).
@@ -22,8 +23,7 @@ struct PunSortBlock {
   int32_t type = 1;   // 1 integer, 2 float
   const std::vector<int32_t>* values = nullptr;  // value word by label number; null: the numbers
   int32_t nrows = 0, ncols = 0;
-  double origin[2] = {0, 0};
-  double cell[2] = {1, 1};
+  GrsFrame frame;             // origin and cell size
   double shift = 0;           // edge shift (0 for the entire coverage)
   double upper[2] = {0, 0};   // the grid's upper-right corner
   int32_t failure = 0;        // status of a failed read that ended the input, 0 none

@@ -30,6 +30,9 @@ MO_EXPORT void MESBEL();
 MO_EXPORT void MESBAK(const int32_t& count);
 // Ends the terminal's command line before a wait for a pick (pending output is shown).
 MO_EXPORT void CMCLOS();
+// Brings the display up to date: pending terminal output is shown and the routine of base slot
+// 66 (the window layer's timer pump) runs when one is registered.
+MO_EXPORT void UPDDISP();
 // Sets the prompt of the next reply line. Flag -1 a normal prompt, 1 the continuation prompt.
 MO_EXPORT void PRMSTR(Fstr prompt, const int32_t& flag);
 // The prompt currently set (for the interpreter's prompt display).

@@ -16,3 +16,7 @@ MO_EXPORT int32_t mo_formatdate(const char* datetime, const char* format, char* 
 // The setting ZEM_CLOCK, "CCYYMMDDhhmmss" with an optional "cc" of hundredths, fixes the clock
 // (for tests); a setting that is not such a valid date and time is ignored.
 MO_EXPORT void OSTIME(int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t& weekday, Fstr stamp);
+// The process's CPU time so far in seconds (user and system), and its I/O operations so far
+// (blocks read and written).
+MO_EXPORT void OSCPU(double& seconds);
+MO_EXPORT void OSDIO(double& operations);

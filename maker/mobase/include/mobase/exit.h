@@ -9,7 +9,8 @@ MO_EXPORT void AEXEND(const int32_t& kind);
 // Ends the process with the value, after releasing the interpreter (base slot 25) when it was
 // initialised, running the libraries' end hooks and flushing output.
 [[noreturn]] MO_EXPORT void EXIT(const int32_t& value);
-// The traceback report of a fatal end: names the routine of the last message.
+// The traceback report of a fatal end: names the routine of the last message (set by MESRTN,
+// or named at the message's end in parentheses); nothing when no routine is named.
 MO_EXPORT void TRACEBACK();
 // True once the command's exit routine (AEXEND) or EXIT has begun: the libraries report
 // failures then instead of ending the command.

@@ -13,7 +13,8 @@
 
 // ZEM_FAULT holds one or more settings joined by commas, each "<kind>:<n>" or
 // "<kind>:<n>@<program>": kind "write" (writes of file data and syncs), "rename" (a file or
-// directory moved into place) or "alloc" (a big buffer); n counts the operations of that kind
+// directory moved into place), "alloc" (a big buffer) or "read" (a line read from a text file,
+// which then reads as a read error); n counts the operations of that kind
 // in the process from 1; with "@<program>" only the process of that program name (the base
 // name of its executable) is affected. Kind "kill" counts writes and renames together and
 // kills the process (SIGKILL) at the n-th, as a crash would stop it there; kind "interrupt"
@@ -22,7 +23,7 @@
 // lets it go on, so that a test can signal it at that moment. Without the setting
 // nothing ever fails. What is injected is reported on standard error first ("ZEM_FAULT: write 3
 // failed in tovran", "ZEM_FAULT: kill 5 in tovran", "ZEM_FAULT: stop 5 in tovran").
-enum class FaultKind : int32_t { kWrite = 0, kRename = 1, kAlloc = 2 };
+enum class FaultKind : int32_t { kWrite = 0, kRename = 1, kAlloc = 2, kRead = 6 };
 
 // Counts one operation of the kind; true when it is the one that must fail.
 MO_EXPORT bool FaultInject(FaultKind kind);

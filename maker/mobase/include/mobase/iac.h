@@ -14,10 +14,15 @@ using IacReplyRoutine = int32_t (*)();
 
 // Registers the two routines (null removes them).
 MO_EXPORT void cciacRegister(IacCheckRoutine check, IacReplyRoutine reply);
+// The wait routine gives a descriptor that becomes readable when a request may have come
+// (-1: none); null removes it.
+using IacWaitRoutine = int32_t (*)();
+MO_EXPORT void cciacWaitRegister(IacWaitRoutine wait);
 // Inter-application polling on and off. While it is on and routines are registered, TTREAD
 // first sends a reply that is due (the port-reply flag is cleared, whatever the routine
-// answers), then waits on standard input and calls the check routine every 250 ms: a request
-// line is returned as the line read, and its reply becomes due (the port-reply flag is set).
+// answers), then waits on standard input and on the wait routine's descriptor, calling the
+// check routine when that descriptor is readable and at least every 250 ms: a request line is
+// returned as the line read, and its reply becomes due (the port-reply flag is set).
 MO_EXPORT void cciacOn();
 MO_EXPORT void cciacOff();
 // 1 while polling is on, else 0.

@@ -1,6 +1,8 @@
 // mobase: memory channels, bit sets, slot maps and the balanced tree.
 #pragma once
 #include <cstdint>
+#include <string>
+
 #include "mobase/export.h"
 
 // Memory channels: numbered, growable stores of fixed-size records (in words), records
@@ -15,6 +17,64 @@ MO_EXPORT void MEMDEL(const int32_t& channel);
 // Highest record number put, and the record length of a channel (0 for an unknown channel).
 MO_EXPORT int32_t MEMCNT(const int32_t& channel);
 MO_EXPORT int32_t MEMLEN(const int32_t& channel);
+
+// ---- Channels tied to files -----------------------------------------------------------------
+// Channels of the same store whose records are `bytes` bytes (a multiple of 4), tied to a file:
+// the file is read whole when the channel is opened and written only when it is saved or
+// closed with its changes kept, so that record access costs no file I/O. The file is the
+// records back to back, record k at byte (k - 1) x bytes, nothing before or after them
+// (docs/formats.md). A record is copied as it stands: byte order is the caller's.
+// Modes: 0 in memory only (the path only names the channel; no file is ever read or written),
+// 1 create (empty; the file is written at the close), 2 open an existing file (never written
+// back), 3 open an existing file for update, 4 open the file, or start empty when it is absent.
+// Returns the channel (> 0), or -1 with the cause set: a file absent in modes 2 and 3, one
+// that cannot be read, or one that is not a whole number of records.
+MO_EXPORT int32_t MEM_OpenChannel(const char* path, int32_t mode, int32_t bytes);
+// Records from 1. A get beyond the last record reads zeros; a put beyond it grows the channel
+// (the records between read as zeros). 0, or -1 for a bad channel, a record number below 1 or
+// a record that cannot be stored. A put may change the records of a channel opened read-only;
+// such a channel is never written back.
+MO_EXPORT int32_t MEM_Get(int32_t channel, int32_t rec, void* record);
+MO_EXPORT int32_t MEM_Put(int32_t channel, int32_t rec, const void* record);
+// Records in the channel (the file's, and those put beyond them), and the record size in
+// bytes; 0 for a bad channel.
+MO_EXPORT int32_t MEM_Records(int32_t channel);
+MO_EXPORT int32_t MEM_RecordBytes(int32_t channel);
+// Cuts the channel to its first n records, or grows it to n with zero records. 0 / -1.
+MO_EXPORT int32_t MEM_ReSizeChannel(int32_t channel, int32_t n);
+// Writes the records into a file: the channel's own (path null or empty) or another one.
+// The file is written whole under a temporary name beside it, synced and moved into place, so
+// that a failed save leaves the file as it was; a file replaced keeps its access bits, a new
+// one has those of the umask. Modes 1 (create) and 4 (open or create) are the open modes of
+// the file written; on a file that holds a channel whole both write the same file. A save to
+// the own file counts the channel's changes as saved. 0, or -1 with the cause set.
+MO_EXPORT int32_t MEM_SaveChannel(int32_t channel, const char* path, int32_t mode);
+// Closes a channel: mode 2 discards it; mode 3 keeps it, writing a channel of modes 1, 3 or 4
+// that has changes into its own file first. 0, or the status of that save; the channel is
+// released either way.
+MO_EXPORT int32_t MEM_CloseChannel(int32_t channel, int32_t mode);
+// 1 when a put or a resize changed the channel since it was opened or last saved into its own
+// file, else 0. A put of the bytes a record already holds is no change.
+MO_EXPORT int32_t MEM_ChannelChanged(int32_t channel);
+// The file a channel is tied to ("" for a bad channel), and a new one for it, taken as holding
+// the channel as it stands (its changes count as saved), after the caller has written it there.
+MO_EXPORT std::string MEM_ChannelPath(int32_t channel);
+MO_EXPORT int32_t MEM_SetChannelFile(int32_t channel, const char* path);
+
+// Record `rec` of the record file on `unit` (mobase/vfile.h) as a channel of `unit_bytes`-byte
+// records (4: one record a word), access 2 for reading, 3 for reading and writing; the channel
+// remembers where it came from. -1 when the record cannot be read or is no whole number of
+// units. MEM_SaveVrecord writes such a channel (access 3) back as that record of its unit:
+// 0 / -1. Closing the channel leaves the unit open.
+MO_EXPORT int32_t MEM_OpenVrecord(int32_t unit, int32_t rec, int32_t unit_bytes, int32_t access);
+MO_EXPORT int32_t MEM_SaveVrecord(int32_t channel);
+
+// Bits of a channel of 4-byte records: bit n (from 1) is bit (n - 1) % 32 of record
+// (n - 1) / 32 + 1, the record taken as a native word. Set and reset grow the channel as puts
+// do (0 / -1); a get beyond the end reads 0 (1 or 0, -1 for a bad channel or bit number).
+MO_EXPORT int32_t MEM_SetBit(int32_t channel, int32_t n);
+MO_EXPORT int32_t MEM_ReSetBit(int32_t channel, int32_t n);
+MO_EXPORT int32_t MEM_GetBit(int32_t channel, int32_t n);
 
 // Bit sets: numbered, growable sets of bits numbered from 1. BITCLR clears every bit, BITCPY
 // makes `to` a copy of `from`, BITCLS deletes the set.

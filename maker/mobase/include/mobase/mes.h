@@ -82,6 +82,9 @@ MO_EXPORT void MESHLD(const int32_t& on);
 MO_EXPORT std::string MESHGT();
 MO_EXPORT void MESHPT(const std::string& held);
 MO_EXPORT void MESHSH();
+// Writes out the message output that is still buffered. Messages go out as they are issued;
+// the macro interpreter calls this where its line reader flushes pending messages.
+MO_EXPORT void MESFSH();
 
 // The usage printer: MESCMD names the command, USAGE prints its first usage line
 // ("Usage: NAME text"; a blank text gives the name alone), USAGEC each further line, indented

@@ -1,6 +1,7 @@
 // mobase: file-name services: parts of names, the installation directories, file dates.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "base/fstr.h"
 #include "mobase/export.h"
 
@@ -28,6 +29,9 @@ MO_EXPORT void ESUB(Fstr text, Fstr program, Fstr out, int32_t& status);
 MO_EXPORT void EDIR(Fstr name, Fstr dir);
 // The entry name without its directory.
 MO_EXPORT void EFILE(Fstr name, Fstr entry);
+// The same two parts of a path as text: its directory ("." when it has none) and its entry.
+MO_EXPORT std::string edir_of(const std::string& path);
+MO_EXPORT std::string efile_of(const std::string& path);
 // The extension of the entry name with its dot (".qex"), blank when none; a leading dot alone
 // (".profile") is no extension.
 MO_EXPORT void EEXTSN(Fstr name, Fstr ext);

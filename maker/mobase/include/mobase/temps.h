@@ -14,8 +14,16 @@ MO_EXPORT std::string BASE_TempName(const std::string& dir, const std::string& s
 // for an immediate end (BASE_TempAdd, mobase/intr.h) from before it exists: its name, or empty
 // with errno set. Whoever removes it or renames it into place gives the registration back.
 MO_EXPORT std::string BASE_MakeTempDir(const std::string& dir, const std::string& stem);
-// A new name for a scratch file in `dir`: "morvane-<random>.<pid>.<host>".
-MO_EXPORT std::string BASE_ScratchName(const std::string& dir);
+// Puts the directory `fresh` (built under a temporary name beside `place`, registered as
+// BASE_MakeTempDir registers it) at `place`: moved there when the name is free; otherwise
+// exchanged in one step with the directory there, whose tree is then removed (where the file
+// system has no exchange, the old directory steps aside under an "old" name first and is put
+// back when the move fails). 0, or -1 with the cause set; `place` is then as it was and `fresh`
+// still holds the new tree. Each move counts as a rename for ZEM_FAULT.
+MO_EXPORT int32_t BASE_PutDirInPlace(const std::string& fresh, const std::string& place);
+// A new name for a scratch file in `dir`: "morvane-<random>.<pid>.<host>"; the shell names its
+// private directories so with the prefix "zemexec".
+MO_EXPORT std::string BASE_ScratchName(const std::string& dir, const char* prefix = "morvane");
 // Removes from `dir` the temporaries of processes of this host that have ended (and the output
 // lock files nobody holds), once per directory and process, with a line for each temporary:
 // "Removed ws/.roads.tmpk3v9aa.4242.5d1c0e, left by process 4242 that has ended." An "old"

@@ -69,6 +69,21 @@ MO_EXPORT std::string wsn_file(int32_t names, const std::string& pre_name);
 // A dataset's path with the dataset's own name (the last component) lower-cased: dataset
 // names are lower case, the directories above keep their case.
 MO_EXPORT std::string wsn_lower_dataset(std::string path);
+// The rule for the names of datasets, one for every command and tool: the dataset's own name
+// (the last part of its path) is made of ASCII letters, digits, "_", "-" and "." and begins
+// with a letter or a digit; the directories above it are free. The rule's text, for messages.
+MO_EXPORT extern const char* const kDatasetNameRule;
+// Empty when the path keeps the rule; else the message: the name, and the rule.
+MO_EXPORT std::string wsn_name_problem(const std::string& path);
+// The cause a command's message about a dataset gives (mescauseC), from what is on disk under
+// `path`, the name the user gave; `kind` is what the command wanted ("coverage", "grid").
+// For an input: "ws/roads: no such coverage", "ws: no such directory", "ws/roads is a grid, not
+// a coverage", "ws/roads is a file, not a coverage", or empty when a dataset of the kind is
+// there (the failing file then says why). For an output: "ws/g: a grid of that name exists"
+// (a coverage, a stack, a directory ...), or empty when nothing is there.
+MO_EXPORT std::string wsn_dataset_cause(const std::string& path, const std::string& kind, bool output);
+// Makes that the cause of the next error-level message, unless a cause is waiting already.
+MO_EXPORT void wsn_give_cause(const std::string& path, const std::string& kind, bool output);
 // The path of a file of a dataset directory, in the dataset's convention (wsn_dataset).
 MO_EXPORT std::string wsn_dataset_file(const std::string& dataset, const std::string& pre_name);
 // The projection file of a dataset of any kind (coverage, grid, stack or TIN), its own name

@@ -134,7 +134,13 @@ MO_EXPORT void INFOPT(const int32_t& handle, const int32_t& option, const int32_
 
 // ---- Records -----------------------------------------------------------------------------
 // Record n into rec (record length bytes). Status 0; -1 bad handle; -2 no such record.
+// Record 0 is the next record of the table's selection (from the first): the records that
+// feature slot 4 selects for the table (its answer is asked once per open table), or every
+// record when it selects none; status 1 when the selection holds no further record.
 MO_EXPORT void INFGET(const int32_t& handle, const int32_t& recno, int32_t* rec, int32_t& status);
+// Whether feature slot 4 selects some records of the open table: 1, else 0 (also for a bad
+// handle).
+MO_EXPORT void INFSEL(const int32_t& handle, int32_t& selected);
 // Writes record n (a handle open for writing or update). n beyond the count extends the table;
 // records in between are empty (blanks for text items, zeros for binary ones). Status 0; -1
 // bad handle; -2 read-only, or n below 1; -5 a write failed.

@@ -11,6 +11,12 @@
 
 namespace dbms {
 
+// How long a statement waits for a lock that another transaction holds, on every back-end,
+// and the failure it gives then (the same on every back-end).
+constexpr int kLockWaitSeconds = 5;
+constexpr const char* kLockWaitMessage =
+    "Lock wait timed out: another transaction has held the rows for 5 seconds; the statement was not run";
+
 // The outcome of one operation: status 0 (or positive) success, negative failure with the
 // back-end's text.
 struct Result {
@@ -51,9 +57,19 @@ class Cursor {
       if (!sink.put(j, CellRef::of(scratch_[j]))) return Result::failed(sink.why);
     return r;
   }
-  // Writes the values of the row's table columns; the row's identity may change.
-  virtual Result update(Cell& id, const std::vector<Cell>& row) = 0;
+  // Writes the values of the row's table columns marked changed, and only those; the row's
+  // identity may change.
+  virtual Result update(Cell& id, const std::vector<Cell>& row, const std::vector<bool>& changed) = 0;
   virtual Result remove(const Cell& id) = 0;
+  // A row's identity as a text and back: the name by which a select names it ("rowid",
+  // "ctid"; empty when the rows have none), and the values of the row of an identity given as
+  // its text (`got` false when no row of the table has it).
+  virtual std::string identity_name() const { return {}; }
+  virtual Result row_of(const std::string& identity, std::vector<Cell>& row, Cell& id, bool& got) {
+    (void)identity, (void)row, (void)id;
+    got = false;
+    return Result::failed("The rows of this statement have no identity");
+  }
   // Adds a row of the table with the values of its table columns; its identity.
   virtual Result insert(const std::vector<Cell>& row, Cell& id) = 0;
   // Ends the reading of the rows (the select stays prepared).

@@ -14,9 +14,13 @@ enum TypeCode : int16_t {
   kIsoDateTime = 16, kTinyInt = 17
 };
 
-// Widths the server chooses: a text column without a length, and the path of a blob's file.
+// Widths the server chooses: a text column without a length, and the path of a blob's file;
+// the bytes one character of a text may take (UTF-8).
 constexpr int16_t kTextWidth = 256;
 constexpr int16_t kPathWidth = 256;
+constexpr int16_t kMaxCharBytes = 4;
+// The text of a row's identity (a 64-bit rowid, a ctid "(block,item)").
+constexpr int16_t kIdentityWidth = 33;
 
 // A column (or parameter) of a statement: its name, type code (positive) and width as the
 // column block gives them, whether it accepts NULL, and the table column it comes from (empty
@@ -63,8 +67,9 @@ struct CellRef {
   static CellRef of(const Cell& c) { return CellRef{c.kind, c.i, c.d, c.s.data(), c.s.size()}; }
 };
 
-// Date numbers (year x 10000 + month x 100 + day) and the ISO text "YYYY-MM-DD" the back-ends
-// keep: false for a number or a text that is no date.
+// Date numbers (year x 10000 + month x 100 + day, negated for a year before the common era)
+// and the ISO text "YYYY-MM-DD" the back-ends keep ("YYYY-MM-DD BC" before the common era):
+// false for a number or a text that is no date.
 bool date_text(double number, std::string& text);
 bool date_number(const std::string& text, double& number);
 bool date_number(const char* text, size_t n, double& number);

@@ -21,4 +21,10 @@ bool peer_uid(const std::string& table, const sockaddr_in& peer, const sockaddr_
 // The same with the table read now.
 bool peer_uid(const sockaddr_in& peer, const sockaddr_in& local, uid_t& uid);
 
+// The process holding the other end of a loopback TCP connection (the socket found as for
+// peer_uid, then the process among this user's that has it open); 0 when it cannot be told.
+pid_t peer_process(const sockaddr_in& peer, const sockaddr_in& local);
+// The parent of a process; 0 when it cannot be read.
+pid_t parent_process(pid_t pid);
+
 }  // namespace modispatch

@@ -1,5 +1,5 @@
-// The system calls behind the shared-memory, semaphore and process services, and the test
-// double that makes the n-th call of one of them fail or be interrupted.
+// The system calls behind the shared-memory, semaphore, process and serial-port services, and
+// the test double that makes the n-th call of one of them fail or be interrupted.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstddef>
 #include <ctime>
@@ -33,6 +34,12 @@ enum class Call : int {
   kKill,
   kPidfdOpen,
   kPoll,
+  kOpen,
+  kFlock,
+  kTcgetattr,
+  kTcsetattr,
+  kRead,
+  kWrite,
   kCount
 };
 constexpr int kCallKinds = static_cast<int>(Call::kCount);
@@ -73,6 +80,12 @@ int kill(pid_t pid, int sig);
 int pidfd_open(pid_t pid);
 int pidfd_signal(int fd, int sig);  // counted as a kill
 int poll(struct pollfd* fds, nfds_t n, int ms);
+int open(const char* path, int flags);
+int flock(int fd, int operation);
+int tcgetattr(int fd, struct termios* t);
+int tcsetattr(int fd, const struct termios* t);  // at once (TCSANOW)
+ssize_t read(int fd, void* buf, size_t n);
+ssize_t write(int fd, const void* buf, size_t n);
 }  // namespace sys
 
 }  // namespace os

@@ -2,6 +2,8 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ int process_kill(pid_t pid, int sig);
 // Whether process `pid` has ended (or never existed): kEnded, kRunning or kUnknown.
 int process_ended(pid_t pid);
 
+// When a process started (clock ticks since the boot, from /proc), 0 when it cannot be read:
+// with its number it names the process, whose number may be used again after its end.
+uint64_t process_start(pid_t pid);
 // The parent of a process (from /proc), or -1 when it cannot be read.
 pid_t process_parent(pid_t pid);
 // The program a process runs (the target of /proc/<pid>/exe), or empty when it cannot be read.

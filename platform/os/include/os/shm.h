@@ -1,6 +1,8 @@
 // Named shared memory: objects of this user only, created exclusively, mapped whole.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace os {
 
@@ -17,5 +19,9 @@ int shm_unmap(void* base, size_t size);
 int fd_close(int fd);
 // Removes the name; -1 with errno (ENOENT when there is none).
 int shm_remove(const char* name);
+// The names ("/NAME") of this user's shared-memory objects whose NAME begins with `prefix`;
+// with `semaphores`, of this user's named semaphores instead. Symbolic links and objects of
+// other users are never listed.
+std::vector<std::string> shm_names(const std::string& prefix, bool semaphores = false);
 
 }  // namespace os

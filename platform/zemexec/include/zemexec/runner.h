@@ -40,10 +40,16 @@ Outcome run_command_outcome(const Invocation& inv, const RunSettings& settings, 
 // The same; true when the command ended "AOK" and its state was received.
 bool run_command(const Invocation& inv, const RunSettings& settings, int32_t sequence, int32_t mode = 3);
 
-// True once an interrupt (Ctrl-C) has reached the shell while a command ran: the command is
-// stopped by it, and a script or macro must stop too.
+// True once SIGINT, SIGTERM or SIGHUP has reached the shell while a command ran (or outside a
+// macro's lines, see catch_session_signals): the command is stopped by it, and a script or
+// macro must stop too.
 bool interrupted();
-// Forgets an interrupt once it has been dealt with (typed lines go on after one).
+// The signal of that interrupt, 0 none.
+int interrupt_signal();
+// Forgets an interrupt once it has been dealt with (typed lines go on after Ctrl-C).
 void forget_interrupt();
+// Catches the three signals for the whole session when no macro interpreter does it: a signal
+// between two command lines stops the script as one during a command does.
+void catch_session_signals();
 
 }  // namespace zemexec

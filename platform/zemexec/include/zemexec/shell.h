@@ -21,14 +21,14 @@ enum ExitValue : int32_t {
   kExitFatal = 2,        // a command ended "FATAL", or could not be run
   kExitStopped = 3,      // a QEX macro stopped on an error
   kExitUsage = 4,        // zemexec was called wrongly, or its script or macro cannot be read
-  kExitInterrupted = 130 // an interrupt (Ctrl-C) stopped the script, macro or piped input
+  kExitInterrupted = 130 // SIGINT (Ctrl-C), SIGTERM or SIGHUP stopped the script, macro or piped input
 };
 
 class Shell {
  public:
   explicit Shell(RunSettings settings) : settings_(std::move(settings)) {}
   // Runs one command line. False when it failed (usage error, a command that did not end
-  // "AOK"); a blank line does nothing.
+  // "AOK"); a blank line does nothing; "quit" or "exit" leaves the shell.
   bool run_line(const std::string& line);
   // Runs the lines of a script: a line whose first word begins with "/*" is a comment. The
   // script stops at the first line that fails unless `keep_going`, and at an interrupt; the
@@ -54,6 +54,7 @@ class Shell {
   void note(int32_t value);
   void after_command(int32_t value);
   bool macro_ = false;
+  bool quit_ = false;  // "quit" or "exit" was read: the shell reads no further line
   RunSettings settings_;
   int32_t sequence_ = 0;
   bool all_ok_ = true;

@@ -11,6 +11,7 @@ namespace zemexec {
 
 enum class ArgKind { Text, Double, Int, Choice };
 
+
 // One argument of a command. An omitted trailing argument and the bare word "#" take the
 // fallback; a required argument must be given and cannot be "#".
 struct ArgSpec {
@@ -22,6 +23,7 @@ struct ArgSpec {
   const char* choices[2];   // Choice: the two keywords (case-insensitive) ...
   int32_t codes[2];         // ... and the integers they stand for on the stream
   const char* meaning;
+  bool dataset = false;  // the name of a coverage, grid or table: it keeps the name rule
 };
 
 struct CommandSpec {
@@ -64,7 +66,7 @@ std::string usage_line(const CommandSpec& command);
 
 // Checks a command line (words[0] is the command's name) against the command's argument
 // list. False with a message in `error` (wrong count, bad number, bad keyword, text too long,
-// a required argument missing or "#").
+// a dataset or table name that breaks the name rule, a required argument missing or "#").
 bool check_arguments(const CommandSpec& command, const std::vector<Word>& words, Invocation& out,
                      std::string& error);
 

@@ -36,3 +36,7 @@ bool prj_definition_of(const std::string& name, ProjectionDefinition& d, std::st
 // nothing. A definition that cannot be read or expressed is still copied, with a warning
 // naming it. Status 0; -1 when the file cannot be read or written (a message names it).
 void PRJOUT(Fstr input, Fstr output, const int32_t& grid_handle, int32_t& status);
+// The same for a definition text at hand (`from` names where it came from in warnings): the
+// grid being written on the handle gets it as its projection file and in its cells.
+void prj_grid_definition(int32_t grid_handle, const std::string& text, const std::string& from, Fstr output,
+                         int32_t& status);

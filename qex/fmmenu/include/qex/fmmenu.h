@@ -135,7 +135,7 @@ void FMCOMP(const int32_t& dclass, int32_t& status);
 
 // The form record (8651 words of menu data, counted from 1): the record header (1-37), the
 // form-level items (38-65), the menu bar (66-2227), the choice table (2228-2527), the field
-// table's number columns (2528-3227 and 6491-8590) and its four text columns with MSGVAR
+// table's number columns of rows 1-101 (2528-3234 and 6491-8611) and its four text columns with MSGVAR
 // (3283-6490). docs/formats.md gives every word.
 constexpr int32_t kFmLevelWord = 38, kFmBarWord = 66, kFmChoiceWord = 2228, kFmTextWord = 3283,
                   kFmClassWord = kFmLevelWord + 13;

@@ -93,6 +93,10 @@ void evl_register_listitem();
 // in the first tile. Another code stops the command ("Invalid code (FUNLNM)"). Status 0; -1 a
 // blank or unknown library, or no tile index; -2 a blank or unknown name.
 void FUNLNM(Fstr library, Fstr name, const int32_t& code, Fstr path, int32_t& status);
+// Shows the texts of an array of `count` fields of `width` characters from its third element
+// on in the popup choice list (as entries 1, 2, ... of the string list, without title, entry
+// for nothing or typed value); the popup's pick (1.. an entry, 0 nothing, -99 closed).
+void FUNPSY(const char* texts, const int32_t& width, const int32_t& count, int32_t& pick);
 // "library.layer": code 0 gives the layer coverage's path (32 characters) in `path`; another
 // code asks whether the coverage has a table of that feature class. Status 0; -1 none; -2 a
 // blank layer part.

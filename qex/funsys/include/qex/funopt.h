@@ -65,6 +65,9 @@ void FUNASY(const ChoiceArgs& args, ChoiceOptions& out, int32_t& status);
 // A symbol range list: entries separated by ",", each a number from 0 to 1035 or two joined
 // by "-" or "->". True when every entry reads.
 bool FUNASC(const std::string& list);
+// [GETSYMBOL]'s number word (1 -NUMBER, 2 -NONUMBER, 0 neither) and its -RANGE word.
+int32_t FUNASN(const std::string& word);
+bool FUNASR(const std::string& word);
 
 // The splitter of a data-set specifier: a leading "." dropped, then split at the first "."
 // that stands after the first character and before the last non-blank one.

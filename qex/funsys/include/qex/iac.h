@@ -45,6 +45,7 @@ struct IacServerLink {
   std::string request_id;       // the request served last, at most 19 characters
   std::string reply = ".";      // at most 1023 characters
   int32_t check_failed = 0;     // the last request check could not ask the dispatcher
+  int32_t waiting = 0;          // a check the dispatcher answers when a request comes is out
   pid_t dispatcher = 0;         // the dispatcher this process started, 0 none
   int dispatcher_handle = -1;   // its process handle
   int32_t port_poll = 0;        // the window loops poll the port
@@ -80,6 +81,10 @@ int32_t IacSetReturn(const char* text);
 int32_t CheckIacInput(char* buffer);
 // The reply of the request served last (procedure 101): 1 sent, 0 not.
 int32_t ReplyIac();
+// The descriptor of the link that becomes readable when a request may have come (a check is
+// sent that the dispatcher answers once one is pending); -1 while not polling. The waits of the
+// terminal read and of the request source watch it beside their input.
+int32_t IacWaitDescriptor();
 // Polling: the port-poll flag, the base library's polling and the link's flag together.
 void IacPollOn();
 void IacPollOff();

@@ -95,6 +95,8 @@ int32_t store_of_kind(int32_t kind);
 int32_t store_of_id(int32_t menu_id);
 // A working area of zeros with a blank title, and its record length.
 void kind_clear(int32_t store);
+// Records in the interpreter which stored menu the store's working area holds now (0 none).
+void note_loaded(int32_t store, int32_t menu_id);
 int32_t record_length(int32_t store);
 
 // The operations every kind has, by store (XSTOR, XLOAD, XSAVE, XCOPY, XQLOA, XUSED, XFREE,

@@ -46,6 +46,8 @@ struct EntryBlock {
   // minute, second, centisecond).
   int32_t stamp_cs = 0;
   double stamp_cpu = 0, stamp_io = 0;
+  // The stopwatch's CPU seconds and I/O operations since the stamp, kept while it is stopped.
+  double elapsed_cpu = 0, elapsed_io = 0;
   int32_t started[7] = {0, 0, 0, 0, 0, 0, 0};
   LastPoint point;
 };
@@ -95,6 +97,10 @@ void QEXRDS(const int32_t& seed);
 // Time stamps: the time of day "hh:mm:ss " and the elapsed, CPU and I/O differences since the
 // previous stamp; QEXPTS joins the three numbers to the time of day.
 void QEXPTV(Fstr text, double& elapsed, double& cpu, double& io, int32_t& precision);
+// The stopwatch of the CPU and I/O stamps: code 1 stops it (the amounts since the stamps are
+// kept), any other code resumes it against this process's clocks. Nothing while the timer
+// travels unconverted.
+void QEXPTF(const int32_t& code);
 void QEXPTS(Fstr text, int32_t& length);
 void QEXWPT(const double& x, const double& y, const int32_t& key, const int32_t& with_key);
 

@@ -230,7 +230,7 @@ struct Hooks {
   void (*frame_pop)();
   // QEXCLR: clears the line buffers after a stop. Default: QEXCLR.
   void (*clear_lines)();
-  // MESFSH: shows the messages held since the last flush. Default: nothing.
+  // MESFSH: shows the messages held since the last flush. Default: mobase MESFSH.
   void (*flush_messages)();
 
   // The menu system behind the display-class dispatch.

@@ -23,6 +23,9 @@ struct ScreenBlock {
   Ftext<kTerminalName> terminal;   // upper case, from the last device selection; blank = none
   char key = ' ';                  // the key read last in a key menu
   WindowedScreen win;
+  // The stored menu whose record the pulldown and the form working areas hold, by its
+  // identifier; 0 when the area holds none. The menu stores keep it up to date.
+  int32_t loaded_pulldown = 0, loaded_form = 0;
 };
 
 // The menu system's start with the interpreter: display class 1, the windowed screen words

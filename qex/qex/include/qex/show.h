@@ -16,7 +16,7 @@ void QEXSHO(Fstr text, Fstr result, int32_t& length, int32_t& status);
 int32_t qexshoC(const char* text, char* result, int32_t capacity, int32_t* length);
 // &SHOW: the report of the rest of the current line (quoted strings put back) shown as one
 // message, messages off or not; any status but 0 prints the usage of &SHOW and fails (-1).
-void show_directive(const int32_t& arg, int32_t& status);
+void ADSHOW(const int32_t& arg, int32_t& status);
 // [SHOW]: the report, or for a parameter the interpreter does not know, the command's own
 // SHOW hook (1025 characters); status as the last of the two answered.
 void show_function(Fstr text, Fstr result, int32_t& length, int32_t& status);

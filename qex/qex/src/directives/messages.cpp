@@ -73,15 +73,15 @@ void ADTYPE(const int32_t&, int32_t& status) {
     return;
   }
   QEXECX();
-  MessagesShown shown;
-  const std::string_view rest = line_from(core().line.position + 1);
-  if (strip(rest).empty()) {
-    INFQEX(Fstr(" "));
-    return;
+  {
+    MessagesShown shown;
+    const std::string_view rest = line_from(core().line.position + 1);
+    std::string text;
+    if (!strip(rest).empty() && !unquoted(rest, text)) text = std::string(rest);
+    INFQEX(Fstr(text.empty() ? std::string(" ") : text));
   }
-  std::string text;
-  if (!unquoted(rest, text)) text = std::string(rest);
-  INFQEX(Fstr(text.empty() ? std::string(" ") : text));
+  // The text stays pending: the line reader does not flush messages before the next read.
+  core().eng.hold = 1;
 }
 
 void ADECHO(const int32_t&, int32_t& status) {

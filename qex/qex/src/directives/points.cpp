@@ -282,7 +282,9 @@ void ADSTAT(const int32_t&, int32_t& status) {
     queue_value(std::string_view(station));
     return fail("Station %1% does not exist", status);
   }
-  core().ent.station.f().set(station);
+  EntryBlock& e = core().ent;
+  if (e.station.trim() != station) changed();
+  e.station.f().set(station);
 }
 
 void ADFULL(const int32_t&, int32_t& status) {

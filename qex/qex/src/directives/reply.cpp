@@ -114,10 +114,14 @@ void ADENABLE(const int32_t&, int32_t& status) {
   Ftext<kWordMax> upper(control);
   CHRCAS(upper);
   MenuSystem& m = core().hooks.menus;
-  m.load(kind, menu_id);
+  ScreenBlock& scr = core().scr;
+  const int32_t before = kind == kPulldownKind ? scr.loaded_pulldown : scr.loaded_form;
+  if (menu_id != before) m.load(kind, menu_id);
   int32_t st = 0;
   m.enable(kind, menu_id, upper, on, st);
   m.save(kind, menu_id);
+  // The menu of the kind that was loaded before is loaded again.
+  if (before != 0 && before != menu_id) m.load(kind, before);
   if (st != 0) {
     queue_value(upper.trim());
     QEXMSG(2, Fstr("%1% is not a valid control"));

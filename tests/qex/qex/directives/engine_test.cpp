@@ -256,6 +256,24 @@ TEST_F(QexDirectives, DelvarNeverFails) {
   EXPECT_EQ(out.find("Line causing error"), std::string::npos) << out;
 }
 
+// The text of &TYPE stays pending while the next line is read: the reader flushes messages
+// before each line it reads except the one after a &TYPE, and flushes once that line is done.
+// Each flush is noted with the number of lines read so far.
+TEST_F(QexDirectives, TypeTextStaysPendingUntilTheNextLineIsDone) {
+  static std::vector<int32_t> flushes;
+  flushes.clear();
+  core().hooks.flush_messages = [] { flushes.push_back(core().src.fillin); };
+  Lines got;
+  const std::string out = run_macro("&TYPE one\n&TYPE two\n&SV x 1\nline\n&TYPE last\n", &got);
+  EXPECT_EQ(out, "one\ntwo\nlast\n");
+  EXPECT_EQ(got, Lines{"line"});
+  // Before line 1; not before lines 2 and 3, which follow a &TYPE; before line 4, once &SV
+  // is done; as the plain line is returned, and before line 5 at the next read; the end of
+  // the file after the last &TYPE flushes as its level is left.
+  EXPECT_EQ(flushes, (std::vector<int32_t>{0, 3, 4, 4, 5}));
+  EXPECT_EQ(core().eng.hold, 1) << "the last &TYPE's text is pending for the next read";
+}
+
 // The string pool holds as many strings after many passes of loops, lists, selections and
 // conditions with quoted strings as after a few.
 TEST_F(QexDirectives, StringPoolAfterManyPasses) {

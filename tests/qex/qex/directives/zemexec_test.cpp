@@ -311,7 +311,9 @@ TEST(QexDirectivesShell, TheEndOfTypedInputIsTakenAsItStands) {
     tovtest::Result r = tovtest::run({"/usr/bin/timeout", "20", tovtest::kBin + "/zemexec"}, dir.path, dir / "typed",
                                      {"ZEMHOME=" + (dir / "home")});
     EXPECT_EQ(r.code(), 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "QUIT\n") << r.err;
+    // The end-of-input line ends the input unchanged, and is not shown in redirected output.
+    EXPECT_EQ(r.out, "") << r.err;
+    EXPECT_EQ(r.err, "") << r.out;
   }
 }
 

@@ -158,6 +158,14 @@ Coverage from_geojson(const std::string& text, const std::string& file, const st
 // when it is not empty.
 std::string to_geojson(const Coverage& c, const std::string& kind, const std::string& crs = "");
 
+// A raster that GDAL reads (GeoTIFF, ASCII grid, ERDAS, ...) made into the grid `grid` of the
+// workspace, from its band `band` (1 first): integer cells into an integer grid, reals into a
+// float grid; its NoData value (or mask) becomes NODATA; its size, cell size and place come
+// from its transform; its coordinate system becomes the grid's projection file. What does not
+// fit a grid is refused, naming the file and why: no georeference, a rotated transform, complex
+// cells, a value beyond the grid's type or equal to its NODATA mark, a grid that exists.
+void import_raster(const std::string& file, const std::string& workspace, const std::string& grid, int band = 1);
+
 // Coordinate systems: the name of a GeoJSON text's "crs" ("" when it has none); the projection
 // definition (the text of a projection file) of a coordinate system's name ("EPSG:32633", a
 // URN, WKT), with what to add to the system's longitudes to make them Greenwich's (a

@@ -16,5 +16,9 @@ void AEXVCK();
 void BASECB(int32_t& status);
 // Feature slots 5-64 (database client, two empty routines) and base slot 78 (shared-area poll).
 void FEATCB();
+// The window layer's start-up: the resource library's tables registered as the module
+// "mozemres" and as the program's own resources, a wait that nothing can serve ending the
+// command "FATAL" with the layer's message, and the check that the font files are there.
+void AEXWIN();
 // Start-up of KORVEL, SALVIN and BRENIK: as AENTER without the interpreter's slots and blocks.
 void aenter2();

@@ -14,7 +14,8 @@ struct DeviceBlock {
 static_assert(sizeof(double) * 8 + sizeof(int32_t) * 21 == 37 * 4);
 extern DeviceBlock dvicmn;
 
-// Initialiser; then resets the digitizer transformation.
+// Initialiser; loads the digitizer description named by the setting ZEM_DIGITIZER (a bad one
+// is reported and leaves no digitizer), then resets the digitizer transformation.
 void DVIBD();
 // Writes the block on the stream open for writing: the 37 words as they stand, then each
 // name as 32 words of raw characters.
