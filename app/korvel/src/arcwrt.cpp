@@ -149,20 +149,7 @@ class Recorder {
       BASE_AtExit([] { arc_writer_stop(); });
       hooked = true;
     }
-    sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &block, &old);
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-      return false;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return true;
+    return kor_start_thread([this] { thread_ = std::thread([this] { run(); }); });
   }
 
   bool running() const { return thread_.joinable(); }

@@ -85,20 +85,7 @@ class Pipe {
       BASE_AtExit([] { vec_pipe_stop(); });
       hooked = true;
     }
-    // The command's signals are caught on its own thread (the thread inherits this mask).
-    sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &block, &old);
-    try {
-      thread_ = std::thread([this, fill] { produce(fill); });
-    } catch (const std::system_error&) {
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-      return false;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!kor_start_thread([this, fill] { thread_ = std::thread([this, fill] { produce(fill); }); })) return false;
     running_ = true;
     return true;
   }

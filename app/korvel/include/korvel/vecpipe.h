@@ -3,8 +3,11 @@
 // which one thread would make them), and the messages and failures of the vectoriser wherever
 // it runs.
 #pragma once
+#include <signal.h>
+
 #include <cstdint>
 #include <initializer_list>
+#include <system_error>
 
 // The setting of the number of threads: a positive integer; anything else takes the default,
 // the processors the process may run on (fewer when a CPU quota of its control group allows
@@ -39,3 +42,24 @@ int32_t vec_pipe_next(double near_pt[2], double far_pt[2], int32_t* value);
 void vec_pipe_stop();
 // Runs before the builder's thread issues any message of the vectoriser's thread (nullptr: none).
 void vec_pipe_before_messages(void (*before)());
+
+// Runs `start`, which starts a thread, with the command's signals (SIGINT, SIGTERM, SIGHUP)
+// blocked: the new thread inherits the mask, so that the signals are caught on the command's own
+// thread; the caller's mask is restored after. False when the thread could not be started.
+template <typename Start>
+bool kor_start_thread(Start&& start) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  bool started = true;
+  try {
+    start();
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return started;
+}
