@@ -169,7 +169,7 @@ void PUNSRT(const int32_t& lab_unit, const std::vector<int32_t>* values, const i
   b.in_cell = false;
   celfil();
   int32_t st = 0;
-  SRTFIL(PUNRDL, PUNCMP, PUNCEL, 5, 1000, st);
+  SRTFIL(PUNRDL, PUNCMP, PUNCEL, 5, grsmemrecs(5), st);
   status = grssrt(b.failure, st, false, "Unable to sort the label points.");
   if (status == 0) {
     const int32_t closing[5] = {1, 0, 0, 0, 0};

@@ -2,6 +2,9 @@
 // segments by their upper ends, the scratch file of the sorted records, the sort's outcome.
 #include "gridsys/sort.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <new>
 
 #include "mobase/mes.h"
@@ -45,6 +48,19 @@ void GrsArcs::unreadable() {
   failure = -4;
 }
 
+int32_t grsmemrecs(int32_t words) {
+  long long budget = 16LL << 20;
+  if (const char* text = std::getenv("ZEM_SORT_BUDGET"); text && *text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text, &end, 10);
+    if (errno == 0 && *end == '\0' && n > 0) budget = n;
+  }
+  // Each record also takes two places (pointers) in the in-memory merge sort.
+  const long long per = 4LL * std::max(words, 1) + 2 * static_cast<long long>(sizeof(void*));
+  return static_cast<int32_t>(std::clamp(budget / per, 1LL, 1LL << 30));
+}
+
 int32_t grsarcsrt(GrsArcs& arcs, int32_t unit, int32_t scratch, int32_t words, SrtSupply supply,
                   SrtCompare compare, const char* unsorted) {
   grsscm = GrsScratchBlock{scratch, words, false};
@@ -55,7 +71,7 @@ int32_t grsarcsrt(GrsArcs& arcs, int32_t unit, int32_t scratch, int32_t words, S
     return -4;
   }
   int32_t st = 0;
-  SRTFIL(supply, compare, TOVWRS, words, 1000, st);
+  SRTFIL(supply, compare, TOVWRS, words, grsmemrecs(words), st);
   const int32_t status = grssrt(arcs.failure, st, grsscm.write_failed, unsorted);
   arcs.release();
   return status;

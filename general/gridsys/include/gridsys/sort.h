@@ -145,6 +145,12 @@ inline int32_t grsupper(const int32_t* a, const int32_t* b) {
 // single precision (MESKIL's polygon segments).
 int32_t TOVCMP(const int32_t* a, const int32_t* b);
 
+// The records of `words` words a gridding command's sort holds in memory at once: the
+// ZEM_SORT_BUDGET setting (bytes, a positive integer) or 16 MB, the records and their places in
+// the sort together; at least one record. Records beyond it are sorted in runs through a scratch
+// file and merged; the sorted order, and so the grid, is the same whatever it is.
+int32_t grsmemrecs(int32_t words);
+
 // Sorts the segments of an open ARC file into the scratch file: `arcs` gets a buffer for the
 // longest arc (given back after), `supply` makes the records of `words` words from the arcs it
 // reads through it, `compare` orders them, and TOVWRS writes them. The status is grssrt's with
