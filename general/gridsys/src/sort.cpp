@@ -48,17 +48,20 @@ void GrsArcs::unreadable() {
   failure = -4;
 }
 
-int32_t grsmemrecs(int32_t words) {
-  long long budget = 16LL << 20;
+int64_t grsbudget() {
   if (const char* text = std::getenv("ZEM_SORT_BUDGET"); text && *text) {
     errno = 0;
     char* end = nullptr;
     const long long n = std::strtoll(text, &end, 10);
-    if (errno == 0 && *end == '\0' && n > 0) budget = n;
+    if (errno == 0 && *end == '\0' && n > 0) return n;
   }
+  return int64_t{16} << 20;
+}
+
+int32_t grsmemrecs(int32_t words) {
   // Each record also takes two places (pointers) in the in-memory merge sort.
-  const long long per = 4LL * std::max(words, 1) + 2 * static_cast<long long>(sizeof(void*));
-  return static_cast<int32_t>(std::clamp(budget / per, 1LL, 1LL << 30));
+  const int64_t per = 4 * static_cast<int64_t>(std::max(words, 1)) + 2 * static_cast<int64_t>(sizeof(void*));
+  return static_cast<int32_t>(std::clamp<int64_t>(grsbudget() / per, 1, int64_t{1} << 30));
 }
 
 int32_t grsarcsrt(GrsArcs& arcs, int32_t unit, int32_t scratch, int32_t words, SrtSupply supply,

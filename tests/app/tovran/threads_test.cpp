@@ -63,19 +63,26 @@ std::string polygons_fixture() {
          rows.str() + "  end\nend\n";
 }
 
-// 4,000 random points over 0 .. 600 x 0 .. 500 (several in many cells), items V and F.
+// 4,000 small clusters of 1 to 4 points at random over 0 .. 600 x 0 .. 500 (the points of a
+// cluster mostly in one cell, with one of two values), items V (-2,500 to 2,501) and F
+// (V + 0.125).
 std::string points_fixture() {
   std::mt19937 gen(56);
-  std::uniform_real_distribution<double> x(0.0, 600.0), y(0.0, 500.0);
-  std::uniform_int_distribution<int> value(1, 5000);
+  std::uniform_real_distribution<double> x(0.0, 600.0), y(0.0, 500.0), near(0.0, 0.1);
+  std::uniform_int_distribution<int> value(-2500, 2500), size(1, 4), pick(0, 1);
   std::ostringstream labels, rows;
-  for (int n = 1; n <= 4000; ++n) {
-    labels << "  label " << n << " at " << zemfix::num(x(gen)) << " " << zemfix::num(y(gen)) << "\n";
-    const int v = value(gen);
-    rows << "      " << v << " " << v + 0.125 << "\n";
+  int n = 0;
+  for (int c = 0; c < 4000; ++c) {
+    const double cx = x(gen), cy = y(gen);
+    const int base = value(gen);
+    for (int k = size(gen); k > 0; --k) {
+      labels << "  label " << ++n << " at " << zemfix::num(cx + near(gen)) << " " << zemfix::num(cy + near(gen)) << "\n";
+      const int v = base + pick(gen);
+      rows << "      " << v << " " << zemfix::num(v + 0.125) << "\n";
+    }
   }
-  return "coverage src double\n" + labels.str() + "  table pat\n    item V 4 5 B 0\n    item F 8 18 F 5\n    rows\n" +
-         rows.str() + "  end\nend\n";
+  return "coverage src double\n" + labels.str() + "  table pat\n    item V 4 5 B 0\n    item F 8 18 F 5\n" +
+         "    rows\n" + rows.str() + "  end\nend\n";
 }
 
 // Every file of the grid ws/g, by name.
@@ -99,8 +106,9 @@ TEST_P(GriddingThreads, SameGridOnAnyNumberOfThreads) {
   const Case& c = GetParam();
   const std::string text = c.fixture();
   std::map<std::string, std::string> first;
-  // Threads, and the sort's budget in bytes ("" the default: everything sorted in memory).
-  const std::vector<std::pair<int, std::string>> settings = {{1, ""}, {2, ""}, {8, ""}, {1, "2000"}, {8, "2000"}};
+  // Threads, and the sort's budget in bytes ("" the default: everything sorted in memory; 8:
+  // PUNDRA keeps one point of its own and sorts the others the general way).
+  const std::vector<std::pair<int, std::string>> settings = {{1, ""}, {2, ""}, {8, ""}, {1, "2000"}, {8, "8"}};
   for (const auto& [threads, budget] : settings) {
     SCOPED_TRACE(testing::Message() << "threads " << threads << ", sort budget " << budget);
     TempDir dir;

@@ -150,6 +150,8 @@ int32_t TOVCMP(const int32_t* a, const int32_t* b);
 // the sort together; at least one record. Records beyond it are sorted in runs through a scratch
 // file and merged; the sorted order, and so the grid, is the same whatever it is.
 int32_t grsmemrecs(int32_t words);
+// The bytes of that budget.
+int64_t grsbudget();
 
 // Sorts the segments of an open ARC file into the scratch file: `arcs` gets a buffer for the
 // longest arc (given back after), `supply` makes the records of `words` words from the arcs it
