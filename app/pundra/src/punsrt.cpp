@@ -268,7 +268,7 @@ void PUNSRT(const int32_t& lab_unit, const std::vector<int32_t>* values, const i
         PUNCEL(reinterpret_cast<const int32_t*>(&p));
       }
     } else {
-      SRTFIL(replay, PUNCMP, PUNCEL, 5, grsmemrecs(5), st);
+      SRTFIL(replay, PUNCMP, PUNCEL, 5, 1000, st);
     }
   } catch (const std::bad_alloc&) {
     st = -1;

@@ -2,7 +2,6 @@
 // segments by their upper ends, the scratch file of the sorted records, the sort's outcome.
 #include "gridsys/sort.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -58,12 +57,6 @@ int64_t grsbudget() {
   return int64_t{16} << 20;
 }
 
-int32_t grsmemrecs(int32_t words) {
-  // Each record also takes two places (pointers) in the in-memory merge sort.
-  const int64_t per = 4 * static_cast<int64_t>(std::max(words, 1)) + 2 * static_cast<int64_t>(sizeof(void*));
-  return static_cast<int32_t>(std::clamp<int64_t>(grsbudget() / per, 1, int64_t{1} << 30));
-}
-
 int32_t grsarcsrt(GrsArcs& arcs, int32_t unit, int32_t scratch, int32_t words, SrtSupply supply,
                   SrtCompare compare, const char* unsorted) {
   grsscm = GrsScratchBlock{scratch, words, false};
@@ -74,7 +67,7 @@ int32_t grsarcsrt(GrsArcs& arcs, int32_t unit, int32_t scratch, int32_t words, S
     return -4;
   }
   int32_t st = 0;
-  SRTFIL(supply, compare, TOVWRS, words, grsmemrecs(words), st);
+  SRTFIL(supply, compare, TOVWRS, words, 1000, st);
   const int32_t status = grssrt(arcs.failure, st, grsscm.write_failed, unsorted);
   arcs.release();
   return status;

@@ -1,5 +1,6 @@
-// TOVRAN, MESKIL and PUNDRA on 1, 2 and 8 threads (ZEM_THREADS) and with a sort budget that
-// leaves many runs to merge (ZEM_SORT_BUDGET): the grid's files are the same, byte for byte.
+// TOVRAN, MESKIL and PUNDRA on 1, 2 and 8 threads (ZEM_THREADS), PUNDRA also with sort budgets
+// (ZEM_SORT_BUDGET) that leave some or all of its points to the general sort: the grid's files
+// are the same, byte for byte.
 // The grids are a few tiles wide and several strips of tiles high, with data in most tile
 // rows, so that the tiles are compressed side by side, the strips overlap with the burning and
 // TOVRAN measures its columns in strips of its own.

@@ -145,12 +145,9 @@ inline int32_t grsupper(const int32_t* a, const int32_t* b) {
 // single precision (MESKIL's polygon segments).
 int32_t TOVCMP(const int32_t* a, const int32_t* b);
 
-// The records of `words` words a gridding command's sort holds in memory at once: the
-// ZEM_SORT_BUDGET setting (bytes, a positive integer) or 16 MB, the records and their places in
-// the sort together; at least one record. Records beyond it are sorted in runs through a scratch
-// file and merged; the sorted order, and so the grid, is the same whatever it is.
-int32_t grsmemrecs(int32_t words);
-// The bytes of that budget.
+// The bytes of sort keys a gridding command may hold in memory: the ZEM_SORT_BUDGET setting (a
+// positive integer) or 16 MB. Beyond it the records go through the general sort, in runs
+// through a scratch file; the sorted order, and so the grid, is the same whatever it is.
 int64_t grsbudget();
 
 // Sorts the segments of an open ARC file into the scratch file: `arcs` gets a buffer for the
