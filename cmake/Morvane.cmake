@@ -36,3 +36,14 @@ function(morvane_test name)
     MORVANE_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS "${MT_LABELS}")
 endfunction()
+
+# morvane_soname(<var> <library-file>): the soname of a shared library, for code that loads it
+# with dlopen when first needed instead of linking it (base/dynlib.h).
+function(morvane_soname var library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  string(REGEX MATCH "SONAME +([^ \r\n]+)" found "${dump}")
+  if(NOT rc EQUAL 0 OR NOT found)
+    message(FATAL_ERROR "cannot read the soname of ${library}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when they are missing.
-# With --bench also the peers that the benchmarks compare with (tclsh for the QEX loop).
+# With --bench also the peers that the benchmarks compare with (tclsh and python3 for the QEX
+# loop, [CALC] and the start).
 set -euo pipefail
 
 packages=(
@@ -18,7 +19,7 @@ packages=(
   qhull-bin
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(tcl)
+  packages+=(tcl python3)
 fi
 
 missing=()

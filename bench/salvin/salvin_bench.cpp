@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "mogridio/grid.h"
 #include "mogridio/gwrite.h"
 
@@ -54,10 +55,7 @@ Measure run(const std::vector<std::string>& argv, const std::string& dir) {
   return m;
 }
 
-bool exists(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return base::exists(path, base::Links::follow); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/path.h"
 #include "csa_state.h"
 #include "dbgateway/client.h"
 #include "dbgateway/text.h"
@@ -39,10 +40,7 @@ std::string full_name(const std::string& path) {
   return full.str();
 }
 
-bool is_file(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+using base::is_file;
 
 // Takes every reply still pending on semaphore 5: a late one must not answer the next request.
 void drain_replies() {

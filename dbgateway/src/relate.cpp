@@ -90,6 +90,8 @@ bool text_type(int t) { return t == 9 || t == 10 || (t >= 12 && t <= 16); }
 bool number_type(int t) { return (t >= 1 && t <= 8) || t == 17; }
 bool blob_type(int t) { return t == 12 || t == 13; }
 
+// Folds by the session's code page, as the server's names are folded (double-byte characters
+// are kept whole); the fold stops at the first NUL, as it does for the C text it is made for.
 std::string upper(std::string s) {
   tbx_upper(s.data());
   return s;

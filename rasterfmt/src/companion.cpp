@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "base/path.h"
 #include "mobase/mes.h"
 
 namespace {
@@ -29,28 +30,6 @@ struct CompanionBlock {
 };
 CompanionBlock companion_block;
 
-// An open descriptor of a regular file, or -1 (errno set: EINVAL for something that is not a
-// regular file). The open does not wait for the writer of a FIFO, and what it opened is
-// checked before anything is read.
-int open_regular(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  int e = 0;
-  if (::fstat(fd, &st) != 0) {
-    e = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) e = errno;
-  }
-  if (e == 0) return fd;
-  ::close(fd);
-  errno = e;
-  return -1;
-}
-
 std::string too_large(size_t limit) { return "larger than the " + std::to_string(limit) + " bytes such a file may hold"; }
 
 // Reads the file whole: true with its bytes, or false with the cause (empty for a missing
@@ -59,7 +38,7 @@ std::string too_large(size_t limit) { return "larger than the " + std::to_string
 bool read_whole(const char* path, size_t limit, std::string& bytes, std::string& cause) {
   bytes.clear();
   cause.clear();
-  const int fd = open_regular(path);
+  const int fd = base::open_regular(path);
   if (fd < 0) {
     if (errno != ENOENT && errno != ENOTDIR) cause = errno == EINVAL ? "not a regular file" : std::strerror(errno);
     return false;
@@ -103,7 +82,7 @@ std::FILE* raster_fopen(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  const int fd = open_regular(path);
+  const int fd = base::open_regular(path);
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, mode);
   if (!f) ::close(fd);

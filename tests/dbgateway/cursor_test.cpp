@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "dbgateway/client.h"
 #include "dbgateway/csa.h"
 #include "dbgateway/cursor.h"
@@ -30,10 +31,7 @@ using gwtest::Ended;
 using gwtest::exit_routine;
 using gwtest::last_message;
 
-bool exists(const std::string& p) {
-  struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0;
-}
+using base::exists;
 
 class ScanCursors : public ::testing::Test {
  protected:

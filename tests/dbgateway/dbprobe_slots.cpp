@@ -34,6 +34,7 @@
 //   copy DB DBTABLE WORKSPACE QTABLE [drop] [storage TEXT...]   slots 22 to 30 over a QIRO table
 //   stmt C                       the statement text of C's table channel
 //   requests DB                  the server's request count (its test verb)
+#include "base/text.h"
 #include "dbprobe_slots.h"
 
 #include <cstdio>
@@ -63,11 +64,7 @@ std::string num(double v) {
   return b;
 }
 
-std::string trim(const char* p, size_t n) {
-  std::string s(p, n);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string trim(const char* p, size_t n) { return std::string(base::trim_right({p, n})); }
 
 // The words from `from` on, joined by blanks.
 std::string rest(const std::vector<std::string>& w, size_t from) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "mobase/base.h"
 #include "mofeat/feat.h"
 #include "zemfix/zemfix.h"
@@ -39,10 +40,7 @@ inline void spit(const std::string& path, const std::string& text) {
   f << text;
 }
 
-inline bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using base::exists;
 
 inline bool program_built(const std::string& name) { return ::access((kBin + "/" + name).c_str(), X_OK) == 0; }
 

@@ -2,6 +2,7 @@
 #include "afile/afile.h"
 
 #include "mobase/lun.h"
+#include "mobase/unit.h"
 
 namespace {
 
@@ -28,26 +29,26 @@ bool is_file(Fstr full) {
   return st == 0 && !is_directory(full);
 }
 
-// Takes a unit and opens the file on it in the mode; the unit is given back on failure.
-bool open_on_unit(int32_t& unit, Fstr full, int32_t mode) {
-  LUNGET(unit);
-  if (unit < 0) return false;
+// A unit with the file open on it in the mode; the handle owns nothing when the open fails.
+UnitHandle open_on_unit(Fstr full, int32_t mode) {
+  UnitHandle unit = UnitHandle::take();
+  if (!unit) return unit;
   int32_t st = -1;
-  MOPEN(unit, full, mode, st);
-  if (st != 0) {
-    LUNGIV(unit);
-    return false;
-  }
-  return true;
+  MOPEN(unit.get(), full, mode, st);
+  if (st != 0) unit.reset();
+  return unit;
 }
 
 }  // namespace
 
 void AOPEN(int32_t& unit, Fstr name, int32_t& status) {
   status = -1;
+  unit = 0;
   Ftext<128> full;
   if (!full_name(name, full) || !is_file(full)) return;
-  if (!open_on_unit(unit, full, kRead)) return;
+  UnitHandle held = open_on_unit(full, kRead);
+  if (!held) return;
+  unit = held.release();
   MREWND(unit);
   ISOPENFILE(kOwner, full, 1, 0, unit);
   status = 0;
@@ -55,28 +56,30 @@ void AOPEN(int32_t& unit, Fstr name, int32_t& status) {
 
 void ACREAT(int32_t& unit, Fstr name, int32_t& status) {
   status = -1;
+  unit = 0;
   Ftext<128> full;
   if (!full_name(name, full) || is_directory(full)) return;
   // The create truncates an existing file in place and refuses a symbolic link, so a link
   // planted under the name cannot redirect the write.
-  if (!open_on_unit(unit, full, kCreate)) return;
+  UnitHandle held = open_on_unit(full, kCreate);
+  if (!held) return;
   int32_t st = -1;
   SETACL(full, st);
-  if (st != 0) {
-    MCLOSE(unit);
-    LUNGIV(unit);
-    return;
-  }
+  if (st != 0) return;
+  unit = held.release();
   ISOPENFILE(kOwner, full, 2, 0, unit);
   status = 0;
 }
 
 void AAPPEN(int32_t& unit, Fstr name, int32_t& status) {
   status = -1;
+  unit = 0;
   Ftext<128> full;
   if (!full_name(name, full) || !is_file(full)) return;
   // Opened for appending: the next line written follows the last one, also in an empty file.
-  if (!open_on_unit(unit, full, kAppend)) return;
+  UnitHandle held = open_on_unit(full, kAppend);
+  if (!held) return;
+  unit = held.release();
   ISOPENFILE(kOwner, full, 2, 0, unit);
   status = 0;
 }

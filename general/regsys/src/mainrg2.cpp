@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mobase/mes.h"
+#include "mobase/unit.h"
 #include "mobase/vfile.h"
 #include "mofeat/cover.h"
 #include "mofeat/pal.h"
@@ -32,34 +33,25 @@ bool subclasses(Fstr cover, std::vector<std::string>& out) {
   return true;
 }
 
-// A PAL unit closed when it goes out of scope.
-struct PalUnit {
-  int32_t unit = 0;
-  ~PalUnit() {
-    if (unit != 0) PALCLS(unit);
-  }
-};
-
 // Copies one subclass PAL file with its arcs replaced. Status 0 or -1 (reported).
 int32_t copy_subclass(Fstr cover, Fstr target, Fstr sub) {
-  PalUnit in, out;
-  int32_t status = 0;
-  PALOPN3(in.unit, cover, sub, 1, status);
+  int32_t status = 0, unit = 0;
+  PALOPN3(unit, cover, sub, 1, status);
   if (status != 0) {
-    in.unit = 0;
     NONFTL("Cannot open input subclass PAL file", -1);
     return -1;
   }
-  PALCRE3(out.unit, target, sub, 1, status);
+  const UnitHandle in(unit, PALCLS);
+  PALCRE3(unit, target, sub, 1, status);
   if (status != 0) {
-    out.unit = 0;
     NONFTL("Cannot create output subclass PAL file", -1);
     return -1;
   }
+  const UnitHandle out(unit, PALCLS);
   std::vector<int32_t> ipart(mofeat::kPalInt), more(3 * kPart), outbuf(mofeat::kPalInt);
   double rpart[mofeat::kPalReal];
   for (;;) {
-    PALRD(in.unit, ipart.data(), rpart, status);
+    PALRD(in.get(), ipart.data(), rpart, status);
     if (status == -1) break;
     if (status != 0) {
       NONFTL("Cannot open input subclass PAL file", -1);
@@ -75,9 +67,9 @@ int32_t copy_subclass(Fstr cover, Fstr target, Fstr sub) {
       if (parts == 0) {
         outbuf[0] = ipart[0];
         outbuf[1] = held;
-        PALWT(out.unit, outbuf.data(), rpart, st);
+        PALWT(out.get(), outbuf.data(), rpart, st);
       } else {
-        PALWTM(out.unit, written + 1, outbuf.data() + 2, held, st);
+        PALWTM(out.get(), written + 1, outbuf.data() + 2, held, st);
       }
       written += held;
       held = 0;
@@ -95,7 +87,7 @@ int32_t copy_subclass(Fstr cover, Fstr target, Fstr sub) {
     for (int32_t i = 0; i < total; ++i) {
       if (i - base >= kPart) {
         base = i;
-        PALRDM(in.unit, i + 1, more.data(), status);
+        PALRDM(in.get(), i + 1, more.data(), status);
         if (status != 0) FATAL("Cannot read PAL extension record", -1);
         entries = more.data();
       }

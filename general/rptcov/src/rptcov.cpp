@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "binsys/binsys.h"
 #include "internal.h"
 #include "mobase/lun.h"
@@ -31,10 +32,7 @@ CovBlock& block() {
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using base::upper;
 
 // The size of an open table, which is closed.
 bool size_of(int32_t handle, TableSize& t) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/path.h"
 #include "internal.h"
 
 namespace mobase_impl {
@@ -20,10 +21,7 @@ std::string own_directory() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
 
-bool is_dir(const std::string& p) {
-  struct stat st;
-  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+using base::is_dir;
 
 }  // namespace
 

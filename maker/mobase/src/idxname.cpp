@@ -7,6 +7,7 @@
 
 #include <cctype>
 
+#include "base/text.h"
 #include "mobase/lun.h"
 #include "mobase/wsnames.h"
 
@@ -14,10 +15,7 @@ namespace mobase_impl {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using base::lower;
 
 }  // namespace
 

@@ -29,7 +29,8 @@ struct TempSlot {
   char path[kPathBytes];
 };
 
-// Interrupt block. Constant-initialised, so the handler never meets a guard variable.
+// Interrupt block. Constant-initialised (all zero, in no page until used), so the handler never
+// meets a guard variable and a run that registers no temporary touches none of its slots.
 struct InterruptBlock {
   volatile sig_atomic_t signal;  // the first signal noted, 0 none
   std::atomic<bool> ending;      // the end for it has begun
@@ -38,7 +39,7 @@ struct InterruptBlock {
   pthread_t main;
   TempSlot temps[kSlots];
 };
-InterruptBlock g_intr;
+constinit InterruptBlock g_intr{};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the handler reads the registry");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "idxname.h"
 #include "mobase/fault.h"
 #include "names_impl.h"
@@ -92,37 +93,6 @@ TextFile* text_file(int32_t unit) {
 }
 
 std::string name_of(Fstr name) { return std::string(name.trim()); }
-
-// Lexically normalised absolute form of a path: ".", ".." and repeated "/" removed.
-std::string absolute_path(const std::string& path) {
-  std::string full;
-  if (path.empty() || path[0] != '/') {
-    std::vector<char> buf(4096);
-    while (!::getcwd(buf.data(), buf.size())) {
-      if (errno != ERANGE || buf.size() > (1u << 20)) return {};
-      buf.resize(buf.size() * 2);
-    }
-    full = buf.data();
-    full.push_back('/');
-  }
-  full += path;
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= full.size()) {
-    size_t j = full.find('/', i);
-    if (j == std::string::npos) j = full.size();
-    std::string part = full.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(std::move(part));
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (auto& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
-}
 
 }  // namespace
 
@@ -225,11 +195,7 @@ void AEXIST(Fstr name, int32_t& status) {
 
 void MEXIST(Fstr name, int32_t& status) { AEXIST(name, status); }
 
-void DEXIST(Fstr name, int32_t& status) {
-  struct stat st;
-  std::string n = name_of(name);
-  status = (!n.empty() && ::stat(n.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : -1;
-}
+void DEXIST(Fstr name, int32_t& status) { status = base::is_dir(name_of(name)) ? 0 : -1; }
 
 void ADELET(Fstr name, int32_t& status) {
   std::string n = name_of(name);
@@ -271,7 +237,7 @@ void ANAME(Fstr name, Fstr full, const int32_t& kind) {
     full.clear();
     return;
   }
-  std::string p = absolute_path(n);
+  std::string p = base::absolute(n);
   // A full name that does not fit is no name at all: never a cut path.
   full.set(static_cast<int32_t>(p.size()) <= full.len() ? std::string_view(p) : std::string_view());
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "internal.h"
 #include "mobase/dte.h"
 #include "mobase/mes.h"
@@ -44,17 +45,8 @@ DirectiveSettings& settings() {
   return s;
 }
 
-std::string upper(std::string_view text) {
-  std::string u(text);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
-std::string lower(std::string_view text) {
-  std::string l(text);
-  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return l;
-}
+using base::upper;
+using base::lower;
 
 bool terminal_set() {
   Ftext<128> answer;

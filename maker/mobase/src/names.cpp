@@ -12,43 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "internal.h"
 #include "names_impl.h"
 
 namespace {
 
 constexpr char kProgramMarker[] = "@PROG@";
-
-// An absolute path with "." and ".." parts and doubled slashes resolved (textually).
-std::string normalised(const std::string& path) {
-  std::string full;
-  if (path.empty() || path[0] != '/') {
-    std::vector<char> buf(4096);
-    while (!::getcwd(buf.data(), buf.size())) {
-      if (errno != ERANGE || buf.size() > (1u << 20)) return {};
-      buf.resize(buf.size() * 2);
-    }
-    full = buf.data();
-    full.push_back('/');
-  }
-  full += path;
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= full.size()) {
-    size_t j = full.find('/', i);
-    if (j == std::string::npos) j = full.size();
-    std::string part = full.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(std::move(part));
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (const std::string& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
-}
 
 std::string joined(const std::string& dir, const std::string& name) {
   if (dir.empty() || (!name.empty() && name[0] == '/')) return name;
@@ -85,7 +55,7 @@ namespace mobase_impl {
 bool installation_name(const std::string& name, int32_t kind, std::string& full) {
   if (kind == kNamePrograms) {
     const std::string dir = programs_directory();
-    full = dir.empty() ? std::string() : joined(normalised(dir), name);
+    full = dir.empty() ? std::string() : joined(base::absolute(dir), name);
     return true;
   }
   const char* sub = nullptr;
@@ -102,7 +72,7 @@ bool installation_name(const std::string& name, int32_t kind, std::string& full)
   full.clear();
   const std::string home = zem_home();
   if (home.empty()) return true;
-  full = joined(normalised(joined(home, sub)), name);
+  full = joined(base::absolute(joined(home, sub)), name);
   return true;
 }
 

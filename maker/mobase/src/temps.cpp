@@ -297,12 +297,19 @@ void BASE_SweepStale(const std::string& dir_in) {
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     names.push_back(it->path().filename().string());
+  // Names are read before anything is asked of the file system, so that a directory full of
+  // other files (a shared /tmp) costs no look-up for each of them.
   for (const std::string& name : names) {
     const std::string path = joined(dir, name);
+    const bool lock = name.size() > 6 && name[0] == '.' && name.compare(name.size() - 5, 5, ".lock") == 0;
+    TempParts p;
+    // Scratch names (files, and the shell's private directories) are known wherever they are.
+    const bool ours = parse(name, scratch_name(name), p) && p.host == host_tag();
+    if (!lock && !ours) continue;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
     // A lock file nobody holds: the output is written by no one.
-    if (name.size() > 6 && name[0] == '.' && name.compare(name.size() - 5, 5, ".lock") == 0 && S_ISREG(st.st_mode)) {
+    if (lock && S_ISREG(st.st_mode)) {
       if (BASE_OutputClaimed(joined(dir, name.substr(1, name.size() - 6)))) continue;
       int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
@@ -310,10 +317,7 @@ void BASE_SweepStale(const std::string& dir_in) {
       ::close(fd);
       continue;
     }
-    TempParts p;
-    // Scratch names (files, and the shell's private directories) are known wherever they are.
-    const bool scratch = scratch_name(name);
-    if (!parse(name, scratch, p) || p.host != host_tag() || !owner_ended(p.pid, st)) continue;
+    if (!ours || !owner_ended(p.pid, st)) continue;
     const std::string place = joined(dir, p.stem);
     struct stat there;
     if (p.kind == "old" && S_ISDIR(st.st_mode) && ::lstat(place.c_str(), &there) != 0 &&

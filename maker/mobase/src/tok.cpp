@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "mobase/chr.h"
 
 namespace {
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using base::upper;
+
 inline bool is_quote(char c) { return c == '\'' || c == '"'; }
 
 // The first `len` characters of a field, without surrounding blanks.

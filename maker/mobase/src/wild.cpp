@@ -2,11 +2,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/text.h"
 #include "mobase/chr.h"
 
 namespace {
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using base::upper;
 
 }  // namespace
 

@@ -11,25 +11,17 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/path.h"
 #include "mobase/mes.h"
 #include "wsnames_impl.h"
 
 namespace {
 
-bool is_file(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+using base::exists;
+using base::join;
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
+// A regular file of the name; a symbolic link of the name is not followed.
+bool plain_file(const std::string& path) { return base::is_file(path, base::Links::nofollow); }
 
 std::string parent(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -115,7 +107,7 @@ bool give(const std::string& in, const std::string& result, char* out, size_t ca
 
 // Whether the text holds six numbers separated by white space (what a world file must hold).
 bool six_numbers(const std::string& path) {
-  if (!is_file(path)) return false;
+  if (!plain_file(path)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   double v[6];
@@ -153,8 +145,8 @@ int32_t wsn_session() {
 int32_t YES83ISON() { return wsn_session() == kNamesNew ? 1 : 0; }
 
 int32_t wsn_qiro(const std::string& qiro_dir) {
-  if (is_file(join(qiro_dir, "zem.dir"))) return kNamesNew;
-  if (is_file(join(qiro_dir, "zemdr9"))) return kNamesPre;
+  if (plain_file(join(qiro_dir, "zem.dir"))) return kNamesNew;
+  if (plain_file(join(qiro_dir, "zemdr9"))) return kNamesPre;
   return wsn_session();
 }
 

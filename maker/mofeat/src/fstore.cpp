@@ -196,17 +196,13 @@ void FileStore::touch(uint64_t off, size_t n) {
 
 int32_t FileStore::open_read(const std::string& path) {
   close();
-  int fd = open_regular(path);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kCorrupt;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    last_open_problem().err = errno;
-    ::close(fd);
-    return kCorrupt;
-  }
+  int fd = -1;
+  uint64_t size = 0;
+  const int32_t st = open_sized(path, fd, size);
+  if (st != kOk) return st;
   fd_ = fd;
   path_ = path;
-  flushed_ = static_cast<uint64_t>(st.st_size);
+  flushed_ = size;
   return kOk;
 }
 

@@ -22,78 +22,9 @@
 
 namespace mofeat_impl {
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 std::string absolute(const std::string& path) {
-  std::string full;
-  if (path.empty() || path[0] != '/') {
-    std::vector<char> buf(4096);
-    while (!::getcwd(buf.data(), buf.size())) {
-      if (errno != ERANGE || buf.size() > (1u << 20)) return path;
-      buf.resize(buf.size() * 2);
-    }
-    full = buf.data();
-    full.push_back('/');
-  }
-  full += path;
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= full.size()) {
-    size_t j = full.find('/', i);
-    if (j == std::string::npos) j = full.size();
-    std::string part = full.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(std::move(part));
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (auto& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
-}
-
-std::string dir_of(const std::string& path) {
-  size_t k = path.rfind('/');
-  if (k == std::string::npos) return {};
-  return k == 0 ? "/" : path.substr(0, k);
-}
-
-std::string base_of(const std::string& path) {
-  size_t k = path.rfind('/');
-  return k == std::string::npos ? path : path.substr(k + 1);
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
-bool is_dir(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool is_file(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+  std::string full = base::absolute(path);
+  return full.empty() ? path : full;
 }
 
 namespace {
@@ -192,15 +123,11 @@ void report(const char* what, const std::string& path) {
 
 int32_t read_file(const std::string& path, std::string& out) {
   out.clear();
-  int fd = open_regular(path);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kCorrupt;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    last_open_problem().err = errno;
-    ::close(fd);
-    return kCorrupt;
-  }
-  out.resize(static_cast<size_t>(st.st_size));
+  int fd = -1;
+  uint64_t size = 0;
+  const int32_t st = open_sized(path, fd, size);
+  if (st != kOk) return st;
+  out.resize(static_cast<size_t>(size));
   size_t got = 0;
   while (got < out.size()) {
     ssize_t k = ::read(fd, out.data() + got, out.size() - got);

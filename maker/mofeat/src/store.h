@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/fstr.h"
+#include "base/path.h"
+#include "base/text.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "our files are little-endian: host order");
 
@@ -24,16 +26,17 @@ constexpr int32_t kWriteFailed = -5;
 constexpr int32_t kBadCoord = -6;  // a coordinate the file's precision cannot hold
 
 // ---- Paths -------------------------------------------------------------------------------
-std::string lower(std::string s);
-std::string upper(std::string s);
-// Lexically normalised absolute path ("." and ".." resolved, repeated "/" dropped).
+using base::base_of;
+using base::dir_of;
+using base::exists;
+using base::is_dir;
+using base::is_file;
+using base::join;
+using base::lower;
+using base::upper;
+// Lexically normalised absolute path ("." and ".." resolved, repeated "/" dropped); the path
+// as given when the working directory cannot be read.
 std::string absolute(const std::string& path);
-std::string dir_of(const std::string& path);  // "" for a name without "/"
-std::string base_of(const std::string& path);
-std::string join(const std::string& dir, const std::string& name);
-bool is_dir(const std::string& path);
-bool is_file(const std::string& path);
-bool exists(const std::string& path);
 // Removes a directory tree without following symbolic links; true when it is gone.
 bool remove_tree(const std::string& path);
 // Random lower-case letters and digits.

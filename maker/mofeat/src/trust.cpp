@@ -52,29 +52,28 @@ void note_write_failure(const std::string& path, int err) {
 }
 
 int open_regular(const std::string& path) {
-  bool& not_regular = last_open_problem().not_regular;
   last_open_problem() = OpenProblem{};
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = base::open_regular(path.c_str());
   if (fd < 0) {
-    last_open_problem().err = errno;
-    return -1;
+    const int e = errno == EISDIR ? EINVAL : errno;
+    last_open_problem().not_regular = errno == EISDIR || errno == EINVAL;
+    last_open_problem().err = errno = e;
   }
+  return fd;
+}
+
+int32_t open_sized(const std::string& path, int& fd, uint64_t& size) {
+  fd = open_regular(path);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kMissing : kCorrupt;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    const int e = errno;
+    last_open_problem().err = errno;
     ::close(fd);
-    last_open_problem().err = errno = e;
-    return -1;
+    fd = -1;
+    return kCorrupt;
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    not_regular = true;
-    last_open_problem().err = errno = EINVAL;
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  size = static_cast<uint64_t>(st.st_size);
+  return kOk;
 }
 
 void keep_mode(const std::string& fresh, const std::string& old) {

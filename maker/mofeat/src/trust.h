@@ -2,6 +2,7 @@
 // files that are no regular files, the modes of rewritten files, and the sweep of a workspace
 // for the temporaries of ended processes.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace mofeat_impl {
@@ -22,6 +23,9 @@ OpenProblem& last_open_problem();
 // Opens a file for reading without ever waiting on it: a FIFO or a device is refused (errno
 // EINVAL). The descriptor, or -1 with errno; the problem is kept in last_open_problem().
 int open_regular(const std::string& path);
+// open_regular with the file's size: kOk with the descriptor, kMissing for no such file, or
+// kCorrupt for one refused or unreadable (the problem kept in last_open_problem()).
+int32_t open_sized(const std::string& path, int& fd, uint64_t& size);
 // The opening of a report on the last failed open: "Not a regular file" or "Cannot read file
 // (<the system's text>)", to be followed by the path.
 std::string unreadable_text();

@@ -12,10 +12,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include <geotiff/geotiff.h>
+#include <algorithm>
+#include <vector>
+
+#include <geotiff/geokeys.h>
 #include <geotiff/geovalues.h>
 #include <geotiff/xtiffio.h>
 
+#include "base/path.h"
 #include "internal.h"
 #include "mobase/wsnames.h"
 #include "mobase/fault.h"
@@ -78,28 +82,21 @@ std::string new_projection_name(const std::string& path) {
 }
 
 bool is_grid(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (!base::is_dir(path)) return false;
   return !header_file(path).empty();
 }
 
 void set_cause(const std::string& text) { mescauseC(text.c_str()); }
 
 int open_regular(const std::string& file) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    set_cause(file + ": " + std::strerror(errno));
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int fd = base::open_regular(file.c_str());
+  if (fd >= 0) return fd;
+  if (errno == EISDIR || errno == EINVAL) {
     set_cause(file + " is not a regular file");
-    ::close(fd);
-    return -1;
+  } else {
+    set_cause(file + ": " + std::strerror(errno));
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return -1;
 }
 
 bool remove_tree(const std::string& path) {
@@ -254,11 +251,21 @@ int keep_message(TIFF*, void*, const char* module, const char* fmt, va_list ap) 
 
 TIFFExtendProc parent_extender = nullptr;
 
+// The GeoTIFF tags, known to libtiff here so that the grid library needs no GeoTIFF library
+// (and none of what such a library loads) to read and write them.
 void extend_tags(TIFF* tif) {
   static const TIFFFieldInfo fields[] = {
       {kNodataTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GDALNoDataValue")},
+      {TIFFTAG_GEOPIXELSCALE, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char*>("GeoPixelScale")},
+      {TIFFTAG_INTERGRAPH_MATRIX, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1,
+       const_cast<char*>("Intergraph TransformationMatrix")},
+      {TIFFTAG_GEOTRANSMATRIX, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char*>("GeoTransformationMatrix")},
+      {TIFFTAG_GEOTIEPOINTS, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char*>("GeoTiePoints")},
+      {TIFFTAG_GEOKEYDIRECTORY, -1, -1, TIFF_SHORT, FIELD_CUSTOM, 1, 1, const_cast<char*>("GeoKeyDirectory")},
+      {TIFFTAG_GEODOUBLEPARAMS, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char*>("GeoDoubleParams")},
+      {TIFFTAG_GEOASCIIPARAMS, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GeoASCIIParams")},
   };
-  TIFFMergeFieldInfo(tif, fields, 1);
+  libtiff().TIFFMergeFieldInfo(tif, fields, sizeof fields / sizeof fields[0]);
   if (parent_extender) parent_extender(tif);
 }
 
@@ -266,22 +273,45 @@ void register_tags() {
   static bool done = false;
   if (done) return;
   done = true;
-  XTIFFInitialize();  // the GeoTIFF tags
-  parent_extender = TIFFSetTagExtender(extend_tags);
+  parent_extender = libtiff().TIFFSetTagExtender(extend_tags);
 }
 
 }  // namespace
 
+bool set_geo_keys(TIFF* tif, std::initializer_list<GeoKey> keys) {
+  // The directory: a header (version 1, revision 1.0, the number of keys), then each key as
+  // its id, location 0 (the value is in the entry), count 1 and the value; by ascending id.
+  std::vector<GeoKey> all;
+  uint32_t count = 0;
+  uint16_t* old = nullptr;
+  if (libtiff().TIFFGetField(tif, TIFFTAG_GEOKEYDIRECTORY, &count, &old) && old && count >= 4) {
+    for (uint32_t k = 4; k + 3 < count && k / 4 <= old[3]; k += 4)
+      if (old[k + 1] == 0 && old[k + 2] == 1) all.push_back({old[k], old[k + 3]});
+  }
+  for (const GeoKey& key : keys) {
+    auto same = std::find_if(all.begin(), all.end(), [&](const GeoKey& k) { return k.id == key.id; });
+    if (same != all.end())
+      same->value = key.value;
+    else
+      all.push_back(key);
+  }
+  std::sort(all.begin(), all.end(), [](const GeoKey& a, const GeoKey& b) { return a.id < b.id; });
+  std::vector<uint16_t> dir = {1, 1, 0, static_cast<uint16_t>(all.size())};
+  for (const GeoKey& k : all) dir.insert(dir.end(), {k.id, 0, 1, k.value});
+  return libtiff().TIFFSetField(tif, TIFFTAG_GEOKEYDIRECTORY, static_cast<uint32_t>(dir.size()), dir.data()) != 0;
+}
+
 TIFF* open_tiff(const std::string& file, const char* mode) {
-  register_tags();
   message().clear();
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!tiff_lib(&message())) return nullptr;
+  register_tags();
+  TIFFOpenOptions* opts = libtiff().TIFFOpenOptionsAlloc();
   if (!opts) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, keep_message, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, keep_message, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, 256 << 20);
-  TIFF* tif = TIFFOpenExt(file.c_str(), mode, opts);
-  TIFFOpenOptionsFree(opts);
+  libtiff().TIFFOpenOptionsSetErrorHandlerExtR(opts, keep_message, nullptr);
+  libtiff().TIFFOpenOptionsSetWarningHandlerExtR(opts, keep_message, nullptr);
+  libtiff().TIFFOpenOptionsSetMaxSingleMemAlloc(opts, 256 << 20);
+  TIFF* tif = libtiff().TIFFOpenExt(file.c_str(), mode, opts);
+  libtiff().TIFFOpenOptionsFree(opts);
   return tif;
 }
 
@@ -291,19 +321,15 @@ bool set_geo_tags(TIFF* tif, const GridHeader& h) {
   // Pixel (0, 0)'s upper-left corner is the grid's upper-left corner.
   double scale[3] = {h.cell[0], h.cell[1], 0.0};
   double tie[6] = {0.0, 0.0, 0.0, h.box[0], h.box[3], 0.0};
-  if (!TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale)) return false;
-  if (!TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie)) return false;
-  GTIF* gt = GTIFNew(tif);
-  if (!gt) return false;
-  bool ok = GTIFKeySet(gt, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea) != 0;
-  ok = ok && GTIFWriteKeys(gt) != 0;
-  GTIFFree(gt);
+  if (!libtiff().TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale)) return false;
+  if (!libtiff().TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie)) return false;
+  const bool ok = set_geo_keys(tif, {{GTRasterTypeGeoKey, RasterPixelIsArea}});
   char text[64];
   if (h.type == kGridInteger)
     std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(h.nodata));
   else
     std::snprintf(text, sizeof text, "%.17g", h.nodata);
-  return ok && TIFFSetField(tif, kNodataTag, text);
+  return ok && libtiff().TIFFSetField(tif, kNodataTag, text);
 }
 
 }  // namespace mogridio_impl

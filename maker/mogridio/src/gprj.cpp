@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <geotiff.h>
 #include <geokeys.h>
 #include <geovalues.h>
 
@@ -66,14 +65,10 @@ bool finish_projection(TIFF* tif, const GridCrs& crs, const std::string& dir) {
                             "</SRS>\n</PAMDataset>\n";
     return put_file(dir + "/" + kCellsFile + ".aux.xml", aux.data(), aux.size());
   }
-  GTIF* gt = GTIFNew(tif);
-  if (!gt) return false;
   const bool projected = crs.model == 1;
-  bool ok = GTIFKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, projected ? ModelTypeProjected : ModelTypeGeographic) != 0;
-  ok = ok && GTIFKeySet(gt, projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey, TYPE_SHORT, 1, crs.epsg) != 0;
-  ok = ok && GTIFWriteKeys(gt) != 0;
-  GTIFFree(gt);
-  return ok;
+  return set_geo_keys(tif, {{GTModelTypeGeoKey, static_cast<uint16_t>(projected ? ModelTypeProjected : ModelTypeGeographic)},
+                            {static_cast<uint16_t>(projected ? ProjectedCSTypeGeoKey : GeographicTypeGeoKey),
+                             static_cast<uint16_t>(crs.epsg)}});
 }
 
 }  // namespace mogridio_impl

@@ -42,7 +42,7 @@ struct Layer {
   uint64_t map_generation = 0;    // window the column map was made for
   std::vector<int64_t> col_cell;  // per window column: grid column, or -1 outside the grid
   ~Layer() {
-    if (tif) TIFFClose(tif);
+    if (tif) libtiff().TIFFClose(tif);
   }
 };
 
@@ -94,12 +94,12 @@ bool cells_match(TIFF* tif, Layer& l, const std::string& file) {
     set_cause(file + " " + what);
     return false;
   };
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length))
+  if (!libtiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !libtiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length))
     return wrong("gives no image size");
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   const GridHeader& h = l.hdr;
   if (width != static_cast<uint32_t>(h.ncols) || length != static_cast<uint32_t>(h.nrows))
     return wrong("is " + std::to_string(width) + " x " + std::to_string(length) + " cells, the header says " +
@@ -109,18 +109,18 @@ bool cells_match(TIFF* tif, Layer& l, const std::string& file) {
   if (bits != 32 || format != want)
     return wrong("holds " + cell_kind(bits, format) + ", the header says " + cell_kind(32, want));
   if (planar != PLANARCONFIG_CONTIG) return wrong("keeps its samples in separate planes");
-  if (!TIFFIsTiled(tif)) return wrong("is not a tiled TIFF");
-  if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0)
+  if (!libtiff().TIFFIsTiled(tif)) return wrong("is not a tiled TIFF");
+  if (!libtiff().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !libtiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0)
     return wrong("gives no tile size");
   uint64_t bytes = uint64_t{tw} * th * 4;
-  if (bytes > kMaxTileBytes || static_cast<uint64_t>(TIFFTileSize64(tif)) != bytes)
+  if (bytes > kMaxTileBytes || static_cast<uint64_t>(libtiff().TIFFTileSize64(tif)) != bytes)
     return wrong("has tiles of " + std::to_string(tw) + " x " + std::to_string(th) + " cells, larger than a grid's");
   uint64_t across = (uint64_t{width} + tw - 1) / tw, down = (uint64_t{length} + th - 1) / th;
-  if (TIFFNumberOfTiles(tif) != across * down)
-    return wrong("has " + std::to_string(TIFFNumberOfTiles(tif)) + " tiles where its size needs " +
+  if (libtiff().TIFFNumberOfTiles(tif) != across * down)
+    return wrong("has " + std::to_string(libtiff().TIFFNumberOfTiles(tif)) + " tiles where its size needs " +
                  std::to_string(across * down));
   uint16_t compression = COMPRESSION_NONE;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  libtiff().TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   l.compressed = compression != COMPRESSION_NONE;
   l.tile_w = tw;
   l.tile_h = th;
@@ -149,8 +149,8 @@ const uint32_t* tile_of(Layer& l, int64_t trow, uint32_t tcol) {
     tmsize_t bytes = static_cast<tmsize_t>(l.tile_w) * l.tile_h * 4;
     fault_alloc();
     t.resize(static_cast<std::size_t>(l.tile_w) * l.tile_h);
-    ttile_t index = TIFFComputeTile(l.tif, tcol * l.tile_w, static_cast<uint32_t>(trow) * l.tile_h, 0, 0);
-    if (TIFFReadEncodedTile(l.tif, index, t.data(), bytes) != bytes) {
+    ttile_t index = libtiff().TIFFComputeTile(l.tif, tcol * l.tile_w, static_cast<uint32_t>(trow) * l.tile_h, 0, 0);
+    if (libtiff().TIFFReadEncodedTile(l.tif, index, t.data(), bytes) != bytes) {
       const std::string& m = tiff_message();
       set_cause(l.file + ": tile " + std::to_string(index) + " cannot be read" + (m.empty() ? std::string() : " (" + m + ")"));
       return nullptr;

@@ -326,7 +326,7 @@ void wait_idle(Writer& w);
 void discard(Writer& w) {
   if (w.owner != getpid()) return;
   wait_idle(w);
-  if (w.tif) TIFFClose(w.tif);
+  if (w.tif) libtiff().TIFFClose(w.tif);
   w.tif = nullptr;
   if (!w.temp.empty()) {
     remove_tree(w.temp);
@@ -531,13 +531,13 @@ void finish_job(Writer& w, bool packed) {
       w.error = ENOSPC;
       break;
     }
-    ttile_t index = TIFFComputeTile(w.tif, t * w.tile_w, j.top, 0, 0);
+    ttile_t index = libtiff().TIFFComputeTile(w.tif, t * w.tile_w, j.top, 0, 0);
     errno = 0;
     if (w.zstd) {
       const tmsize_t n = static_cast<tmsize_t>(j.packed_size[t]);
-      ok = TIFFWriteRawTile(w.tif, index, j.packed[t].data(), n) == n;
+      ok = libtiff().TIFFWriteRawTile(w.tif, index, j.packed[t].data(), n) == n;
     } else {
-      ok = TIFFWriteEncodedTile(w.tif, index, &j.cells[t * cells], bytes) == bytes;
+      ok = libtiff().TIFFWriteEncodedTile(w.tif, index, &j.cells[t * cells], bytes) == bytes;
     }
     if (!ok) w.error = errno ? errno : EIO;
   }
@@ -606,24 +606,24 @@ bool open_cells(Writer& w) {
   uint64_t across = (static_cast<uint64_t>(h.ncols) + w.tile_w - 1) / w.tile_w;
   while (w.tile_h > 16 && across * w.tile_w * w.tile_h * 4 > (uint64_t{64} << 20)) w.tile_h -= 16;
   TIFF* t = w.tif;
-  bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(h.ncols)) &&
-            TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h.nrows)) &&
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
-            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT,
+  bool ok = libtiff().TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(h.ncols)) &&
+            libtiff().TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h.nrows)) &&
+            libtiff().TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32) && libtiff().TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+            libtiff().TIFFSetField(t, TIFFTAG_SAMPLEFORMAT,
                          h.type == kGridInteger ? SAMPLEFORMAT_INT : SAMPLEFORMAT_IEEEFP) &&
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
-            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-            TIFFSetField(t, TIFFTAG_TILEWIDTH, w.tile_w) && TIFFSetField(t, TIFFTAG_TILELENGTH, w.tile_h);
+            libtiff().TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
+            libtiff().TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            libtiff().TIFFSetField(t, TIFFTAG_TILEWIDTH, w.tile_w) && libtiff().TIFFSetField(t, TIFFTAG_TILELENGTH, w.tile_h);
   // Fast compression, since grids are written once, row by row: ZSTD at level 1 where the
   // TIFF library has it, Deflate at level 1 otherwise.
   // The ZSTD tiles are compressed by the writer's own threads (see flush_strip), each as the
   // library would store it.
-  w.zstd = ok && TIFFIsCODECConfigured(COMPRESSION_ZSTD);
+  w.zstd = ok && libtiff().TIFFIsCODECConfigured(COMPRESSION_ZSTD);
   if (w.zstd)
-    ok = TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD) && TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, kZstdLevel);
-  else if (ok && TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE))
-    ok = TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-         TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
+    ok = libtiff().TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD) && libtiff().TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, kZstdLevel);
+  else if (ok && libtiff().TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE))
+    ok = libtiff().TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+         libtiff().TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
   ok = ok && set_geo_tags(t, h);
   if (!ok) return false;
   fault_alloc();
@@ -732,11 +732,12 @@ double least_tile_bytes(uint64_t tile_bytes) {
   static double least = 0;
   if (tile_bytes == known) return least;
   double packed = static_cast<double>(tile_bytes);
-  if (TIFFIsCODECConfigured(COMPRESSION_ZSTD)) {
+  if (!tiff_lib()) return 8.0;  // no cells can be written: the grid fails when it opens them
+  if (libtiff().TIFFIsCODECConfigured(COMPRESSION_ZSTD)) {
     std::vector<char> same(tile_bytes, 0), out(ZSTD_compressBound(tile_bytes));
     const std::size_t n = ZSTD_compress(out.data(), out.size(), same.data(), same.size(), ZSTD_maxCLevel());
     if (!ZSTD_isError(n)) packed = static_cast<double>(n);
-  } else if (TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE)) {
+  } else if (libtiff().TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE)) {
     packed = std::ceil(static_cast<double>(tile_bytes) / 1032.0);  // deflate packs at most 1032 to 1
   }
   known = tile_bytes;
@@ -989,11 +990,11 @@ int32_t gclsvtC(int32_t handle, int32_t feature_count) {
     bool ok = finish_projection(w->tif, w->crs, w->temp);
     if (!ok) write_cause(*w, kCellsFile, errno ? errno : EIO);
     errno = 0;
-    if (ok && (FaultInject(FaultKind::kWrite) || TIFFFlush(w->tif) == 0)) {
+    if (ok && (FaultInject(FaultKind::kWrite) || libtiff().TIFFFlush(w->tif) == 0)) {
       write_cause(*w, kCellsFile, errno ? errno : ENOSPC);
       ok = false;
     }
-    TIFFClose(w->tif);
+    libtiff().TIFFClose(w->tif);
     w->tif = nullptr;
     // The files are on disk before the grid takes its name.
     if (ok && !sync_file(w->temp + "/" + kCellsFile)) {

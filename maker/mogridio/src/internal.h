@@ -1,9 +1,12 @@
 // mogridio internals shared between its source files: names, the header, the cells file.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include <tiffio.h>
+
+#include "tifflib.h"
 
 namespace mogridio_impl {
 
@@ -63,6 +66,14 @@ std::string header_problem(const GridHeader& h);
 TIFF* open_tiff(const std::string& file, const char* mode);
 // The last libtiff message kept by open_tiff's handlers.
 const std::string& tiff_message();
+// A GeoTIFF key of one short value.
+struct GeoKey {
+  uint16_t id;
+  uint16_t value;
+};
+// Sets GeoTIFF keys of one short value each in the key directory of a TIFF being written,
+// beside the keys it has already (a key already there takes the new value).
+bool set_geo_keys(TIFF* tif, std::initializer_list<GeoKey> keys);
 // Writes the georeference and NODATA tags of a grid.
 bool set_geo_tags(TIFF* tif, const GridHeader& h);
 

@@ -1,6 +1,7 @@
 // The SQL text of the client's statements: lexer, parameter rewriting, the "for update of"
 // clause, the shape of a select of one table, an insert's columns, a create table's storage.
 #include "dbms/sqltext.h"
+#include "base/text.h"
 
 #include <cctype>
 #include <string>
@@ -11,10 +12,7 @@ namespace {
 
 bool word_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 128; }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using base::lower;
 
 bool is(const Token& t, const char* word) { return t.kind == Token::kWord && t.text == word; }
 

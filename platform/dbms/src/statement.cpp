@@ -4,18 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "dbms/server.h"
 
 namespace dbms {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
+std::string trimmed(const std::string& s) { return std::string(base::trim(s, base::kWhiteSpace)); }
 
 // The words of a text folded to lower case and joined by single blanks.
 std::string words(const std::string& s) {

@@ -13,18 +13,15 @@
 #include <sstream>
 #include <vector>
 
+#include "base/text.h"
+
 namespace modispatch {
 
 namespace {
 
 constexpr size_t kAuthFileMax = 64 * 1024, kAuthLineMax = 255;
 
-std::string trimmed(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
+std::string trimmed(const std::string& s) { return std::string(base::trim(s, base::kWhiteSpace)); }
 
 bool all_digits(const std::string& s) {
   if (s.empty()) return false;

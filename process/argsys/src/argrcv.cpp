@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "afile/afile.h"
+#include "base/path.h"
 #include "argsys/argsys.h"
+#include "base/text.h"
 #include "mobase/base.h"
 #include "mobase/exit.h"
 #include "mobase/lun.h"
@@ -49,8 +51,7 @@ using NameField = Ftext<sizeof(ArgBlock::base) + 1>;
 [[noreturn]] void not_started_by_shell(const char* message) {
   int32_t code = -1;
   NONFTL(Fstr(message), code);
-  std::string name = program_invocation_short_name;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string name = base::upper(program_invocation_short_name);
   std::fflush(stdout);
   std::fprintf(stderr,
                "%s is a Morvane command: the command shell zemexec starts it and hands it its arguments in an\n"
@@ -63,11 +64,7 @@ using NameField = Ftext<sizeof(ArgBlock::base) + 1>;
 }
 
 // The stream file of a name given on the command line exists as a regular file.
-bool stream_exists(Fstr stream) {
-  struct stat st {};
-  std::string path(stream.trim());
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool stream_exists(Fstr stream) { return base::is_file(std::string(stream.trim())); }
 
 // The first line of the marker file becomes the base name; the marker is consumed. A name
 // that could lead out of the working directory is refused.

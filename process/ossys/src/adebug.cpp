@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "mobase/base.h"
 #include "mobase/edit.h"
 #include "mobase/mes.h"
@@ -29,12 +30,7 @@ std::string password() {
   return p ? p : "DUVUDAD";
 }
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
+using base::upper;
 
 // The words of a reply, as the base library splits them, and where each begins.
 struct Tokens {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "mobase/chr.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
@@ -32,19 +33,9 @@ const char* const kQiroPrefixes[] = {
 const char* const kOneWordQiro[] = {"QIRO ", "$ZEMHOME/BIN/QIRO ", "%ZEMHOME%/BIN/QIRO "};
 const char* const kShellPrefixes[] = {"ZEM ", "$ZEMHOME/BIN/ZEM ", "%ZEMHOME%/BIN/ZEM "};
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
+using base::upper;
 
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(base::trim(s)); }
 
 bool begins(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 

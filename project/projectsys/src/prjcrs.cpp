@@ -1,9 +1,6 @@
 // Projection definitions as the coordinate systems of GIS tools, and back, through PROJ.
 #include "projectsys/prjcrs.h"
 
-#include <proj.h>
-#include <proj_experimental.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,25 +9,34 @@
 #include <memory>
 #include <string>
 
+#include "projectsys/prjlib.h"
 #include "projectsys/prjsph.h"
 #include "projectsys/prjzones.h"
 
 namespace {
 
+// The library's entry points; loaded by context(), which every path calls first.
+const PrjLib& lib() { return *prj_lib(); }
+
 // PROJ objects and contexts released on every path.
 struct ContextDeleter {
-  void operator()(PJ_CONTEXT* c) const { proj_context_destroy(c); }
+  void operator()(PJ_CONTEXT* c) const { lib().proj_context_destroy(c); }
 };
 struct ObjectDeleter {
-  void operator()(PJ* p) const { proj_destroy(p); }
+  void operator()(PJ* p) const { lib().proj_destroy(p); }
 };
 using Context = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
 using Object = std::unique_ptr<PJ, ObjectDeleter>;
 
-Context context() {
-  Context c(proj_context_create());
+// A context of the library, loaded first; none, with the reason, when it cannot be had.
+Context context(std::string& why) {
+  if (!prj_lib(&why)) return nullptr;
+  Context c(lib().proj_context_create());
   // Messages of the library stay out of the command's output; failures are reported here.
-  if (c) proj_log_level(c.get(), PJ_LOG_NONE);
+  if (c)
+    lib().proj_log_level(c.get(), PJ_LOG_NONE);
+  else
+    why = "the PROJ library could not start";
   return c;
 }
 
@@ -194,37 +200,37 @@ std::string projection_terms(const ProjectionDefinition& d, std::string& why) {
 // The EPSG code of a coordinate system equivalent to one, 0 when none.
 int32_t equivalent_epsg(PJ_CONTEXT* ctx, PJ* crs) {
   int* confidence = nullptr;
-  PJ_OBJ_LIST* list = proj_identify(ctx, crs, "EPSG", nullptr, &confidence);
+  PJ_OBJ_LIST* list = lib().proj_identify(ctx, crs, "EPSG", nullptr, &confidence);
   int32_t code = 0;
   if (list) {
-    const int n = proj_list_get_count(list);
+    const int n = lib().proj_list_get_count(list);
     for (int i = 0; i < n && code == 0; ++i) {
-      Object candidate(proj_list_get(ctx, list, i));
+      Object candidate(lib().proj_list_get(ctx, list, i));
       if (!candidate || confidence[i] < 50) continue;
-      if (proj_is_equivalent_to_with_ctx(ctx, crs, candidate.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
-        const char* id = proj_get_id_code(candidate.get(), 0);
+      if (lib().proj_is_equivalent_to_with_ctx(ctx, crs, candidate.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
+        const char* id = lib().proj_get_id_code(candidate.get(), 0);
         if (id) code = std::atoi(id);
       }
     }
-    proj_list_destroy(list);
+    lib().proj_list_destroy(list);
   }
-  proj_int_list_destroy(confidence);
+  lib().proj_int_list_destroy(confidence);
   return code;
 }
 
 // An EPSG coordinate system; one the database has since replaced gives way to its
 // replacement. Null when there is none.
 Object current_system(PJ_CONTEXT* ctx, int32_t code) {
-  Object crs(proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(), PJ_CATEGORY_CRS, 0, nullptr));
-  if (!crs || !proj_is_deprecated(crs.get())) return crs;
+  Object crs(lib().proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+  if (!crs || !lib().proj_is_deprecated(crs.get())) return crs;
   Object replacement;
-  PJ_OBJ_LIST* list = proj_get_non_deprecated(ctx, crs.get());
-  const int n = list ? proj_list_get_count(list) : 0;
+  PJ_OBJ_LIST* list = lib().proj_get_non_deprecated(ctx, crs.get());
+  const int n = list ? lib().proj_list_get_count(list) : 0;
   for (int i = 0; i < n && !replacement; ++i) {
-    Object candidate(proj_list_get(ctx, list, i));
-    if (candidate && proj_get_type(candidate.get()) == PJ_TYPE_PROJECTED_CRS) replacement = std::move(candidate);
+    Object candidate(lib().proj_list_get(ctx, list, i));
+    if (candidate && lib().proj_get_type(candidate.get()) == PJ_TYPE_PROJECTED_CRS) replacement = std::move(candidate);
   }
-  if (list) proj_list_destroy(list);
+  if (list) lib().proj_list_destroy(list);
   return replacement;
 }
 
@@ -233,7 +239,7 @@ constexpr int32_t kOldHawaiian = 4135;
 
 // The EPSG code of a geodetic coordinate system, 0 when it has none.
 int32_t geodetic_code(PJ* geodetic) {
-  const char* id = geodetic ? proj_get_id_code(geodetic, 0) : nullptr;
+  const char* id = geodetic ? lib().proj_get_id_code(geodetic, 0) : nullptr;
   return id ? std::atoi(id) : 0;
 }
 
@@ -260,19 +266,19 @@ Object state_plane(PJ_CONTEXT* ctx, const ProjectionDefinition& d, std::string& 
     return nullptr;
   }
   Object system = current_system(ctx, code);
-  Object conversion(system ? proj_crs_get_coordoperation(ctx, system.get()) : nullptr);
-  Object base(system ? proj_crs_get_geodetic_crs(ctx, system.get()) : nullptr);
+  Object conversion(system ? lib().proj_crs_get_coordoperation(ctx, system.get()) : nullptr);
+  Object base(system ? lib().proj_crs_get_geodetic_crs(ctx, system.get()) : nullptr);
   if (!conversion || !base) {
     why = zone + " (EPSG:" + std::to_string(code) + ") is not known to PROJ";
     return nullptr;
   }
-  std::string name = proj_get_name(system.get());
+  std::string name = lib().proj_get_name(system.get());
   if (d.datum == 4 && geodetic_code(base.get()) != kOldHawaiian) {
     why = zone + " is not on the datum OLD_HAWAIIAN";
     return nullptr;
   }
   if (d.datum == 3) {
-    base.reset(proj_create_from_database(ctx, "EPSG", std::to_string(kNad83Harn).c_str(), PJ_CATEGORY_CRS, 0,
+    base.reset(lib().proj_create_from_database(ctx, "EPSG", std::to_string(kNad83Harn).c_str(), PJ_CATEGORY_CRS, 0,
                                          nullptr));
     if (name.rfind("NAD83 /", 0) == 0) name = "NAD83(HARN)" + name.substr(5);
   }
@@ -285,19 +291,19 @@ Object state_plane(PJ_CONTEXT* ctx, const ProjectionDefinition& d, std::string& 
     unit = "unit";
     to_meter = 1.0 / d.units_factor;
   }
-  Object cs(proj_create_cartesian_2D_cs(ctx, PJ_CART2D_EASTING_NORTHING, unit, to_meter));
+  Object cs(lib().proj_create_cartesian_2D_cs(ctx, PJ_CART2D_EASTING_NORTHING, unit, to_meter));
   if (!base || !cs) return nullptr;
-  return Object(proj_create_projected_crs(ctx, name.c_str(), base.get(), conversion.get(), cs.get()));
+  return Object(lib().proj_create_projected_crs(ctx, name.c_str(), base.get(), conversion.get(), cs.get()));
 }
 
 // The definition's datum as a named geodetic system where the PROJ terms cannot name it:
 // HPGN is NAD83 (HARN).
 Object named_datum(PJ_CONTEXT* ctx, const ProjectionDefinition& d, Object crs) {
   if (d.datum != 3 || !crs) return crs;
-  Object harn(proj_create_from_database(ctx, "EPSG", std::to_string(kNad83Harn).c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+  Object harn(lib().proj_create_from_database(ctx, "EPSG", std::to_string(kNad83Harn).c_str(), PJ_CATEGORY_CRS, 0, nullptr));
   if (!harn) return nullptr;
   if (d.projection == 0) return harn;
-  return Object(proj_crs_alter_geodetic_crs(ctx, crs.get(), harn.get()));
+  return Object(lib().proj_crs_alter_geodetic_crs(ctx, crs.get(), harn.get()));
 }
 
 }  // namespace
@@ -308,11 +314,8 @@ bool prj_crs_of(const ProjectionDefinition& d, PrjCrs& crs, std::string& why) {
     why = "its coordinates are flipped, shifted or in another quadrant";
     return false;
   }
-  Context ctx = context();
-  if (!ctx) {
-    why = "the PROJ library could not start";
-    return false;
-  }
+  Context ctx = context(why);
+  if (!ctx) return false;
   Object object;
   crs.geographic = d.projection == 0;
   if (d.projection == 2) {
@@ -346,7 +349,7 @@ bool prj_crs_of(const ProjectionDefinition& d, PrjCrs& crs, std::string& why) {
       return false;
     }
     crs.proj = terms + e + units;
-    object = named_datum(ctx.get(), d, Object(proj_create(ctx.get(), (crs.proj + " +no_defs +type=crs").c_str())));
+    object = named_datum(ctx.get(), d, Object(lib().proj_create(ctx.get(), (crs.proj + " +no_defs +type=crs").c_str())));
     if (!object) {
       why = "PROJ refused \"" + crs.proj + "\"";
       return false;
@@ -356,17 +359,17 @@ bool prj_crs_of(const ProjectionDefinition& d, PrjCrs& crs, std::string& why) {
   }
   crs.epsg = equivalent_epsg(ctx.get(), object.get());
   Object named;
-  if (crs.epsg > 0) named.reset(proj_create_from_database(ctx.get(), "EPSG", std::to_string(crs.epsg).c_str(),
+  if (crs.epsg > 0) named.reset(lib().proj_create_from_database(ctx.get(), "EPSG", std::to_string(crs.epsg).c_str(),
                                                             PJ_CATEGORY_CRS, 0, nullptr));
   PJ* shown = named ? named.get() : object.get();
-  const char* wkt = proj_as_wkt(ctx.get(), shown, PJ_WKT2_2019, nullptr);
+  const char* wkt = lib().proj_as_wkt(ctx.get(), shown, PJ_WKT2_2019, nullptr);
   if (!wkt) {
     why = "PROJ cannot write it as WKT";
     return false;
   }
   crs.wkt = wkt;
   if (crs.proj.empty()) {
-    const char* p = proj_as_proj_string(ctx.get(), shown, PJ_PROJ_5, nullptr);
+    const char* p = lib().proj_as_proj_string(ctx.get(), shown, PJ_PROJ_5, nullptr);
     crs.proj = p ? p : "";
   }
   return true;
@@ -377,12 +380,12 @@ namespace {
 // A parameter of a conversion by its EPSG code, in SI units (radians, metres); false when the
 // conversion has none.
 bool parameter(PJ_CONTEXT* ctx, PJ* conversion, int code, double& value) {
-  const int n = proj_coordoperation_get_param_count(ctx, conversion);
+  const int n = lib().proj_coordoperation_get_param_count(ctx, conversion);
   for (int i = 0; i < n; ++i) {
     const char *name = nullptr, *auth = nullptr, *id = nullptr, *vs = nullptr, *un = nullptr, *ua = nullptr,
                *uc = nullptr, *cat = nullptr;
     double v = 0, factor = 1;
-    if (!proj_coordoperation_get_param(ctx, conversion, i, &name, &auth, &id, &v, &vs, &factor, &un, &ua, &uc, &cat))
+    if (!lib().proj_coordoperation_get_param(ctx, conversion, i, &name, &auth, &id, &v, &vs, &factor, &un, &ua, &uc, &cat))
       continue;
     if (id && std::atoi(id) == code) {
       value = v * factor;
@@ -396,9 +399,9 @@ constexpr double kDegrees = 57.29577951308232;
 
 // The definition's earth from the coordinate system's datum and ellipsoid.
 bool earth_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::string& why) {
-  Object geodetic(proj_crs_get_geodetic_crs(ctx, crs));
-  Object datum(geodetic ? proj_crs_get_datum_forced(ctx, geodetic.get()) : nullptr);
-  const char* code = datum ? proj_get_id_code(datum.get(), 0) : nullptr;
+  Object geodetic(lib().proj_crs_get_geodetic_crs(ctx, crs));
+  Object datum(geodetic ? lib().proj_crs_get_datum_forced(ctx, geodetic.get()) : nullptr);
+  const char* code = datum ? lib().proj_get_id_code(datum.get(), 0) : nullptr;
   const int32_t id = code ? std::atoi(code) : 0;
   if (id == 6326) {
     d.spheroid = -27;
@@ -413,10 +416,10 @@ bool earth_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::string& wh
     d.spheroid = -8;
     return true;
   }
-  Object ellipsoid(proj_get_ellipsoid(ctx, crs));
+  Object ellipsoid(lib().proj_get_ellipsoid(ctx, crs));
   double a = 0, b = 0, rf = 0;
   int computed = 0;
-  if (!ellipsoid || !proj_ellipsoid_get_parameters(ctx, ellipsoid.get(), &a, &b, &computed, &rf) || !(a > 0)) {
+  if (!ellipsoid || !lib().proj_ellipsoid_get_parameters(ctx, ellipsoid.get(), &a, &b, &computed, &rf) || !(a > 0)) {
     why = "its ellipsoid cannot be read";
     return false;
   }
@@ -437,10 +440,10 @@ bool earth_of(PJ_CONTEXT* ctx, PJ* crs, ProjectionDefinition& d, std::string& wh
 
 // The units of a coordinate system's first axis.
 bool units_of(PJ_CONTEXT* ctx, PJ* crs, bool geographic, ProjectionDefinition& d, std::string& why) {
-  Object cs(proj_crs_get_coordinate_system(ctx, crs));
+  Object cs(lib().proj_crs_get_coordinate_system(ctx, crs));
   double factor = 0;
   const char *name = nullptr, *abbrev = nullptr, *direction = nullptr, *un = nullptr, *ua = nullptr, *uc = nullptr;
-  if (!cs || !proj_cs_get_axis_info(ctx, cs.get(), 0, &name, &abbrev, &direction, &factor, &un, &ua, &uc)) {
+  if (!cs || !lib().proj_cs_get_axis_info(ctx, cs.get(), 0, &name, &abbrev, &direction, &factor, &un, &ua, &uc)) {
     why = "its axes cannot be read";
     return false;
   }
@@ -465,9 +468,9 @@ bool units_of(PJ_CONTEXT* ctx, PJ* crs, bool geographic, ProjectionDefinition& d
 // The conversion of a projected system as a definition. `meridian` (radians east of
 // Greenwich) is the system's prime meridian, added to each longitude of the conversion.
 bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, double meridian, ProjectionDefinition& d, std::string& why) {
-  Object conversion(proj_crs_get_coordoperation(ctx, crs));
+  Object conversion(lib().proj_crs_get_coordoperation(ctx, crs));
   const char *mname = nullptr, *mauth = nullptr, *mcode = nullptr;
-  if (!conversion || !proj_coordoperation_get_method_info(ctx, conversion.get(), &mname, &mauth, &mcode)) {
+  if (!conversion || !lib().proj_coordoperation_get_method_info(ctx, conversion.get(), &mname, &mauth, &mcode)) {
     why = "its projection cannot be read";
     return false;
   }
@@ -575,9 +578,9 @@ bool conversion_of(PJ_CONTEXT* ctx, PJ* crs, double meridian, ProjectionDefiniti
 
 // The prime meridian of a system, radians east of Greenwich.
 bool prime_meridian_of(PJ_CONTEXT* ctx, PJ* crs, double& meridian, std::string& why) {
-  Object pm(proj_get_prime_meridian(ctx, crs));
+  Object pm(lib().proj_get_prime_meridian(ctx, crs));
   double longitude = 0, factor = 0;
-  if (!pm || !proj_prime_meridian_get_parameters(ctx, pm.get(), &longitude, &factor, nullptr)) {
+  if (!pm || !lib().proj_prime_meridian_get_parameters(ctx, pm.get(), &longitude, &factor, nullptr)) {
     why = "its prime meridian cannot be read";
     return false;
   }
@@ -590,25 +593,22 @@ bool prime_meridian_of(PJ_CONTEXT* ctx, PJ* crs, double& meridian, std::string& 
 bool prj_definition_of(const std::string& name, ProjectionDefinition& d, std::string& why, double* longitude_shift) {
   if (longitude_shift) *longitude_shift = 0;
   d = ProjectionDefinition();
-  Context ctx = context();
-  if (!ctx) {
-    why = "the PROJ library could not start";
-    return false;
-  }
+  Context ctx = context(why);
+  if (!ctx) return false;
   std::string text = name;
   if (text.rfind("+proj=", 0) == 0 && text.find("+type=crs") == std::string::npos) text += " +type=crs";
-  Object crs(proj_create(ctx.get(), text.c_str()));
+  Object crs(lib().proj_create(ctx.get(), text.c_str()));
   if (!crs) {
     why = "PROJ does not know it";
     return false;
   }
   // A coordinate system with heights keeps its horizontal part.
-  if (proj_get_type(crs.get()) == PJ_TYPE_COMPOUND_CRS) crs.reset(proj_crs_get_sub_crs(ctx.get(), crs.get(), 0));
+  if (lib().proj_get_type(crs.get()) == PJ_TYPE_COMPOUND_CRS) crs.reset(lib().proj_crs_get_sub_crs(ctx.get(), crs.get(), 0));
   if (!crs) {
     why = "its horizontal part cannot be read";
     return false;
   }
-  const PJ_TYPE type = proj_get_type(crs.get());
+  const PJ_TYPE type = lib().proj_get_type(crs.get());
   const bool geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
   if (!geographic && type != PJ_TYPE_PROJECTED_CRS) {
     why = "it is neither a geographic nor a projected coordinate system";

@@ -24,6 +24,7 @@
 #include "mobase/mes.h"
 #include "mobase/qexports.h"
 #include "mobase/scr.h"
+#include "mobase/unit.h"
 #include "mobase/slots.h"
 #include "projectsys/prjfile.h"
 #include "projectsys/prjprs.h"
@@ -262,21 +263,20 @@ void prj_definition_text(const ProjectionDefinition& d, std::string& text, int32
   text = keyword_lines(d);
   // The parameter lines go through a scratch file, as PRJPAR writes definition lines to a unit.
   PathText scratch;
-  int32_t st = 0, unit = 0;
+  int32_t st = 0;
   SCRNAM(scratch, st);
   if (st != 0) return;
   const std::string name(scratch.trim());
-  LUNGET(unit);
-  if (unit > 0) {
+  if (UnitHandle unit = UnitHandle::take()) {
     const int32_t create = 3;
-    MOPEN(unit, scratch, create, st);
+    MOPEN(unit.get(), scratch, create, st);
     if (st == 0) {
       int32_t projection = d.projection;
       double p[kPrjParameters];
       for (int i = 0; i < kPrjParameters; ++i) p[i] = d.p[i];
       const int32_t definition = 3;
-      PRJPAR(projection, p, d.zone, definition, unit, st);
-      MCLOSE(unit);
+      PRJPAR(projection, p, d.zone, definition, unit.get(), st);
+      MCLOSE(unit.get());
       std::string lines;
       std::ifstream in(name, std::ios::binary);
       std::ostringstream s;
@@ -286,7 +286,6 @@ void prj_definition_text(const ProjectionDefinition& d, std::string& text, int32
         status = 0;
       }
     }
-    LUNGIV(unit);
   }
   ::unlink(name.c_str());
   BASE_TempDrop(name);

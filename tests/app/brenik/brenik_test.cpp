@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "child.h"
 
 using testchild::Result;
@@ -27,10 +28,7 @@ const std::string kZemhome = std::string(MORVANE_BIN_DIR) + "/../zemhome";
 
 using testchild::last_line;
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return base::exists(path, base::Links::follow); }
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "child.h"
 #include "mobase/base.h"
 #include "mofeat/feat.h"
@@ -37,10 +38,7 @@ const auto* const libraries = ::testing::AddGlobalTestEnvironment(new Libraries)
 // The last non-empty line of a text.
 using testchild::last_line;
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return base::exists(path, base::Links::follow); }
 
 // A workspace in a fresh directory: fixtures go in with zemfix, commands run through zemexec.
 struct Workspace {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "mobase/base.h"
 #include "zemfix/zemfix.h"
 
@@ -37,10 +38,7 @@ inline void spit(const std::string& path, const std::string& text) {
   f << text;
 }
 
-inline bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using base::exists;
 
 // A fresh directory, removed with its contents at the end.
 struct TempDir {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "mobase/swap.h"
@@ -28,10 +29,7 @@ std::string bytes_of(const std::string& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 void put_bytes(const std::string& p, const std::string& b) { std::ofstream(p, std::ios::binary) << b; }
-bool exists(const std::string& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0;
-}
+using base::exists;
 
 // Actions run in a child process with ZEM_FAULT set: the setting is read once a process, so the
 // test program runs itself again with CHANNEL_CHILD naming the action and CHANNEL_ARG its

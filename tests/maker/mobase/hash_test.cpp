@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/path.h"
 #include "mobase/hash.h"
 #include "mobase/space.h"
 
@@ -19,10 +20,7 @@ std::string scratch() {
   return n;
 }
 
-bool exists(const std::string& p) {
-  struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0;
-}
+using base::exists;
 
 struct Rec {
   char key[8];

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "base/path.h"
 #include "mobase/prog.h"
 
 namespace {
@@ -21,10 +22,7 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using base::exists;
 
 class MobaseProg : public ::testing::Test {
  protected:

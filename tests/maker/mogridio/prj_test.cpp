@@ -83,6 +83,32 @@ TEST_F(MogridioProjection, TheFileAlone) {
   EXPECT_FALSE(std::filesystem::exists(at("plain/cells.tif.aux.xml")));
 }
 
+// The cells file's GeoTIFF key directory as libtiff's dump shows it: the raster type written
+// when the grid is made, the model and the system's code added beside it at completion, in
+// ascending key order; a grid without a code keeps the raster type alone.
+TEST_F(MogridioProjection, KeyDirectory) {
+  struct Case {
+    const char* name;
+    int32_t model, epsg;
+    const char* keys;
+  };
+  for (const Case c : {Case{"utm", 1, 32633, "16<1 1 0 3 1024 0 1 1 1025 0 1 1 3072 0 1 32633>"},
+                       Case{"geo", 2, 4326, "16<1 1 0 3 1024 0 1 2 1025 0 1 1 2048 0 1 4326>"},
+                       Case{"albers", 1, 0, "8<1 1 0 1 1025 0 1 1>"},
+                       Case{"plain", 0, 32633, "8<1 1 0 1 1025 0 1 1>"}}) {
+    grid(c.name, c.model, c.epsg, kAlbersWkt);
+    const std::string dump = run("tiffdump " + at(c.name) + "/cells.tif 2>&1");
+    const std::string tag = "34735 (0x87af) SHORT (3) ";
+    const size_t from = dump.find(tag);
+    ASSERT_NE(from, std::string::npos) << c.name << "\n" << dump;
+    EXPECT_EQ(dump.substr(from + tag.size(), dump.find('\n', from) - from - tag.size()), c.keys) << c.name;
+    // The georeference tags are read back as GDAL reads them.
+    const std::string info = run("gdalinfo " + at(c.name) + "/cells.tif 2>&1");
+    EXPECT_NE(info.find("Pixel Size = (10.000000000000000,-10.000000000000000)"), std::string::npos) << info;
+    EXPECT_NE(info.find("Origin = (500000.000000000000000,4000020.000000000000000)"), std::string::npos) << info;
+  }
+}
+
 TEST_F(MogridioProjection, Refused) {
   const std::string long_wkt((1 << 20) + 1, 'x');
   struct Case {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "mobase/lun.h"
 #include "mobase/pager.h"
 #include "mobase/prog.h"
@@ -44,10 +45,7 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using base::exists;
 
 std::string aname(const std::string& name, int32_t kind) {
   char full[128];

@@ -14,6 +14,7 @@
 #include "aexit/aexit.h"
 #include "aexit/startup.h"
 #include "argsys/argsys.h"
+#include "base/path.h"
 #include "clisys/clisys.h"
 #include "dbgateway/client.h"
 #include "dvisys/dvisys.h"
@@ -42,10 +43,7 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using base::exists;
 
 // A fresh directory and an argument block whose base name lies in it.
 class AexitExit : public ::testing::Test {

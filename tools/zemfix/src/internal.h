@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text.h"
 #include "zemfix/zemfix.h"
 
 namespace zemfix {
 
 // "file:line: " (or "file: " without a line).
 std::string where(const std::string& file, int line);
-std::string lower(std::string s);
-std::string upper(std::string s);
+using base::lower;
+using base::upper;
 bool read_int(const std::string& s, int64_t& v);
 bool read_real(const std::string& s, double& v);
 bool read_single(const std::string& s, float& v);

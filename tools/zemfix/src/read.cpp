@@ -1,6 +1,7 @@
 // zemfix: datasets of a workspace read back through the feature and grid libraries.
 #include <cstring>
 
+#include "base/text.h"
 #include "internal.h"
 #include "mofeat/arc.h"
 #include "mofeat/box.h"
@@ -24,11 +25,10 @@ namespace {
   throw Error("cannot read " + what + " " + name + ": " + call + " status " + std::to_string(st));
 }
 
+// A field of a record: trailing blanks and NULs dropped, leading blanks too when asked.
 std::string trim(const char* p, size_t n, bool left) {
-  size_t a = 0, b = n;
-  while (b > a && (p[b - 1] == ' ' || p[b - 1] == '\0')) --b;
-  while (left && a < b && p[a] == ' ') ++a;
-  return std::string(p + a, b - a);
+  const std::string_view v = base::trim_right({p, n}, std::string_view(" \0", 2));
+  return std::string(left ? base::trim_left(v) : v);
 }
 
 Table read_table(int32_t handle, const std::string& name) {

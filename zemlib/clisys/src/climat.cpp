@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "clisys/clisys.h"
 #include "clisys/usg.h"
 #include "mobase/chr.h"
@@ -13,12 +14,7 @@ namespace {
 
 enum class Match { taken, missing, invalid };
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
+using base::upper;
 
 bool decode_int(const std::string& t, int32_t& v) {
   int32_t st = 0;

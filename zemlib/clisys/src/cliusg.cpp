@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "clisys/clisys.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
@@ -19,12 +20,7 @@ constexpr int32_t kUsageTokens = 400;
 const char* const kKindWords[] = {"INTEGER", "REAL",  "DOUBLE", "STRING", "KEYWORD", "EOL",   "COVERAGE",
                                   "TIN",     "BOX",   "ANGLE",  "XY",     "VALUE",   "QUERY", "POLYGON"};
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
+using base::upper;
 
 // A kind word, or any leading part of one (their first letters all differ); 0 when none.
 int32_t kind_of(const std::string& token) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "afile/afile.h"
+#include "base/text.h"
 #include "clisys/clisys.h"
 #include "clisys/usg.h"
 #include "mobase/chr.h"
@@ -18,12 +19,7 @@ namespace {
 
 constexpr int32_t kFileLineWidth = 1024;
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
+using base::upper;
 
 std::string name_of(int32_t e) { return std::string(Fstr(usgcmn.names[static_cast<size_t>(e)].data(), 16).trim()); }
 

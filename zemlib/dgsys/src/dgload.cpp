@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "dgsys/dgsys.h"
 #include "mobase/mes.h"
 
@@ -25,12 +26,7 @@ constexpr const char* kNames[kFields] = {
     "type",   "format", "port",    "init",    "stop",    "stream",     "point",           "prompt",       "query", "width",
     "height", "xscale", "yscale",  "xoffset", "yoffset", "menu_strip", "menu_then_point", "release_wait", "key"};
 
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(base::trim(s, base::kBlanksTabs)); }
 
 int hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';

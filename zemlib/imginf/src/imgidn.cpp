@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "imginf/dispatch.h"
 #include "imginf/imginf.h"
 #include "mobase/dirs.h"
@@ -45,14 +46,8 @@ std::string with_env(const std::string& text) {
   return b.data();
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using base::lower;
+using base::upper;
 
 bool exists(const std::string& path) { return raster_file_exists(path.c_str()) != 0; }
 

@@ -2,18 +2,11 @@
 #include <cstring>
 
 #include "lintrp/voc.h"
+#include "base/text.h"
 #include "lintrp/voc2.h"
 
-Vocabulary vocmn1;
-Vocabulary vocmn2 = projection_vocabulary();
+constinit Vocabulary vocmn1;
 VocabularySelection voccmn;
-
-Vocabulary::Vocabulary() {
-  std::memset(name, ' ', sizeof name);
-  std::memset(abbreviation, ' ', sizeof abbreviation);
-  std::memset(code, 0, sizeof code);
-  std::memset(abbreviation_code, 0, sizeof abbreviation_code);
-}
 
 void NVW() {
   std::memset(voccmn.views, 0, sizeof voccmn.views);
@@ -44,7 +37,7 @@ Vocabulary* active_vocabulary() {
   return nullptr;
 }
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using base::upper;
 
 // Compares the word with the first L characters of an upper-cased entry name, in character
 // code order: < 0, 0 or > 0.

@@ -15,7 +15,7 @@ struct Word {
   int32_t code;
 };
 
-const Word kWords[] = {
+constexpr Word kWords[] = {
     {"PROJECTION", kProjection}, {"ZONE", kZone}, {"FIPSZONE", kFipszone}, {"UNITS", kUnits},
     {"ZUNITS", kZunits}, {"DATUM", kDatum}, {"SPHEROID", kSpheroid}, {"PARAMETERS", kParameters},
     {"FORMAT", kFormat}, {"XSHIFT", kXshift}, {"YSHIFT", kYshift}, {"QUADRANT", kQuadrant}, {"FLIP", kFlip},
@@ -83,7 +83,10 @@ constexpr size_t kEntry = 16;
 
 }  // namespace
 
-Vocabulary projection_vocabulary() {
+namespace {
+
+// The vocabulary, made by the compiler.
+constexpr Vocabulary make_projection_vocabulary() {
   // Entries hold the first 16 characters, as the tokeniser looks words up. A spelling that
   // begins another spelling of the same code is left out: it reads as an abbreviation of the
   // longer one, where both would make it ambiguous.
@@ -103,8 +106,16 @@ Vocabulary projection_vocabulary() {
   Vocabulary v;
   for (const auto& [name, code] : kept) {
     if (v.names >= kVocabularySize) break;
-    std::memcpy(v.name[v.names], name.data(), name.size());
+    std::copy(name.begin(), name.end(), v.name[v.names]);
     v.code[v.names++] = code;
   }
   return v;
 }
+
+constexpr Vocabulary kProjectionVocabulary = make_projection_vocabulary();
+
+}  // namespace
+
+constinit Vocabulary vocmn2 = kProjectionVocabulary;
+
+Vocabulary projection_vocabulary() { return kProjectionVocabulary; }

@@ -14,6 +14,8 @@ using namespace selsys_impl;
 
 namespace {
 
+// Keys fold as the 256-character fields they are kept in: cut there and trailing blanks
+// dropped, so that a key and its stored copy compare equal.
 std::string upper(std::string s) {
   Ftext<256> f(s);
   CHRCAS(f);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "tinio/context.h"
 
 namespace tinio_impl {
@@ -20,8 +21,8 @@ void install_coordinates(TinContext* tin);
 // The record-file magic number of a mask file ("TMSK").
 inline constexpr int32_t kMaskMagic = 0x4B534D54;
 
-bool is_dir(const std::string& path);
-bool is_file(const std::string& path);
+using base::is_dir;   // links followed
+using base::is_file;
 
 // Prepares the mask for writing: trailing zero data words dropped and the three leading words
 // filled (data word count, 0, bit count). Its word count, or 0 when no data word is set (then

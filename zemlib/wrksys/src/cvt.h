@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
+
 namespace wrksys_cvt {
 
 // An inform-level message with its placeholders filled in order.
@@ -16,10 +18,11 @@ void print_line(const char* line);
 // The BREAK message, once, after an interrupt.
 void note_break();
 
-bool is_dir(const std::string& path);   // a directory, not a link to one
-bool is_file(const std::string& path);  // a regular file, not a link to one
-bool exists(const std::string& path);   // anything of the name, links too
-std::string join(const std::string& dir, const std::string& name);
+// A directory / a regular file, not a link to one.
+inline bool is_dir(const std::string& path) { return base::is_dir(path, base::Links::nofollow); }
+inline bool is_file(const std::string& path) { return base::is_file(path, base::Links::nofollow); }
+using base::exists;  // anything of the name, links too
+using base::join;
 // Write access (and entry, for a directory) for the effective user.
 bool writable(const std::string& path, bool directory);
 

@@ -4,7 +4,8 @@
 #include "base/fstr.h"
 
 // Each takes a unit for the file and reports the file to the base library's table of open
-// files under the owner "AFILE". Status 0, or -1 with no unit taken and no message issued.
+// files under the owner "AFILE". Status 0, or -1 with no unit taken (the unit word 0) and no
+// message issued.
 // Names are used as given (the file system is case-sensitive), made absolute.
 
 // An existing file (not a directory), for reading from its first line.

@@ -13,10 +13,17 @@ struct Vocabulary {
   int32_t names = 0;
   int32_t abbreviations = 0;
   char name[kVocabularySize][16];
-  int32_t code[kVocabularySize];
+  int32_t code[kVocabularySize] = {};
   char abbreviation[kVocabularySize][16];
-  int32_t abbreviation_code[kVocabularySize];
-  Vocabulary();
+  int32_t abbreviation_code[kVocabularySize] = {};
+  // Blank entries. Constant, so that the program's vocabularies are made by the compiler, not
+  // at every start.
+  constexpr Vocabulary() {
+    for (auto& entry : name)
+      for (char& c : entry) c = ' ';
+    for (auto& entry : abbreviation)
+      for (char& c : entry) c = ' ';
+  }
 };
 extern Vocabulary vocmn1;
 extern Vocabulary vocmn2;
