@@ -10,13 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/fstr.h"
+#include "base/text.h"
 #include "mobase/exit.h"
 #include "mobase/intr.h"
 #include "mobase/stream.h"
@@ -43,10 +43,7 @@ void say(const std::string& text) {
   std::fflush(stderr);
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using base::lower;
 
 std::string own_directory() {
   char buf[4096];

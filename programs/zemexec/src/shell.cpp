@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "aexit/startup.h"
 #include "base/fstr.h"
+#include "base/text.h"
 #include "dbgateway/client.h"
 #include "mobase/base.h"
 #include "mobase/exit.h"
@@ -41,15 +41,7 @@ void run_feature_slot(int32_t slot) {
   if (SlotRoutine r = FEAT_Slot(slot)) slot_as<void()>(r)();
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string lower_word(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using base::upper;
 
 // What an interrupt that stops a run says: "interrupted (SIGTERM): the macro stops".
 void say_stopped(const char* what) {
@@ -201,7 +193,7 @@ bool Shell::run_line(const std::string& line) {
         quit_ = true;
         return true;
       }
-      complain("Usage: " + lower_word(name) + " (without arguments: leaves the shell)");
+      complain("Usage: " + base::lower(name) + " (without arguments: leaves the shell)");
       value = kExitError;
     } else if (name == "HELP" && !words[0].quoted) {
       if (words.size() == 1) {

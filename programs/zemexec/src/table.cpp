@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/text.h"
 #include "mobase/wsnames.h"
 
 namespace zemexec {
@@ -106,11 +107,7 @@ std::vector<CommandSpec> build_table() {
   return t;
 }
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
+using base::upper;
 
 int min_words(const CommandSpec& c) {
   int last = -1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "qex/hooks.h"
@@ -112,11 +113,6 @@ void pack_form() {
   pack_text(Fstr(text), kTextChars, w + kFmTextWord - 1);
 }
 
-std::string trimmed(std::string_view t) {
-  const size_t e = t.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string() : std::string(t.substr(0, e + 1));
-}
-
 void unpack_form() {
   FormCommon& f = form();
   const int32_t* w = words();
@@ -141,10 +137,10 @@ void unpack_form() {
     for (size_t c = 0; c < reals.size(); ++c) std::memcpy(reals[c], real_word(static_cast<int32_t>(c), i), sizeof(double));
     for (int32_t c = 0; c < 4; ++c)
       *text_of(r, c) = i > kTextRows ? std::string()
-                                     : trimmed(all.substr(static_cast<size_t>((c * kTextRows + i - 1) * kFormNameWidth),
-                                                          kFormNameWidth));
+                                     : std::string(base::trim_right(all.substr(static_cast<size_t>((c * kTextRows + i - 1) * kFormNameWidth),
+                                                          kFormNameWidth)));
   }
-  f.msgvar = trimmed(all.substr(static_cast<size_t>(4 * kTextRows * kFormNameWidth), kFormNameWidth));
+  f.msgvar = base::trim_right(all.substr(static_cast<size_t>(4 * kTextRows * kFormNameWidth), kFormNameWidth));
   f.loaded = form_store().store.current;
 }
 

@@ -1,5 +1,4 @@
 // The words of form menu lines.
-#include <cctype>
 
 #include "fmwords.h"
 #include "mobase/chr.h"
@@ -66,12 +65,6 @@ std::string quoted_label(const std::string& word) {
     if (word[i] == '\'' && i + 2 < word.size() && word[i + 1] == '\'') ++i;
   }
   return text;
-}
-
-std::string upper(std::string_view text) {
-  std::string u(text);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
 }
 
 }  // namespace qex

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "qex/fmmenu.h"
 
 namespace qex {
@@ -29,8 +30,7 @@ std::string unquoted(const std::string& word);
 // A label word: in quotes, the text inside them as it stands (its length is the label's
 // width), a doubled quote made one; otherwise as unquoted() gives it.
 std::string quoted_label(const std::string& word);
-// Upper case.
-std::string upper(std::string_view text);
+using base::upper;
 
 // Fills field `f` from its definition line (words[0] the marker, words[1] the kind word,
 // `kind` the kind it names; `text` the line as written) and returns 0 or a reader error code 9000..9057. Values of the

@@ -14,6 +14,7 @@
 #include "mobase/scr.h"
 #include "mobase/task.h"
 #include "mobase/textfn.h"
+#include "mobase/unit.h"
 #include "mofeat/qcopy.h"
 #include "mofeat/qiro.h"
 #include "mofeat/wrk.h"
@@ -84,13 +85,11 @@ void delete_file(const std::string& name) {
 
 // Writes one line into a file made by SCRNAM; false when it cannot be written.
 bool write_line(const std::string& file, std::string_view line) {
-  int32_t unit = 0, st = 0;
-  LUNGET(unit);
-  if (unit < 0) return false;
-  MOPEN(unit, Fstr(file), 3, st);
-  if (st == 0) MWRITA(unit, Fstr(line), static_cast<int32_t>(line.size()), st);
-  MCLOSE(unit);
-  LUNGIV(unit);
+  const UnitHandle unit = UnitHandle::take();
+  if (!unit) return false;
+  int32_t st = 0;
+  MOPEN(unit.get(), Fstr(file), 3, st);
+  if (st == 0) MWRITA(unit.get(), Fstr(line), static_cast<int32_t>(line.size()), st);
   return st == 0;
 }
 
@@ -383,21 +382,18 @@ void FUNTSK(Fstr program, Fstr arguments, Fstr result, int32_t& length, int32_t&
       return;
     }
   }
-  int32_t unit = 0, st = 0;
-  LUNGET(unit);
-  if (unit >= 0) {
-    MOPEN(unit, Fstr(answer), 1, st);
+  if (const UnitHandle unit = UnitHandle::take()) {
+    int32_t st = 0;
+    MOPEN(unit.get(), Fstr(answer), 1, st);
     if (st == 0) {
       Fstr line = result.sub(0, capacity);
       int32_t got = 0;
-      MREADA(unit, line, got, st);
+      MREADA(unit.get(), line, got, st);
       if (st == 0) {
         length = line.sub(0, got).lenchr();
         status = 0;
       }
     }
-    MCLOSE(unit);
-    LUNGIV(unit);
   }
   delete_file(argfile);
   if (!file_form) delete_file(answer);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "mobase/dirs.h"
 #include "mobase/mes.h"
 #include "mofeat/qiro.h"
@@ -103,14 +104,6 @@ int32_t column_number(const std::string& text) {
   for (char c : text)
     if (c < '0' || c > '9') return 0;
   return std::stoi(text);
-}
-
-std::string trimmed(std::string_view t, bool leading) {
-  size_t b = 0, e = t.size();
-  while (e > b && t[e - 1] == ' ') --e;
-  if (leading)
-    while (b < e && t[b] == ' ') ++b;
-  return std::string(t.substr(b, e - b));
 }
 
 // One build: the parse, then the entries.
@@ -332,12 +325,12 @@ struct Build {
       };
       std::string d, v;
       if (!print(display_desc, d)) return -9;
-      d = trimmed(d, true);
+      d = std::string(base::trim(d));
       if (static_cast<int32_t>(d.size()) > kDisplayMax) return -7;
       displays.push_back(d);
       if (carries_values) {
         if (!print(value_desc, v)) return -9;
-        v = trimmed(v, true);
+        v = std::string(base::trim(v));
         if (static_cast<int32_t>(v.size()) > kValueMax) return -8;
         values.push_back(v);
       }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "afile/afile.h"
+#include "base/text.h"
 #include "body.h"
 #include "mobase/chr.h"
 #include "mobase/dte.h"
@@ -50,15 +51,6 @@ std::string field(const char* arguments, int32_t width, int32_t k) {
   return Fstr(std::string_view(arguments + static_cast<size_t>(k) * static_cast<size_t>(width),
                                static_cast<size_t>(width)))
       .str();
-}
-
-// Leading and trailing blanks off.
-std::string trimmed(std::string s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  s.erase(0, a);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
 }
 
 // Looks an item up with the extended lookup switched off around the call: found, and its
@@ -145,7 +137,7 @@ void FUNSR2(int32_t* out, int32_t& end) {
     char text[kListWidth];
     INFDEC(u.rec.data(), u.desc, value, Fstr(text, kListWidth), st);
     if (st != 0) continue;  // a value that does not decode is no value
-    const std::string t = trimmed(Fstr(text, kListWidth).str());
+    const std::string t(base::trim(Fstr(text, kListWidth).str()));
     std::memcpy(out, &value, sizeof value);
     char* chars = reinterpret_cast<char*>(out + 2);
     std::memset(chars, ' ', static_cast<size_t>(u.text_words) * 4);
@@ -390,7 +382,7 @@ void FUNLUN(Fstr dataset, Fstr class_text, const int32_t& kind, const int32_t& s
   auto value = [](int32_t i) {
     char entry[kListWidth];
     LSTGET(Fstr(entry, kListWidth), i);
-    return trimmed(Fstr(entry, kListWidth).str());
+    return std::string(base::trim(Fstr(entry, kListWidth).str()));
   };
   if (file.blank()) {
     std::string list;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/text.h"
 #include "mobase/chr.h"
 #include "mobase/i18n.h"
 #include "mobase/lun.h"
@@ -103,14 +104,9 @@ std::string entry(int32_t i, int32_t width) {
   return e;
 }
 
-std::string trimmed(std::string t) {
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
-
 // Step 10: the result without trailing blanks, when it fits.
 void finish(const std::string& text, Fstr result, int32_t& length, int32_t& status) {
-  const std::string t = trimmed(text);
+  const std::string t(base::trim_right(text));
   const int32_t capacity = std::clamp(length, 0, result.len());
   if (static_cast<int32_t>(t.size()) > capacity) {
     length = 0;
@@ -209,7 +205,7 @@ void FUNSYM(const int32_t& symbol_class, Fstr ranges, const int32_t& number, con
   std::string typed;
   const int32_t pick = offer(o, typed);
   if (pick == 0) return nothing(result, length, status);
-  std::string text = trimmed(pick > 0 ? entry(pick, kPromptField) : typed);
+  std::string text(base::trim_right(pick > 0 ? entry(pick, kPromptField) : typed));
   // The symbol's result is cut to the room, never refused.
   const int32_t capacity = std::clamp(length, 0, result.len());
   text.resize(std::min(text.size(), static_cast<size_t>(capacity)));
@@ -315,7 +311,7 @@ Presented present_list(int32_t width, int32_t flags, const int32_t* placement, F
   o.check = std::move(check);
   Presented p;
   p.pick = offer(o, p.text);
-  if (p.pick > 0) p.text = trimmed(entry(p.pick, entry_width));
+  if (p.pick > 0) p.text = base::trim_right(entry(p.pick, entry_width));
   return p;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "body.h"
+#include "base/text.h"
 #include "mobase/chr.h"
 #include "mobase/dirs.h"
 #include "mobase/dte.h"
@@ -25,11 +26,6 @@
 namespace qex {
 
 namespace {
-
-std::string trim_right(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 std::string full_path(const std::string& name) {
   Ftext<256> full;
@@ -174,7 +170,7 @@ void FUNVUN(std::string& text, const std::string& dataset, const std::string& cl
   const int32_t type = desc[2], decimals = desc[4];
   std::string typed = text.substr(0, std::min<size_t>(text.size(), 320));
   if (type != mofeat::kItemChar) typed = Fstr(typed).str();
-  else typed = trim_right(typed);
+  else typed = std::string(base::trim_right(typed));
   // The typed value in the form it is compared in.
   double number = 0;
   std::string printed;
@@ -221,7 +217,7 @@ void FUNVUN(std::string& text, const std::string& dataset, const std::string& cl
     Ftext<320> value_text;
     INFDEC(rec.data(), desc, value, value_text.f(), st);
     if (st != 0) continue;
-    if (type == mofeat::kItemChar) match = trim_right(value_text.str()) == typed;
+    if (type == mofeat::kItemChar) match = base::trim_right(value_text.str()) == typed;
     else if ((type == mofeat::kItemNum || type == mofeat::kItemBinFloat) && decimals >= 0)
       match = value_text.str() == printed;
     else

@@ -6,6 +6,7 @@
 #include "afile/afile.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
+#include "mobase/unit.h"
 #include "qex/hooks.h"
 #include "qex/screen.h"
 
@@ -31,14 +32,6 @@ bool out_line(Fstr text) {
   M().out_line(length, cut, st);
   return st == -2;
 }
-
-// A file opened by name for a listing, closed again when the listing ends.
-struct OwnUnit {
-  int32_t unit = 0;
-  ~OwnUnit() {
-    if (unit != 0) ACLOSE(unit);
-  }
-};
 
 }  // namespace
 
@@ -112,19 +105,18 @@ void SM2TXT(Fstr line, int32_t& status) { status = out_line(line) ? 1 : 0; }
 void SM2TXE() { M().out_wait(); }
 
 void SM2FIL(Fstr file, const int32_t& unit, int32_t& status) {
-  OwnUnit own;
+  UnitHandle own;  // a file opened by name for the listing, closed again when it ends
   int32_t u = unit;
   if (u != 0) {
     MREWND(u);
   } else {
     int32_t st = 0;
-    AOPEN(own.unit, file, st);
+    AOPEN(u, file, st);
     if (st != 0) {
-      own.unit = 0;
       status = st;
       return;
     }
-    u = own.unit;
+    own = UnitHandle(u, ACLOSE);
   }
   M().out_open();
   status = 0;

@@ -73,11 +73,6 @@ class RawTest : public ::testing::Test {
 // Death tests look for the fatal message on standard error: the messages go to standard output.
 inline void to_stderr() { ::dup2(2, 1); }
 
-inline std::string ltrim(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  return s;
-}
-
 // The current line as text.
 inline std::string current() {
   const qex::LineBlock& l = qex::core().line;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "qex/cache.h"
 #include "qex/core.h"
 #include "qex/srcsys.h"
@@ -162,8 +163,8 @@ TEST_F(QexThreads, KillKeepsThePiecesNotYetRun) {
   EXPECT_EQ(THRCUR(), cache_thread);
   got = qextest::pieces(3);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(qextest::ltrim(got[0]), "second 'q;r'");
-  EXPECT_EQ(qextest::ltrim(got[1]), "third");
+  EXPECT_EQ(base::trim_left(got[0]), "second 'q;r'");
+  EXPECT_EQ(base::trim_left(got[1]), "third");
   EXPECT_EQ(got[2], "<end>");
 }
 

@@ -2,7 +2,6 @@
 #include "qex/dirline.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "mobase/chr.h"
 #include "qex/engine.h"
@@ -47,12 +46,6 @@ std::string restored(std::string_view hidden) {
 }
 
 bool quoted_symbol(std::string_view text) { return text.size() == 8 && made_symbol(text) != 0; }
-
-std::string upper(std::string_view text) {
-  std::string u(text);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 std::string_view strip(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');

@@ -7,6 +7,7 @@
 #include "qex/dirline.h"
 #include "mobase/chr.h"
 #include "mobase/lun.h"
+#include "mobase/unit.h"
 #include "mofeat/expr.h"
 #include "qex/hooks.h"
 #include "qex/line.h"
@@ -85,12 +86,10 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 void create_empty(const std::string& file) {
-  int32_t unit = -1, st = 0;
-  LUNGET(unit);
-  if (unit < 0) return;
-  MOPEN(unit, Fstr(file), 3, st);
-  MCLOSE(unit);
-  LUNGIV(unit);
+  const UnitHandle unit = UnitHandle::take();
+  if (!unit) return;
+  int32_t st = 0;
+  MOPEN(unit.get(), Fstr(file), 3, st);
 }
 
 // ---- &SETCHAR --------------------------------------------------------------------------------

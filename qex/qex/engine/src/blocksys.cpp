@@ -3,10 +3,10 @@
 #include "qex/blocksys.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "mobase/chr.h"
 #include "mobase/lun.h"
 #include "qex/hooks.h"
@@ -33,11 +33,7 @@ LineBlock& L() { return line_block; }
 
 void changed() { engine_block.settings_changed = 1; }
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
+using base::upper;
 
 std::string current_text() { return std::string(L().line.c, static_cast<size_t>(std::max(L().length, 0))); }
 

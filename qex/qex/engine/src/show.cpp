@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "mobase/chr.h"
 #include "mobase/edit.h"
 #include "mobase/mes.h"
@@ -54,12 +55,6 @@ struct Answer {
 };
 
 Answer fail(int32_t status) { return {std::string(), status}; }
-
-std::string join(const std::vector<std::string>& parts) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i];
-  return out;
-}
 
 std::string number(int32_t v) { return std::to_string(v); }
 
@@ -226,7 +221,7 @@ class Report {
           std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
           return std::string(b);
         };
-        return alone(join({real(x0), real(y0), real(x1), real(y1)}));
+        return alone(base::join({real(x0), real(y0), real(x1), real(y1)}, ","));
       }
       case kTerminal: {
         if (Fstr(screen_block.terminal).blank()) return alone("' ',' '");
@@ -323,7 +318,7 @@ class Report {
       case 3: return {fixed(io, decimals)};
       default: {
         std::string clock(time.trim());
-        return {join({clock, fixed(elapsed, 2), fixed(cpu, 2), fixed(io, decimals)})};
+        return {base::join({clock, fixed(elapsed, 2), fixed(cpu, 2), fixed(io, decimals)}, ",")};
       }
     }
   }
@@ -336,7 +331,7 @@ class Report {
     auto all = [&] {
       std::vector<std::string> d;
       for (int32_t k = 1; k <= count; ++k) d.push_back(dir(k));
-      return d.empty() ? std::string(kBlank) : join(d);
+      return d.empty() ? std::string(kBlank) : base::join(d, ",");
     };
     if (n() == 1) return {all()};
     if (n() > 2) return fail(3);
@@ -357,7 +352,7 @@ class Report {
       CHRDBL(v, f, len);
       return std::string(f.trim());
     };
-    if (n() == 1) return {join({number(p.key), coord(p.x), coord(p.y)})};
+    if (n() == 1) return {base::join({number(p.key), coord(p.x), coord(p.y)}, ",")};
     if (n() > 2) return fail(3);
     switch (pick(word(1), {"X", "Y", "KEY"})) {
       case 1: return {coord(p.x)};
@@ -374,7 +369,7 @@ class Report {
       if (a == -1) return "&FAIL";
       return a > 0 && string_pool.in_use(a) ? std::string(strview(a)) : std::string();
     };
-    if (n() == 1) return {join({action(s.wrnact), action(s.erract)})};
+    if (n() == 1) return {base::join({action(s.wrnact), action(s.erract)}, ",")};
     if (n() > 2) return fail(3);
     switch (pick(word(1), {"&WARNING", "&ERROR"})) {
       case 1: return {action(s.wrnact)};
@@ -397,8 +392,8 @@ class Report {
                                               "&CONTINUATION", "&SEPARATOR", "&SUBSTITUTION", "&STANDARD", "&IBM"});
     switch (which) {
       case 1:
-        return {join({pair(c.functions), pair(c.expansion), pair(c.repetition), q(c.suppression.first()),
-                      q(c.continuation.first()), q(c.separator.first()), q(c.substitution.first())})};
+        return {base::join({pair(c.functions), pair(c.expansion), pair(c.repetition), q(c.suppression.first()),
+                      q(c.continuation.first()), q(c.separator.first()), q(c.substitution.first())}, ",")};
       case 2: return {pair(c.functions)};
       case 3: return {pair(c.expansion)};
       case 4: return {pair(c.repetition)};
@@ -448,7 +443,7 @@ class Report {
         std::vector<std::string> names;
         for (int32_t s = 1; s <= kThreads; ++s)
           if (in_use(s) && !(list == 2 && s == t.curthr)) names.push_back(quote_text(slot_name(s)));
-        return {join(names)};
+        return {base::join(names, ",")};
       }
       case 8: return {number(static_cast<int32_t>(levels().size()))};
       case 9: {

@@ -2,10 +2,10 @@
 #include "qex/subst.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
+#include "base/text.h"
 #include "mobase/chr.h"
 #include "mobase/edit.h"
 #include "qex/engine.h"
@@ -59,11 +59,7 @@ bool next_token(int32_t& position, Token& t) {
   return t.cls != 1;
 }
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
+using base::upper;
 
 int32_t find_in(const char* list, int32_t width, int32_t count, std::string_view word) {
   int32_t index = 0;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "mobase/chr.h"
 #include "mobase/edit.h"
 #include "mobase/lun.h"
@@ -17,13 +18,10 @@ namespace {
 
 constexpr int32_t kDirWidth = 128;
 
+// Anything but a directory counts (a FIFO or a device too, so not base::is_file, which wants a
+// regular file); links are followed.
 bool is_file(const std::string& name) {
-  int32_t st = -1, dir = -1;
-  AEXIST(Fstr(name), st);
-  if (st != 0) return false;
-  // A directory of the name is no file to run.
-  DEXIST(Fstr(name), dir);
-  return dir != 0;
+  return base::exists(name, base::Links::follow) && !base::is_dir(name);
 }
 
 bool is_directory(Fstr name) {

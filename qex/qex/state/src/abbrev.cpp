@@ -1,9 +1,9 @@
 // Abbreviations: a line's first word replaced by the variable of that name.
 #include "qex/abbrev.h"
 
-#include <cctype>
 #include <string>
 
+#include "base/text.h"
 #include "mobase/edit.h"
 #include "qex/line.h"
 #include "qex/quote.h"
@@ -16,11 +16,7 @@ namespace {
 
 constexpr int32_t kAbbreviationMax = 32;
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
+using base::upper;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/text.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "qex/hooks.h"
@@ -92,10 +93,7 @@ constexpr int32_t kNameField = 32;
 
 SymbolTables& sym() { return symbol_tables; }
 
-std::string upper(std::string s) {
-  if (!s.empty()) CHRFCS(Fstr(s.data(), static_cast<int32_t>(s.size())));
-  return s;
-}
+using base::upper;
 
 // The NUL-terminated form of a field: its text up to the last non-blank.
 std::string text_of(Fstr f) { return std::string(f.trim()); }

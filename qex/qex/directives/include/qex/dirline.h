@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/fstr.h"
+#include "base/text.h"
 
 namespace qex::dir {
 
@@ -32,7 +33,7 @@ std::string_view line_from(int32_t position);
 std::string restored(std::string_view hidden);
 // True when the text is one of the line's hidden quoted strings (a name that was quoted).
 bool quoted_symbol(std::string_view text);
-std::string upper(std::string_view text);
+using base::upper;
 // The text without leading and trailing blanks.
 std::string_view strip(std::string_view text);
 // Position (1-based) of the word in a keyword list of `count` entries of `width` characters
