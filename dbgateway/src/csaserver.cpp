@@ -55,7 +55,7 @@ bool in_session() { return CsaIsSession() == 1; }
 bool usable(int32_t channel) { return channel >= 0 && channel < csa::kServerChannels && CsaEnsureView(); }
 
 // The session: starts the server of R on the first free channel.
-CsaReply spawn_server(csa::ConnectRequest r) {
+CsaReply CsaSpawnServer(csa::ConnectRequest r) {
   CsaBlock& b = state();
   char name[csa::kNameSize];
   std::snprintf(name, sizeof name, "%s", r.name.c_str());
@@ -84,7 +84,7 @@ CsaReply spawn_server(csa::ConnectRequest r) {
 }
 
 // A command: asks the session to start the server of R and waits for its answer.
-CsaReply request_server(const csa::ConnectRequest& r) {
+CsaReply CsaRequestServer(const csa::ConnectRequest& r) {
   CsaBlock& b = state();
   csa::Area a = CsaView();
   drain_replies();
@@ -177,7 +177,7 @@ CsaReply CsaStartServer(const csa::ConnectRequest& request) {
   }
   csa::ConnectRequest r = request;
   r.path = full;
-  return session ? spawn_server(r) : request_server(r);
+  return session ? CsaSpawnServer(r) : CsaRequestServer(r);
 }
 
 void CsaCheckForCallback() {
