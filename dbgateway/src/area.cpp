@@ -86,14 +86,14 @@ void Area::copy(size_t to, size_t from, size_t n) const {
   std::memmove(base_ + to, base_ + from, n);
 }
 
-void write_connect_request(const Area& a, size_t off, const ConnectRequest& r) {
+void write_connect_request(const Area& a, size_t off, const CsaConnectRequest& r) {
   a.put_text(off + kRequestName, kNameSize, r.name);
   a.put_text(off + kRequestPath, kPathSize, r.path);
   a.put_text(off + kRequestText, kTextSize, r.text);
 }
 
-ConnectRequest read_connect_request(const Area& a, size_t off) {
-  ConnectRequest r;
+CsaConnectRequest read_connect_request(const Area& a, size_t off) {
+  CsaConnectRequest r;
   // Each field is read within its own room, whether or not its NUL is there.
   r.name = a.text(off + kRequestName, kNameSize - 1);
   r.path = a.text(off + kRequestPath, kPathSize - 1);
@@ -115,9 +115,9 @@ void write_reply(const Area& a, const CsaReply& r) {
   a.put_text(kReplyMessage, kMessageSize, std::string_view(r.message, strnlen(r.message, kMessageSize - 1)));
 }
 
-ChannelRecord read_channel(const Area& a, int c) {
+CsaChannel read_channel(const Area& a, int c) {
   const size_t off = channel_record(c);
-  ChannelRecord r;
+  CsaChannel r;
   r.pid = a.i32(off + kChannelPid);
   r.state = a.i32(off + kChannelState);
   r.base = a.u32(off + kChannelBase);

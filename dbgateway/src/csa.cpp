@@ -114,7 +114,10 @@ void CsaEventHandle(int32_t event, CsaHandler handler) {
   state().handlers[event] = handler;
 }
 
-void CsaOpen() {
+namespace {
+
+// The session key becomes the own process id, with fresh names for the session's objects.
+void CsaSetKey() {
   CsaBlock& b = state();
   b.key = static_cast<int32_t>(::getpid());
   // Objects of this user under the own key, whatever their tags, can only be left over from an
@@ -127,6 +130,12 @@ void CsaOpen() {
   b.tag = csa::tag_text(random_tag());
   b.sem_tag = 0;
   ::setenv(csa::kTagSetting, b.tag.c_str(), 1);
+}
+
+}  // namespace
+
+void CsaOpen() {
+  CsaSetKey();
   CsaEventHandle(0, &CsaOnStartServer);
 }
 
@@ -221,7 +230,7 @@ CsaReply CsaDescribeServer(int32_t channel) {
   if (channel < 0 || channel >= csa::kServerChannels) return csa_status(-2);
   CsaBlock& b = state();
   if (b.attached != csa::kInUse) return csa_status(b.key != 0 && CsaShmExists(b.key) ? -4 : -3);
-  const csa::ChannelRecord r = csa::read_channel(CsaView(), channel);
+  const CsaChannel r = csa::read_channel(CsaView(), channel);
   if (r.state != csa::kInUse) return csa_status(-1);
   return csa_reply(0, "%s,%s,%s", r.request.name.c_str(), r.request.path.c_str(),
                    csa::mask_passwords(r.request.text).c_str());

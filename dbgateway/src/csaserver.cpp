@@ -55,7 +55,7 @@ bool in_session() { return CsaIsSession() == 1; }
 bool usable(int32_t channel) { return channel >= 0 && channel < csa::kServerChannels && CsaEnsureView(); }
 
 // The session: starts the server of R on the first free channel.
-CsaReply CsaSpawnServer(csa::ConnectRequest r) {
+CsaReply CsaSpawnServer(CsaConnectRequest r) {
   CsaBlock& b = state();
   char name[csa::kNameSize];
   std::snprintf(name, sizeof name, "%s", r.name.c_str());
@@ -84,7 +84,7 @@ CsaReply CsaSpawnServer(csa::ConnectRequest r) {
 }
 
 // A command: asks the session to start the server of R and waits for its answer.
-CsaReply CsaRequestServer(const csa::ConnectRequest& r) {
+CsaReply CsaRequestServer(const CsaConnectRequest& r) {
   CsaBlock& b = state();
   csa::Area a = CsaView();
   drain_replies();
@@ -155,7 +155,7 @@ bool session_ended() {
 
 }  // namespace csa_impl
 
-CsaReply CsaStartServer(const csa::ConnectRequest& request) {
+CsaReply CsaStartServer(const CsaConnectRequest& request) {
   CsaBlock& b = state();
   const std::string full = full_name(request.path);
   if (!is_file(full)) return csa_reply(-1, "Server path name <%s> does not exist", request.path.c_str());
@@ -175,7 +175,7 @@ CsaReply CsaStartServer(const csa::ConnectRequest& request) {
       return os_reply(-4, "Shared memory attach failed in CsaConnect");
     }
   }
-  csa::ConnectRequest r = request;
+  CsaConnectRequest r = request;
   r.path = full;
   return session ? CsaSpawnServer(r) : CsaRequestServer(r);
 }

@@ -54,7 +54,7 @@ CsaReply check_answer(const csa::Area& a, int32_t c, int32_t t) {
 
 }  // namespace
 
-CsaReply tbx_srv_connect(const csa::ConnectRequest& request) {
+CsaReply tbx_srv_connect(const CsaConnectRequest& request) {
   CsaReply r = CsaStartServer(request);
   if (r.status < 0) return r;
   const int32_t c = r.status;

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CsaReply r = csa::read_reply(a);
   check(strnlen(r.message, sizeof r.message) < sizeof r.message);
 
-  const csa::ChannelRecord rec = csa::read_channel(a, c);
+  const CsaChannel rec = csa::read_channel(a, c);
   check(rec.request.name.size() < csa::kNameSize && rec.request.path.size() < csa::kPathSize &&
         rec.request.text.size() < csa::kTextSize);
   const std::string masked = csa::mask_passwords(rec.request.text);

@@ -40,7 +40,7 @@ TEST_F(AreaFixture, LittleEndianFieldsAndTextsWithinTheirRoom) {
   // Every field of a connect request likewise.
   const size_t rec = csa::channel_record(2) + csa::kChannelRequest;
   std::memset(bytes.data() + rec, 'x', csa::kConnectRequestSize);
-  csa::ConnectRequest q = csa::read_connect_request(a, rec);
+  CsaConnectRequest q = csa::read_connect_request(a, rec);
   EXPECT_EQ(q.name.size(), 31u);
   EXPECT_EQ(q.path.size(), 127u);
   EXPECT_EQ(q.text.size(), 1023u);

@@ -20,6 +20,21 @@ struct CsaReply {
 CsaReply csa_status(int32_t status);
 CsaReply csa_reply(int32_t status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// A connect request: server (database) name, server program, connect text.
+struct CsaConnectRequest {
+  std::string name;  // at most 31 characters
+  std::string path;  // at most 127
+  std::string text;  // at most 1023: the connect arguments, each followed by a newline
+};
+
+// A server channel record as a client reads it.
+struct CsaChannel {
+  int32_t pid = 0;
+  int32_t state = 0;
+  uint32_t base = 0;
+  CsaConnectRequest request;
+};
+
 namespace csa {
 
 constexpr size_t kAreaSize = 336896;
@@ -59,7 +74,7 @@ std::string semaphore_name(int32_t key, uint32_t uid, uint64_t semaphore_tag, in
 bool valid_tag(std::string_view tag);
 std::string tag_text(uint64_t tag);
 
-// A connect request: server (database) name, server program, connect text.
+// Where the fields of a connect request lie in the area.
 constexpr size_t kRequestName = 0, kNameSize = 32;
 constexpr size_t kRequestPath = 32, kPathSize = 128;
 constexpr size_t kRequestText = 160, kTextSize = 1024;
@@ -139,25 +154,13 @@ class Area {
   size_t size_ = 0;
 };
 
-struct ConnectRequest {
-  std::string name;  // at most 31 characters
-  std::string path;  // at most 127
-  std::string text;  // at most 1023: the connect arguments, each followed by a newline
-};
-void write_connect_request(const Area& a, size_t off, const ConnectRequest& r);
-ConnectRequest read_connect_request(const Area& a, size_t off);
+void write_connect_request(const Area& a, size_t off, const CsaConnectRequest& r);
+CsaConnectRequest read_connect_request(const Area& a, size_t off);
 
 CsaReply read_reply(const Area& a);
 void write_reply(const Area& a, const CsaReply& r);
 
-// A server channel record as a client reads it.
-struct ChannelRecord {
-  int32_t pid = 0;
-  int32_t state = 0;
-  uint32_t base = 0;
-  ConnectRequest request;
-};
-ChannelRecord read_channel(const Area& a, int c);
+CsaChannel read_channel(const Area& a, int c);
 
 // The connect text with the value of every "password=" argument masked, for descriptions.
 std::string mask_passwords(std::string_view text);

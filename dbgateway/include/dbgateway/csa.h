@@ -12,7 +12,7 @@ using CsaHandler = CsaReply (*)();
 
 // Starts the server of a connect request, or asks the session to: the server channel (0-4), or
 // a negative status.
-CsaReply CsaStartServer(const csa::ConnectRequest& request);
+CsaReply CsaStartServer(const CsaConnectRequest& request);
 // Marks the channel free and ends its server process.
 CsaReply CsaStopServer(int32_t channel);
 // One request to the server of a channel and its reply.

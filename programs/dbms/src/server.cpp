@@ -269,7 +269,7 @@ int Server::run() {
 
 Result Server::connect() {
   if (connected_) return Result::failed("The server is connected already");
-  const csa::ChannelRecord rec = csa::read_channel(area_, channel_);
+  const CsaChannel rec = csa::read_channel(area_, channel_);
   std::vector<std::string> args;
   const std::string& text = rec.request.text;
   for (size_t from = 0; from < text.size();) {
