@@ -129,7 +129,7 @@ void tbx_disconnect(Fstr database) {
     nonftlC("Disconnect FAILED - No such database name", -1);
     return;
   }
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   for (int32_t t = 0; t < csa::kTableChannels; ++t) {
     const size_t tc = csa::table_channel(t);
     if (a.i32(tc + csa::kTcState) != csa::kInUse || a.i32(tc + csa::kTcServer) != c) continue;

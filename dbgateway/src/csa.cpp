@@ -35,7 +35,7 @@ int32_t attach(const char* fatal) {
     fatalC(fatal, -1);
   }
   // The semaphores' names come from the area's head; none there yet: they are still being made.
-  b.sem_tag = csa::Area(view, csa::kAreaSize).u64(csa::kSemaphoreTag);
+  b.sem_tag = CsaArea(view, csa::kAreaSize).u64(csa::kSemaphoreTag);
   CsaSemaphores* sems = b.sem_tag != 0 ? CsaSemOpen(b.key, csa::kSemaphores) : nullptr;
   if (!sems) {
     CsaShmUnmap(view);
@@ -63,7 +63,7 @@ void detach() {
 
 // The event-0 handler: starts the server of the request a command left in the area.
 CsaReply CsaOnStartServer() {
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   if (!a.valid()) return csa_reply(-1, "Shared memory attach failed in CsaConnect");
   return CsaStartServer(csa::read_connect_request(a, csa::kCallbackRequest));
 }
@@ -77,15 +77,15 @@ void CsaBD() {
   b = CsaBlock{};
 }
 
-csa::Area CsaView() {
+CsaArea CsaView() {
   CsaBlock& b = state();
-  return b.attached == csa::kInUse && b.view ? csa::Area(b.view, csa::kAreaSize) : csa::Area();
+  return b.attached == csa::kInUse && b.view ? CsaArea(b.view, csa::kAreaSize) : CsaArea();
 }
 
 int32_t CsaSessionKey() { return state().key; }
 
 uint32_t CsaServerBase(int32_t channel) {
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   if (!a.valid() || channel < 0 || channel >= csa::kServerChannels) return 0;
   return a.u32(csa::channel_record(channel) + csa::kChannelBase);
 }
@@ -173,7 +173,7 @@ CsaReply CsaConnect() {
     os::shm_remove(shm_name(b.key).c_str());
     return r;
   }
-  csa::Area made(view, csa::kAreaSize);
+  CsaArea made(view, csa::kAreaSize);
   made.put_u64(csa::kSessionStart, os::process_start(static_cast<pid_t>(b.key)));
   CsaSemaphores* sems = CsaSemCreate(b.key, csa::kSemaphores);
   if (!sems) {
@@ -193,7 +193,7 @@ CsaReply CsaConnect() {
   b.shm = shm;
   b.view = view;
   b.attached = csa::kInUse;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   a.put_i32(csa::kCallbackState, csa::kFree);
   for (int c = 0; c < csa::kServerChannels; ++c) a.put_i32(csa::channel_record(c) + csa::kChannelState, csa::kFree);
   a.put_u64(csa::kSemaphoreTag, b.sem_tag);
@@ -203,7 +203,7 @@ CsaReply CsaConnect() {
 int32_t CsaFindServer(char* name) {
   tbx_lower(name);
   if (!CsaEnsureView()) return -6;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   for (int c = 0; c < csa::kServerChannels; ++c) {
     const size_t rec = csa::channel_record(c);
     if (a.i32(rec + csa::kChannelState) != csa::kInUse) continue;
@@ -214,7 +214,7 @@ int32_t CsaFindServer(char* name) {
 
 CsaReply CsaListServers() {
   if (!CsaEnsureView()) return csa_status(0);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   std::string names;
   int32_t n = 0;
   for (int c = 0; c < csa::kServerChannels; ++c) {
@@ -251,7 +251,7 @@ int32_t CsaRemoveStale() {
     if (fd < 0) continue;  // not an area of ours (another size)
     uint64_t started = 0, sem_tag = 0;
     if (void* view = os::shm_map(fd, csa::kAreaSize)) {
-      const csa::Area a(static_cast<uint8_t*>(view), csa::kAreaSize);
+      const CsaArea a(static_cast<uint8_t*>(view), csa::kAreaSize);
       started = a.u64(csa::kSessionStart);
       sem_tag = a.u64(csa::kSemaphoreTag);
       os::shm_unmap(view, csa::kAreaSize);
@@ -285,7 +285,7 @@ void CsaShutdown() {
   if (b.key == 0 || !CsaIsSession()) return;
   CsaEnsureView();
   if (b.attached == csa::kInUse) {
-    csa::Area a = CsaView();
+    CsaArea a = CsaView();
     for (int c = 0; c < csa::kServerChannels; ++c) {
       if (a.i32(csa::channel_record(c) + csa::kChannelState) != csa::kInUse) continue;
       CsaCall(c, 1);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t room[3] = {sizeof(CsaReply), csa::kChannelSize, csa::kTableSize};
   for (size_t k = 0; k < parts.size(); ++k)
     std::memcpy(bytes.data() + at[k], parts[k].data(), parts[k].size() < room[k] ? parts[k].size() : room[k]);
-  const csa::Area a(bytes.data(), bytes.size());
+  const CsaArea a(bytes.data(), bytes.size());
 
   const CsaReply r = csa::read_reply(a);
   check(strnlen(r.message, sizeof r.message) < sizeof r.message);

@@ -7,9 +7,9 @@
 #include "dbgateway/area.h"
 
 // Request codes (area word 0).
-constexpr int32_t kRequestConnect = 0, kRequestDisconnect = 1, kRequestExecute = 2, kRequestFetch = 3,
-                  kRequestUpdate = 4, kRequestInsert = 5, kRequestDelete = 6, kRequestClose = 7,
-                  kRequestBlankRow = 8;
+constexpr CsaRequestCode kRequestConnect = 0, kRequestDisconnect = 1, kRequestExecute = 2, kRequestFetch = 3,
+                         kRequestUpdate = 4, kRequestInsert = 5, kRequestDelete = 6, kRequestClose = 7,
+                         kRequestBlankRow = 8;
 // A server's answer to request 2 that frees every table channel of that server.
 constexpr int32_t kStatusChannelsFreed = 999;
 
