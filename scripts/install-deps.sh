@@ -16,6 +16,7 @@ packages=(
   gettext
   libfreetype-dev fonts-dejavu-core
   libpng-dev libx11-dev libxtst-dev xvfb
+  netpbm
   qhull-bin libcgal-dev
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -1,26 +1,33 @@
-// KORVEL beside GRASS (r.thin, then r.to.vect type=line): square integer grids of
-// one-cell-wide lines turned into lines by both, with the wall time and the peak resident
-// memory of each, and the ratio of the times. Two data sets:
+// KORVEL beside GRASS (r.thin, then r.to.vect type=line): square integer grids of thin lines
+// turned into lines by both, with the wall time and the peak resident memory of each, and the
+// ratio of the times. Three data sets:
 //
 //   random  up to 8,000 straight lines in the eight directions, 20 to 2,000 cells long, one
 //           cell wide and apart from each other;
 //   wavy    700 long lines that wander with a slowly changing heading (45 degrees at most
 //           from one cell to the next), one cell wide, never touching another line or
-//           themselves, 200 to 40,000 cells long (1.2 million cells in all on the default grid).
+//           themselves, 200 to 40,000 cells long (1.2 million cells in all on the default grid);
+//   wide    714 long thin wavy lines 1 to 3 cells wide, one every 14 rows across the whole grid
+//           (sine waves of 1 to 4 cells amplitude; 14 million cells in all on the default grid).
 //
-//   korvel_bench [--data random|wavy|both] [--cells N] [--lines N] [--runs N] [--keep DIR]
+//   korvel_bench [--data random|wavy|wide|all] [--cells N] [--lines N] [--runs N] [--keep DIR]
 //
-// Defaults: both data sets on 10,000 x 10,000 cells of size 10, values 1 to 1,000 on a
+// Defaults: every data set on 10,000 x 10,000 cells of size 10, values 1 to 1,000 on a
 // background of 0; no grid row is crossed by 780 lines or more (the builder holds 888 open arcs
-// a scan line); --lines replaces the number of lines (8,000 random, 700 wavy). Each grid is written
-// and imported into a GRASS location before anything is timed; the best of the runs counts.
-// KORVEL runs through zemexec with THIN (the peer's pipeline thins too) and once more with
-// NOTHIN; GRASS runs both modules in one session.
+// a scan line); --lines replaces the number of lines (8,000 random, 700 wavy, 714 wide). Each
+// grid is written and imported into a GRASS location before anything is timed. KORVEL runs
+// through zemexec with THIN (the peer's pipeline thins too), on as many threads as it takes by
+// default, paired with GRASS (both modules in one session): one run of each not counted, then
+// --runs pairs (default 3), one after the other, so that both see the same load of the machine;
+// the medians count, and the ratio of each pair is shown. KORVEL runs once more with NOTHIN
+// (not on the wide lines, which give more open arcs a scan line than the builder holds).
 //
 // With MORVANE_BENCH_DATA set, the grids and the GRASS locations are kept in
-// $MORVANE_BENCH_DATA/korvel (random) and $MORVANE_BENCH_DATA/korvel-wavy and used again by
-// later runs; MORVANE_BENCH_SEED changes the lines. Each data set ends with one result line
-// ("BENCH KORVEL <peer>/<data set> ..."), which bench/run reads.
+// $MORVANE_BENCH_DATA/korvel (random), $MORVANE_BENCH_DATA/korvel-wavy and
+// $MORVANE_BENCH_DATA/korvel-wide and used again by later runs; MORVANE_BENCH_SEED changes the
+// lines. Each data set ends with one result line ("BENCH KORVEL <peer>/<data set> ..."), which
+// bench/run reads. GRASS comes with scripts/install-deps.sh --bench, which the benchmark runs
+// when GRASS is missing.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -237,6 +244,31 @@ std::vector<Cell> wavy_lines(int n, int nlines, int cap, int maxlen, unsigned se
   return out;
 }
 
+// Long thin wavy lines across the whole grid, one every `n / nlines` rows (14 on the default
+// grid): each runs along the columns around its own row with a sine wave of 1 to 4 cells
+// amplitude and a period of 100 to 3,000 cells (so that a step to the next column changes the
+// row by one at most), 1, 2 or 3 cells wide (the row below, and for 3 the row above, painted
+// too); no line comes nearer than 2 rows to the next. Each line's value is 1 to 1,000.
+std::vector<Cell> wide_lines(int n, int nlines, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> amplitude(1, 4), width(1, 3), value(1, 1000);
+  std::uniform_real_distribution<double> period(100.0, 3000.0), phase(0.0, 2.0 * M_PI);
+  const double spacing = static_cast<double>(n) / nlines;
+  std::vector<Cell> out;
+  for (int i = 0; i < nlines; ++i) {
+    const double centre = (i + 0.5) * spacing, a = std::min<double>(amplitude(gen), (spacing - 6) / 2);
+    const double p = period(gen), f = phase(gen);
+    const int w = width(gen), v = value(gen);
+    const int lo = w == 3 ? -1 : 0, hi = w == 3 ? 1 : w - 1;
+    for (int c = 0; c < n; ++c) {
+      const int r = static_cast<int>(std::lround(centre + a * std::sin(2.0 * M_PI * c / p + f)));
+      for (int k = lo; k <= hi; ++k)
+        if (r + k >= 0 && r + k < n) out.push_back(Cell{r + k, c, v});
+    }
+  }
+  return out;
+}
+
 // Writes the cells (row 0 at the top) as an integer grid with a background of 0, row by row.
 bool write_cells(const std::string& name, int n, double cell, std::vector<Cell> cells) {
   std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.r < b.r; });
@@ -254,7 +286,7 @@ bool write_cells(const std::string& name, int n, double cell, std::vector<Cell> 
   return gclsvtC(h, 0) == 0;
 }
 
-// Runs one data set ("random" or "wavy") in `dir`: makes the grid and the GRASS location when
+// Runs one data set ("random", "wavy" or "wide") in `dir`: makes the grid and the GRASS location when
 // they are missing, times both programs and prints the result line. True when every run
 // completed.
 bool run_set(const std::string& set, const std::string& dir, int ncells, int nlines, int runs, unsigned seed) {
@@ -275,6 +307,8 @@ bool run_set(const std::string& set, const std::string& dir, int ncells, int nli
     bool written = false;
     if (set == "wavy") {
       written = write_cells(dir + "/grid", ncells, 10.0, wavy_lines(ncells, nlines, 780, 40000, seed));
+    } else if (set == "wide") {
+      written = write_cells(dir + "/grid", ncells, 10.0, wide_lines(ncells, nlines, seed));
     } else {
       written = write_grid(dir + "/grid", ncells, 10.0, random_lines(ncells, nlines, 780, seed));
     }
@@ -293,35 +327,58 @@ bool run_set(const std::string& set, const std::string& dir, int ncells, int nli
     std::ofstream(dir + "/dataset") << tag << "\n";
   }
 
-  auto best = [&](const std::string& line, const std::string& clean) {
-    Measure m;
-    for (int i = 0; i < runs; ++i) {
-      timed(clean);
-      Measure t = timed(line);
-      if (i == 0 || t.status != 0 || t.seconds < m.seconds) m = t;
-      if (t.status != 0) break;
-    }
-    return m;
-  };
   const std::string shell = "ZEMBIN='" + bin + "' '" + bin + "/zemexec' -c ";
-  Measure thin = best(at + shell + "'KORVEL grid lines lines.par POSITIVE THIN NOFILTER 0 V' > korvel-thin.out",
-                      at + "rm -rf lines lines.par qiro");
-  Measure nothin = best(at + shell + "'KORVEL grid lines lines.par POSITIVE NOTHIN NOFILTER 0 V' > korvel-nothin.out",
-                        at + "rm -rf lines lines.par qiro");
-  Measure grass = best(at + "grass db/loc/PERMANENT --exec sh -c 'g.region raster=g && r.thin input=g output=t "
-                            "--o && r.to.vect -v input=t output=v type=line --o' > grass.out 2>&1",
-                       at + "true");
+  const std::string clean = at + "rm -rf lines lines.par qiro";
+  const std::string thin_line = at + shell + "'KORVEL grid lines lines.par POSITIVE THIN NOFILTER 0 V' > korvel-thin.out";
+  const std::string grass_line = at + "grass db/loc/PERMANENT --exec sh -c 'g.region raster=g && r.thin input=g output=t "
+                                      "--o && r.to.vect -v input=t output=v type=line --o' > grass.out 2>&1";
+  // Paired runs: KORVEL and the peer one after the other, `runs` times after one of each not
+  // counted, so that both see the same load; the medians and the ratio of each pair.
+  timed(clean);
+  timed(thin_line);
+  timed(grass_line);
+  std::vector<double> ours, peer, ratios;
+  Measure thin, grass;
+  for (int i = 0; i < runs; ++i) {
+    timed(clean);
+    const Measure t = timed(thin_line);
+    const Measure g = timed(grass_line);
+    if (i == 0 || t.peak_kb > thin.peak_kb) thin.peak_kb = t.peak_kb;
+    if (i == 0 || g.peak_kb > grass.peak_kb) grass.peak_kb = g.peak_kb;
+    thin.status = i == 0 || thin.status == 0 ? t.status : thin.status;
+    grass.status = i == 0 || grass.status == 0 ? g.status : grass.status;
+    if (t.status != 0 || g.status != 0) break;
+    ours.push_back(t.seconds);
+    peer.push_back(g.seconds);
+    ratios.push_back(g.seconds / t.seconds);
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  };
+  thin.seconds = median(ours);
+  grass.seconds = median(peer);
+  // NOTHIN once, for comparison (lines wider than one cell give more open arcs a scan line
+  // than the builder holds: not on the wide lines).
+  Measure nothin;
+  if (set != "wide") {
+    timed(clean);
+    nothin = timed(at + shell + "'KORVEL grid lines lines.par POSITIVE NOTHIN NOFILTER 0 V' > korvel-nothin.out");
+  }
   auto line = [](const char* what, const Measure& m) {
     std::printf("%-44s %8.2f s   peak RSS %7.1f MB   %s\n", what, m.seconds, m.peak_kb / 1024.0,
                 m.status == 0 ? "ok" : "FAILED");
   };
-  std::printf("Data set %s (%s)\n", set.c_str(), dir.c_str());
-  line("KORVEL THIN (through zemexec)", thin);
-  line("KORVEL NOTHIN (through zemexec)", nothin);
-  line("GRASS r.thin + r.to.vect type=line", grass);
-  std::printf("Ratio GRASS / KORVEL: %.2f (THIN), %.2f (NOTHIN)\n", grass.seconds / thin.seconds,
-              grass.seconds / nothin.seconds);
-  const bool ok = thin.status == 0 && nothin.status == 0 && grass.status == 0;
+  std::printf("Data set %s (%s), %d paired runs\n", set.c_str(), dir.c_str(), static_cast<int>(ratios.size()));
+  line("KORVEL THIN (through zemexec), median", thin);
+  line("GRASS r.thin + r.to.vect type=line, median", grass);
+  if (set != "wide") line("KORVEL NOTHIN (through zemexec), once", nothin);
+  if (!ratios.empty())
+    std::printf("Ratio GRASS / KORVEL THIN: median %.2f, pairs %.2f to %.2f\n", median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+  const bool ok = thin.status == 0 && grass.status == 0 && !ratios.empty();
   std::printf("BENCH KORVEL GRASS_r.thin+r.to.vect/%s %.3f %.3f %.1f %.1f%s\n", set.c_str(), thin.seconds,
               grass.seconds, thin.peak_kb / 1024.0, grass.peak_kb / 1024.0, ok ? "" : " FAILED");
   std::fflush(stdout);
@@ -331,8 +388,8 @@ bool run_set(const std::string& set, const std::string& dir, int ncells, int nli
 }  // namespace
 
 int main(int argc, char** argv) {
-  int ncells = 10000, nlines = 0, runs = 1;
-  std::string keep, data = "both";
+  int ncells = 10000, nlines = 0, runs = 3;
+  std::string keep, data = "all";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i], v = argv[i + 1];
     if (k == "--cells") ncells = std::atoi(v.c_str());
@@ -345,14 +402,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (ncells < 10 || nlines < 0 || runs < 1 || (data != "both" && data != "random" && data != "wavy")) return 2;
   std::vector<std::string> sets;
-  if (data != "wavy") sets.push_back("random");
-  if (data != "random") sets.push_back("wavy");
+  for (const char* set : {"random", "wavy", "wide"})
+    if (data == "all" || data == set) sets.push_back(set);
+  if (ncells < 10 || nlines < 0 || runs < 1 || sets.empty()) return 2;
   const char* shared = std::getenv("MORVANE_BENCH_DATA");
   const char* seed_text = std::getenv("MORVANE_BENCH_SEED");
   const unsigned seed = seed_text && *seed_text ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 5113u;
-  if (std::system("command -v grass > /dev/null") != 0) {
+  // The peer comes with the benchmarks' packages.
+  if (std::system("command -v grass > /dev/null") != 0 &&
+      std::system("'" MORVANE_SOURCE_DIR "/scripts/install-deps.sh' --bench >&2") != 0) {
     std::fprintf(stderr, "korvel_bench: GRASS is not installed (scripts/install-deps.sh --bench)\n");
     return 1;
   }
@@ -374,7 +433,7 @@ int main(int argc, char** argv) {
     } else if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) {
       return 1;
     }
-    const int lines = nlines > 0 ? nlines : (set == "wavy" ? 700 : 8000);
+    const int lines = nlines > 0 ? nlines : (set == "random" ? 8000 : (set == "wavy" ? 700 : 714));
     ok = run_set(set, dir, ncells, lines, runs, seed) && ok;
     if (temporary) {
       [[maybe_unused]] int rc = std::system(("rm -rf '" + dir + "'").c_str());

@@ -45,6 +45,13 @@ void link_after(int32_t p, int32_t next) {
   pntblk.next[(p - 1) / kPointWords] = next;
 }
 
+void add_ancestor(int32_t head, int32_t value) {
+  if (bldhok.anc_add)
+    bldhok.anc_add(head, value);
+  else
+    ANCADD(head, value);
+}
+
 ArcWriter writer() {
   if (!bldhok.arcwrt) FATAL("NO ARC WRITER (ARCNOD)", -1);
   return bldhok.arcwrt;
@@ -89,6 +96,7 @@ void ARCPUT(const int32_t& base, int32_t& arc, const int32_t& value, const int32
   check_marker("BAD JARC (ARCPUT)");
   arc = hdr(2);
   if (arc == 0) {
+    if (bldhok.before_error) bldhok.before_error();
     ERROR("Software limit encountered./& Too many arcs in a scan line (ARCPUT)", -1);
     FATAL("BAD FREE LIST (ARCPUT)", -1);
   }
@@ -102,7 +110,10 @@ void ARCPUT(const int32_t& base, int32_t& arc, const int32_t& value, const int32
   bldws.at(arc + kArcFirst) = first;
   bldws.at(arc + kArcLast) = last;
   int32_t head = 0;
-  ANCPTR(head);
+  if (bldhok.anc_new)
+    bldhok.anc_new(arc, head);
+  else
+    ANCPTR(head);
   bldws.at(arc + kArcAncestors) = head;
 }
 
@@ -141,7 +152,7 @@ void ARCPNT(const int32_t& arc, const double* point, const int32_t& end_code, co
   double xy[2];
   if (arc >= 0) {
     r[kArcFrom] = end_code;
-    ANCADD(r[kArcAncestors], -ancestor);
+    add_ancestor(r[kArcAncestors], -ancestor);
     if (r[kArcFirst] != 0) {
       point_of(r[kArcFirst], xy);
       if (same(xy, point)) return;
@@ -154,7 +165,7 @@ void ARCPNT(const int32_t& arc, const double* point, const int32_t& end_code, co
   } else {
     int32_t old_to = r[kArcTo];
     r[kArcTo] = end_code;
-    ANCADD(r[kArcAncestors], ancestor);
+    add_ancestor(r[kArcAncestors], ancestor);
     if (old_to == 0) return;  // the vertex is stored later, from the other end
     if (r[kArcLast] != 0) {
       point_of(r[kArcLast], xy);
@@ -233,7 +244,10 @@ void ARCJON(const int32_t& arc1, const int32_t& arc2, const int32_t* pair, const
   r1[kArcFirst] = first;
   r1[kArcLast] = last;
   r1[kArcPoints] += r2[kArcPoints];
-  ANCCPY(r2[kArcAncestors], r1[kArcAncestors], mode);
+  if (bldhok.anc_copy)
+    bldhok.anc_copy(r2[kArcAncestors], r1[kArcAncestors], mode);
+  else
+    ANCCPY(r2[kArcAncestors], r1[kArcAncestors], mode);
   ARCDLT(arcblk.base, a2);
   if (r1[kArcFrom] >= 0 && r1[kArcTo] >= 0) {
     writer()(a1, left, right, wside, wseq);

@@ -14,38 +14,48 @@ EventHeapBlock hepblk;
 namespace {
 
 // The heap works as a binary heap of the base library does, sifting through a hole, so that
-// entries of equal keys come out in the same order; it keeps its entries in an array of its
-// own, since it is the builder's busiest structure.
+// entries of equal keys come out in the same order; it keeps its entries with their keys in an
+// array of its own, since it is the builder's busiest structure.
+using Node = EventHeapBlock::Node;
+
+// HEPCMP of two nodes.
+inline int32_t compare(const Node& a, const Node& b) {
+  const double dy = a.y - b.y;
+  if (dy > 0) return 1;
+  if (dy < 0) return -1;
+  const double dx = b.x - a.x;
+  if (dx > 0) return 1;
+  if (dx < 0) return -1;
+  return 0;
+}
+
 void heap_add(int32_t e) {
-  std::vector<int32_t>& h = hepblk.heap;
+  std::vector<Node>& h = hepblk.heap;
+  const Node n{segblk.e[e].key[1], segblk.e[e].key[0], e};
   try {
-    if (h.empty()) h.push_back(0);
-    h.push_back(e);
+    if (h.empty()) h.push_back(Node{0, 0, 0});
+    h.push_back(n);
   } catch (const std::bad_alloc&) {
     FATAL("HEAP FULL (HEPPUT)", -1);
   }
   // Parents move down into the hole; the entry goes where the hole stops.
   size_t p = h.size() - 1;
   while (p > 1) {
-    const int32_t parent = h[p / 2];
-    if (HEPCMP(e, parent) <= 0) break;
+    const Node& parent = h[p / 2];
+    if (compare(n, parent) <= 0) break;
     h[p] = parent;
     p /= 2;
   }
-  h[p] = e;
+  h[p] = n;
 }
 
-bool heap_top(int32_t& e) {
-  if (hepblk.heap.size() < 2) return false;
-  e = hepblk.heap[1];
-  return true;
-}
+const Node* heap_top() { return hepblk.heap.size() < 2 ? nullptr : &hepblk.heap[1]; }
 
 bool heap_take(int32_t& e) {
-  std::vector<int32_t>& h = hepblk.heap;
+  std::vector<Node>& h = hepblk.heap;
   if (h.size() < 2) return false;
-  e = h[1];
-  const int32_t x = h.back();
+  e = h[1].e;
+  const Node x = h.back();
   h.pop_back();
   const size_t n = h.size() - 1;
   if (n == 0) return true;
@@ -54,10 +64,9 @@ bool heap_take(int32_t& e) {
   for (;;) {
     size_t c = 2 * p;
     if (c > n) break;
-    int32_t child = h[c];
-    if (c < n && HEPCMP(child, h[c + 1]) < 0) child = h[++c];
-    if (HEPCMP(x, child) >= 0) break;
-    h[p] = child;
+    if (c < n && compare(h[c], h[c + 1]) < 0) ++c;
+    if (compare(x, h[c]) >= 0) break;
+    h[p] = h[c];
     p = c;
   }
   h[p] = x;
@@ -92,7 +101,7 @@ void HEPINI(const int32_t& base, const int32_t& size) {
   if (base < 1 || hepblk.nmax < 1 || base - 1 + hepblk.tree_size > kWorkWords) FATAL("BAD HEAP AREA (HEPINI)", -1);
   SEGINI();
   BTINIT(bldws.from(base), hepblk.tree_size);
-  std::vector<int32_t>().swap(hepblk.heap);
+  std::vector<Node>().swap(hepblk.heap);
 }
 
 void HEPPUT(const double* near_pt, const double* key, const int32_t& arc, const int32_t& far_flag,
@@ -102,32 +111,38 @@ void HEPPUT(const double* near_pt, const double* key, const int32_t& arc, const 
   int32_t e = 0, node = 0;
   SEGPUT(e, near_pt, key, arc, far_flag, pair, in1, in2, length, side, sequence);
   heap_add(e);
+  if (bldhok.tree_add) {
+    bldhok.tree_add(e);
+    return;
+  }
   BTADD(bldws.from(hepblk.base), hepblk.tree_size, e, tree_order(), node);
   if (node <= 0) FATAL("TREE FULL (HEPPUT)", -1);
   SEGPTR(1, e, node);
 }
 
 void HEPPEK(double& x, double& y, int32_t& empty) {
-  int32_t e = 0;
-  if (!heap_top(e)) {
+  const Node* top = heap_top();
+  if (!top) {
     empty = 1;
     return;
   }
   empty = 0;
-  double key[2], near_pt[2];
-  SEGKEY(e, key, near_pt);
-  x = key[0], y = key[1];
+  x = top->x, y = top->y;
 }
 
 void HEPGET(double* near_pt, double* far_pt, int32_t& arc, int32_t& near_flag, int32_t* pair, int32_t* in1,
             int32_t* in2, double* length, int32_t& side, int32_t& sequence) {
   int32_t e = 0, status = 0, node = 0;
   if (!heap_take(e)) FATAL("HEAP FOUND EMPTY (HEPGET)", -1);
-  SEGPTR(2, e, node);
-  BTRMOV(bldws.from(hepblk.base), hepblk.tree_size, e, tree_order(), node, status);
-  if (status != 0) FATAL("TREE ELEMENT NOT FOUND (HEPGET)", -1);
+  if (bldhok.tree_remove) {
+    bldhok.tree_remove(e);
+  } else {
+    SEGPTR(2, e, node);
+    BTRMOV(bldws.from(hepblk.base), hepblk.tree_size, e, tree_order(), node, status);
+    if (status != 0) FATAL("TREE ELEMENT NOT FOUND (HEPGET)", -1);
+  }
   SEGGET(e, near_pt, far_pt, arc, near_flag, pair, in1, in2, length, side, sequence);
   SEGDLT(e);
 }
 
-void HEPEND() { std::vector<int32_t>().swap(hepblk.heap); }
+void HEPEND() { std::vector<Node>().swap(hepblk.heap); }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "build/arctab.h"
+#include "build/bldwrk.h"
 #include "mobase/mes.h"
 
 PointTableBlock pntblk;
@@ -26,6 +27,7 @@ void PNTINI() {
 void PNTPUT(int32_t& p, const double* point, const int32_t& next) {
   p = pntblk.head;
   if (p == 0) {
+    if (bldhok.before_error) bldhok.before_error();
     ERROR("Software limit encountered./& Too many points in a scan line (PNTPUT)", -1);
     FATAL("BAD FREE LIST (PNTPUT)", -1);
   }

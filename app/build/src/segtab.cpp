@@ -1,6 +1,8 @@
 // active_segment_table: fixed entries with a free list; an entry reads back turned round.
 #include "build/segtab.h"
 
+#include "build/bldwrk.h"
+
 #include "mobase/mes.h"
 
 ActiveSegmentBlock segblk;
@@ -28,6 +30,7 @@ void SEGPUT(int32_t& e, const double* near_pt, const double* key, const int32_t&
             const int32_t& sequence) {
   e = segblk.head;
   if (e == 0) {
+    if (bldhok.before_error) bldhok.before_error();
     ERROR("Software limit encountered./& Too many arcs in a scan line (SEGPUT)", -1);
     FATAL("BAD FREE LIST (SEGPUT)_", -1);
   }
@@ -37,6 +40,8 @@ void SEGPUT(int32_t& e, const double* near_pt, const double* key, const int32_t&
   segblk.inuse += 1;
   s.key[0] = key[0], s.key[1] = key[1];
   s.near[0] = near_pt[0], s.near[1] = near_pt[1];
+  double* ends = segblk.ends[e];
+  ends[0] = key[0], ends[1] = key[1], ends[2] = near_pt[0], ends[3] = near_pt[1];
   s.length[0] = length[1], s.length[1] = length[0];
   s.arc = arc;
   s.far_flag = far_flag;

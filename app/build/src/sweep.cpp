@@ -150,8 +150,12 @@ void NODGET(const double& x, const double& y, const int32_t& knext) {
       MESINT(kNodeSlots);
       FATAL("MORE THAN %1% SEGMENTS AT A NODE (NODGET)", -1);
     }
-    nodblk.slot[n] = NodeSlot{};
-    return nodblk.slot[n];
+    // Each kind of slot fills every other field itself (clearing the whole slot would cost more
+    // than the rest of the gathering).
+    NodeSlot& s = nodblk.slot[n];
+    s.value = s.far_flag = s.arc = 0;
+    s.angle = 0;
+    return s;
   };
   if (knext == kSweepInput || knext == kSweepBoth) {
     for (;;) {

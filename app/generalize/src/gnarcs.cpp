@@ -2,8 +2,18 @@
 // one; lengths, sections and regions follow.
 #include "generalize/gnarcs.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "mobase/chr.h"
@@ -16,6 +26,8 @@
 #include "regsys/mainrg2.h"
 #include "secsys/mainsc.h"
 #include "secsys/vscratch.h"
+
+GnarcsBlock gnablk;
 
 namespace {
 
@@ -67,6 +79,134 @@ double length_of(const double* xy, int32_t n) {
   }
   return s;
 }
+
+// One arc of a batch: its record as read, its vertices (weeded in place), their relative
+// positions and its new length.
+struct Arc {
+  std::vector<int32_t> rec;
+  std::vector<double> xy;
+  std::vector<float> pos;
+  int32_t n = 0;
+  double length = 0;
+};
+
+// Arcs are read, weeded and written a batch at a time: read and written in order on the
+// caller's thread, weeded on as many threads as the setting allows, each arc by itself.
+constexpr size_t kBatchArcs = 512;
+constexpr int64_t kBatchVertices = 1 << 18;
+
+void weed(Arc& a, bool maintain, int32_t kind, double tolerance) {
+  if (maintain)
+    positions_of(a.xy.data(), a.n, a.pos);
+  else
+    a.pos.assign(1, -1.0f);
+  if (kind == 2) {
+    int32_t m = a.n;
+    REDBND(a.xy.data(), a.n, tolerance, m);
+    a.n = m;
+  } else {
+    DWEED(a.xy.data(), a.n, a.pos.data(), tolerance);
+  }
+  a.length = length_of(a.xy.data(), a.n);
+}
+
+// Threads that weed the arcs of a batch with the caller's thread.
+class Weeders {
+ public:
+  Weeders(int32_t threads, bool maintain, int32_t kind, double tolerance)
+      : maintain_(maintain), kind_(kind), tolerance_(tolerance) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    for (int32_t i = 1; i < threads; ++i) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~Weeders() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+      changed_.notify_all();
+    }
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Weeds arcs[0 .. n - 1]; what a thread throws is thrown here.
+  void weed_all(std::vector<Arc>& arcs, size_t n) {
+    if (threads_.empty()) {
+      for (size_t i = 0; i < n; ++i) weed(arcs[i], maintain_, kind_, tolerance_);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      arcs_ = &arcs;
+      count_ = n;
+      next_.store(0);
+      working_ = threads_.size();
+      ++batch_;
+      changed_.notify_all();
+    }
+    work();
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [this] { return working_ == 0; });
+    if (failure_) {
+      std::exception_ptr e = failure_;
+      failure_ = nullptr;
+      std::rethrow_exception(e);
+    }
+  }
+
+ private:
+  // The threads take the arcs a few at a time (most arcs are short).
+  void work() {
+    constexpr size_t kTake = 16;
+    for (size_t i; (i = next_.fetch_add(kTake)) < count_;)
+      for (size_t j = i; j < i + kTake && j < count_; ++j) weed((*arcs_)[j], maintain_, kind_, tolerance_);
+  }
+  void serve() {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait(lock, [&] { return stop_ || batch_ != seen; });
+        if (stop_) return;
+        seen = batch_;
+      }
+      std::exception_ptr e;
+      try {
+        work();
+      } catch (...) {
+        e = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(m_);
+      if (e && !failure_) failure_ = e;
+      --working_;
+      changed_.notify_all();
+    }
+  }
+
+  const bool maintain_;
+  const int32_t kind_;
+  const double tolerance_;
+  std::vector<std::thread> threads_;
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::vector<Arc>* arcs_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  size_t working_ = 0;
+  uint64_t batch_ = 0;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+};
 
 }  // namespace
 
@@ -132,53 +272,59 @@ void GNARCS(Fstr cover, const double& tolerance, const int32_t& kind, int32_t& s
   int32_t count = 0, maxpts = 0;
   ARCREC(u.in, count);
   ARCMAX(u.in, maxpts);
-  std::vector<int32_t> rec(static_cast<size_t>(mofeat::arc_words(maxpts > 0 ? maxpts : 1)));
-  std::vector<float> pos;
-  std::vector<double> xy;
+  const size_t words = static_cast<size_t>(mofeat::arc_words(maxpts > 0 ? maxpts : 1));
+  std::vector<Arc> batch(std::min<size_t>(kBatchArcs, static_cast<size_t>(count > 0 ? count : 1)));
   std::vector<double> lengths;
   int64_t vin = 0, vout = 0;
   int32_t arcs_in = 0, arcs_out = 0;
-  for (int32_t k = 1; k <= count; ++k) {
-    ARCRDR(u.in, k, rec.data(), maxpts, st);
-    if (st != 0) {
-      status = st;
-      fail("Cannot open ARC file under %1%", cover);
-      return;
+  Weeders weeders(gnablk.threads, maintain, kind, tolerance);
+  for (int32_t k = 1; k <= count;) {
+    // Read a batch.
+    const int32_t first = k;
+    size_t b = 0;
+    int64_t vertices = 0;
+    while (k <= count && b < batch.size() && vertices < kBatchVertices) {
+      Arc& a = batch[b];
+      a.rec.resize(words);
+      ARCRDR(u.in, k, a.rec.data(), maxpts, st);
+      if (st != 0) {
+        status = st;
+        fail("Cannot open ARC file under %1%", cover);
+        return;
+      }
+      a.n = a.rec[mofeat::kArcCount];
+      ++arcs_in;
+      vin += a.n;
+      vertices += a.n;
+      a.xy.resize(static_cast<size_t>(2 * (a.n > 0 ? a.n : 1)));
+      if (a.n > 0) std::memcpy(a.xy.data(), a.rec.data() + mofeat::kArcHead, sizeof(double) * 2 * a.n);
+      ++b, ++k;
     }
-    int32_t n = rec[mofeat::kArcCount];
-    ++arcs_in;
-    vin += n;
-    xy.resize(static_cast<size_t>(2 * (n > 0 ? n : 1)));
-    if (n > 0) std::memcpy(xy.data(), rec.data() + mofeat::kArcHead, sizeof(double) * 2 * n);
-    if (maintain)
-      positions_of(xy.data(), n, pos);
-    else
-      pos.assign(1, -1.0f);
-    if (kind == 2) {
-      int32_t m = n;
-      REDBND(xy.data(), n, tolerance, m);
-      n = m;
-    } else {
-      DWEED(xy.data(), n, pos.data(), tolerance);
+    weeders.weed_all(batch, b);
+    // Write it.
+    for (size_t i = 0; i < b; ++i) {
+      Arc& a = batch[i];
+      const int32_t at = first + static_cast<int32_t>(i);
+      const int32_t n = a.n;
+      a.rec[mofeat::kArcCount] = n;
+      if (n > 0) std::memcpy(a.rec.data() + mofeat::kArcHead, a.xy.data(), sizeof(double) * 2 * n);
+      ARCWTR(u.out, at, a.rec.data(), st);
+      if (st != 0) {
+        status = st;
+        fail("Cannot create temporary ARC file under %1%", cover);
+        return;
+      }
+      ++arcs_out;
+      vout += n;
+      if (maintain) {
+        const int32_t ref[2] = {at, 1};
+        VWRITE(arcref.unit(), at, ref, 2);
+        std::vector<int32_t> pw(static_cast<size_t>(n));
+        if (n > 0) std::memcpy(pw.data(), a.pos.data(), sizeof(float) * n);
+        VWRITE(posfile.unit(), at, pw.data(), n);
+      }
+      lengths.push_back(a.length);
     }
-    rec[mofeat::kArcCount] = n;
-    if (n > 0) std::memcpy(rec.data() + mofeat::kArcHead, xy.data(), sizeof(double) * 2 * n);
-    ARCWTR(u.out, k, rec.data(), st);
-    if (st != 0) {
-      status = st;
-      fail("Cannot create temporary ARC file under %1%", cover);
-      return;
-    }
-    ++arcs_out;
-    vout += n;
-    if (maintain) {
-      const int32_t ref[2] = {k, 1};
-      VWRITE(arcref.unit(), k, ref, 2);
-      std::vector<int32_t> words(static_cast<size_t>(n));
-      if (n > 0) std::memcpy(words.data(), pos.data(), sizeof(float) * n);
-      VWRITE(posfile.unit(), k, words.data(), n);
-    }
-    lengths.push_back(length_of(xy.data(), n));
   }
 
   if (maintain) {

@@ -1,6 +1,7 @@
 // KORVEL worker: the coverage's files, the sweep of the topology builder over the vectoriser's
 // segments, then nodes, AAT, BND and TIC, generalisation and the parameter file.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "korvel/inprtn.h"
 #include "korvel/korvel.h"
 #include "korvel/vecgrid.h"
+#include "korvel/vecpipe.h"
 #include "korvel/rdgext.h"
 #include "mobase/chr.h"
 #include "mobase/fault.h"
@@ -121,6 +123,9 @@ std::string f15_5(double value) {
 void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin, const int32_t& filter,
             const int32_t& thin_variant, Fstr item_name, double& thickness, double& second_length,
             double& third_real, Fstr parameter_file, int32_t& status) {
+  // The threads of the command share one heap, so that what one of them frees the others take
+  // again: the command holds no more memory at once than on one thread.
+  mallopt(M_ARENA_MAX, 1);
   // 1. The ARC file of a new coverage: a coverage that exists already is never written into.
   int32_t precision = 0;
   CTYPE(cover, precision);
@@ -171,7 +176,8 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
   hooks.komtre = KOMTRE;
   BLDHOK(hooks);
   ARCRIN(korblk.arc_unit, korblk.anc_unit, kArcBase, kArcArea, kArcCapacity);
-  // 11. The sweep.
+  // 11. The sweep (the arcs written on a thread of their own when there are threads to spare).
+  arc_writer_start();
   for (;;) {
     double x = 0, y = 0;
     int32_t source = 0, st = 0;
@@ -181,6 +187,10 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
     NODSRT(source);
     NODARC(source, 0, kArcMaxPoints, 0, 0, st);
   }
+  arc_writer_finish();
+  // The memory the sweep has freed goes back to the system before the coverage is finished,
+  // which needs some of its own.
+  malloc_trim(0);
   // 12, 13. Sections (mode 1 releases the ancestor table) and the node numbering.
   Ftext<128> work;
   MAINSC(korblk.arc_unit, korblk.anc_unit, -1, grid, work, cover, 1, status);
@@ -208,6 +218,7 @@ void KORWRK(Fstr grid, Fstr cover, const int32_t& all_cells, const int32_t& thin
   if (status != 0) fatal_named("Unable to give %1% its projection file.", cover);
   // 17. Generalisation with a tolerance from the cell size.
   third_real = cellsize * kTolFactor;
+  gnablk.threads = kor_threads();
   GNARCS(cover, third_real, 1, status);
   if (status != 0) fatal_complete("UNABLE TO JOINT ARCS", cover, " ");
   // 18. Defaults of the parameter file.

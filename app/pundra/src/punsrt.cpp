@@ -1,12 +1,15 @@
 // The point sort and the cell rule: every label point inside the grid becomes a record of its
 // cell and value; the records, sorted from the top-left cell on, are decided cell by cell and
 // the grid is written as they pass.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gridsys/celwrt.h"
 #include "gridsys/sort.h"
 #include "gridsys/weight.h"
+#include "mobase/intr.h"
 #include "mobase/mes.h"
 #include "mobase/srt.h"
 #include "mofeat/label.h"
@@ -50,6 +53,93 @@ void move_to_row(int32_t row) {
     celend(b.at_row - 1);
     --b.at_row;
     if (b.at_row >= 1) celfil();
+  }
+}
+
+// The points as 64-bit keys, sorted in memory: the cell (from the top-left cell on, row by
+// row) above, the value below, in an order that a comparison of keys keeps. Equal keys are the
+// same record, so that the order of a plain sort is that of the stable sort of the records.
+// Float values of -0 (equal to 0 but another record) and NaN (equal to everything) go the
+// general way, as do grids of more than 2^32 cells and more points than the sort's budget holds.
+struct Keys {
+  std::vector<uint64_t> keys;
+  size_t next = 0;                 // the next key the general sort is given
+  bool pending = false;            // a record read but not made a key, given after the keys
+  PunPoint held{};
+};
+Keys punkeys;
+
+bool keyable(int32_t word) {
+  if (punscm.type == 1) return true;
+  float f;
+  std::memcpy(&f, &word, 4);
+  return !std::isnan(f) && word != static_cast<int32_t>(0x80000000u);
+}
+
+uint32_t value_key(int32_t word) {
+  const uint32_t u = static_cast<uint32_t>(word);
+  if (punscm.type == 1) return u ^ 0x80000000u;
+  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+int32_t word_of(uint32_t key) {
+  if (punscm.type == 1) return static_cast<int32_t>(key ^ 0x80000000u);
+  return static_cast<int32_t>((key & 0x80000000u) ? (key & 0x7fffffffu) : ~key);
+}
+
+uint64_t key_of(const PunPoint& p) {
+  const uint64_t cell = static_cast<uint64_t>(punscm.nrows - p.row) * static_cast<uint64_t>(punscm.ncols) +
+                        static_cast<uint64_t>(p.col - 1);
+  return cell << 32 | value_key(p.value);
+}
+
+PunPoint point_of(uint64_t key) {
+  const uint64_t cell = key >> 32, ncols = static_cast<uint64_t>(punscm.ncols);
+  PunPoint p{static_cast<int32_t>(cell % ncols) + 1, punscm.nrows - static_cast<int32_t>(cell / ncols),
+             word_of(static_cast<uint32_t>(key)), {0, 0}};
+  return p;
+}
+
+// The general sort's supplier after the keys were gathered: the keys in their supply order,
+// the held record, then the rest of the points.
+void replay(int32_t* rec, int32_t& end) {
+  Keys& k = punkeys;
+  if (k.next < k.keys.size()) {
+    const PunPoint p = point_of(k.keys[k.next++]);
+    std::memcpy(rec, &p, sizeof p);
+    end = 0;
+    return;
+  }
+  if (k.pending) {
+    std::memcpy(rec, &k.held, sizeof k.held);
+    k.pending = false;
+    end = 0;
+    return;
+  }
+  PUNRDL(rec, end);
+}
+
+// Gathers the points as keys while they can be: true when every point is a key (the input
+// ended, also by a failure).
+bool gather() {
+  Keys& k = punkeys;
+  k.keys.clear();
+  k.next = 0;
+  k.pending = false;
+  if (static_cast<uint64_t>(punscm.nrows) * static_cast<uint64_t>(punscm.ncols) > (uint64_t{1} << 32)) return false;
+  const size_t most = static_cast<size_t>(std::max<int64_t>(grsbudget() / 8, 1));
+  for (;;) {
+    PunPoint p{};
+    int32_t end = 0;
+    PUNRDL(reinterpret_cast<int32_t*>(&p), end);
+    if (end) return true;
+    if (k.keys.size() == most || !keyable(p.value)) {
+      k.held = p;
+      k.pending = true;
+      return false;
+    }
+    if ((k.keys.size() & 0xffff) == 0) BASE_CheckInterrupt();
+    k.keys.push_back(key_of(p));
   }
 }
 
@@ -169,7 +259,22 @@ void PUNSRT(const int32_t& lab_unit, const std::vector<int32_t>* values, const i
   b.in_cell = false;
   celfil();
   int32_t st = 0;
-  SRTFIL(PUNRDL, PUNCMP, PUNCEL, 5, 1000, st);
+  Keys& k = punkeys;
+  try {
+    if (gather()) {
+      std::sort(k.keys.begin(), k.keys.end());
+      for (const uint64_t key : k.keys) {
+        const PunPoint p = point_of(key);
+        PUNCEL(reinterpret_cast<const int32_t*>(&p));
+      }
+    } else {
+      SRTFIL(replay, PUNCMP, PUNCEL, 5, 1000, st);
+    }
+  } catch (const std::bad_alloc&) {
+    st = -1;
+  }
+  k.keys.clear();
+  k.keys.shrink_to_fit();
   status = grssrt(b.failure, st, false, "Unable to sort the label points.");
   if (status == 0) {
     const int32_t closing[5] = {1, 0, 0, 0, 0};

@@ -22,6 +22,7 @@
 #include "mobase/mem.h"
 #include "mobase/mes.h"
 #include "mobase/scr.h"
+#include "mogridio/gwrite.h"
 #include "gridsys/celwrt.h"
 #include "gridsys/weight.h"
 #include "tovran/celbuf.h"
@@ -586,13 +587,14 @@ void Sweep::write(int64_t j) {
   for (int32_t i = 0; i < rows; ++i) celend(static_cast<int32_t>(top - i - 1), ring_row(j, i));
 }
 
-// Strips of at least a few hundred columns, one per thread up to a few threads. A weight
-// table is read through the table library, which serves one thread: one strip then.
+// Strips of at least a few hundred columns, one per two of the threads (ggrthreadsC) up to a
+// few; the grid writer compresses on the others. A weight table is read through the table
+// library, which serves one thread: one strip then.
 int32_t Sweep::strip_count() const {
   constexpr int32_t kMaxStrips = 4, kMinColumns = 512;
   if (whtcmn.handle != 0) return 1;
   if (forced_strips > 0) return std::min(forced_strips, ncols_);
-  const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const int32_t cores = ggrthreadsC();
   return std::max(1, std::min({kMaxStrips, cores / 2, ncols_ / kMinColumns}));
 }
 

@@ -2,6 +2,8 @@
 // segments by their upper ends, the scratch file of the sorted records, the sort's outcome.
 #include "gridsys/sort.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <new>
 
 #include "mobase/mes.h"
@@ -43,6 +45,16 @@ void GrsArcs::release() {
 void GrsArcs::unreadable() {
   NONFTL("Cannot read input coverage ARC file.", -1);
   failure = -4;
+}
+
+int64_t grsbudget() {
+  if (const char* text = std::getenv("ZEM_SORT_BUDGET"); text && *text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text, &end, 10);
+    if (errno == 0 && *end == '\0' && n > 0) return n;
+  }
+  return int64_t{16} << 20;
 }
 
 int32_t grsarcsrt(GrsArcs& arcs, int32_t unit, int32_t scratch, int32_t words, SrtSupply supply,

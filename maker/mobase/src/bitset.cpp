@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mobase/mem.h"
+#include "mobase/vfile.h"
 
 namespace {
 
@@ -119,4 +120,58 @@ void BITCLS(const int32_t& set) {
 int32_t BITMAX(const int32_t& set) {
   BitSet* b = bitset(set);
   return b ? b->max : 0;
+}
+
+// ---- Bit sets as records of a record file -------------------------------------------------
+
+int32_t bitwtrC(int32_t unit, int32_t rec, int32_t set) {
+  BitSet* b = bitset(set);
+  if (!b) return -1;
+  // Word w (from 0) holds bits 32 w + 1 .. 32 w + 32, bit n as bit (n - 1) % 32.
+  const size_t nwords = (static_cast<size_t>(b->max) + 31) / 32;
+  std::vector<int32_t> words;
+  try {
+    words.resize(nwords);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  for (size_t w = 0; w < nwords; ++w) {
+    const uint64_t pair = b->words[w / 2];
+    words[w] = static_cast<int32_t>(static_cast<uint32_t>(w % 2 == 0 ? pair : pair >> 32));
+  }
+  return VwritrC(unit, rec, words.data(), static_cast<int32_t>(nwords));
+}
+
+int32_t bitrdrC(int32_t unit, int32_t rec) {
+  const int32_t n = VrlenC(unit, rec);
+  if (n < 0) return -1;
+  std::vector<int32_t> words;
+  try {
+    words.resize(static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  if (n > 0 && VreadrC(unit, rec, words.data(), n) != n) return -1;
+  int32_t set = 0, status = 0;
+  BITCRE(set, status);
+  if (status != 0) return -1;
+  BitSet& b = *bitset(set);
+  // The highest word holding a set bit gives the size of the set.
+  size_t used = static_cast<size_t>(n);
+  while (used > 0 && words[used - 1] == 0) --used;
+  try {
+    b.words.assign((used + 1) / 2, 0);
+  } catch (const std::bad_alloc&) {
+    BITCLS(set);
+    return -1;
+  }
+  for (size_t w = 0; w < used; ++w) {
+    const uint64_t bits = static_cast<uint32_t>(words[w]);
+    b.words[w / 2] |= w % 2 == 0 ? bits : bits << 32;
+  }
+  if (used > 0) {
+    const uint32_t top = static_cast<uint32_t>(words[used - 1]);
+    b.max = static_cast<int32_t>((used - 1) * 32 + static_cast<size_t>(32 - std::countl_zero(top)));
+  }
+  return set;
 }

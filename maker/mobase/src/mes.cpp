@@ -192,6 +192,15 @@ void MESWHO(Fstr name, int32_t& length) {
   name.set(messages().who);
   length = name.lenchr();
 }
+void meswhoC(char* buffer, int32_t capacity, int32_t& length) {
+  length = 0;
+  if (!buffer || capacity < 1) return;
+  const std::string& who = messages().who;
+  size_t n = std::min(who.size(), static_cast<size_t>(capacity - 1));
+  std::memcpy(buffer, who.data(), n);
+  buffer[n] = '\0';
+  length = static_cast<int32_t>(n);
+}
 void MESRTN(Fstr name) { messages().routine = std::string(name.trim()); }
 
 void MESSUB(Fstr tmpl, Fstr out, int32_t& length) {

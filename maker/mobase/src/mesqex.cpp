@@ -4,12 +4,14 @@
 
 #include "internal.h"
 #include "mobase/mes.h"
+#include "mobase/watch.h"
 
 using namespace mobase_impl;
 
 int32_t VALMES(const int32_t& item) {
   const MessageBlock& m = messages();
   if (item == 4) return m.off ? m.off_setting : 0;
+  if (item == 9) return MESWON() ? 1 : -1;
   return 0;
 }
 

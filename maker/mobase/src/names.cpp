@@ -67,6 +67,7 @@ bool installation_name(const std::string& name, int32_t kind, std::string& full)
     case kNameSiteStartup: sub = "qex/startup/site"; break;
     case kNameTemplates: sub = "etc/templates"; break;
     case kNameParameters: sub = "etc"; break;
+    case kNameSymbols: sub = "etc/symbols"; break;
     default: return false;
   }
   full.clear();

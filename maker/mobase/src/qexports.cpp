@@ -131,6 +131,15 @@ void lstgetC(char* buffer, int32_t index, int32_t length) {
     buffer[length] = '\0';
   }
 }
+void shwrdrC(char* buffer, int32_t n, int32_t length) {
+  if (!buffer || length < 0) return;
+  if (n < 1) {
+    std::memset(buffer, ' ', static_cast<size_t>(length));
+    buffer[length] = '\0';
+    return;
+  }
+  lstgetC(buffer, n, length);
+}
 void LSTCLR() { forward<QEXVOID_fn>(61); }
 void qexwaitC(const char* text, int32_t length, int32_t seconds) { forward<qexwaitC_fn>(62, text, length, seconds); }
 void QEXWEC(Fstr text) { forward<QEXWEC_fn>(64, text); }

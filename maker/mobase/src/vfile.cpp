@@ -30,6 +30,8 @@ constexpr int32_t kMagic = 0x4652564D;  // "MVRF"
 constexpr int32_t kVersion = 1;
 constexpr off_t kHeaderBytes = 16;      // magic, version, two reserved words
 constexpr int32_t kMaxGap = 1 << 24;    // records a write may lie beyond the last one
+constexpr int32_t kMaxOwnerHead = 64;   // words of an owner's header
+constexpr int32_t kOwnerHeadEntry = -1; // the record number of an entry holding the owner's header
 constexpr size_t kBuffer = 256 * 1024;
 
 struct Slot {
@@ -75,6 +77,7 @@ struct VFile {
   bool writable = false;
   int32_t magic = 0;        // the owner's magic number, header word 3
   SlotIndex index;
+  Slot owner_head;          // the owner's header words: the last entry of number kOwnerHeadEntry
   int32_t pos = 0;          // the record last read or written
   off_t end = 0;            // bytes in the file; entries in the buffer follow
   std::vector<char> wbuf;
@@ -193,10 +196,15 @@ bool scan(VFile& v) {
     int32_t e[2];
     std::memcpy(e, win.data() + (at - win_at), sizeof e);
     int32_t rec = e[0], count = e[1];
-    if (rec < 1 || count < 0 || rec - v.nrec() > kMaxGap) return false;
+    const bool owner = rec == kOwnerHeadEntry;
+    if ((rec < 1 && !owner) || count < 0 || rec - v.nrec() > kMaxGap || (owner && count > kMaxOwnerHead))
+      return false;
     off_t words = at + 8;
     if ((size - words) / 4 < count) return false;
-    v.index.put(rec, Slot{words, count});
+    if (owner)
+      v.owner_head = Slot{words, count};
+    else
+      v.index.put(rec, Slot{words, count});
     at = words + static_cast<off_t>(count) * 4;
   }
   v.end = size;
@@ -380,6 +388,37 @@ int32_t VheadwC(int32_t unit, int32_t magic) {
   v->magic = magic;
   v->wrote = true;
   return 0;
+}
+
+int32_t VheadwC(int32_t unit, const int32_t* words, int32_t n) {
+  VFile* v = unit_vfile(unit);
+  if (!v || !v->writable || n < 0 || n > kMaxOwnerHead || (n > 0 && !words)) return -1;
+  v->wrote = true;
+  try {
+    const size_t bytes = static_cast<size_t>(n) * 4;
+    if (v->owner_head.offset >= 0 && v->owner_head.count == n) {
+      v->overwrite(words, bytes, v->owner_head.offset);
+    } else {
+      const int32_t e[2] = {kOwnerHeadEntry, n};
+      v->append(e, sizeof e);
+      const off_t at = v->end + static_cast<off_t>(v->wlen);
+      v->append(words, bytes);
+      v->owner_head = Slot{at, n};
+    }
+  } catch (const std::bad_alloc&) {
+    v->failed = true;
+  }
+  return v->failed ? -1 : 0;
+}
+
+int32_t VheadrC(int32_t unit, int32_t* words, int32_t cap) {
+  VFile* v = unit_vfile(unit);
+  if (!v) return -1;
+  const Slot s = v->owner_head;
+  if (s.offset < 0) return 0;
+  if (s.count > cap || (s.count > 0 && !words)) return -1;
+  if (s.count > 0 && !v->read(words, static_cast<size_t>(s.count) * 4, s.offset)) return -1;
+  return s.count;
 }
 
 int32_t VreadrC(int32_t unit, int32_t rec, int32_t* words, int32_t cap) {

@@ -15,7 +15,8 @@ namespace {
 
 struct WatchBlock {
   int fd = -1;
-  off_t last = -1;  // offset of the last record written, -1 when there is none to remove
+  off_t last = -1;   // offset of the last record written, -1 when there is none to remove
+  std::string name;  // the open file's name, made absolute when it was opened
 };
 WatchBlock& watch() {
   static WatchBlock w;
@@ -27,6 +28,7 @@ void close_watch() {
   if (w.fd >= 0) ::close(w.fd);
   w.fd = -1;
   w.last = -1;
+  w.name.clear();
 }
 
 bool write_all(int fd, const char* p, size_t n) {
@@ -60,10 +62,23 @@ void MESWAT(const int32_t& code, Fstr name, int32_t& status) {
     return;
   }
   watch().fd = fd;
+  watch().name = n;
+  if (n[0] != '/') {
+    char here[4096];
+    if (::getcwd(here, sizeof here)) watch().name = std::string(here) + "/" + n;
+  }
   status = 0;
 }
 
 int32_t MESWON() { return watch().fd >= 0 ? 1 : 0; }
+
+void VALMESCHR(const int32_t& item, Fstr text) {
+  const std::string& n = watch().name;
+  if (item != 1 || static_cast<int32_t>(n.size()) > text.len())
+    text.clear();
+  else
+    text.set(n);
+}
 
 void ECHLIN(Fstr text, const int32_t& n) {
   WatchBlock& w = watch();

@@ -46,10 +46,13 @@ void DWEED(double* xy, int32_t& npts, float* positions, const double& tolerance)
   const int32_t n = npts;
   if (n < 3 || tolerance < 0) return;
   const double tol2 = tolerance * tolerance;
-  std::vector<char> keep(static_cast<size_t>(n), 0);
+  // The thread's own buffers, kept from arc to arc (arcs are weeded by the hundred thousand).
+  thread_local std::vector<char> keep;
+  thread_local std::vector<std::pair<int32_t, int32_t>> stack;
+  keep.assign(static_cast<size_t>(n), 0);
   keep[0] = keep[static_cast<size_t>(n) - 1] = 1;
   // Douglas-Peucker with an explicit stack: long arcs need no deep recursion.
-  std::vector<std::pair<int32_t, int32_t>> stack{{0, n - 1}};
+  stack.assign(1, {0, n - 1});
   while (!stack.empty()) {
     auto [a, b] = stack.back();
     stack.pop_back();
@@ -78,7 +81,8 @@ void REDBND(double* xy, const int32_t& npts, const double& tolerance, int32_t& n
   newcount = n;
   if (n < 3 || tolerance < 0) return;
   const double tol2 = tolerance * tolerance;
-  std::vector<char> keep(static_cast<size_t>(n), 0);
+  thread_local std::vector<char> keep;
+  keep.assign(static_cast<size_t>(n), 0);
   keep[0] = 1;
   int32_t last = 0;
   for (int32_t i = 1; i < n - 1; ++i) {

@@ -42,12 +42,22 @@ std::string word_of(Fstr word) {
   return w.empty() ? kWord : w;
 }
 
-// The three names of a table, normalised; false when the table or the directory is blank.
+// The three names of a table, normalised; false when the table or the directory is blank. A
+// qualified table name (holding "@") is placed by feature slot 1, whatever directory and word
+// the caller gave; false when it cannot be placed.
 bool names(Fstr table, Fstr dir, Fstr word, std::string& t, std::string& d, std::string& dabs,
            std::string& w) {
-  t = lower(table.str());
-  d = dir.str();
-  w = word_of(word);
+  if (table.trim().find('@') != std::string_view::npos) {
+    std::string qd, qw, qt;
+    if (!place_qualified(table.str(), qd, qw, qt)) return false;
+    t = lower(qt);
+    d = qd;
+    w = word_of(Fstr(qw));
+  } else {
+    t = lower(table.str());
+    d = dir.str();
+    w = word_of(word);
+  }
   if (t.empty() || d.empty() || t.size() > 32) return false;
   dabs = absolute(d);
   return true;
@@ -514,8 +524,10 @@ void INFERS(Fstr table, Fstr dir, Fstr word, int32_t& status) {
 }
 
 void INFRNF(Fstr from, Fstr to, Fstr dir, Fstr word, int32_t& status) {
-  std::string f, t, d, dabs, w;
-  if (!names(from, dir, word, f, d, dabs, w) || !names(to, dir, word, t, d, dabs, w)) {
+  std::string f, t, d, dabs, w, d2, dabs2, w2;
+  // Both names must lie in one directory of one word (a qualified name may place either).
+  if (!names(from, dir, word, f, d, dabs, w) || !names(to, dir, word, t, d2, dabs2, w2) || dabs != dabs2 ||
+      w != w2) {
     status = kRefused;
     return;
   }

@@ -124,6 +124,56 @@ int32_t decode(const char* rec, const int32_t* desc, double& value, std::string*
   return 0;
 }
 
+int32_t encode(char* rec, const int32_t* desc, double value, const std::string& text) {
+  int32_t def[mofeat::kItemDef] = {desc[2], desc[1], desc[3] < 1 ? 1 : desc[3], desc[4], 0, 0, 0, 0, 0, 0, 0};
+  if (desc[0] < 1 || !valid_def(def)) return -1;
+  char* p = rec + desc[0] - 1;
+  const int32_t type = desc[2], width = desc[1];
+  const size_t w = static_cast<size_t>(width);
+  switch (type) {
+    case mofeat::kItemDate:
+    case mofeat::kItemChar:
+      std::memset(p, ' ', w);
+      std::memcpy(p, text.data(), std::min(text.size(), w));
+      return 0;
+    case mofeat::kItemInt:
+    case mofeat::kItemNum: {
+      std::string t = std::isfinite(value) ? format_number(value, type, desc[4]) : std::string();
+      if (t.empty() || t.size() > w) t.assign(w, '*');
+      std::memset(p, ' ', w);
+      std::memcpy(p + (w - t.size()), t.data(), t.size());
+      return 0;
+    }
+    case mofeat::kItemBinInt: {
+      const double lo = width == 1 ? -128.0 : width == 2 ? -32768.0 : -2147483648.0;
+      if (!(value >= lo && value <= -lo - 1)) return -2;
+      const int32_t v = static_cast<int32_t>(value);
+      if (width == 1) {
+        const int8_t b = static_cast<int8_t>(v);
+        std::memcpy(p, &b, 1);
+      } else if (width == 2) {
+        const int16_t b = static_cast<int16_t>(v);
+        std::memcpy(p, &b, 2);
+      } else {
+        std::memcpy(p, &v, 4);
+      }
+      return 0;
+    }
+    case mofeat::kItemBinFloat: {
+      if (!std::isfinite(value)) return -2;
+      if (width == 4) {
+        if (std::fabs(value) > std::numeric_limits<float>::max()) return -2;
+        const float f = static_cast<float>(value);
+        std::memcpy(p, &f, 4);
+      } else {
+        std::memcpy(p, &value, 8);
+      }
+      return 0;
+    }
+  }
+  return -1;
+}
+
 namespace {
 
 void describe(const Item& it, int32_t* desc) {

@@ -45,6 +45,10 @@ struct Table {
 
 // True for a definition of a known type with a width that type can hold.
 bool valid_def(const int32_t* def);
+// Stores a value into the item a description (INFEXI's) names, in a record of at least
+// desc[0] - 1 + desc[1] bytes: the text for character and date items, the value for numeric
+// ones. 0; -1 a bad description; -2 a value a binary item cannot hold.
+int32_t encode(char* rec, const int32_t* desc, double value, const std::string& text);
 // Opens a table file for reading and checks it (a message names a corrupt file). kOk,
 // kMissing or kCorrupt.
 int32_t open_table_file(const std::string& path, Table& t);

@@ -56,6 +56,10 @@ std::string member_file(Conv conv, int32_t precision, int32_t member, const std:
 // Non-fatal error "<what> <path>" with the path queued (so that no character of it is taken
 // for a placeholder).
 void report(const char* what, const std::string& path);
+// A qualified table name (database@library@directory!owner!table) placed by feature slot 1:
+// its QIRO directory path, owner word and table name. False when the slot is empty or refuses
+// the name.
+bool place_qualified(const std::string& name, std::string& dir, std::string& word, std::string& table);
 // True once the end-of-process cleanup runs: reports are silent then (mobase's message block
 // may be gone at a plain exit).
 bool process_ending();

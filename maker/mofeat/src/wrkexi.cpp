@@ -58,6 +58,12 @@ void CEXIST(Fstr cover, int32_t& exists) { exists = cexistC(cover.str().c_str())
 
 int32_t infexfC(const char* table, const char* dir, const char* word) {
   std::string t = lower(table ? table : ""), d = dir ? dir : "", w = upper(word ? word : "");
+  if (t.find('@') != std::string::npos) {
+    std::string qt;
+    if (!place_qualified(table, d, w, qt)) return 0;
+    t = lower(qt);
+    w = upper(w);
+  }
   if (t.empty() || t.size() > 32 || d.empty()) return 0;
   return table_exists(absolute(d), w.empty() ? "ZEM" : w, t) ? 1 : 0;
 }

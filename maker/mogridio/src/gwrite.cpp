@@ -3,6 +3,7 @@
 #include "mogridio/gwrite.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -365,6 +366,23 @@ uint32_t nodata_bits(const GridHeader& h) {
   return bits;
 }
 
+}  // namespace
+
+int32_t ggrthreadsC() {
+  if (const char* text = std::getenv("ZEM_THREADS"); text && *text) {
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == '\0' && n > 0) return static_cast<int32_t>(std::min(n, 256L));
+  }
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace {
+
 // Worker threads that compress the tiles of finished strips while the caller fills the next
 // strip. Started on first use and never stopped; a forked child never touches its parent's
 // grids (see discard) and starts threads of its own for its grids (see pool).
@@ -418,7 +436,7 @@ TilePool& pool() {
   static TilePool* p = nullptr;
   static pid_t owner = 0;
   if (!p || owner != getpid()) {
-    p = new TilePool(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    p = new TilePool(static_cast<unsigned>(ggrthreadsC()));
     owner = getpid();
   }
   return *p;

@@ -1,16 +1,24 @@
 // The value-list builders of the choice functions and the library-name resolvers.
 //
-// Map libraries and the Kelvarn catalogue are not defined in these programs: no library,
-// tile, layer or catalogue object exists, so their lists are empty (a named library or
-// database is reported missing) and their names resolve to nothing.
+// Map libraries come from the catalogue LIBRARIES and their own tables (zemlib/ldsys,
+// zemlib/mllsys), Kelvarn libraries from the database definitions (zemlib/kllib). The Kelvarn
+// catalogue's queries are not answered yet: their lists are empty and a named database is
+// reported invalid.
 #include "qex/funbuild.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "body.h"
+#include "kllib/kldef.h"
+#include "ldsys/ldsys.h"
+#include "mllsys/mllsys.h"
+#include "mobase/maplib.h"
+#include "mobase/tok.h"
+#include "qex/fundset.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mobase/mesdir.h"
@@ -45,8 +53,61 @@ void report(const char* tmpl, const std::string& value) {
   NONFTL(Fstr(tmpl), -1);
 }
 
-// The map-library directory: no library is defined, so no lookup finds one.
-bool library_defined(const std::string&) { return false; }
+// A QIRO table read record by record: two items decoded as text; closed when it goes.
+struct Table {
+  int32_t handle = 0, nrec = 0, reclen = 0, status = -1;
+  int32_t desc[2][mofeat::kItemDesc] = {};
+  std::vector<int32_t> rec;
+  ~Table() {
+    if (handle > 0 && status == 0) INFCLS(handle);
+  }
+  bool item(const char* name, int32_t slot) {
+    int32_t found = 0;
+    INFEXI(handle, Fstr(name), static_cast<int32_t>(std::strlen(name)), desc[slot], found);
+    return found != 0;
+  }
+  bool read(int32_t r) {
+    rec.assign(static_cast<size_t>(std::max(reclen, 0)) / 4 + 1, 0);
+    int32_t st = 0;
+    INFGET(handle, r, rec.data(), st);
+    return st == 0;
+  }
+  std::string text(int32_t slot, int32_t width) {
+    std::vector<char> buf(static_cast<size_t>(width), ' ');
+    Fstr f(buf.data(), width);
+    double value = 0;
+    int32_t st = 0;
+    INFDEC(rec.data(), desc[slot], value, f, st);
+    return st == 0 ? f.str() : std::string();
+  }
+};
+
+// The layers of a library directory whose coverage matches the wild card: every one for class
+// kind 1, else those whose coverage holds a data set of that kind and subkind ([EXISTS]).
+// False when the layers table cannot be opened.
+bool list_layers(const std::string& library, const std::string& covers, int32_t class_kind, int32_t subkind,
+                 int32_t& count, int32_t& width, int32_t& status) {
+  Table t;
+  Ftext<128> dir(library);
+  MLOPEN(dir, 2, t.handle, t.nrec, t.reclen, t.status);
+  if (t.status != 0 || !t.item("NAME", 0) || !t.item("COVERAGE", 1)) return false;
+  for (int32_t r = 1; r <= t.nrec; ++r) {
+    if (!t.read(r)) continue;
+    const std::string layer = Fstr(t.text(0, 16)).str(), coverage = Fstr(t.text(1, 32)).str();
+    if (layer.empty() || CHRMWD(Fstr(covers), Fstr(upper_case(coverage))) != 0) continue;
+    bool take = class_kind == 1 && subkind == 1;
+    if (!take) {
+      Ftext<128> path;
+      MLNAME(dir, Fstr(coverage), 0, path);
+      int32_t exists = 0;
+      if (!path.f().blank()) FUNEXI(path, Fstr(""), class_kind, subkind, exists);
+      take = exists != 0;
+    }
+    if (take) add(layer, count, width);
+  }
+  status = 0;
+  return true;
+}
 
 // The Kelvarn catalogue query: no database or connection is defined. The queries that list
 // top-level objects (1 connections, 2 databases, 13 historical views) answer nothing; the
@@ -94,30 +155,82 @@ void FUNLLB(Fstr name, const int32_t& kind, int32_t& count, int32_t& width, int3
   if (kind != 10 && kind != 11) FATAL(Fstr("Invalid CODE (FUNLLB)"), -1);
   count = width = status = 0;
   LSTCLR();
-  if (kind == 11 && !library_defined(upper_case(name.str()))) {
+  const std::string wanted = upper_case(name.str());
+  if (kind == 10) {
+    // The catalogue's libraries whose directory exists and whose name matches.
+    Ftext<128> dir;
+    MLNAME(Fstr(" "), Fstr(" "), 101, dir);
+    Table t;
+    if (!dir.f().blank()) VIVIRU(Fstr("LIBRARIES"), dir, Fstr("ZEM"), 1, t.handle, t.nrec, t.reclen, t.status);
+    if (dir.f().blank() || t.status != 0 || !t.item("NAME", 0) || !t.item("LOCATION", 1)) {
+      report("Error accessing LIBRARIES");
+      status = -12;
+      return;
+    }
+    const std::string pattern = wanted.empty() ? "*" : wanted;
+    for (int32_t r = 1; r <= t.nrec; ++r) {
+      if (!t.read(r)) continue;
+      const std::string library = upper_case(t.text(0, 128));
+      Ftext<128> location, platform;
+      location.f().set(t.text(1, 128));
+      UNIX2WIN(location, platform);
+      int32_t is_dir = -1;
+      if (!platform.f().blank()) DEXIST(platform, is_dir);
+      if (is_dir == 0 && CHRMWD(Fstr(pattern), Fstr(library)) == 0) add(library, count, width);
+    }
+    return;
+  }
+  Ftext<128> location;
+  int32_t st = 0;
+  LDREAD(Fstr(wanted), location, st);
+  if (st != 0) {
     report("Library does not exist");
     status = -14;
+    return;
   }
+  Table t;
+  MLOPEN(location, 1, t.handle, t.nrec, t.reclen, t.status);
+  if (t.status != 0 || !t.item("TILE-NAME", 0) || !t.item("LOCATION", 1)) {
+    report("Error accessing INDEX.PAT");
+    status = -13;
+    return;
+  }
+  for (int32_t r = 2; r <= t.nrec; ++r)
+    if (t.read(r) && !Fstr(t.text(1, 128)).blank()) add(upper_case(t.text(0, 32)), count, width);
 }
 
-void FUNLLY(Fstr library, Fstr, const int32_t&, const int32_t&, int32_t& count, int32_t& width, int32_t& status) {
+void FUNLLY(Fstr library, Fstr, const int32_t& kind, const int32_t& subkind, int32_t& count, int32_t& width,
+            int32_t& status) {
   count = width = status = 0;
   LSTCLR();
   const std::string name = upper_case(library.str()).substr(0, 32);
-  if (!library_defined(name)) {
+  Ftext<128> location;
+  int32_t st = 0;
+  LDREAD(Fstr(name), location, st);
+  if (st != 0) {
     report("Library %1% does not exist", name);
     status = -12;
+    return;
   }
+  list_layers(location.str(), "*", kind - 20, subkind, count, width, status);
 }
 
-void FUNLAL(Fstr library, Fstr, const int32_t&, const int32_t&, int32_t& count, int32_t& width, int32_t& status) {
+void FUNLAL(Fstr library, Fstr, const int32_t& kind, const int32_t& subkind, int32_t& count, int32_t& width,
+            int32_t& status) {
   count = width = status = 0;
   LSTCLR();
-  std::string name = library.str().substr(0, std::min(32, library.len()));
+  std::string name = library.str().substr(0, std::min(32, library.len())), covers = "*";
   // "library.wild": the wild card of the layers' coverages after the last point.
   const size_t point = name.rfind('.');
-  if (point != std::string::npos) name.erase(point);
-  if (!library_defined(upper_case(name))) {
+  if (point != std::string::npos && chrvwdC(name.c_str()) == 0) {
+    covers = upper_case(name.substr(point + 1));
+    name.erase(point);
+  }
+  Ftext<128> path;
+  int32_t st = 0;
+  KL_LIBPTH_F(Fstr(upper_case(name)), path, st);
+  const int32_t class_kind = kind - 20 > 4 ? kind - 24 : kind - 20;
+  if (st != 0 || !list_layers(path.str(), covers, class_kind, subkind, count, width, status)) {
     report("Cannot open layer file");
     status = -13;
   }
@@ -288,7 +401,7 @@ int32_t FUNFLY(Fstr, Fstr, Fstr name) {
 
 void FUNRLY() { DSTB06(0); }
 
-void FUNLNM(Fstr library, Fstr name, const int32_t& code, Fstr, int32_t& status) {
+void FUNLNM(Fstr library, Fstr name, const int32_t& code, Fstr path, int32_t& status) {
   if (code != 1 && code != 2) FATAL(Fstr("Invalid code (FUNLNM)"), -1);
   if (library.blank()) {
     status = -1;
@@ -298,8 +411,49 @@ void FUNLNM(Fstr library, Fstr name, const int32_t& code, Fstr, int32_t& status)
     status = -2;
     return;
   }
-  // No library is defined, so there is neither a layer nor a tile index to search.
-  status = library_defined(upper_case(library.str())) ? -2 : -1;
+  Ftext<128> location;
+  int32_t st = 0;
+  LDREAD(Fstr(upper_case(library.str())), location, st);
+  if (st != 0) {
+    status = -1;
+    return;
+  }
+  const std::string wanted = upper_case(name.str());
+  if (code == 1) {
+    // The layer's coverage, named as the layers table says.
+    MLLSTA(location, Fstr(wanted.substr(0, 16)), 1, st);
+    if (st != 0) {
+      status = -1;
+      return;
+    }
+    Ftext<16> layer;
+    Ftext<32> coverage;
+    int32_t classes = 0, end = 0;
+    MLLNXT(layer, coverage, classes, end);
+    MLLEND();
+    if (end != 0) {
+      status = -2;
+      return;
+    }
+    Ftext<128> full;
+    MLNAME(location, coverage, 0, full);
+    if (full.f().blank() || full.f().lenchr() > path.len()) {
+      status = -2;
+      return;
+    }
+    path.set(full.str());
+    status = 0;
+    return;
+  }
+  Table t;
+  MLOPEN(location, 1, t.handle, t.nrec, t.reclen, t.status);
+  if (t.status != 0 || !t.item("TILE-NAME", 0) || !t.item("LOCATION", 1)) {
+    status = -1;
+    return;
+  }
+  status = -2;
+  for (int32_t r = 2; r <= t.nrec && status != 0; ++r)
+    if (t.read(r) && !Fstr(t.text(1, 128)).blank() && upper_case(t.text(0, 32)) == wanted) status = 0;
 }
 
 void FUNLNX(Fstr name, const int32_t& code, Fstr path, int32_t& status) {

@@ -9,6 +9,10 @@
 
 #include "body.h"
 #include "imginf/imginf.h"
+#include "kllib/kldef.h"
+#include "ldsys/ldsys.h"
+#include "mobase/maplib.h"
+#include "qex/funbuild.h"
 #include "mobase/chr.h"
 #include "mobase/lun.h"
 #include "mobase/mes.h"
@@ -49,10 +53,19 @@ const char* option_list() {
 
 bool has_wild(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// The catalogue and the map libraries are not defined: no name is a catalogue layer and no
-// map library exists.
-bool catalogue_layer(const std::string&) { return false; }
-bool map_library(const std::string&) { return false; }
+// A Kelvarn layer name (database.library.layer of a defined database), and a map library of
+// the catalogue LIBRARIES.
+bool catalogue_layer(const std::string& name) {
+  Ftext<128> path;
+  int32_t status = 0;
+  KL_LAYPTH_F(Fstr(name), path, status);
+  return status == 0;
+}
+bool map_library(const std::string& name) {
+  int32_t exists = 0;
+  LDEXIS(Fstr(name), exists);
+  return exists != 0;
+}
 
 bool is_coverage(const std::string& path) {
   int32_t e = 0;
@@ -332,10 +345,38 @@ void FUNEXI(Fstr name, Fstr class_text, const int32_t& kind, const int32_t& subk
     const std::string text = "Invalid codes " + std::to_string(kind) + " " + std::to_string(subkind) + " (FUNEXI)";
     fatalC(text.c_str(), 0);
   }
-  const std::string n = name.str(), text = class_text.str();
+  std::string n = name.str();
+  const std::string text = class_text.str();
   if (n.empty()) return;
+  // A layer of a map library (21 to 24) or of a Kelvarn library (25 to 28) is the test of its
+  // class on the layer's coverage.
+  int32_t k = kind;
+  if (kind >= 21 && kind <= 24) {
+    Ftext<128> library, path;
+    Ftext<32> layer;
+    if (kind == 21) {
+      library.f().set(n);
+      layer.f().set(text);
+    } else {
+      FUNSPL(Fstr(n), library, layer);
+    }
+    int32_t st = -1, defined = 0;
+    FUNLNM(library, layer, 1, path, st);
+    if (st != 0) return;
+    LDEXIS(library, defined);
+    if (defined == 0) return;
+    n = path.str();
+    k = kind - 20;
+  } else if (kind >= 25 && kind <= 28) {
+    if (!catalogue_layer(n)) return;
+    Ftext<128> path;
+    int32_t st = 0;
+    KL_LAYPTH_F(Fstr(n), path, st);
+    n = path.str();
+    k = kind - 24;
+  }
   bool yes = false;
-  switch (kind) {
+  switch (k) {
     case 1: {
       if (!is_coverage(n)) break;
       if (subkind == 1) {
@@ -355,7 +396,7 @@ void FUNEXI(Fstr name, Fstr class_text, const int32_t& kind, const int32_t& subk
     }
     case 2:
     case 3:
-      yes = class_exists(kind, subkind, n, text);
+      yes = class_exists(k, subkind, n, text);
       break;
     case 4: {
       int32_t line = feature_class_level(n, 2, "");
@@ -418,8 +459,54 @@ void FUNEXI(Fstr name, Fstr class_text, const int32_t& kind, const int32_t& subk
       }
       break;
     }
+    case 10:
+      yes = map_library(n);
+      break;
+    case 11: {
+      Ftext<128> path;
+      int32_t st = -1;
+      FUNLNM(Fstr(n), Fstr(text), 2, path, st);
+      yes = st == 0;
+      break;
+    }
+    case 12:
+    case 13: {
+      // A Kelvarn database whose location is a directory; a library of it whose directory and
+      // QIRO directory are there.
+      Ftext<256> location, node;
+      int32_t number = 0, dir = -1;
+      KL_DBDEF_F(Fstr(lower_case(n)), location, node, number);
+      if (number == -999) break;
+      if (k == 12) {
+        DEXIST(location, dir);
+        yes = dir == 0;
+        break;
+      }
+      Ftext<128> library, qiro;
+      int32_t st = -1;
+      KL_LIBPTH_F(Fstr(n + "." + text), library, st);
+      if (st != 0) break;
+      DEXIST(library, dir);
+      if (dir != 0) break;
+      MLNAME(library, Fstr(" "), 1, qiro);
+      dir = -1;
+      if (!qiro.f().blank()) DEXIST(qiro, dir);
+      yes = dir == 0;
+      break;
+    }
+    case 14: {
+      Ftext<256> path, table, subdir;
+      Ftext<32> owner, database, library;
+      int32_t st = 0;
+      KL_INFPTH_F(Fstr(n), path, owner, table, database, library, subdir, st);
+      if (st != 0) break;
+      int32_t e = 0;
+      INFEXF(table, path, owner, e);
+      yes = e != 0 && e != -1;
+      break;
+    }
     default:
-      // Map libraries, their layers and tiles, and the catalogue's objects are not defined.
+      // The catalogue's own objects (kinds 15 to 19) are not answered here.
       break;
   }
   exists = yes ? 1 : 0;

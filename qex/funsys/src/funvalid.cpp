@@ -298,17 +298,23 @@ void FUNVFL(std::string& text, const std::string& pattern, int32_t kind, int32_t
   status = 0;
 }
 
-// No map library and no catalogue is defined: no library, tile, layer or catalogue name
-// exists, so every typed name is refused.
-void FUNVLB(std::string& text, const std::string& library, int32_t kind, int32_t, int32_t& status) {
+// A typed library (kind 10), tile (11) or layer (21 to 24) of a map library: accepted upper-cased
+// when it exists; a layer of kind 22 to 24 must also hold a data set of kind - 20.
+void FUNVLB(std::string& text, const std::string& library, int32_t kind, int32_t subkind, int32_t& status) {
   const std::string name = upper_case(Fstr(text).str());
-  int32_t st = -1;
-  if (kind != 10 && !name.empty() && !library.empty()) {
-    Ftext<128> path;
-    FUNLNM(Fstr(library), Fstr(name), kind == 11 ? 2 : 1, path.f(), st);
-  }
   status = -1;
-  if (st != 0) return;
+  if (name.empty()) return;
+  int32_t exists = 0;
+  if (kind == 10) {
+    FUNEXI(Fstr(name), Fstr(""), 10, 1, exists);
+  } else if (!library.empty()) {
+    Ftext<128> path;
+    int32_t st = -1;
+    FUNLNM(Fstr(library), Fstr(name), kind == 11 ? 2 : 1, path.f(), st);
+    exists = st == 0 ? 1 : 0;
+    if (exists && kind > 21) FUNEXI(path.f(), Fstr(""), kind - 20, subkind, exists);
+  }
+  if (exists == 0) return;
   text = name;
   status = 0;
 }

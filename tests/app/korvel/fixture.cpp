@@ -56,6 +56,21 @@ std::vector<int32_t> generated(uint32_t seed, int32_t rows, int32_t cols, int32_
     return v;
   }
   auto at = [&](int32_t r, int32_t c) -> int32_t& { return v[static_cast<size_t>(r) * cols + c]; };
+  if (kind == kWavyWide) {
+    for (int32_t r0 = 3; r0 < rows; r0 += 7) {
+      const int32_t amp = g() % 5 == 0 ? 6 : static_cast<int32_t>(1 + g() % 3);
+      const int32_t period = 4 * amp + static_cast<int32_t>(g() % 40), shift = static_cast<int32_t>(g() % period);
+      const int32_t width = static_cast<int32_t>(1 + g() % 3), value = static_cast<int32_t>(1 + g() % 50);
+      for (int32_t c = 0; c < cols; ++c) {
+        // A zigzag: the row goes up and down by at most one a column.
+        const int32_t p = (c + shift) % period, q = p < period / 2 ? p : period - p;
+        const int32_t r = r0 + 4 * amp * q / period - amp;
+        for (int32_t k = width == 3 ? -1 : 0; k < (width == 3 ? 2 : width); ++k)
+          if (r + k >= 0 && r + k < rows) at(r + k, c) = value;
+      }
+    }
+    return v;
+  }
   if (kind == kStaircases) {
     for (int32_t k = 0, count = rows * cols / 400; k < count; ++k) {
       const int32_t value = static_cast<int32_t>(1 + g() % 50);

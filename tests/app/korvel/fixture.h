@@ -36,9 +36,19 @@ void write_grid(const std::string& name, const std::vector<std::string>& rows, d
 //   kStrokesHoles  as kStrokesWide, with NODATA cells and negative values;
 //   kNoise         every cell a line cell with odds of four in ten;
 //   kStaircases    lines of four-connected steps (runs of 1 to 3 cells across, then down),
-//                  crossing and touching.
+//                  crossing and touching;
+//   kWavyWide      long wavy lines 1 to 3 cells wide across the whole grid, one every 7 rows,
+//                  each a zigzag of 1 to 3 cells amplitude, one in five of 6 cells, which
+//                  crosses its neighbours (junctions).
 // Line cells take values 1 to 50 (1 to 9 for noise), the background 0.
-enum GeneratedKind : int32_t { kStrokesThin = 0, kStrokesWide = 1, kStrokesHoles = 2, kNoise = 3, kStaircases = 4 };
+enum GeneratedKind : int32_t {
+  kStrokesThin = 0,
+  kStrokesWide = 1,
+  kStrokesHoles = 2,
+  kNoise = 3,
+  kStaircases = 4,
+  kWavyWide = 5
+};
 std::vector<int32_t> generated(uint32_t seed, int32_t rows, int32_t cols, int32_t kind);
 // A float grid of the text rows.
 void write_float_grid(const std::string& name, const std::vector<std::string>& rows);

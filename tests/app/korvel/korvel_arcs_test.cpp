@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -84,7 +85,14 @@ struct Build {
     NODINI(" ", " ", cover, 1);
     ARCRIN(korblk.arc_unit, korblk.anc_unit, kArcBase, kArcArea, kArcCapacity);
   }
-  void sweep() {
+  // With `writer`, as the worker sweeps on three threads or more: the tree, the ancestor lists
+  // and the writing on the writer's thread.
+  void sweep(bool writer = false) {
+    if (writer) {
+      ::setenv("KORVEL_THREADS", "8", 1);
+      arc_writer_start();
+      ::unsetenv("KORVEL_THREADS");
+    }
     for (;;) {
       double x = 0, y = 0;
       int32_t knext = 0, st = 0;
@@ -94,6 +102,7 @@ struct Build {
       NODSRT(knext);
       NODARC(knext, 0, kArcMaxPoints, 0, 0, st);
     }
+    if (writer) arc_writer_finish();
   }
   // Closes the files and reads the arcs and their ancestry back.
   void finish() {
@@ -131,12 +140,19 @@ rec::Segment seg(double x1, double y1, double x2, double y2, int32_t value, int3
   return s;
 }
 
+// The sweeps below run with the arcs written on the builder's own thread and on the writer's
+// thread (the tree, the ancestor lists and the writing there): the same arcs, ancestry and
+// messages either way.
+class KorvelArcsSweep : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Writer, KorvelArcsSweep, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "thread" : "inline"; });
+
 // A horizontal run: one arc from the first node to the second, written reversed, its
 // ancestors the segments' sequence numbers and, last, the closing segment's.
-TEST(KorvelArcs, RunIsOneArcFromLeftToRight) {
+TEST_P(KorvelArcsSweep, RunIsOneArcFromLeftToRight) {
   Build b;
   b.setup({seg(5, 35, 15, 35, 3, 1), seg(15, 35, 25, 35, 3, 2), seg(25, 35, 35, 35, 3, 3), seg(35, 35, 45, 35, 3, 4)});
-  b.sweep();
+  b.sweep(GetParam());
   b.finish();
   ASSERT_EQ(b.arcs.size(), 1u);
   const Arc& a = b.arcs[0];
@@ -150,10 +166,10 @@ TEST(KorvelArcs, RunIsOneArcFromLeftToRight) {
 }
 
 // A ring of one value: one arc from its bottom node back to it.
-TEST(KorvelArcs, RingIsOneArcFromANodeToItself) {
+TEST_P(KorvelArcsSweep, RingIsOneArcFromANodeToItself) {
   Build b;
   b.setup({seg(5, 25, 15, 25, 7, 1), seg(5, 25, 5, 15, 7, 2), seg(15, 25, 15, 15, 7, 3), seg(5, 15, 15, 15, 7, 4)});
-  b.sweep();
+  b.sweep(GetParam());
   b.finish();
   ASSERT_EQ(b.arcs.size(), 1u);
   EXPECT_EQ(b.arcs[0].from, 1);
@@ -274,14 +290,14 @@ TEST(KorvelArcs, TooManyPointsIsFatal) {
 
 // Two segments that cross without a shared vertex: the report, the advice at the error level,
 // and the command ends "ERROR"; the coverage being built and the ancestry file are removed.
-TEST(KorvelArcs, CrossingLinesEndTheCommandWithError) {
+TEST_P(KorvelArcsSweep, CrossingLinesEndTheCommandWithError) {
   testchild::TempDir keep;
   const std::string marker = keep / "cover";
   Ended e = in_child([&] {
     Build b;
     testchild::write_file(marker, b.cover);
     b.setup({seg(0, 10, 10, 0, 1, 1), seg(10, 10, 0, 0, 2, 2)});
-    b.sweep();
+    b.sweep(GetParam());
   });
   EXPECT_EQ(e.out,
             "An intersection was detected while assembling lines.\n"
@@ -298,19 +314,19 @@ TEST(KorvelArcs, CrossingLinesEndTheCommandWithError) {
 
 // With the report switch off a crossing orders the new segment after the other; quiet, it
 // sets the crossing flag instead of ending the command.
-TEST(KorvelArcs, CrossingSwitches) {
+TEST_P(KorvelArcsSweep, CrossingSwitches) {
   Ended off = in_child([] {
     Build b;
     KOMRST();
     b.setup({seg(0, 10, 10, 0, 1, 1), seg(10, 10, 0, 0, 2, 2)});
-    b.sweep();
+    b.sweep(GetParam());
   });
   EXPECT_EQ(off.out, "returned\n");
   Ended quiet = in_child([] {
     Build b;
     KOMQUI();
     b.setup({seg(0, 10, 10, 0, 1, 1), seg(10, 10, 0, 0, 2, 2)});
-    b.sweep();
+    b.sweep(GetParam());
     int32_t flag = 0;
     KOMSTA(flag);
     std::printf("flag %d\n", flag);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -583,9 +584,13 @@ TEST_F(KorvelVecInProcess, SegmentWordsAndEnd) {
   EXPECT_EXIT(take_past_end(), ::testing::ExitedWithCode(1), "READING PAST EOF \\(INPGET\\)");
 }
 
-// A segment whose value cell is NODATA carries -9999; without an item every value is 0.
+// A segment whose value cell is NODATA carries -9999; without an item every value is 0. The
+// segment is put into the batch by hand, which only the vectoriser on the builder's own thread
+// hands out.
 TEST_F(KorvelVecInProcess, NodataValueIsHandedOutAsMinus9999) {
+  ::setenv("KORVEL_THREADS", "1", 1);
   open({".....", ".567.", "....."}, 1);
+  ::unsetenv("KORVEL_THREADS");
   VecSegment s{{1, 2}, {3, 4}, kVecNodata};
   vecblk.batch_count = vecblk.batch_next = 0;
   vec_put_batch(s);

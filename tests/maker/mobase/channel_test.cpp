@@ -301,6 +301,51 @@ TEST_F(MobaseChannelFileTest, RecordFilesCarryTheirOwnersMagicNumber) {
   EXPECT_EQ(rc, 0);
 }
 
+TEST_F(MobaseChannelFileTest, OwnersHeaderAndBitSetRecords) {
+  const std::string f = path("scheme");
+  int32_t u = VcreatC(f.c_str(), 696969);
+  ASSERT_GT(u, 0);
+  int32_t head[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, back[10] = {};
+  EXPECT_EQ(VheadrC(u, back, 10), 0);  // none written yet
+  ASSERT_EQ(VheadwC(u, head, 10), 0);
+  head[9] = 99;
+  ASSERT_EQ(VheadwC(u, head, 10), 0);  // rewritten in place
+  EXPECT_EQ(VheadwC(u, head, 65), -1);
+  // A bit set as a record: bits 1, 32, 33 and 100.
+  int32_t set = 0, st = 0;
+  BITCRE(set, st);
+  for (int32_t n : {1, 32, 33, 100}) BITSET(set, n, 1);
+  ASSERT_EQ(bitwtrC(u, 1, set), 0);
+  EXPECT_EQ(VrlenC(u, 1), 4);  // words up to the highest bit
+  BITCLS(set);
+  EXPECT_EQ(bitwtrC(u, 2, set), -1);  // a closed set
+  ASSERT_EQ(VcloseC(u), 0);
+  u = VopenC(f.c_str(), 696969, 1);
+  ASSERT_GT(u, 0);
+  EXPECT_EQ(VheadrC(u), 696969);
+  ASSERT_EQ(VheadrC(u, back, 10), 10);
+  EXPECT_EQ(back[0], 1);
+  EXPECT_EQ(back[9], 99);
+  EXPECT_EQ(VheadrC(u, back, 9), -1);  // longer than the area
+  EXPECT_EQ(VnrecC(u), 1);  // the header is no record
+  const int32_t read = bitrdrC(u, 1);
+  ASSERT_GT(read, 0);
+  int32_t n = 0, seen = 0;
+  for (BITNXT(read, 1, n); n != 0; BITNXT(read, n + 1, n)) seen = seen * 1000 + n;
+  EXPECT_EQ(seen, 1032033100);
+  EXPECT_EQ(BITMAX(read), 100);
+  BITCLS(read);
+  EXPECT_EQ(bitrdrC(u, 5), -1);  // no such record
+  VcloseC(u);
+  // A header entry too long for an owner's header is a damaged file.
+  std::string b = bytes_of(f);
+  const size_t at = b.find(std::string("\xff\xff\xff\xff\x0a\0\0\0", 8));
+  ASSERT_NE(at, std::string::npos);
+  b[at + 4] = 65;
+  put_bytes(f, b);
+  EXPECT_EQ(VopenC(f.c_str(), 0, 1), -1);
+}
+
 TEST(MobaseByteOrderTest, BigEndianBytes) {
   struct Case {
     const char* name;

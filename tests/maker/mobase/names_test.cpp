@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mobase/lun.h"
+#include "mobase/maplib.h"
 #include "mobase/names.h"
 #include "mobase/textfn.h"
 
@@ -134,6 +135,55 @@ TEST(MobaseNames, NulTerminatedJoinAndEnvironment) {
   ::unsetenv("MOBASE_TEST_VELK");
   EXPECT_EQ(VELK_getenv("MOBASE_TEST_VELK"), nullptr);
   EXPECT_EQ(VELK_getenv(nullptr), nullptr);
+}
+
+TEST(MobaseNames, MapLibraryPathsAndHistoryNames) {
+  const char* old = std::getenv("ZEMHOME");
+  const std::string saved = old ? old : "";
+  ::setenv("ZEMHOME", "/opt/Zem", 1);
+  struct Case {
+    const char *library, *name;
+    int32_t kind;
+    const char* path;
+  } cases[] = {
+      {" ", " ", 101, "/opt/Zem/maplib/qiro"},
+      {"/maps/North", " ", 1, "/maps/North/qiro"},
+      {"/maps/North", " ", 2, "/maps/North/index"},
+      {"/maps/North", "Roads", 0, "/maps/North/roads"},
+      {"/maps/North/", "roads", 0, "/maps/North/roads"},
+      {" ", "roads", 0, ""},
+      {"/maps/North", " ", 0, ""},
+      {" ", " ", 1, ""},
+      {"/maps/North", "roads", 3, ""},
+  };
+  for (const Case& c : cases) {
+    Ftext<64> path("x");
+    MLNAME(Fstr(c.library), Fstr(c.name), c.kind, path);
+    EXPECT_EQ(path.str(), c.path) << c.library << " " << c.name << " " << c.kind;
+    char out[64];
+    EXPECT_EQ(mlnameC(Fstr(c.library).str().c_str(), Fstr(c.name).str().c_str(), c.kind, out, sizeof out),
+              *c.path ? 0 : -1);
+    EXPECT_STREQ(out, c.path);
+  }
+  Ftext<8> small("x");
+  MLNAME(Fstr("/maps/North"), Fstr(" "), 1, small);
+  EXPECT_TRUE(small.f().blank());
+  if (old) ::setenv("ZEMHOME", saved.c_str(), 1);
+  else ::unsetenv("ZEMHOME");
+  // History names keep the name's case; one that does not fit is blank.
+  const std::pair<const char*, const char*> names[] = {{"ROADS", "ROADS_H"}, {"roads", "roads_h"}, {"Rd2", "Rd2_h"},
+                                                       {"ABCDEFGHIJKLMNOP", ""}, {" ", ""}};
+  for (const auto& [name, history] : names) {
+    Ftext<16> field(name);
+    HSTNAM_F(field, field);
+    EXPECT_EQ(field.str(), history) << name;
+  }
+  Ftext<16> out;
+  UNIX2WIN(Fstr("/a/b c"), out);
+  EXPECT_EQ(out.str(), "/a/b c");
+  char path[] = "/a/b";
+  ConvertUNIX2WINPath(path, sizeof path);
+  EXPECT_STREQ(path, "/a/b");
 }
 
 }  // namespace

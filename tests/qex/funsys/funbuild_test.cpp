@@ -299,7 +299,7 @@ TEST_F(Builders, UndefinedLibrariesCataloguesAndDisplayListsAreEmpty) {
     int32_t kind;
     int32_t status;
   };
-  const Case libraries[] = {{"*", 10, 0}, {"lib", 11, -14}};
+  const Case libraries[] = {{"*", 10, -12}, {"lib", 11, -14}};  // no catalogue LIBRARIES
   for (const Case& c : libraries) {
     qex::FUNLLB(Fstr(c.what), c.kind, count, width, status);
     EXPECT_EQ(status, c.status) << c.kind;
@@ -332,6 +332,170 @@ TEST_F(Builders, UndefinedLibrariesCataloguesAndDisplayListsAreEmpty) {
   EXPECT_EQ(status, -2);
   qex::FUNLNX(Fstr("lib.roads"), 0, path.f(), status);
   EXPECT_EQ(status, -1);
+}
+
+// A map library of the catalogue and a Kelvarn library, as an installation keeps them.
+const char* const kLibrary = R"(
+table layers
+  item NAME      16  16  C
+  item COVERAGE  16  16  C
+  rows
+    ROADS    roads
+    WELLS    wells
+    MISSING  nothing
+end
+coverage roads
+  arc 1
+    0 0
+    10 0
+  table aat
+    item KIND 4 5 B
+    rows
+      1
+  end
+end
+coverage wells
+  label 1 at 2 2
+  table pat
+    item DEPTH 4 5 B
+    rows
+      30
+  end
+end
+coverage index
+  label 1 at 0 0
+  label 2 at 5 5
+  label 3 at 15 5
+  table pat
+    item TILE-NAME  32  32  C
+    item LOCATION  128 128  C
+    rows
+      "" ""
+      T1 t1
+      T2 ""
+  end
+end
+)";
+
+TEST_F(Builders, MapLibrariesTheirTilesAndLayers) {
+  const fs::path home = dir_.path / "home", north = dir_.path / "Maps" / "North", db = dir_.path / "AtlasDB";
+  fs::create_directories(north);
+  fs::create_directories(db / "south");
+  fs::create_directories(home / "maplib");
+  zemfix::build(zemfix::parse(kLibrary, "library"), north.string());
+  zemfix::build(zemfix::parse(kLibrary, "kelvarn library"), (db / "south").string());
+  zemfix::build(zemfix::parse("table libraries\n  item NAME 32 32 C\n  item LOCATION 128 128 C\n  rows\n    North " +
+                                  north.string() + "\n    Gone /no/such/dir\nend\n",
+                              "catalogue"),
+                (home / "maplib").string());
+  fs::create_directories(home / "kelvarn");
+  std::ofstream(home / "kelvarn" / "atlas") << "LOCATION " << db.string() << "\nNODE n1\nDATABASE# 4\n";
+  const char* saved = std::getenv("ZEMHOME");
+  const std::string before_home = saved ? saved : "";
+  ::setenv("ZEMHOME", home.c_str(), 1);
+
+  int32_t count = -1, width = -1, status = 99;
+  struct List {
+    const char* name;
+    int32_t kind, subkind, status;
+    Names entries;
+  } lists[] = {
+      {"*", 10, 1, 0, {"NORTH"}},  // GONE has no directory
+      {"", 10, 1, 0, {"NORTH"}},
+      {"N?RTH", 10, 1, 0, {"NORTH"}},
+      {"s*", 10, 1, 0, {}},
+      {"north", 11, 1, 0, {"T1"}},  // the first record and tiles without location are no tiles
+      {"nosuch", 11, 1, -14, {}},
+      {"North", 21, 1, 0, {"ROADS", "WELLS", "MISSING"}},
+      {"north", 22, 1, 0, {"WELLS"}},  // points
+      {"north", 22, 2, 0, {"ROADS"}},  // lines
+      {"nosuch", 21, 1, -12, {}},
+  };
+  for (const List& l : lists) {
+    if (l.kind <= 11)
+      qex::FUNLLB(Fstr(l.name), l.kind, count, width, status);
+    else
+      qex::FUNLLY(Fstr(l.name), Fstr(""), l.kind, l.subkind, count, width, status);
+    EXPECT_EQ(status, l.status) << l.name << " " << l.kind;
+    EXPECT_EQ(entries(count), l.entries) << l.name << " " << l.kind;
+  }
+  const List kelvarn[] = {
+      {"atlas.south", 25, 1, 0, {"ROADS", "WELLS", "MISSING"}},
+      {"atlas.south.w*", 25, 1, 0, {"WELLS"}},
+      {"atlas.south", 26, 1, 0, {"WELLS"}},
+      {"atlas.east", 25, 1, -13, {}},
+      {"nodb.south", 25, 1, -13, {}},
+  };
+  for (const List& l : kelvarn) {
+    qex::FUNLAL(Fstr(l.name), Fstr(""), l.kind, l.subkind, count, width, status);
+    EXPECT_EQ(status, l.status) << l.name << " " << l.kind;
+    EXPECT_EQ(entries(count), l.entries) << l.name << " " << l.kind;
+  }
+
+  // Names resolved: a layer to its coverage, a tile to the index.
+  Ftext<128> path;
+  const struct {
+    const char *library, *name;
+    int32_t code, status;
+    std::string path;
+  } resolved[] = {
+      {"north", "roads", 1, 0, (north / "roads").string()},
+      {"NORTH", "MISSING", 1, 0, (north / "nothing").string()},
+      {"north", "rivers", 1, -2, ""},
+      {"nosuch", "roads", 1, -1, ""},
+      {"north", "t1", 2, 0, ""},
+      {"north", "t2", 2, -2, ""},  // no location
+      {"gone", "t1", 2, -1, ""},   // its directory holds no tile index
+  };
+  for (const auto& r : resolved) {
+    path.f().set("");
+    qex::FUNLNM(Fstr(r.library), Fstr(r.name), r.code, path.f(), status);
+    EXPECT_EQ(status, r.status) << r.library << "." << r.name;
+    EXPECT_EQ(path.str(), r.path) << r.library << "." << r.name;
+  }
+
+  // [EXISTS] of libraries, tiles and layers of both kinds.
+  const struct {
+    const char *name, *text;
+    int32_t kind, subkind;
+    bool yes;
+  } exists[] = {
+      {"NORTH", "", 10, 1, true},          {"nosuch", "", 10, 1, false},
+      {"north", "T1", 11, 1, true},        {"north", "T9", 11, 1, false},
+      {"north", "roads", 21, 1, true},     {"north", "missing", 21, 1, false},
+      {"north.wells", "", 22, 1, true},    {"north.wells", "", 22, 2, false},
+      {"north.roads", "", 22, 2, true},    {"nosuch.roads", "", 22, 2, false},
+      {"atlas", "", 12, 1, true},          {"ATLAS", "", 12, 1, true},
+      {"nodb", "", 12, 1, false},          {"atlas", "south", 13, 1, true},
+      {"atlas", "east", 13, 1, false},     {"atlas.south.roads", "", 25, 1, true},
+      {"atlas.south.missing", "", 25, 1, false}, {"atlas.south.wells", "", 26, 1, true},
+      {"atlas.south.wells", "", 26, 3, false},   {"atlas.south.x/../roads", "", 25, 1, false},
+  };
+  for (const auto& e : exists) {
+    int32_t yes = -1;
+    qex::FUNEXI(Fstr(e.name), Fstr(e.text), e.kind, e.subkind, yes);
+    EXPECT_EQ(yes, e.yes ? 1 : 0) << e.name << " " << e.text << " " << e.kind << "," << e.subkind;
+  }
+
+  // Typed names are checked against the same.
+  const struct {
+    const char *typed, *library;
+    int32_t kind, subkind, status;
+    const char* becomes;
+  } typed[] = {
+      {"north", "", 10, 1, 0, "NORTH"}, {"gone", "", 10, 1, 0, "GONE"},  // in the catalogue
+      {"nosuch", "", 10, 1, -1, "nosuch"}, {"t1", "north", 11, 1, 0, "T1"},
+      {"t2", "north", 11, 1, -1, "t2"},   {"wells", "north", 21, 1, 0, "WELLS"},
+      {"wells", "north", 22, 1, 0, "WELLS"}, {"wells", "north", 22, 2, -1, "wells"},
+  };
+  for (const auto& t : typed) {
+    std::string text = t.typed;
+    qex::FUNVLB(text, t.library, t.kind, t.subkind, status);
+    EXPECT_EQ(status, t.status) << t.typed << " " << t.kind;
+    EXPECT_EQ(text, t.becomes) << t.typed << " " << t.kind;
+  }
+  if (saved) ::setenv("ZEMHOME", before_home.c_str(), 1);
+  else ::unsetenv("ZEMHOME");
 }
 
 TEST_F(Builders, TypedDatasetsItemsAndValues) {

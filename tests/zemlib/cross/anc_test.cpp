@@ -58,7 +58,7 @@ TEST(ZemlibAncestors, ReadingReleasesForReuse) {
   EXPECT_EQ(ancblk.highest, highest);
   EXPECT_EQ(read(b), (std::vector<int32_t>{7, 8}));
   ANCEND();
-  EXPECT_EQ(ancblk.channel, -1);
+  EXPECT_FALSE(ancblk.live);
 }
 
 TEST(ZemlibAncestors, NegateAndCopy) {

@@ -196,7 +196,7 @@ TEST(SecsysMainsc, ModesThatTouchNothing) {
   int32_t status = -9;
   MAINSC(0, 0, -1, r.old_cover, " ", r.new_cover, 1, status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ancblk.channel, -1);
+  EXPECT_FALSE(ancblk.live);
   // A coverage without section tables.
   status = -9;
   int32_t unit = 0, st = 0;

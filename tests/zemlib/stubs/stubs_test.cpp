@@ -12,6 +12,7 @@
 #include "stubs/light.h"
 #include "stubs/misc.h"
 #include "stubs/prsdm.h"
+#include "stubs/recorder.h"
 #include "wrksys/convert.h"
 
 namespace {
@@ -118,3 +119,61 @@ TEST(StubsBridges, DirectoryAndWorkspaceConverter) {
 }
 
 }  // namespace
+
+// The recorder shows each placeholder call with its arguments, so the callers' effects on the
+// absent display module can be seen; out-arguments the placeholders must not write stay as the
+// caller set them.
+TEST(StubsRecorder, EveryCallWithItsArguments) {
+  stub_record(true);
+  DMAP01();
+  DMAP02(int32_t{-1});
+  DMAP06(int32_t{3}, 1.5, -2.5, int32_t{-9999});
+  DMAP08(int32_t{4}, int32_t{3}, 1.0, 2.0, 3.0, 4.0);
+  int32_t out = 0;
+  DMAP14(int32_t{5}, out);
+  EXPECT_EQ(out, 0) << "DMAP14 writes nothing";
+  out = 0;
+  DMAP16(int32_t{5}, 7.0, 8.0, out);
+  EXPECT_EQ(out, 0) << "DMAP16 writes nothing";
+  out = 7;
+  DMAP21(int32_t{2}, out);
+  EXPECT_EQ(out, 0);
+  out = 7;
+  DMAP22(int32_t{2}, out);
+  EXPECT_EQ(out, 7);
+  REDRAW(int16_t{12});
+  dstbC04(3, "Extent");
+  int32_t sel = 5, tot = 5;
+  dstbC10("roads", 2, "arc", 0, &sel, &tot);
+  char pane[] = "pane text";
+  int32_t r = 0;
+  DMAP10(int32_t{1}, Fstr(pane), int32_t{4}, int32_t{1}, int32_t{2}, int32_t{3}, r);
+  const std::vector<StubCall> want = {
+      {"DMAP01", {}, ""},
+      {"DMAP02", {-1}, ""},
+      {"DMAP06", {3, 1.5, -2.5, -9999}, ""},
+      {"DMAP08", {4, 3, 1, 2, 3, 4}, ""},
+      {"DMAP14", {5}, ""},
+      {"DMAP16", {5, 7, 8}, ""},
+      {"DMAP21", {2}, ""},
+      {"DMAP22", {2}, ""},
+      {"REDRAW", {12}, ""},
+      {"dstbC04", {3}, "Extent"},
+      {"dstbC10", {2, 0}, "roads|arc"},
+      {"DMAP10", {1, 4, 1, 2, 3}, "pane"},
+  };
+  ASSERT_EQ(stub_calls().size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(stub_calls()[i].name, want[i].name);
+    EXPECT_EQ(stub_calls()[i].args, want[i].args);
+    EXPECT_EQ(stub_calls()[i].text, want[i].text);
+  }
+  stub_clear_calls();
+  CaptureSimpleCommand(1, 2);
+  ASSERT_EQ(stub_calls().size(), 1u);
+  EXPECT_EQ(stub_calls()[0].name, "CaptureSimpleCommand");
+  stub_record(false);
+  DMAP01();
+  EXPECT_TRUE(stub_calls().empty()) << "nothing kept while recording is off";
+}

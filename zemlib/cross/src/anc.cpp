@@ -1,12 +1,14 @@
-// The ancestor table: singly linked lists of signed values in one memory channel.
+// The ancestor table: singly linked lists of signed values in one table of records.
 //
 // Record layout: (value, next). A head record whose next word is kEmpty holds no value, so
 // the value 0 (the first input segment's sequence number) is stored like any other.
 #include "cross/anc.h"
+#include "cross/crsfail.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
-#include "mobase/mem.h"
 #include "mobase/mes.h"
 
 AncestorBlock ancblk;
@@ -15,21 +17,25 @@ namespace {
 
 constexpr int32_t kEmpty = -1;
 
-[[noreturn]] void fail(const char* routine, const char* text) {
-  MESRTN(routine);
-  FATAL(text, -1);
+[[noreturn]] void fail(const char* routine, const char* text) { cross_fail(routine, text); }
+
+inline void get(int32_t rec, int32_t* w, const char* routine) {
+  if (rec < 1 || rec > ancblk.highest || static_cast<size_t>(rec) >= ancblk.records.size())
+    fail(routine, "Corrupted Ancestor Table.");
+  const AncestorBlock::Record& r = ancblk.records[static_cast<size_t>(rec)];
+  w[0] = r.value, w[1] = r.next;
 }
 
-void get(int32_t rec, int32_t* w, const char* routine) {
-  int32_t status = -1;
-  if (rec >= 1 && rec <= ancblk.highest) MEMGET(ancblk.channel, rec, w, status);
-  if (status != 0) fail(routine, "Corrupted Ancestor Table.");
-}
-
-void put(int32_t rec, int32_t value, int32_t next, const char* routine) {
-  int32_t w[2] = {value, next}, status = 0;
-  MEMPUT(ancblk.channel, rec, w, status);
-  if (status != 0) fail(routine, "Unable to allocate virtual memory.");
+inline void put(int32_t rec, int32_t value, int32_t next, const char* routine) {
+  std::vector<AncestorBlock::Record>& r = ancblk.records;
+  if (static_cast<size_t>(rec) >= r.size()) {
+    try {
+      r.resize(std::max<size_t>(2 * r.size(), static_cast<size_t>(rec) + 1024));
+    } catch (const std::bad_alloc&) {
+      fail(routine, "Unable to allocate virtual memory.");
+    }
+  }
+  r[static_cast<size_t>(rec)] = AncestorBlock::Record{value, next};
 }
 
 // A record for a new list element or head: the free head, else a new record.
@@ -47,7 +53,7 @@ int32_t take() {
 }
 
 // Where a value sorts among a list's values: by magnitude, then negative after positive.
-int64_t order_of(int32_t v) {
+inline int64_t order_of(int32_t v) {
   const int64_t m = v < 0 ? -int64_t{v} : int64_t{v};
   return 2 * m + (v < 0 ? 1 : 0);
 }
@@ -55,19 +61,45 @@ int64_t order_of(int32_t v) {
 // Adds v to the sorted values; false when they hold it already.
 bool add_value(std::vector<int32_t>& values, int32_t v) {
   const int64_t k = order_of(v);
-  if (values.empty() || order_of(values.back()) < k) {
-    values.push_back(v);
-    return true;
+  if (!values.empty()) {
+    const int64_t last = order_of(values.back());
+    if (last == k) return false;
+    if (last > k) {
+      // Mostly the value before the last one: a segment that continues an arc comes in after
+      // the arc's newest segment, which is its own next one.
+      const size_t n = values.size();
+      if (n >= 2) {
+        const int64_t before = order_of(values[n - 2]);
+        if (before == k) return false;
+        if (before < k) {
+          values.insert(values.end() - 1, v);
+          return true;
+        }
+      }
+      auto at = std::lower_bound(values.begin(), values.end(), k,
+                                 [](int32_t x, int64_t key) { return order_of(x) < key; });
+      if (*at == v) return false;
+      values.insert(at, v);
+      return true;
+    }
   }
-  auto at = std::lower_bound(values.begin(), values.end(), k,
-                             [](int32_t x, int64_t key) { return order_of(x) < key; });
-  if (at != values.end() && *at == v) return false;
-  values.insert(at, v);
+  values.push_back(v);
   return true;
 }
 
+AncestorBlock::Tail& tail(int32_t head) { return ancblk.tails[static_cast<size_t>(head)]; }
+
+// Gives a released list's value vector back to the spares, its room kept.
+void release_values(AncestorBlock::Tail& t) {
+  t.values.clear();
+  if (t.values.capacity() > 0) {
+    ancblk.spare.push_back(std::move(t.values));
+    t.values = std::vector<int32_t>();
+  }
+}
+
 void check_head(int32_t head, const char* routine) {
-  if (ancblk.channel < 0 || head < 1 || head > ancblk.highest || head == ancblk.free_head)
+  if (!ancblk.live || head < 1 || head > ancblk.highest || head == ancblk.free_head)
     fail(routine, "Bad Pointer.");
 }
 
@@ -92,56 +124,48 @@ void walk(int32_t head, const char* routine, F f) {
 }  // namespace
 
 void ANCINI() {
-  int32_t status = 0;
-  if (ancblk.channel >= 0) MEMDEL(ancblk.channel);
   ancblk = AncestorBlock{};
-  MEMCRE(2, ancblk.channel, status);
-  if (status != 0) {
-    ancblk.channel = -1;
-    fail("ANCINI", "Unable to allocate virtual memory.");
-  }
+  ancblk.live = true;
 }
 
 void ANCPTR(int32_t& head) {
-  if (ancblk.channel < 0) fail("ANCPTR", "Corrupted Ancestor Table.");
+  if (!ancblk.live) fail("ANCPTR", "Corrupted Ancestor Table.");
   head = take();
   put(head, 0, kEmpty, "ANCPTR");
-  ancblk.tails[head] = AncestorBlock::Tail{};
+  try {
+    if (static_cast<size_t>(head) >= ancblk.tails.size()) ancblk.tails.resize(2 * static_cast<size_t>(head) + 64);
+  } catch (const std::bad_alloc&) {
+    fail("ANCPTR", "Unable to allocate virtual memory.");
+  }
+  AncestorBlock::Tail& t = tail(head);
+  t.last = t.last_value = 0;
+  release_values(t);
+  if (!ancblk.spare.empty()) {
+    t.values = std::move(ancblk.spare.back());
+    ancblk.spare.pop_back();
+  }
 }
-
-namespace {
-
-// The tail of a list, built by one walk the first time it is needed.
-AncestorBlock::Tail& tail_of(int32_t head, const char* routine) {
-  auto it = ancblk.tails.find(head);
-  if (it != ancblk.tails.end()) return it->second;
-  AncestorBlock::Tail t;
-  walk(head, routine, [&](int32_t rec, const int32_t* r) {
-    t.last = rec;
-    add_value(t.values, r[0]);
-    return true;
-  });
-  return ancblk.tails.emplace(head, std::move(t)).first->second;
-}
-
-}  // namespace
 
 void ANCADD(const int32_t& head, const int32_t& value) {
   check_head(head, "ANCADD");
-  AncestorBlock::Tail& t = tail_of(head, "ANCADD");
+  AncestorBlock::Tail& t = tail(head);
+  try {
+    if (!add_value(t.values, value)) return;
+  } catch (const std::bad_alloc&) {
+    fail("ANCADD", "Unable to allocate virtual memory.");
+  }
   if (t.last == 0) {
     put(head, value, 0, "ANCADD");
-    t.last = head;
-    add_value(t.values, value);
+  } else {
+    const int32_t rec = take();
+    put(rec, value, 0, "ANCADD");
+    put(t.last, t.last_value, rec, "ANCADD");
+    t.last = rec;
+    t.last_value = value;
     return;
   }
-  if (!add_value(t.values, value)) return;
-  int32_t w[2];
-  get(t.last, w, "ANCADD");
-  int32_t rec = take();
-  put(rec, value, 0, "ANCADD");
-  put(t.last, w[0], rec, "ANCADD");
-  t.last = rec;
+  t.last = head;
+  t.last_value = value;
 }
 
 void ANCGET(const int32_t& head, const int32_t& max, int32_t* list, int32_t& n) {
@@ -149,10 +173,7 @@ void ANCGET(const int32_t& head, const int32_t& max, int32_t* list, int32_t& n) 
   n = 0;
   int32_t last = head;
   walk(head, "ANCGET", [&](int32_t rec, const int32_t* r) {
-    if (n >= max) {
-      MESINT(max);
-      fail("ANCGET", "Ancestor list greater than %1% long.");
-    }
+    if (n >= max) cross_fail("ANCGET", "Ancestor list greater than %1% long.", &max);
     list[n++] = r[0];
     last = rec;
     return true;
@@ -162,7 +183,9 @@ void ANCGET(const int32_t& head, const int32_t& max, int32_t* list, int32_t& n) 
   get(last, w, "ANCGET");
   put(last, w[0], ancblk.free_head, "ANCGET");
   ancblk.free_head = head;
-  ancblk.tails.erase(head);
+  AncestorBlock::Tail& t = tail(head);
+  t.last = t.last_value = 0;
+  release_values(t);
 }
 
 void ANCNEG(const int32_t& head) {
@@ -171,7 +194,18 @@ void ANCNEG(const int32_t& head) {
     put(rec, -r[0], r[1], "ANCGET");
     return true;
   });
-  ancblk.tails.erase(head);
+  // Negation keeps the magnitudes; of a value held with both signs, the order of the two
+  // changes.
+  AncestorBlock::Tail& t = tail(head);
+  t.last_value = -t.last_value;
+  std::vector<int32_t>& v = t.values;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i + 1 < v.size() && v[i + 1] == -v[i]) {
+      ++i;
+      continue;
+    }
+    v[i] = -v[i];
+  }
 }
 
 void ANCCPY(const int32_t& source, const int32_t& target, const int32_t& mode) {
@@ -183,7 +217,4 @@ void ANCCPY(const int32_t& source, const int32_t& target, const int32_t& mode) {
   for (int32_t i = 0; i < n; ++i) ANCADD(target, list[i] * factor);
 }
 
-void ANCEND() {
-  if (ancblk.channel >= 0) MEMDEL(ancblk.channel);
-  ancblk = AncestorBlock{};
-}
+void ANCEND() { ancblk = AncestorBlock{}; }

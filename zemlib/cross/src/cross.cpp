@@ -1,5 +1,6 @@
 // The crossing test: relation and side of two segments, after orienting both in sweep order.
 #include "cross/cross.h"
+#include "cross/crsfail.h"
 
 #include <algorithm>
 
@@ -156,7 +157,7 @@ int32_t CROSS(const double& x1, const double& y1, const double& x2, const double
       return v >= std::min(p, q) - eps && v <= std::max(p, q) + eps;
     };
     if (!inside(x, a[0], b[0]) || !inside(x, c[0], d[0]) || !inside(y, a[1], b[1]) || !inside(y, c[1], d[1]))
-      FATAL("BAD INTERSECTION POINT (CROSS)", -1);
+      cross_fail(nullptr, "BAD INTERSECTION POINT (CROSS)");
   };
   auto middle = [](double p, double q, double r, double s) {
     double hi = std::max({p, q, r, s}), lo = std::min({p, q, r, s});

@@ -1,6 +1,7 @@
 // Placeholders of the light edition's command capture and feature trees.
 #include "mobase/mes.h"
 #include "stubs/light.h"
+#include "stubs/recorder.h"
 
 namespace {
 
@@ -9,7 +10,10 @@ int32_t announce(const char* text) { return informC(text, -1); }
 }  // namespace
 
 #define MORVANE_LIGHT(name, place) \
-  int32_t name(...) { return announce("inside dummy routine " #name " in " place); }
+  int32_t name(...) {                                                   \
+    stub_note(#name, {});                                               \
+    return announce("inside dummy routine " #name " in " place);        \
+  }
 
 MORVANE_LIGHT(FreeCmdList, "quillan/qlnx_dum")
 MORVANE_LIGHT(FreeCoverList, "quillan/qlnx_dum")
@@ -49,10 +53,14 @@ MORVANE_LIGHT(setgvscl_, "qlnx_dum")
 #undef MORVANE_LIGHT
 
 void* CreateSingleFeatureTree(...) {
+  stub_note("CreateSingleFeatureTree", {});
   announce("inside dummy routine CreateSingleFeatureTree in qlnx_dum");
   return nullptr;
 }
 
-int32_t getmape_(double*) { return announce("inside dummy routine getmape_ in qlnx_dum"); }
+int32_t getmape_(double*) {
+  stub_note("getmape_", {});
+  return announce("inside dummy routine getmape_ in qlnx_dum");
+}
 
 int32_t dumzroC() { return 0; }

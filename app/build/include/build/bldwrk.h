@@ -37,12 +37,24 @@ using ArcWriter = void (*)(const int32_t& arc, const int32_t& left, const int32_
 // polmrg: the polygon id that stands for two different ids meeting at a node.
 using PolygonMerge = int32_t (*)(const int32_t& first, const int32_t& second);
 
+// The active-segment tree and the ancestor lists serve the caller alone (the sweep never reads
+// them), so that a caller may keep them elsewhere, on a thread of its own: with tree_add set,
+// HEPPUT and HEPGET hand each entry that becomes active and each that ends to tree_add and
+// tree_remove instead of the tree; with anc_new set, the arc table names each new arc's list by
+// what anc_new gives and hands every addition and copy to anc_add and anc_copy. before_error
+// runs before the builder issues one of its table-limit errors.
 struct BuildHooks {
   InpPeek inppek = nullptr;
   InpGet inpget = nullptr;
   ArcWriter arcwrt = nullptr;
   BtCompare komtre = nullptr;  // active-segment order: -1, +1, or 0 for the same entry or a crossing
   PolygonMerge polmrg = nullptr;  // none: the first id wins
+  void (*tree_add)(int32_t entry) = nullptr;
+  void (*tree_remove)(int32_t entry) = nullptr;
+  void (*anc_new)(int32_t arc, int32_t& head) = nullptr;
+  void (*anc_add)(int32_t head, int32_t value) = nullptr;
+  void (*anc_copy)(int32_t source, int32_t target, int32_t mode) = nullptr;
+  void (*before_error)() = nullptr;
 };
 extern BuildHooks bldhok;
 

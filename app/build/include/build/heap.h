@@ -7,9 +7,14 @@ struct EventHeapBlock {
   int32_t nmax = 0;       // (area size - 2) / 5
   int32_t base = 0;       // first workspace word of the tree area
   int32_t tree_size = 0;  // 4 x nmax words
-  // The heap of entry numbers: position 1 is the top (the key first in sweep order), the
-  // children of position p are 2p and 2p + 1; position 0 is not used.
-  std::vector<int32_t> heap;
+  // The heap of entry numbers, each with its key point (so that a comparison reads the heap
+  // alone): position 1 is the top (the key first in sweep order), the children of position p
+  // are 2p and 2p + 1; position 0 is not used.
+  struct Node {
+    double y, x;
+    int32_t e;
+  };
+  std::vector<Node> heap;
 };
 extern EventHeapBlock hepblk;
 

@@ -21,6 +21,9 @@ struct ActiveSegment {
 
 struct ActiveSegmentBlock {
   ActiveSegment e[kActiveCapacity + 1] = {};  // entries 1 .. 2666
+  // The two ends of each entry again (key x, key y, near x, near y), close together for the
+  // order of the active segments, which compares them on every insertion.
+  double ends[kActiveCapacity + 1][4] = {};
   int32_t head = 0;
   int32_t inuse = 0;
 };

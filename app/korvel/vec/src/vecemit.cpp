@@ -12,6 +12,7 @@
 
 #include "korvel/vecbits.h"
 #include "korvel/vecgrid.h"
+#include "korvel/vecpipe.h"
 #include "mobase/mes.h"
 
 namespace {
@@ -55,6 +56,7 @@ class Pipe {
     s_ = s;
     B_ = rows;
     inverse_ = rows > 0 ? ~uint64_t{0} / static_cast<uint64_t>(rows) + 1 : 0;
+    for (Places& p : places_) p = Places{};
     W_ = vbits::words_for(s.C + 2);
     join_rows_.R = s.R, join_rows_.C = s.C, join_rows_.T = s.T;
     const size_t n = static_cast<size_t>(s.C + 2), b = static_cast<size_t>(rows);
@@ -90,6 +92,7 @@ class Pipe {
     std::vector<uint64_t>().swap(bits_);
     std::vector<uint64_t>().swap(zerob_);
     steps_.clear();
+    for (Places& p : places_) p = Places{};
     B_ = 0;
   }
 
@@ -111,8 +114,27 @@ class Pipe {
     const uint64_t low = inverse_ * static_cast<uint64_t>(g);
     return static_cast<size_t>((static_cast<unsigned __int128>(low) * static_cast<uint64_t>(B_)) >> 64);
   }
-  uint8_t* a(int32_t g) { return inside(g) ? a_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
-  uint8_t* k(int32_t g) { return inside(g) ? k_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
+  // The cells of row g's arrays. The steps look at a few rows around the one they work on
+  // again and again: the rows' places are kept for the last rows asked for (a row's place in
+  // the ring never changes while the ring is open).
+  struct Places {
+    int32_t g = -2147483647 - 1;
+    uint8_t* a = nullptr;
+    uint8_t* k = nullptr;
+  };
+  const Places& places(int32_t g) {
+    Places& p = places_[static_cast<uint32_t>(g) & 7];
+    if (p.g != g) {
+      const bool in = inside(g);
+      const size_t at = in ? slot(g) * static_cast<size_t>(s_.C + 2) : 0;
+      p.g = g;
+      p.a = in ? a_.data() + at : zero8_.data();
+      p.k = in ? k_.data() + at : zero8_.data();
+    }
+    return p;
+  }
+  uint8_t* a(int32_t g) { return places(g).a; }
+  uint8_t* k(int32_t g) { return places(g).k; }
   uint8_t* raw(int32_t g) { return inside(g) ? raw_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data(); }
   uint8_t* line(int32_t g) {
     return inside(g) ? line_.data() + slot(g) * static_cast<size_t>(s_.C + 2) : zero8_.data();
@@ -167,7 +189,17 @@ class Pipe {
 
   // Joining of skeleton pieces (vec_join_end), at every skeleton cell of row g.
   void join(int32_t g) {
-    vbits::forward_live(bits(g), W_, [&](int32_t c) { vec_join_end(join_rows_, g, c); });
+    // Only an end of the skeleton (a cell with at most one neighbour in it) is joined: the
+    // others are passed over here at a look (the rows' places do not change meanwhile).
+    const uint8_t* up = a(g - 1);
+    const uint8_t* row = a(g);
+    const uint8_t* down = a(g + 1);
+    vbits::forward_live(bits(g), W_, [&](int32_t c) {
+      if (row[c] != 1) return;
+      const int32_t n = (up[c - 1] == 1) + (up[c] == 1) + (up[c + 1] == 1) + (row[c - 1] == 1) + (row[c + 1] == 1) +
+                        (down[c - 1] == 1) + (down[c] == 1) + (down[c + 1] == 1);
+      if (n <= 1) vec_join_end(join_rows_, g, c);
+    });
   }
 
   void count(int32_t g) {
@@ -224,30 +256,56 @@ class Pipe {
 
   // The set neighbours of a cell as bits by direction.
   uint32_t around(int32_t g, int32_t c) {
-    uint32_t m = 0;
-    for (int32_t d = 0; d < 8; ++d)
-      if (K(g, c, d) > 0) m |= 1u << d;
-    return m;
+    const uint8_t* u = k(g - 1) + c;
+    const uint8_t* m = k(g) + c;
+    const uint8_t* d = k(g + 1) + c;
+    return static_cast<uint32_t>(m[-1] > 0) << kW | static_cast<uint32_t>(u[-1] > 0) << kNW |
+           static_cast<uint32_t>(u[0] > 0) << kN | static_cast<uint32_t>(u[1] > 0) << kNE |
+           static_cast<uint32_t>(m[1] > 0) << kE | static_cast<uint32_t>(d[1] > 0) << kSE |
+           static_cast<uint32_t>(d[0] > 0) << kS | static_cast<uint32_t>(d[-1] > 0) << kSW;
+  }
+  // The direction of the offset (dr, dc), each -1, 0 or +1, not both 0.
+  static int32_t dir_of(int32_t dr, int32_t dc) {
+    static constexpr int8_t kDirOf[3][3] = {{kNW, kN, kNE}, {kW, -1, kE}, {kSW, kS, kSE}};
+    return kDirOf[dr + 1][dc + 1];
   }
 
   // A corner of a line: the cell has one neighbour across (W or E) and one up or down (N or S),
   // not the cell between those two, and no other neighbour but the cells that go on from them
   // (beyond the one across, away from the one up or down, and the other way round). Taking it
   // away leaves the line connected, one cell shorter, running diagonally past it.
-  bool corner(int32_t g, int32_t c) {
-    const uint32_t m = around(g, c);
+  static bool corner_mask(uint32_t m) {
     const int32_t count = kBitsSet[m & 0xff];
-    if (count < 2 || count > 4 || k(g)[c] != count) return false;
+    if (count < 2 || count > 4) return false;
     const bool w = m >> kW & 1, e = m >> kE & 1, n = m >> kN & 1, s = m >> kS & 1;
     if (w == e || n == s) return false;
     const int32_t sh = e ? 1 : -1, sv = s ? 1 : -1;
-    auto dir = [](int32_t dr, int32_t dc) {
-      for (int32_t d = 0; d < 8; ++d)
-        if (kDirRow[d] == dr && kDirCol[d] == dc) return d;
-      return -1;
-    };
-    const uint32_t allowed = 1u << dir(0, sh) | 1u << dir(sv, 0) | 1u << dir(-sv, sh) | 1u << dir(sv, -sh);
-    return (m & 1u << dir(sv, sh)) == 0 && (m & ~allowed) == 0;
+    const uint32_t allowed = 1u << dir_of(0, sh) | 1u << dir_of(sv, 0) | 1u << dir_of(-sv, sh) | 1u << dir_of(sv, -sh);
+    return (m & 1u << dir_of(sv, sh)) == 0 && (m & ~allowed) == 0;
+  }
+  // What the classification reads off the set neighbours of a cell, by their bits.
+  struct MaskTables {
+    bool corner[256];     // a corner of a line, when the cell's count is the number of them
+    bool adjacent[256];   // at least two, and the first two in scan order lie next to each other
+    MaskTables() {
+      for (uint32_t m = 0; m < 256; ++m) {
+        corner[m] = corner_mask(m);
+        int32_t d[2] = {0, 0}, n = 0;
+        for (int32_t dir : kScanDirs)
+          if (n < 2 && (m >> dir & 1)) d[n++] = dir;
+        const int32_t r1 = kDirRow[d[0]], c1 = kDirCol[d[0]], r2 = kDirRow[d[1]], c2 = kDirCol[d[1]];
+        adjacent[m] = n == 2 && (r1 - r2) * (r1 - r2) + (c1 - c2) * (c1 - c2) < 3;
+      }
+    }
+  };
+  static const MaskTables& masks() {
+    static const MaskTables t;
+    return t;
+  }
+
+  bool corner(int32_t g, int32_t c) {
+    const uint32_t m = around(g, c);
+    return masks().corner[m] && k(g)[c] == kBitsSet[m];
   }
 
   // A cell goes: it loses its count and class; a later neighbour loses one of its count, and
@@ -277,27 +335,28 @@ class Pipe {
     }
   }
 
-  // Three cells of a two-by-two block whose fourth is not set: the cell next to both others
-  // (not diagonally), or -1 when the block does not hold exactly three set cells with (g, c).
-  bool triangle_corner(int32_t g, int32_t c, int32_t dr, int32_t dc, int32_t& xr, int32_t& xc) {
-    const int32_t r[4] = {g, g, g + dr, g + dr}, col[4] = {c, c + dc, c, c + dc};
-    int32_t set = 0, missing = -1;
-    for (int32_t i = 0; i < 4; ++i) {
-      if (k(r[i])[col[i]] > 0)
-        ++set;
-      else
-        missing = i;
-    }
-    if (set != 3) return false;
+  // Three cells of a two-by-two block whose fourth is not set, (g, c) one of them, its set
+  // neighbours `m`: the cell next to both others (not diagonally) when that is not (g, c).
+  static bool triangle_corner(uint32_t m, int32_t g, int32_t c, int32_t dr, int32_t dc, int32_t& xr, int32_t& xc) {
+    const bool across = m >> dir_of(0, dc) & 1, updown = m >> dir_of(dr, 0) & 1, diagonal = m >> dir_of(dr, dc) & 1;
+    if (across + updown + diagonal != 2) return false;
     // The corner lies diagonally across from the missing cell.
-    xr = r[3 - missing], xc = col[3 - missing];
-    return true;
+    if (!across) {
+      xr = g + dr, xc = c;
+      return true;
+    }
+    if (!updown) {
+      xr = g, xc = c + dc;
+      return true;
+    }
+    return false;
   }
 
   void classify_row(int32_t g) {
+    const uint8_t* kg = k(g);
     vbits::forward(bits(g), W_, [&](int32_t c) {
       r0_ = g, c0_ = c;
-      if (k(g)[c] > 1) classify(g, c);
+      if (kg[c] > 1) classify(g, c);
     });
   }
 
@@ -312,7 +371,8 @@ class Pipe {
         kc = a(g)[c] = 10;
         return;
       }
-      if (corner(g, c)) {
+      uint32_t m = around(g, c);
+      if (masks().corner[m] && kc == kBitsSet[m]) {
         remove(g, c);
         return;
       }
@@ -321,17 +381,14 @@ class Pipe {
       for (int32_t dr : {-1, 1})
         for (int32_t dc : {-1, 1}) {
           int32_t xr = 0, xc = 0;
-          if (triangle_corner(g, c, dr, dc, xr, xc) && !(xr == g && xc == c) && corner(xr, xc)) remove(xr, xc);
-        }
-      if (kc == 2) {
-        int32_t d[2];
-        if (set_neighbours(g, c, d, 2) == 2) {
-          const int32_t r1 = kDirRow[d[0]], c1 = kDirCol[d[0]], r2 = kDirRow[d[1]], c2 = kDirCol[d[1]];
-          if ((r1 - r2) * (r1 - r2) + (c1 - c2) * (c1 - c2) < 3) {
-            remove(g, c);
-            return;
+          if (triangle_corner(m, g, c, dr, dc, xr, xc) && corner(xr, xc)) {
+            remove(xr, xc);
+            m = around(g, c);
           }
         }
+      if (kc == 2 && masks().adjacent[m]) {
+        remove(g, c);
+        return;
       }
     }
     if (kc <= 1) return;
@@ -340,8 +397,10 @@ class Pipe {
       return;
     }
     int32_t i = 0;
-    for (int32_t dr = -1; dr <= 1; ++dr)
-      for (int32_t dc = -1; dc <= 1; ++dc) i += k(g + dr)[c + dc] > 2 ? 1 : 0;
+    for (int32_t dr = -1; dr <= 1; ++dr) {
+      const uint8_t* kr = k(g + dr) + c;
+      i += (kr[-1] > 2) + (kr[0] > 2) + (kr[1] > 2);
+    }
     a(g)[c] = static_cast<uint8_t>(i <= 2 ? 1 : i);
   }
 
@@ -443,6 +502,7 @@ class Pipe {
   std::vector<uint64_t> bits_, zerob_;
   std::vector<Step> steps_;
   int32_t r0_ = 0, c0_ = 0;  // the cell the classification is at
+  Places places_[8];
 };
 
 Pipe ring;
@@ -739,7 +799,7 @@ void vec_join_end(JoinRows& rows, int32_t g, int32_t c) {
       w.from.assign(w.mark.size(), 0);
     }
   } catch (const std::bad_alloc&) {
-    fatalC("Unable to allocate enough memory", -1);
+    vec_fatal("Unable to allocate enough memory");
   }
   auto index = [&](int32_t r, int32_t col) { return (r - g + K) * side + (col - c + K); };
   auto within = [&](int32_t r, int32_t col, int32_t reach) {

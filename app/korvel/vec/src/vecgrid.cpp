@@ -10,6 +10,7 @@
 
 #include "korvel/vecbits.h"
 #include "korvel/vecemit.h"
+#include "korvel/vecpipe.h"
 #include "korvel/vecthin.h"
 #include "mobase/fault.h"
 #include "mobase/mes.h"
@@ -21,12 +22,18 @@ VecBlock vecblk;
 
 namespace {
 
-[[noreturn]] void fatal_with(const char* tmpl, const char* name) {
-  meschrC(name, -1);
-  fatalC(tmpl, -1);
-}
+// What the builder's thread reads of the vectoriser for every segment, on a cache line of its
+// own: with the vectoriser on its own thread, the vectoriser's block changes all the time.
+struct alignas(64) BuilderSide {
+  int32_t piped = 0;     // the segments come from the vectoriser's thread (vecpipe)
+  int32_t itemflag = 0;  // the segments carry values
+  char pad[56];
+};
+BuilderSide builder_side;
 
-[[noreturn]] void out_of_memory() { fatalC("Unable to allocate enough memory", -1); }
+[[noreturn]] void fatal_with(const char* tmpl, const char* name) { vec_fatal(tmpl, name); }
+
+[[noreturn]] void out_of_memory() { vec_fatal("Unable to allocate enough memory"); }
 
 // Frees the band, the thinned grid and the segment lists.
 void release_band() {
@@ -54,6 +61,7 @@ void reset_block() {
   v.T = v.distmap = v.B = v.L = v.oneband = v.wide = 0;
   v.budget = kVecBandBudget;
   v.started = v.band = v.next_band = v.scan_row = v.scan_col = v.done = v.flush = 0;
+  builder_side.piped = 0;
   v.batch_count = v.batch_next = 0;
 }
 
@@ -61,7 +69,7 @@ void reset_block() {
 // the grid has some and not every cell is a line cell; fatal on a read error.
 void read_row(int32_t g, int32_t* buf) {
   VecBlock& v = vecblk;
-  if (GetWindowRow(v.layer, g, buf + 1) < 0) fatalC("Grid read error", -1);
+  if (GetWindowRow(v.layer, g, buf + 1) < 0) vec_fatal("Grid read error");
   buf[0] = buf[v.C + 1] = kVecNodata;
   if (v.minimum < 0 && v.all_cells == 0)
     for (int32_t c = 1; c <= v.C; ++c)
@@ -162,6 +170,9 @@ void start() {
     t.item = v.itemflag;
     t.all_cells = v.all_cells;
     t.memory = v.oneband != 0;
+    // On a thread of its own the vectoriser has the command's thread to spare while it thins:
+    // a helper takes part of the sweeps.
+    t.helper = vec_on_thread();
     t.read_row = thin_row;
     vec_thin_grid(t);
     if (!v.itemflag || !t.fills.previous(v.fill) || v.fill.size() != 3) v.fill.clear();
@@ -182,15 +193,11 @@ void scan() {
       if (v.scan_row == v.next_band) {
         ++v.band;
         const int32_t last = std::min(v.R, v.scan_row + v.L) - 1;
-        if (!v.oneband) {
-          MESINT(v.band);
-          MESINT(v.scan_row);
-          MESINT(last);
-          informC("--- Band %1%: rows from %2% to %3% ---", -1);
-        }
-        informC("Vectorizing...", -1);
+        if (!v.oneband) vec_inform("--- Band %1%: rows from %2% to %3% ---", {v.band, v.scan_row, last});
+        vec_inform("Vectorizing...");
         v.next_band = last + 1;
       }
+      vec_poll();
       vec_emit_prepare(v.scan_row);
     }
     const uint8_t* cls = vec_emit_classes(v.scan_row);
@@ -364,6 +371,7 @@ int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int3
 
   v.started = 0;
   v.done = 0;
+  builder_side.piped = 0;
   v.open = 1;
   return 0;
 }
@@ -371,7 +379,7 @@ int32_t vec_open_grid(int32_t* handle, const char* name, int32_t all_cells, int3
 void vec_put_batch(const VecSegment& s) {
   VecBlock& v = vecblk;
   // Each cell emits at most five segments, so the batch never fills.
-  if (v.batch_count >= kVecBatch) fatalC("Unable to allocate enough memory", -1);
+  if (v.batch_count >= kVecBatch) out_of_memory();
   // Keep the batch in sweep order of the from points: a later segment may start at a cell
   // before one already in the batch.
   auto after = [](const double* p, const double* q) { return p[1] < q[1] || (p[1] == q[1] && p[0] > q[0]); };
@@ -422,18 +430,36 @@ int32_t vec_run_band() {
 
 int32_t vec_next_segment(int32_t* counter, double near_pt[2], double far_pt[2], int32_t pair1[2],
                          int32_t* value) {
-  VecBlock& v = vecblk;
-  if (v.batch_next >= v.batch_count && vec_run_band() == 0) return 1;
-  const VecSegment& s = v.batch[v.batch_next++];
-  near_pt[0] = s.from[0], near_pt[1] = s.from[1];
-  far_pt[0] = s.to[0], far_pt[1] = s.to[1];
+  BuilderSide& b = builder_side;
+  int32_t s_value = 0;
+  if (b.piped) {
+    if (vec_pipe_next(near_pt, far_pt, &s_value) != 0) return 1;
+  } else {
+    VecBlock& v = vecblk;
+    if (v.batch_next >= v.batch_count) {
+      // With more than one thread the vectoriser goes on a thread of its own from its first
+      // segment on (the thinning included); the builder then reads what it makes from a queue.
+      b.itemflag = v.itemflag;
+      if (v.open && !v.started && !v.done && kor_threads() > 1 && vec_pipe_start(vec_run_band)) {
+        b.piped = 1;
+        return vec_next_segment(counter, near_pt, far_pt, pair1, value);
+      }
+      if (vec_run_band() == 0) return 1;
+    }
+    const VecSegment& s = v.batch[v.batch_next++];
+    near_pt[0] = s.from[0], near_pt[1] = s.from[1];
+    far_pt[0] = s.to[0], far_pt[1] = s.to[1];
+    s_value = s.value;
+    b.itemflag = v.itemflag;
+  }
   pair1[0] = pair1[1] = 0;
-  if (v.itemflag) *value = s.value == kVecNodata ? kVecNodataOut : s.value;
+  if (b.itemflag) *value = s_value == kVecNodata ? kVecNodataOut : s_value;
   ++*counter;
   return 0;
 }
 
 void vec_close() {
+  vec_pipe_stop();
   if (vecblk.layer > 0) CellLyrClose(vecblk.layer);
   reset_block();
 }

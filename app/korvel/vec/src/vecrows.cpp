@@ -11,6 +11,7 @@
 #include <new>
 
 #include "korvel/vecbits.h"
+#include "korvel/vecpipe.h"
 #include "mobase/fault.h"
 #include "mobase/mes.h"
 #include "mobase/scr.h"
@@ -19,7 +20,7 @@ namespace {
 
 [[noreturn]] void scratch_failed(const char* what, const std::string& name, int err) {
   const std::string text = std::string(what) + " scratch file " + name + ": " + std::strerror(err);
-  fatalC(text.c_str(), -1);
+  vec_fatal(text.c_str());
 }
 
 // The set bits of x (without a library call where the processor's own count is not assumed).
@@ -35,7 +36,7 @@ inline void fill64(int32_t* p, int32_t v) {
   for (int32_t i = 0; i < 64; ++i) p[i] = v;
 }
 
-[[noreturn]] void no_memory() { fatalC("Unable to allocate enough memory", -1); }
+[[noreturn]] void no_memory() { vec_fatal("Unable to allocate enough memory"); }
 
 }  // namespace
 
@@ -126,12 +127,12 @@ uint64_t* BitRows::row_in_block(int32_t r) {
 }
 
 void BitRows::read(int32_t r, uint64_t* w) {
-  if (r < 0 || r >= rows_) fatalC("Bad scratch row (VECRWS)", -1);
+  if (r < 0 || r >= rows_) vec_fatal("Bad scratch row (VECRWS)");
   std::memcpy(w, row_in_block(r), 8 * static_cast<size_t>(words_));
 }
 
 void BitRows::write(int32_t r, const uint64_t* w) {
-  if (r < 0 || r >= rows_) fatalC("Bad scratch row (VECRWS)", -1);
+  if (r < 0 || r >= rows_) vec_fatal("Bad scratch row (VECRWS)");
   std::memcpy(row_in_block(r), w, 8 * static_cast<size_t>(words_));
   if (!memory_) dirty_ = true;
 }
@@ -162,6 +163,8 @@ void ValueRows::close() {
 }
 
 void ValueRows::flush() {
+  zero_.flush();
+  valued_.flush();
   if (memory_ || pending_.empty()) return;
   file_.write_at(4 * filed_, pending_.data(), 4 * pending_.size());
   filed_ += static_cast<int64_t>(pending_.size());
@@ -169,7 +172,7 @@ void ValueRows::flush() {
 }
 
 void ValueRows::write(int32_t r, const int32_t* values) {
-  if (r < 0 || static_cast<size_t>(r) + 1 >= at_.size() || at_[r] < 0) fatalC("Bad scratch row (VECRWS)", -1);
+  if (r < 0 || static_cast<size_t>(r) + 1 >= at_.size() || at_[r] < 0) vec_fatal("Bad scratch row (VECRWS)");
   uint64_t* zero = bits_.data();
   uint64_t* valued = zero + words_;
   // Both kinds of cell in one look at the values: a byte for each value, bit 0 for 0 and
@@ -221,7 +224,7 @@ void ValueRows::write(int32_t r, const int32_t* values) {
 }
 
 void ValueRows::read(int32_t r, int32_t* values) {
-  if (r < 0 || static_cast<size_t>(r) + 1 >= at_.size() || at_[r + 1] < 0) fatalC("Bad scratch row (VECRWS)", -1);
+  if (r < 0 || static_cast<size_t>(r) + 1 >= at_.size() || at_[r + 1] < 0) vec_fatal("Bad scratch row (VECRWS)");
   uint64_t* zero = bits_.data();
   uint64_t* valued = zero + words_;
   zero_.read(r, zero);
@@ -261,7 +264,7 @@ void ValueRows::read(int32_t r, int32_t* values) {
       if (c < n_ && i < count) values[c] = from[i];
       ++i;
     }
-  if (i != count) fatalC("Bad scratch row (VECRWS)", -1);
+  if (i != count) vec_fatal("Bad scratch row (VECRWS)");
 }
 
 void BackRecords::open(bool memory) {
@@ -325,7 +328,7 @@ bool BackRecords::previous(std::vector<uint32_t>& record) {
   };
   const uint32_t n = *words_at(read_at_ - 1, 1);
   const int64_t start = read_at_ - 1 - static_cast<int64_t>(n);
-  if (start < 0) fatalC("Bad scratch record (VECRWS)", -1);
+  if (start < 0) vec_fatal("Bad scratch record (VECRWS)");
   try {
     record.resize(n);
   } catch (const std::bad_alloc&) {

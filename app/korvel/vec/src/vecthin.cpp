@@ -3,12 +3,20 @@
 #include "korvel/vecthin.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "korvel/vecbits.h"
 #include "korvel/vecgrid.h"
+#include "korvel/vecpipe.h"
 #include "mobase/mes.h"
 
 ThinBlock thnblk;
@@ -206,7 +214,7 @@ inline int64_t len2(int64_t p, int64_t q) { return p * p + q * q; }
 inline bool deeper(uint16_t p, uint16_t q) { return (p == 1 && q == 1) || (p == 0 && q == 2) || (p == 2 && q == 0); }
 inline bool zero(uint16_t p, uint16_t q) { return p == 0 && q == 0; }
 
-[[noreturn]] void out_of_memory() { fatalC("Unable to allocate enough memory", -1); }
+[[noreturn]] void out_of_memory() { vec_fatal("Unable to allocate enough memory"); }
 
 }  // namespace
 
@@ -313,6 +321,90 @@ class Ring {
   std::vector<uint64_t> data_;
 };
 
+// Rows handed from a helper thread to the sweep that takes them: the helper makes the rows in
+// the sweep's order (0, 1, 2, ... by their place in it) into `slots` slots, the sweep takes
+// them in the same order and gives their slots back. What the helper throws is thrown again on
+// the sweep's thread when it comes to the row.
+class Handoff {
+ public:
+  explicit Handoff(int64_t slots) : slots_(slots) {}
+  // The helper: waits until the slot of row i is free; false when the sweep stops.
+  bool room(int64_t i) {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return stop_ || i < used_ + slots_; });
+    return !stop_;
+  }
+  void made(int64_t n) {
+    std::lock_guard<std::mutex> lock(m_);
+    made_ = n;
+    changed_.notify_all();
+  }
+  void failed(std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(m_);
+    failure_ = e;
+    changed_.notify_all();
+  }
+  // The sweep: waits until row i is made.
+  void wait(int64_t i) {
+    if (i < seen_) return;
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return made_ > i || failure_; });
+    if (made_ <= i) std::rethrow_exception(failure_);
+    seen_ = made_;
+  }
+  // The sweep no longer needs rows 0 .. n - 1.
+  void used(int64_t n) {
+    std::lock_guard<std::mutex> lock(m_);
+    used_ = n;
+    changed_.notify_all();
+  }
+  void stop() {
+    std::lock_guard<std::mutex> lock(m_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const int64_t slots_;
+  std::mutex m_;
+  std::condition_variable changed_;
+  int64_t made_ = 0, used_ = 0, seen_ = 0;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+};
+
+// The helper's thread, running `work` as one of the vectoriser's; stopped and waited for when
+// it goes out of scope, whatever the sweep is doing then. `started` is false when no thread
+// could be had (the sweep then does the work itself).
+class Helper {
+ public:
+  Helper(Handoff& h, std::function<void()> work) : h_(h) {
+    try {
+      thread_ = std::thread([this, work = std::move(work)] {
+        vec_helper_thread();
+        try {
+          work();
+        } catch (...) {
+          h_.failed(std::current_exception());
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~Helper() {
+    h_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool started() const { return thread_.joinable(); }
+
+ private:
+  Handoff& h_;
+  std::thread thread_;
+};
+
+// Slots of the rows between a helper and the sweep.
+constexpr int64_t kHandoffRows = 16;
+
 // Distance vectors of a few rows, with the line cells of each (where they are not 0).
 struct DistRow {
   std::vector<uint16_t> p, q;
@@ -346,9 +438,13 @@ class Sweeps {
     t_.fills.open(t_.memory);
     if (t_.item) t_.values.open(R_, N_, kVecNodata, t_.memory);
     if (t_.distmap) fwd_.open(t_.memory);
-    if (t_.filter) informC("Filtering...", -1);
-    informC("Thinning...", -1);
+    if (t_.filter) vec_inform("Filtering...");
+    vec_inform("Thinning...");
     down_sweep();
+    // What the first sweep wrote is read from now on; written out now, a read on a helper's
+    // thread never writes (the writes stay in one order on one thread).
+    for (BitRows* b : {&t_.raw, &t_.filt}) b->flush();
+    if (t_.item) t_.values.flush();
     if (t_.distmap) {
       if (!thnblk.axis) {
         thnblk.axis.reset(new (std::nothrow) AxisTables);
@@ -378,6 +474,9 @@ class Sweeps {
       }
     }
     t_.fills.rewind();
+    // The rows are read from now on and never written: what a file holds is written now.
+    for (BitRows* b : {&t_.raw, &t_.filt, &t_.skel}) b->flush();
+    if (t_.item) t_.values.flush();
   }
 
  private:
@@ -421,9 +520,42 @@ class Sweeps {
     }
     std::vector<int32_t> values;
     if (t_.item) values.assign(static_cast<size_t>(N_), kVecNodata);
+    // With a helper, the grid's rows are read ahead on its thread into slots of their own.
+    Handoff hand(kHandoffRows);
+    std::vector<uint64_t> ahead_bits;
+    std::vector<int32_t> ahead_values;
+    std::unique_ptr<Helper> reader;
+    if (t_.helper) {
+      try {
+        ahead_bits.assign(static_cast<size_t>(kHandoffRows) * static_cast<size_t>(W_), 0);
+        if (t_.item) ahead_values.assign(static_cast<size_t>(kHandoffRows) * static_cast<size_t>(N_), kVecNodata);
+      } catch (const std::bad_alloc&) {
+        out_of_memory();
+      }
+      reader = std::make_unique<Helper>(hand, [&] {
+        for (int32_t g = 0; g < R_; ++g) {
+          vec_poll();
+          if (!hand.room(g)) return;
+          const size_t k = static_cast<size_t>(g % kHandoffRows);
+          t_.read_row(g, ahead_bits.data() + k * static_cast<size_t>(W_),
+                      t_.item ? ahead_values.data() + k * static_cast<size_t>(N_) : nullptr);
+          hand.made(g + 1);
+        }
+      });
+      if (!reader->started()) reader.reset();
+    }
     for (int32_t g = 0; g <= R_ + 3; ++g) {
+      vec_poll();
       if (g < R_) {
-        t_.read_row(g, m0.at(g), t_.item ? values.data() : nullptr);
+        if (reader) {
+          hand.wait(g);
+          const size_t k = static_cast<size_t>(g % kHandoffRows);
+          std::copy_n(ahead_bits.data() + k * static_cast<size_t>(W_), W_, m0.at(g));
+          if (t_.item) std::copy_n(ahead_values.data() + k * static_cast<size_t>(N_), N_, values.data());
+          hand.used(g + 1);
+        } else {
+          t_.read_row(g, m0.at(g), t_.item ? values.data() : nullptr);
+        }
         t_.raw.write(g, m0.at(g));
         if (t_.item) t_.values.write(g, values.data());
       }
@@ -479,13 +611,22 @@ class Sweeps {
   // Bottom up, with the distance map: its second pass, the medial axis (the starting cells),
   // and the filling of gaps (the first pass over the cells).
   void up_sweep_axis() {
-    DistRow fin[3];
-    for (DistRow& d : fin) {
-      d.p.assign(static_cast<size_t>(N_), 0);
-      d.q.assign(static_cast<size_t>(N_), 0);
-      d.line.assign(static_cast<size_t>(W_), 0);
+    // The final distance rows, by their place in the sweep (row R - 1 first): the axis of a row
+    // needs the row below it and the row above it.
+    std::vector<DistRow> fin(static_cast<size_t>(kHandoffRows));
+    try {
+      for (DistRow& d : fin) {
+        d.p.assign(static_cast<size_t>(N_), 0);
+        d.q.assign(static_cast<size_t>(N_), 0);
+        d.line.assign(static_cast<size_t>(W_), 0);
+      }
+      line_u1_.assign(static_cast<size_t>(W_), 0);
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
     }
-    auto final_at = [&](int32_t g) -> DistRow* { return g >= 0 && g < R_ ? &fin[g % 3] : nullptr; };
+    auto final_at = [&](int32_t g) -> DistRow* {
+      return g >= 0 && g < R_ ? &fin[static_cast<size_t>((R_ - 1 - g) % kHandoffRows)] : nullptr;
+    };
     Ring start, filled;
     start.init(4, W_);
     filled.init(2, W_);
@@ -493,33 +634,58 @@ class Sweeps {
     fwd_.rewind();
     bool have = fwd_.previous(rec_);
     if (t_.item) vals_.init(N_);
-    for (int32_t h = R_ - 1; h >= -3; --h) {
-      if (h >= 0) {
-        DistRow& f = fin[h % 3];
-        vbits::forward(f.line.data(), W_, [&](int32_t c) { f.p[c] = f.q[c] = 0; });
-        const uint64_t* line = line_of(h);
-        std::copy(line, line + W_, f.line.begin());
-        if (have && rec_[0] == static_cast<uint32_t>(h)) {
-          size_t i = 1;
-          vbits::forward(line, W_, [&](int32_t c) {
-            if (i >= rec_.size()) fatalC("Bad scratch record (VECTHN)", -1);
-            f.p[c] = static_cast<uint16_t>(rec_[i] & 0xffff);
-            f.q[c] = static_cast<uint16_t>(rec_[i] >> 16);
-            ++i;
-          });
-          if (i != rec_.size()) fatalC("Bad scratch record (VECTHN)", -1);
-          have = fwd_.previous(rec_);
-          const DistRow* below = final_at(h + 1);
-          vec_dist_row(f.p.data(), f.q.data(), below ? below->p.data() : zp_.data(), below ? below->q.data() : zp_.data(),
-                       N_, f.line.data(), W_);
+    // The distance map's second half over row h, against the row below it.
+    auto second_half = [&](int32_t h) {
+      DistRow& f = *final_at(h);
+      vbits::forward(f.line.data(), W_, [&](int32_t c) { f.p[c] = f.q[c] = 0; });
+      (t_.filter ? t_.filt : t_.raw).read(h, line_u1_.data());
+      const uint64_t* line = line_u1_.data();
+      std::copy(line, line + W_, f.line.begin());
+      if (have && rec_[0] == static_cast<uint32_t>(h)) {
+        size_t i = 1;
+        vbits::forward(line, W_, [&](int32_t c) {
+          if (i >= rec_.size()) vec_fatal("Bad scratch record (VECTHN)");
+          f.p[c] = static_cast<uint16_t>(rec_[i] & 0xffff);
+          f.q[c] = static_cast<uint16_t>(rec_[i] >> 16);
+          ++i;
+        });
+        if (i != rec_.size()) vec_fatal("Bad scratch record (VECTHN)");
+        have = fwd_.previous(rec_);
+        const DistRow* below = final_at(h + 1);
+        vec_dist_row(f.p.data(), f.q.data(), below ? below->p.data() : zp_.data(), below ? below->q.data() : zp_.data(),
+                     N_, f.line.data(), W_);
+      }
+    };
+    // With a helper, the second half runs on its thread, ahead of the axis.
+    Handoff hand(kHandoffRows);
+    std::unique_ptr<Helper> ahead;
+    if (t_.helper) {
+      ahead = std::make_unique<Helper>(hand, [&] {
+        for (int32_t h = R_ - 1; h >= 0; --h) {
+          vec_poll();
+          if (!hand.room(R_ - 1 - h)) return;
+          second_half(h);
+          hand.made(R_ - h);
         }
+      });
+      if (!ahead->started()) ahead.reset();
+    }
+    for (int32_t h = R_ - 1; h >= -3; --h) {
+      vec_poll();
+      if (h >= 0) {
+        if (ahead)
+          hand.wait(R_ - 1 - h);
+        else
+          second_half(h);
       }
       if (int32_t k = h + 1; k >= 0 && k < R_) {
         const DistRow* up = final_at(k - 1);
         const DistRow* dn = final_at(k + 1);
-        const DistRow& f = fin[k % 3];
+        const DistRow& f = *final_at(k);
         vec_axis_row(tables, up ? up->p.data() : zp_.data(), up ? up->q.data() : zp_.data(), f.p.data(), f.q.data(),
                      dn ? dn->p.data() : zp_.data(), dn ? dn->q.data() : zp_.data(), f.line.data(), W_, start.at(k));
+        // Rows below k are no longer needed.
+        if (ahead) hand.used(R_ - 1 - k);
       }
       if (int32_t k = h + 2; k >= 0 && k < R_)
         clear_isolated(k > 0 ? start.at(k - 1) : zero_.data(), start.at(k), k + 1 < R_ ? start.at(k + 1) : zero_.data());
@@ -539,6 +705,7 @@ class Sweeps {
     start.init(4, W_);
     done.init(2, W_);
     for (int32_t h = R_ - 1; h >= -2; --h) {
+      vec_poll();
       if (h >= 0) {
         const uint64_t* line = line_of(h);
         std::copy(line, line + W_, start.at(h));
@@ -635,6 +802,7 @@ class Sweeps {
     bool last_changed = false;  // the row visited just before, next to this one, changed
     const int32_t first = bottom_up ? R_ - 1 : 0, step = bottom_up ? -1 : 1;
     for (int32_t i = 0, g = first; i < R_; ++i, g += step) {
+      if ((i & 63) == 0) vec_poll();
       const bool visit = !follow || last_changed || was(g - 1) || was(g) || was(g + 1);
       last_changed = false;
       if (!visit) continue;
@@ -685,6 +853,7 @@ class Sweeps {
   ThinGrid& t_;
   const int32_t R_, C_, N_, W_;
   std::vector<uint64_t> zero_, interior_, span_, tmp_, tmp2_;
+  std::vector<uint64_t> line_u1_;  // a row of line cells for the distance map's second half
   std::vector<uint16_t> zp_;
   DistRow a_, b_;
   BackRecords fwd_;

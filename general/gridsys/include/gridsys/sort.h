@@ -145,6 +145,11 @@ inline int32_t grsupper(const int32_t* a, const int32_t* b) {
 // single precision (MESKIL's polygon segments).
 int32_t TOVCMP(const int32_t* a, const int32_t* b);
 
+// The bytes of sort keys a gridding command may hold in memory: the ZEM_SORT_BUDGET setting (a
+// positive integer) or 16 MB. Beyond it the records go through the general sort, in runs
+// through a scratch file; the sorted order, and so the grid, is the same whatever it is.
+int64_t grsbudget();
+
 // Sorts the segments of an open ARC file into the scratch file: `arcs` gets a buffer for the
 // longest arc (given back after), `supply` makes the records of `words` words from the arcs it
 // reads through it, `compare` orders them, and TOVWRS writes them. The status is grssrt's with

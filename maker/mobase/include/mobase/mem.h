@@ -88,6 +88,12 @@ MO_EXPORT void BITCPY(const int32_t& from, const int32_t& to);
 MO_EXPORT void BITCLS(const int32_t& set);
 // Highest bit ever set (for writers of a set's words).
 MO_EXPORT int32_t BITMAX(const int32_t& set);
+// A bit set as one record of a record file (mobase/vfile.h): word w (from 0) of the record
+// holds bits 32 w + 1 .. 32 w + 32, bit n as bit (n - 1) % 32 of its word. bitwtrC writes the
+// words up to the set's highest bit as record `rec`: 0, or -1 for a bad set or a refused write.
+// bitrdrC reads record `rec` into a new bit set: the set, or -1 when the record cannot be read.
+MO_EXPORT int32_t bitwtrC(int32_t unit, int32_t rec, int32_t set);
+MO_EXPORT int32_t bitrdrC(int32_t unit, int32_t rec);
 
 // Slot maps: a caller's array of `nwords` words, 32 slots a word, slots numbered from 1 (slot s
 // is bit (s-1) % 32 of word (s-1) / 32). SETMAP trusts the slot to lie inside the map.

@@ -42,6 +42,9 @@ MO_EXPORT std::string mescauseGet();
 // The program's message name ("TOVRAN", ...); blank until set. MESWHO gives it back with its length.
 MO_EXPORT void MESIAM(Fstr name);
 MO_EXPORT void MESWHO(Fstr name, int32_t& length);
+// The same name NUL-terminated into a buffer of `capacity` bytes (cut to fit); length 0 or less
+// means no name is set.
+MO_EXPORT void meswhoC(char* buffer, int32_t capacity, int32_t& length);
 // Names the routine of the next message.
 MO_EXPORT void MESRTN(Fstr name);
 // Fills a template with the queued values into a text without issuing it (512 characters).
@@ -61,7 +64,8 @@ MO_EXPORT void MESON();
 MO_EXPORT void MESLST(Fstr text, int32_t& length);
 // Message settings by item: 3 1 when messages are shown in a window (never here, 0); 4 the
 // message output setting: 0 shown, 1 off (MESOFF), 2 off while a macro-language text is
-// being formatted (mesoffC(2)). Other items 0. mesoffC(0) switches the output on, any other
+// being formatted (mesoffC(2)); 9 -1 when no watch file is open (mobase/watch.h), else 1.
+// Other items 0. mesoffC(0) switches the output on, any other
 // setting off.
 MO_EXPORT int32_t VALMES(const int32_t& item);
 MO_EXPORT int32_t valmesC(int32_t item);

@@ -16,11 +16,13 @@
 //   -33  site start-up macros        $ZEMHOME/qex/startup/site
 //   -7   template tables             $ZEMHOME/etc/templates     (tables in its "qiro")
 //   -36  system parameter files      $ZEMHOME/etc               ("datums", EEXTND adds "par")
+//   -18  colour and symbol files     $ZEMHOME/etc/symbols       ("colorfile")
 // Kind -26 gives the programs' directory ($ZEMBIN, else the running program's), joined with
 // the name likewise.
 constexpr int32_t kNamePrograms = -26;
 constexpr int32_t kNameStation = -13, kNameTools = -16, kNameProgramTools = -32, kNameStartup = -22,
-                  kNameSiteStartup = -33, kNameTemplates = -7, kNameParameters = -36;
+                  kNameSiteStartup = -33, kNameTemplates = -7, kNameParameters = -36,
+                  kNameSymbols = -18;
 
 // Replaces every "@PROG@" of the text by the program name in lower case. Status 0, -1 when
 // the result does not fit the output field (then blank).

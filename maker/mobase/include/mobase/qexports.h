@@ -88,6 +88,10 @@ MO_EXPORT void FUNQRY(Fstr prompt, Fstr dflt, Fstr answer, int32_t& length, int3
 MO_EXPORT void QEXFIL(Fstr name, Fstr args, int32_t& status);  // slot 59
 // Slot 60: entry `index` of the interpreter's string list into a buffer of length + 1 bytes.
 MO_EXPORT void lstgetC(char* buffer, int32_t index, int32_t length);
+// Word n of the show list (the interpreter's string list, which the choice and list builders
+// fill) into a buffer of length + 1 bytes, blank-padded and terminated; blank for a word past
+// the last one, n below 1 or no interpreter.
+MO_EXPORT void shwrdrC(char* buffer, int32_t n, int32_t length);
 MO_EXPORT void LSTCLR();                                   // slot 61
 MO_EXPORT void qexwaitC(const char* text, int32_t length, int32_t seconds);  // slot 62
 MO_EXPORT void QEXWEC(Fstr text);                          // slot 64

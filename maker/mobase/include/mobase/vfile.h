@@ -34,6 +34,12 @@ MO_EXPORT int32_t VopenC(const char* path, int32_t magic, int32_t access);
 // header (0, or -1 for a bad or read-only unit or a failed write).
 MO_EXPORT int32_t VheadrC(int32_t unit);
 MO_EXPORT int32_t VheadwC(int32_t unit, int32_t magic);
+// The owner's header: up to 64 words kept apart from the records (docs/formats.md). VheadwC
+// writes n words (a rewrite replaces them): 0, or -1 for a bad or read-only unit, a count
+// outside 0 .. 64 or a failed write. VheadrC reads them into words (capacity cap): their count
+// (0 when none was written), or -1 for a bad unit, a header longer than cap or a failed read.
+MO_EXPORT int32_t VheadwC(int32_t unit, const int32_t* words, int32_t n);
+MO_EXPORT int32_t VheadrC(int32_t unit, int32_t* words, int32_t cap);
 // Record n into words (capacity cap): its word count, -2 when there is no such record, -1 for
 // a bad unit, a failed read or a record longer than cap. VrlenC: the word count of record n
 // without reading it (-2, -1 the same way).

@@ -87,6 +87,17 @@ MO_EXPORT void FATITM(Fstr cover, const int32_t& kind, Fstr item);
 MO_EXPORT void INFTMP(Fstr table, Fstr dir, Fstr word, int32_t& status);
 // The path of an open table as INFPTH takes it. Status 0; -1 bad handle; -2 no room.
 MO_EXPORT void INFFTI(const int32_t& handle, Fstr name, int32_t& status);
+// Qualified table names (database@library@directory!owner!table, a table kept in a Kelvarn
+// database): wherever a table is named (VIVIRU, INFDEF, INFEXF, INFERS, INFRNF, INFTMP), a name
+// holding "@" is placed by feature slot 1, in place of the directory and word given; a name
+// the slot refuses is no table. KL_INFPTH_F gives the slot's answer for a name: its QIRO
+// directory path, owner, table, database, library and sub-directory. Status 0; -1 (every
+// field blank) for a name without "@", an empty slot or a name the slot refuses.
+MO_EXPORT void KL_INFPTH_F(Fstr name, Fstr path, Fstr owner, Fstr table, Fstr database, Fstr library,
+                           Fstr subdir, int32_t& status);
+// The cannot-open message of a table (kind 1, "Cannot open table <name>") or of another file
+// (any other kind, "Cannot open <name>"), a non-fatal error.
+MO_EXPORT void CANTMS(Fstr name, const int32_t& kind);
 
 // ---- Tables ------------------------------------------------------------------------------
 // Opens a table: access 1 read, 2 update. Gives its handle, record count and record length

@@ -42,6 +42,11 @@ MO_EXPORT int32_t ggrcrtC(int32_t* handle, const char* name, int32_t type, const
 // place; the grid created under the name later keeps the lock. Returns 0, -1 bad name, -3 the
 // lock file cannot be made; another process writing the name ends the command with an error.
 MO_EXPORT int32_t ggrlckC(const char* name);
+// The threads the writers of this process compress tiles on (and the gridding commands share
+// their work among): the ZEM_THREADS setting, a positive integer (at most 256), or else the
+// processors the process may run on. The grids written are the same, byte for byte, whatever
+// it is.
+MO_EXPORT int32_t ggrthreadsC();
 // Writes row `rownum` (1 = top). Rows come exactly once each, in order 1 .. nrows. Returns 0,
 // or -1 for a bad handle, a type or column count that is not the grid's or a row out of
 // order (nothing written), -3 a write error (the grid is then discarded at its close).

@@ -1,26 +1,33 @@
 // anc: the ancestor table: per open arc, the signed sequence numbers of its input segments.
 #pragma once
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
-// A memory channel of two-word records (value, next). A list is named by its head record; an
-// empty list is a head record marked empty; further records are chained through "next"
-// (0 = end). Every value, 0 included, can be stored.
+// Two-word records (value, next), numbered from 1, held in the block itself (the builder's
+// busiest store after its heap: a channel of the base library would cost a call a word). A list
+// is named by its head record; an empty list is a head record marked empty; further records
+// are chained through "next" (0 = end). Every value, 0 included, can be stored.
 struct AncestorBlock {
-  int32_t channel = -1;  // -1 before ANCINI
+  bool live = false;  // between ANCINI and ANCEND
+  struct Record {
+    int32_t value = 0, next = 0;
+  };
+  std::vector<Record> records;  // record k at k; 0 is not used
   int32_t free_head = 0;
   int32_t highest = 0;   // highest record number handed out
-  // Per list being added to: its last record and the values it holds, so that an add costs
-  // O(1) instead of a walk of the whole list. Built on a list's first add, dropped when the
-  // list is released.
+  // Per list head: its last record holding a value (0 while the list is empty) and that
+  // value, so that an add links a record without a walk of the list; and the values it holds
+  // by magnitude, then sign (positive first), so that an add tells at once whether the list
+  // holds its value: a list's values mostly come in that order, so that an add mostly looks
+  // at the end and appends.
   struct Tail {
-    int32_t last = 0;  // the last record holding a value; 0 while the list is empty
-    // The values, by magnitude and then sign (positive first): a list's values mostly come
-    // in that order, so that an add mostly appends.
+    int32_t last = 0;
+    int32_t last_value = 0;
     std::vector<int32_t> values;
   };
-  std::unordered_map<int32_t, Tail> tails;
+  std::vector<Tail> tails;  // by head record
+  // The value vectors of released lists, for the next lists (their room kept).
+  std::vector<std::vector<int32_t>> spare;
 };
 extern AncestorBlock ancblk;
 
@@ -39,5 +46,5 @@ void ANCNEG(const int32_t& head);
 // Moves the values of source into target: mode 1 negated, mode 2 after negating target,
 // any other mode as they are. The source list is released.
 void ANCCPY(const int32_t& source, const int32_t& target, const int32_t& mode);
-// Deletes the channel if it exists.
+// Deletes the table if it exists.
 void ANCEND();

@@ -35,6 +35,8 @@ class BitRows {
   void close();
   void read(int32_t r, uint64_t* w);
   void write(int32_t r, const uint64_t* w);
+  // Writes what is held in memory to the file now, so that later reads write nothing.
+  void flush() { write_back(); }
   int32_t words() const { return words_; }
 
  private:
@@ -57,8 +59,7 @@ class ValueRows {
   void close();
   void write(int32_t r, const int32_t* values);
   void read(int32_t r, int32_t* values);
-
- private:
+  // Writes what is held in memory to the file now, so that later reads write nothing.
   void flush();
   int32_t n_ = 0, words_ = 0, nodata_ = 0;
   bool memory_ = true;

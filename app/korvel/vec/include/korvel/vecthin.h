@@ -73,6 +73,9 @@ struct ThinGrid {
   // with 0 the values above 0 (0 and below are the background's).
   int32_t all_cells = 0;
   bool memory = true;  // the rows below stay in memory, else in scratch files
+  // A thread of its own may read the grid's rows ahead of the first sweep, and make the
+  // distance map's second half ahead of the medial axis in the second (the cells are the same).
+  bool helper = false;
   // Gives the line-cell bits of grid row g (0 at the top; columns 1 .. C, the border columns
   // 0 and C + 1 clear, (C + 2 + 63) / 64 words) and, when `values` is not null, its C + 2
   // values (the border columns NODATA).

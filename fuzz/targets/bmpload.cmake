@@ -1,0 +1,1 @@
+morvane_fuzz_target(bmpload SHORT 3000 DEPS graphics_win32_xlib platform_win32)

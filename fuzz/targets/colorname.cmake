@@ -1,0 +1,1 @@
+morvane_fuzz_target(colorname SHORT 5000 DEPS graphics_win32_driver)
