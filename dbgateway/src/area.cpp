@@ -65,35 +65,39 @@ const char* value_mark_text(int mark) {
   }
 }
 
-bool kind_has_parameters(int32_t kind) { return kind == 501 || kind == 511 || kind == 521 || kind == 531; }
+bool kind_has_parameters(DbmsResultKind kind) { return kind == 501 || kind == 511 || kind == 521 || kind == 531; }
 
-std::string Area::text(size_t off, size_t room) const {
+}  // namespace csa
+
+std::string CsaArea::text(size_t off, size_t room) const {
   assert(off + room <= size_);
   const char* p = reinterpret_cast<const char*>(base_ + off);
   const void* nul = std::memchr(p, '\0', room);
   return std::string(p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : room);
 }
 
-void Area::put_text(size_t off, size_t room, std::string_view s) const {
+void CsaArea::put_text(size_t off, size_t room, std::string_view s) const {
   assert(off + room <= size_ && room > 0);
   const size_t n = s.size() < room - 1 ? s.size() : room - 1;
   if (n) std::memcpy(base_ + off, s.data(), n);
   std::memset(base_ + off + n, 0, room - n);
 }
 
-void Area::copy(size_t to, size_t from, size_t n) const {
+void CsaArea::copy(size_t to, size_t from, size_t n) const {
   assert(to + n <= size_ && from + n <= size_);
   std::memmove(base_ + to, base_ + from, n);
 }
 
-void write_connect_request(const Area& a, size_t off, const ConnectRequest& r) {
+namespace csa {
+
+void write_connect_request(const CsaArea& a, size_t off, const CsaConnectRequest& r) {
   a.put_text(off + kRequestName, kNameSize, r.name);
   a.put_text(off + kRequestPath, kPathSize, r.path);
   a.put_text(off + kRequestText, kTextSize, r.text);
 }
 
-ConnectRequest read_connect_request(const Area& a, size_t off) {
-  ConnectRequest r;
+CsaConnectRequest read_connect_request(const CsaArea& a, size_t off) {
+  CsaConnectRequest r;
   // Each field is read within its own room, whether or not its NUL is there.
   r.name = a.text(off + kRequestName, kNameSize - 1);
   r.path = a.text(off + kRequestPath, kPathSize - 1);
@@ -101,7 +105,7 @@ ConnectRequest read_connect_request(const Area& a, size_t off) {
   return r;
 }
 
-CsaReply read_reply(const Area& a) {
+CsaReply read_reply(const CsaArea& a) {
   CsaReply r;
   r.status = a.i32(kReply);
   const std::string m = a.text(kReplyMessage, kMessageSize - 1);
@@ -110,14 +114,14 @@ CsaReply read_reply(const Area& a) {
   return r;
 }
 
-void write_reply(const Area& a, const CsaReply& r) {
+void write_reply(const CsaArea& a, const CsaReply& r) {
   a.put_i32(kReply, r.status);
   a.put_text(kReplyMessage, kMessageSize, std::string_view(r.message, strnlen(r.message, kMessageSize - 1)));
 }
 
-ChannelRecord read_channel(const Area& a, int c) {
+CsaChannel read_channel(const CsaArea& a, int c) {
   const size_t off = channel_record(c);
-  ChannelRecord r;
+  CsaChannel r;
   r.pid = a.i32(off + kChannelPid);
   r.state = a.i32(off + kChannelState);
   r.base = a.u32(off + kChannelBase);
@@ -212,7 +216,7 @@ std::string outside(const std::string& what, int t) { return what + " outside ta
 
 }  // namespace
 
-int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t address, int rows, ColumnBlock& out,
+int read_column_block(const CsaArea& a, int t, uint32_t server_base, uint32_t address, int rows, ColumnBlock& out,
                       std::string& why) {
   out = ColumnBlock{};
   size_t head = 0;
@@ -269,7 +273,7 @@ int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t addre
   return 0;
 }
 
-int read_blob_table(const Area& a, int t, uint32_t server_base, uint32_t address, BlobTable& out, std::string& why) {
+int read_blob_table(const CsaArea& a, int t, uint32_t server_base, uint32_t address, BlobTable& out, std::string& why) {
   out = BlobTable{};
   size_t head = 0;
   if (!translate(address, server_base, t, kBlobHead, head)) {
@@ -291,7 +295,7 @@ int read_blob_table(const Area& a, int t, uint32_t server_base, uint32_t address
   return 0;
 }
 
-int read_rows(const Area& a, int t, int& count, int& current, std::string& why) {
+int read_rows(const CsaArea& a, int t, int& count, int& current, std::string& why) {
   const size_t tc = table_channel(t);
   count = a.i16(tc + kTcRowCount);
   current = a.i16(tc + kTcCurrentRow);

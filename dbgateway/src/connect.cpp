@@ -69,8 +69,8 @@ int32_t transaction(const char* database, const char* statement) {
 
 }  // namespace
 
-int32_t tbx_connect_request(const std::vector<std::string>& fields, csa::ConnectRequest& request, std::string& why) {
-  request = csa::ConnectRequest{};
+int32_t tbx_connect_request(const std::vector<std::string>& fields, CsaConnectRequest& request, std::string& why) {
+  request = CsaConnectRequest{};
   if (fields.size() < 2 || fields.size() > static_cast<size_t>(kConnectFields)) {
     why = std::to_string(fields.size()) + " connect fields given (2 to 8 expected)";
     return -1;
@@ -105,7 +105,7 @@ void tbx_connect(Fstr fields, const int32_t& count, int32_t& status) {
   std::vector<std::string> f;
   if (count >= 1 && count <= kConnectFields && fields.len() >= count * kConnectField)
     for (int32_t k = 0; k < count; ++k) f.push_back(fields.sub(k * kConnectField, kConnectField).str());
-  csa::ConnectRequest request;
+  CsaConnectRequest request;
   std::string why;
   if (f.empty() || tbx_connect_request(f, request, why) != 0) {
     const std::string text =
@@ -129,7 +129,7 @@ void tbx_disconnect(Fstr database) {
     nonftlC("Disconnect FAILED - No such database name", -1);
     return;
   }
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   for (int32_t t = 0; t < csa::kTableChannels; ++t) {
     const size_t tc = csa::table_channel(t);
     if (a.i32(tc + csa::kTcState) != csa::kInUse || a.i32(tc + csa::kTcServer) != c) continue;

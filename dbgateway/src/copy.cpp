@@ -241,7 +241,7 @@ void tbx_copy_prepare(int32_t& cursor, Fstr database, int32_t& status) {
     return;
   }
   r = tbx_srv_execute(c, t.status, b.insert.c_str());
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t tc = csa::table_channel(t.status);
   std::string why;
   if (r.status >= 0) {
@@ -292,7 +292,7 @@ CsaReply encode(int32_t cursor, int32_t column, const int32_t* item, const void*
   if (!value) return csa_reply(-1, "Invalid sqldata pointer (Iencode_SQL).");
   if (cursor != b.cursor || !tbx_validC(cursor) || column < 1 || column > static_cast<int32_t>(b.block.cols.size()))
     return csa_reply(-1, "Column %d is not a column of the copy (Iencode)", column);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const int32_t row = a.i16(csa::table_channel(cursor) + csa::kTcInsertCount);
   if (row < 0 || row >= b.capacity) return csa_reply(-1, "The insert batch holds no row %d (Iencode)", row);
   const csa::ColumnInfo& col = b.block.cols[static_cast<size_t>(column - 1)];
@@ -374,7 +374,7 @@ namespace {
 // Sends the rows collected (request 5); a failure rolls the copy back.
 CsaReply send_batch(int32_t cursor) {
   CopyBlock& b = copy();
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t tc = csa::table_channel(cursor);
   a.put_i16(tc + csa::kTcInsertFirst, 0);
   CsaReply r = tbx_srv_insert(cursor);
@@ -399,7 +399,7 @@ void tbx_copy_insert(const int32_t& cursor, int32_t& status) {
     return;
   }
   if (b.failed) return;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t tc = csa::table_channel(cursor);
   if (b.row_failed) {
     // A row with a value that could not be encoded is not sent: the copy fails whole.

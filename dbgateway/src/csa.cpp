@@ -35,7 +35,7 @@ int32_t attach(const char* fatal) {
     fatalC(fatal, -1);
   }
   // The semaphores' names come from the area's head; none there yet: they are still being made.
-  b.sem_tag = csa::Area(view, csa::kAreaSize).u64(csa::kSemaphoreTag);
+  b.sem_tag = CsaArea(view, csa::kAreaSize).u64(csa::kSemaphoreTag);
   CsaSemaphores* sems = b.sem_tag != 0 ? CsaSemOpen(b.key, csa::kSemaphores) : nullptr;
   if (!sems) {
     CsaShmUnmap(view);
@@ -63,7 +63,7 @@ void detach() {
 
 // The event-0 handler: starts the server of the request a command left in the area.
 CsaReply CsaOnStartServer() {
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   if (!a.valid()) return csa_reply(-1, "Shared memory attach failed in CsaConnect");
   return CsaStartServer(csa::read_connect_request(a, csa::kCallbackRequest));
 }
@@ -77,15 +77,15 @@ void CsaBD() {
   b = CsaBlock{};
 }
 
-csa::Area CsaView() {
+CsaArea CsaView() {
   CsaBlock& b = state();
-  return b.attached == csa::kInUse && b.view ? csa::Area(b.view, csa::kAreaSize) : csa::Area();
+  return b.attached == csa::kInUse && b.view ? CsaArea(b.view, csa::kAreaSize) : CsaArea();
 }
 
 int32_t CsaSessionKey() { return state().key; }
 
 uint32_t CsaServerBase(int32_t channel) {
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   if (!a.valid() || channel < 0 || channel >= csa::kServerChannels) return 0;
   return a.u32(csa::channel_record(channel) + csa::kChannelBase);
 }
@@ -114,7 +114,10 @@ void CsaEventHandle(int32_t event, CsaHandler handler) {
   state().handlers[event] = handler;
 }
 
-void CsaOpen() {
+namespace {
+
+// The session key becomes the own process id, with fresh names for the session's objects.
+void CsaSetKey() {
   CsaBlock& b = state();
   b.key = static_cast<int32_t>(::getpid());
   // Objects of this user under the own key, whatever their tags, can only be left over from an
@@ -127,6 +130,12 @@ void CsaOpen() {
   b.tag = csa::tag_text(random_tag());
   b.sem_tag = 0;
   ::setenv(csa::kTagSetting, b.tag.c_str(), 1);
+}
+
+}  // namespace
+
+void CsaOpen() {
+  CsaSetKey();
   CsaEventHandle(0, &CsaOnStartServer);
 }
 
@@ -164,7 +173,7 @@ CsaReply CsaConnect() {
     os::shm_remove(shm_name(b.key).c_str());
     return r;
   }
-  csa::Area made(view, csa::kAreaSize);
+  CsaArea made(view, csa::kAreaSize);
   made.put_u64(csa::kSessionStart, os::process_start(static_cast<pid_t>(b.key)));
   CsaSemaphores* sems = CsaSemCreate(b.key, csa::kSemaphores);
   if (!sems) {
@@ -184,7 +193,7 @@ CsaReply CsaConnect() {
   b.shm = shm;
   b.view = view;
   b.attached = csa::kInUse;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   a.put_i32(csa::kCallbackState, csa::kFree);
   for (int c = 0; c < csa::kServerChannels; ++c) a.put_i32(csa::channel_record(c) + csa::kChannelState, csa::kFree);
   a.put_u64(csa::kSemaphoreTag, b.sem_tag);
@@ -194,7 +203,7 @@ CsaReply CsaConnect() {
 int32_t CsaFindServer(char* name) {
   tbx_lower(name);
   if (!CsaEnsureView()) return -6;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   for (int c = 0; c < csa::kServerChannels; ++c) {
     const size_t rec = csa::channel_record(c);
     if (a.i32(rec + csa::kChannelState) != csa::kInUse) continue;
@@ -205,7 +214,7 @@ int32_t CsaFindServer(char* name) {
 
 CsaReply CsaListServers() {
   if (!CsaEnsureView()) return csa_status(0);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   std::string names;
   int32_t n = 0;
   for (int c = 0; c < csa::kServerChannels; ++c) {
@@ -221,7 +230,7 @@ CsaReply CsaDescribeServer(int32_t channel) {
   if (channel < 0 || channel >= csa::kServerChannels) return csa_status(-2);
   CsaBlock& b = state();
   if (b.attached != csa::kInUse) return csa_status(b.key != 0 && CsaShmExists(b.key) ? -4 : -3);
-  const csa::ChannelRecord r = csa::read_channel(CsaView(), channel);
+  const CsaChannel r = csa::read_channel(CsaView(), channel);
   if (r.state != csa::kInUse) return csa_status(-1);
   return csa_reply(0, "%s,%s,%s", r.request.name.c_str(), r.request.path.c_str(),
                    csa::mask_passwords(r.request.text).c_str());
@@ -242,7 +251,7 @@ int32_t CsaRemoveStale() {
     if (fd < 0) continue;  // not an area of ours (another size)
     uint64_t started = 0, sem_tag = 0;
     if (void* view = os::shm_map(fd, csa::kAreaSize)) {
-      const csa::Area a(static_cast<uint8_t*>(view), csa::kAreaSize);
+      const CsaArea a(static_cast<uint8_t*>(view), csa::kAreaSize);
       started = a.u64(csa::kSessionStart);
       sem_tag = a.u64(csa::kSemaphoreTag);
       os::shm_unmap(view, csa::kAreaSize);
@@ -276,7 +285,7 @@ void CsaShutdown() {
   if (b.key == 0 || !CsaIsSession()) return;
   CsaEnsureView();
   if (b.attached == csa::kInUse) {
-    csa::Area a = CsaView();
+    CsaArea a = CsaView();
     for (int c = 0; c < csa::kServerChannels; ++c) {
       if (a.i32(csa::channel_record(c) + csa::kChannelState) != csa::kInUse) continue;
       CsaCall(c, 1);

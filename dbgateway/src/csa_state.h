@@ -43,7 +43,7 @@ void remove_objects(int32_t key);
 uint64_t random_tag();
 
 // A new request serial (never 0), written at the request serial bytes.
-uint32_t next_serial(const csa::Area& a);
+uint32_t next_serial(const CsaArea& a);
 // The session's reaping of its servers: a server that has ended frees its channel.
 void reap_servers();
 // Whether the session (as a command sees it) has ended.

@@ -28,7 +28,7 @@ constexpr int kCallSeconds = 5;
 // How long a stopped server may take to end before it is killed.
 constexpr int kStopMilliseconds = 5000;
 
-std::string record_name(const csa::Area& a, int c) {
+std::string record_name(const CsaArea& a, int c) {
   return a.text(csa::channel_record(c) + csa::kChannelRequest + csa::kRequestName, csa::kNameSize - 1);
 }
 
@@ -55,13 +55,13 @@ bool in_session() { return CsaIsSession() == 1; }
 bool usable(int32_t channel) { return channel >= 0 && channel < csa::kServerChannels && CsaEnsureView(); }
 
 // The session: starts the server of R on the first free channel.
-CsaReply spawn_server(csa::ConnectRequest r) {
+CsaReply CsaSpawnServer(CsaConnectRequest r) {
   CsaBlock& b = state();
   char name[csa::kNameSize];
   std::snprintf(name, sizeof name, "%s", r.name.c_str());
   if (CsaFindServer(name) >= 0) return csa_reply(-5, "Server identifier already in use.");
   r.name = name;  // kept folded, so that any case finds it
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   int c = 0;
   while (c < csa::kServerChannels && a.i32(csa::channel_record(c) + csa::kChannelState) != csa::kFree) ++c;
   if (c == csa::kServerChannels) return csa_reply(-9, "No free server channels.");
@@ -84,9 +84,9 @@ CsaReply spawn_server(csa::ConnectRequest r) {
 }
 
 // A command: asks the session to start the server of R and waits for its answer.
-CsaReply request_server(const csa::ConnectRequest& r) {
+CsaReply CsaRequestServer(const CsaConnectRequest& r) {
   CsaBlock& b = state();
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   drain_replies();
   const uint32_t serial = next_serial(a);
   a.put_i32(csa::kReplySerial, 0);
@@ -94,7 +94,7 @@ CsaReply request_server(const csa::ConnectRequest& r) {
   a.put_i32(csa::kRequestCode, 0);
   a.put_i32(csa::kCallbackState, csa::kInUse);
   struct Done {
-    csa::Area a;
+    CsaArea a;
     ~Done() { a.put_i32(csa::kCallbackState, csa::kFree); }
   } done{a};
   if (CsaSemRelease(b.sems, csa::kCallbackSemaphore) != 0)
@@ -117,7 +117,7 @@ CsaReply request_server(const csa::ConnectRequest& r) {
 
 namespace csa_impl {
 
-uint32_t next_serial(const csa::Area& a) {
+uint32_t next_serial(const CsaArea& a) {
   CsaBlock& b = state();
   if (b.serial == 0) {
     // Serials of different processes start apart.
@@ -132,7 +132,7 @@ uint32_t next_serial(const csa::Area& a) {
 
 void reap_servers() {
   CsaBlock& b = state();
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   for (int c = 0; c < csa::kServerChannels; ++c) {
     os::Ending e;
     if (b.child[c] <= 0 || os::child_wait(b.child[c], 0, e) != os::kEnded) continue;
@@ -155,7 +155,7 @@ bool session_ended() {
 
 }  // namespace csa_impl
 
-CsaReply CsaStartServer(const csa::ConnectRequest& request) {
+CsaReply CsaStartServer(const CsaConnectRequest& request) {
   CsaBlock& b = state();
   const std::string full = full_name(request.path);
   if (!is_file(full)) return csa_reply(-1, "Server path name <%s> does not exist", request.path.c_str());
@@ -175,9 +175,9 @@ CsaReply CsaStartServer(const csa::ConnectRequest& request) {
       return os_reply(-4, "Shared memory attach failed in CsaConnect");
     }
   }
-  csa::ConnectRequest r = request;
+  CsaConnectRequest r = request;
   r.path = full;
-  return session ? spawn_server(r) : request_server(r);
+  return session ? CsaSpawnServer(r) : CsaRequestServer(r);
 }
 
 void CsaCheckForCallback() {
@@ -185,7 +185,7 @@ void CsaCheckForCallback() {
   if (b.key == 0 || !in_session()) return;
   reap_servers();
   if (b.attached != csa::kInUse && (!CsaShmExists(b.key) || CsaShmAttach() != 0)) return;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const int32_t w = CsaSemWait(b.sems, csa::kCallbackSemaphore, 0);
   if (w == 100) return;
   if (w < 0) {
@@ -207,7 +207,7 @@ void CsaCheckForCallback() {
 
 namespace {
 
-CsaReply channel_freed(const csa::Area& a, int32_t channel) {
+CsaReply channel_freed(const CsaArea& a, int32_t channel) {
   if (a.i32(csa::channel_record(channel) + csa::kChannelState) != csa::kInUse)
     return csa_reply(-3, "Server %s terminated abnormally", record_name(a, channel).c_str());
   return csa_status(0);
@@ -215,11 +215,11 @@ CsaReply channel_freed(const csa::Area& a, int32_t channel) {
 
 }  // namespace
 
-CsaReply CsaCall(int32_t channel, int32_t request) {
+CsaReply CsaCall(int32_t channel, CsaRequestCode request) {
   CsaBlock& b = state();
   if (!usable(channel))
     return csa_reply(-1, "Server channel %d is not active", channel);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   if (a.i32(csa::channel_record(channel) + csa::kChannelState) != csa::kInUse)
     return csa_reply(-1, "Server channel %d is not active", channel);
   drain_replies();
@@ -249,7 +249,7 @@ CsaReply CsaServerStatus(int32_t channel) {
   CsaBlock& b = state();
   if (!usable(channel))
     return csa_reply(-1, "Server channel %d is not active", channel);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t rec = csa::channel_record(channel);
   const std::string name = record_name(a, channel);
   if (!in_session()) {
@@ -276,7 +276,7 @@ CsaReply CsaStopServer(int32_t channel) {
   CsaBlock& b = state();
   if (!usable(channel))
     return csa_reply(-1, "Server channel %d is not active", channel);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t rec = csa::channel_record(channel);
   a.put_i32(rec + csa::kChannelState, csa::kFree);
   const std::string name = record_name(a, channel);

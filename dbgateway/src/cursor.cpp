@@ -62,7 +62,7 @@ void say_server(const CsaReply& r) {
 
 // Writes the change of the current row (request 4) or of the inserted row (request 5).
 CsaReply write_pending(int32_t t, bool insert) {
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t tc = tc_of(t);
   const int16_t row = static_cast<int16_t>(current(t));
   a.put_i16(tc + (insert ? csa::kTcInsertFirst : csa::kTcUpdateFirst), row);
@@ -119,7 +119,7 @@ const csa::ColumnBlock* tbx_columns(int32_t t, std::string& why) {
   }
   ScanCursor& c = rec(t);
   if (c.block_ok) return &c.block;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t tc = tc_of(t);
   int count = 0, cur = 0;
   if (csa::read_rows(a, t, count, cur, why) != 0) return nullptr;
@@ -219,7 +219,7 @@ bool tbx_blob_table(int32_t t, csa::BlobTable& out, size_t& at) {
   out = csa::BlobTable{};
   at = 0;
   if (!in_range(t) || !CsaEnsureView()) return false;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t tc = tc_of(t);
   const uint32_t address = a.u32(tc + csa::kTcBlobs);
   if (address == 0) return false;
@@ -283,7 +283,7 @@ CsaReply tbx_fetchC(int32_t t) {
     return csa_reply(100, "End of Selected set reached");
   }
   // The common case, the next row of the batch, without reading the area again.
-  const csa::Area a = CsaView();
+  const CsaArea a = CsaView();
   const int32_t next = a.i16(tc_of(t) + csa::kTcCurrentRow) + 1;
   set_current(t, next);
   if (next >= a.i16(tc_of(t) + csa::kTcRowCount) || c.fetch_status == kFetchNone) {
@@ -338,7 +338,7 @@ CsaReply tbx_deleteC(int32_t t) {
   }
   if (!tbx_row_defined(t)) return csa_reply(-1, "Current row is undefined.  No delete possible.");
   tbx_discard_blobs(t);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   a.put_i16(tc_of(t) + csa::kTcDeleteFirst, static_cast<int16_t>(current(t)));
   a.put_i16(tc_of(t) + csa::kTcDeleteCount, 1);
   CsaReply r = tbx_srv_delete(t);
@@ -499,7 +499,7 @@ CsaReply tbx_empty_row(int32_t t) {
   CsaReply r = tbx_srv_blank_row(t);
   sent(t);
   if (r.status != 0 && r.status != 100) return r;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   a.put_i16(at + 4, 1);
   // Each blob column with a locator that the server left without a value (a row it brought by
   // its identity has its blobs' files) gets a new empty file of this client's own in the empty
@@ -570,7 +570,7 @@ CsaReply tbx_put_blob(int32_t t, int32_t column, int32_t row, const char* locato
     return csa_reply(-1, "The blob column %d has no row %d", column, row);
   const csa::ColumnInfo& col = b->cols[column];
   const size_t entry = at + 6 + 136 * k;
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   if (a.i16(entry + 2) == 0 && !tbx_is_null(col, row)) {
     const std::string present = tbx_text_at(col, row);
     if (!present.empty() && present != locator && own_blob_file(t, column, present, bt.entries[k].locator)) {

@@ -737,7 +737,7 @@ void tbx_key_seek(const double& number, const int32_t& cursor, int32_t& status, 
     return;
   }
   // A keyed cursor: the key is the statement's parameter, bound by the server.
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t tc = csa::table_channel(cursor);
   csa::ColumnBlock params;
   std::string why;

@@ -12,7 +12,7 @@ bool valid_table(int32_t t) { return t >= 0 && t < csa::kTableChannels; }
 // After a failed call: when the server of channel c has ended (its channel freed, or its
 // process found ended), every table channel it held is free too, so its cursors are found no
 // longer valid at their next use rather than looking like results that ended.
-void free_tables_of_ended(const csa::Area& a, int32_t c) {
+void free_tables_of_ended(const CsaArea& a, int32_t c) {
   if (c < 0 || c >= csa::kServerChannels) return;
   if (a.i32(csa::channel_record(c) + csa::kChannelState) == csa::kInUse && CsaServerStatus(c).status == 0) return;
   for (int t = 0; t < csa::kTableChannels; ++t) {
@@ -22,9 +22,9 @@ void free_tables_of_ended(const csa::Area& a, int32_t c) {
 }
 
 // A request on table channel t to the server channel that owns it.
-CsaReply table_request(int32_t t, int32_t request) {
+CsaReply table_request(int32_t t, CsaRequestCode request) {
   if (!valid_table(t) || !CsaEnsureView()) return csa_reply(-1, "Table channel %d is not active", t);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   a.put_i32(csa::kTableIndex, t);
   const int32_t c = a.i32(csa::table_channel(t) + csa::kTcServer);
   CsaReply r = CsaCall(c, request);
@@ -35,9 +35,9 @@ CsaReply table_request(int32_t t, int32_t request) {
 // What a server left in table channel t after request 2 that the client reads later: the
 // column block of a statement with rows, the parameter block of a select with parameters and
 // the insert parameter block of an insert (for its batch capacity) must lie inside the channel.
-CsaReply check_answer(const csa::Area& a, int32_t c, int32_t t) {
+CsaReply check_answer(const CsaArea& a, int32_t c, int32_t t) {
   const size_t tc = csa::table_channel(t);
-  const int32_t kind = a.i32(tc + csa::kTcKind);
+  const csa::DbmsResultKind kind = a.i32(tc + csa::kTcKind);
   const uint32_t base = CsaServerBase(c);
   csa::ColumnBlock block;
   std::string why;
@@ -54,13 +54,13 @@ CsaReply check_answer(const csa::Area& a, int32_t c, int32_t t) {
 
 }  // namespace
 
-CsaReply tbx_srv_connect(const csa::ConnectRequest& request) {
+CsaReply tbx_srv_connect(const CsaConnectRequest& request) {
   CsaReply r = CsaStartServer(request);
   if (r.status < 0) return r;
   const int32_t c = r.status;
   if (CsaListServers().status == 1) {
     // The first server of the session: every table channel is free, whatever it held.
-    csa::Area a = CsaView();
+    CsaArea a = CsaView();
     for (int t = 0; t < csa::kTableChannels; ++t) a.put_i32(csa::table_channel(t) + csa::kTcState, csa::kFree);
   }
   r = CsaCall(c, kRequestConnect);
@@ -85,7 +85,7 @@ CsaReply tbx_srv_execute(int32_t channel, int32_t table, const char* statement) 
     return csa_reply(-1, "Statement of %zu characters refused: table channel %d holds %zu", n, table,
                      csa::kStatementRoom - 1);
   if (!CsaEnsureView()) return csa_reply(-1, "Server channel %d is not active", channel);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t tc = csa::table_channel(table);
   a.put_i32(csa::kTableIndex, table);
   a.put_text(tc + csa::kTcText, csa::kStatementRoom, std::string_view(statement ? statement : "", n));
@@ -115,7 +115,7 @@ CsaReply tbx_srv_execute(int32_t channel, int32_t table, const char* statement) 
 
 CsaReply tbx_free_channel() {
   if (CsaEnsureView()) {
-    csa::Area a = CsaView();
+    CsaArea a = CsaView();
     for (int t = 0; t < csa::kTableChannels; ++t)
       if (a.i32(csa::table_channel(t) + csa::kTcState) == csa::kFree) return csa_status(t);
   }

@@ -129,7 +129,7 @@ void DBMSEXECUTE(int32_t& cursor, Fstr database, Fstr statement, int32_t& ncols,
     return;
   }
   const int32_t t = r.status;
-  const int32_t k = CsaView().i32(csa::table_channel(t) + csa::kTcKind);
+  const csa::DbmsResultKind k = CsaView().i32(csa::table_channel(t) + csa::kTcKind);
   if (k == csa::kKindRows) {
     std::string why;
     const csa::ColumnBlock* b = tbx_columns(t, why);

@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t room[3] = {sizeof(CsaReply), csa::kChannelSize, csa::kTableSize};
   for (size_t k = 0; k < parts.size(); ++k)
     std::memcpy(bytes.data() + at[k], parts[k].data(), parts[k].size() < room[k] ? parts[k].size() : room[k]);
-  const csa::Area a(bytes.data(), bytes.size());
+  const CsaArea a(bytes.data(), bytes.size());
 
   const CsaReply r = csa::read_reply(a);
   check(strnlen(r.message, sizeof r.message) < sizeof r.message);
 
-  const csa::ChannelRecord rec = csa::read_channel(a, c);
+  const CsaChannel rec = csa::read_channel(a, c);
   check(rec.request.name.size() < csa::kNameSize && rec.request.path.size() < csa::kPathSize &&
         rec.request.text.size() < csa::kTextSize);
   const std::string masked = csa::mask_passwords(rec.request.text);

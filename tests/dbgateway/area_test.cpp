@@ -13,7 +13,7 @@ namespace {
 
 struct AreaFixture : ::testing::Test {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(csa::kAreaSize, 0);
-  csa::Area a{bytes.data(), bytes.size()};
+  CsaArea a{bytes.data(), bytes.size()};
 };
 
 TEST(GatewayArea, LayoutOffsets) {
@@ -40,7 +40,7 @@ TEST_F(AreaFixture, LittleEndianFieldsAndTextsWithinTheirRoom) {
   // Every field of a connect request likewise.
   const size_t rec = csa::channel_record(2) + csa::kChannelRequest;
   std::memset(bytes.data() + rec, 'x', csa::kConnectRequestSize);
-  csa::ConnectRequest q = csa::read_connect_request(a, rec);
+  CsaConnectRequest q = csa::read_connect_request(a, rec);
   EXPECT_EQ(q.name.size(), 31u);
   EXPECT_EQ(q.path.size(), 127u);
   EXPECT_EQ(q.text.size(), 1023u);
@@ -81,7 +81,7 @@ TEST(GatewayArea, PasswordsMasked) {
 
 // A column block at channel offset 256 with three columns: INTEGER, a nullable DOUBLE and
 // CHAR(12), arrays for `rows` rows after the descriptors.
-void put_block(const csa::Area& a, int t, uint32_t base, int rows) {
+void put_block(const CsaArea& a, int t, uint32_t base, int rows) {
   const size_t lo = csa::table_channel(t), block = lo + 256;
   a.put_i32(lo + csa::kTcColumns, static_cast<int32_t>(base + block));
   a.put_i16(block, 3);

@@ -267,7 +267,7 @@ TEST_F(CsaSession, ServerVerbsAndOneStatementAtATime) {
 
 TEST_F(CsaSession, StatementLongerThanItsChannelIsRefused) {
   ASSERT_EQ(connect("long"), 0);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   const size_t next = csa::table_channel(1);
   a.put_text(next + csa::kTcText, 16, "untouched");
   std::string fits = "insert into t values (7) --";
@@ -286,7 +286,7 @@ TEST_F(CsaSession, StatementLongerThanItsChannelIsRefused) {
 
 TEST_F(CsaSession, TableChannelsRunOutAndCommitAllSaysSo) {
   ASSERT_EQ(connect("chan"), 0);
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   for (int t = 0; t < csa::kTableChannels; ++t) {
     CsaReply f = tbx_free_channel();
     ASSERT_EQ(f.status, t);
@@ -456,7 +456,7 @@ TEST_F(CsaSession, CallbackPollAnswersARequest) {
   CsaCheckForCallback();
   EXPECT_EQ(os::call_count(os::Call::kSemWait), waits + 1) << "one test of semaphore 6";
 
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   sem_t* six = ::sem_open(csa::semaphore_name(key_, ::geteuid(), a.u64(csa::kSemaphoreTag), 6).c_str(), 0);
   ASSERT_NE(six, SEM_FAILED);
   const std::string db = make_db("second");
@@ -617,7 +617,7 @@ TEST_F(CsaSession, CommandAttachesAndStopsOnlyServersOfTheSession) {
   EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
   EXPECT_STREQ(CsaListServers().message, "first");
 
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   a.put_i32(csa::channel_record(0) + csa::kChannelPid, ::getpid());
   tbx_disconnect(Fstr("first"));
   EXPECT_NE(last_message().find("Failed to terminate server.: process " + std::to_string(::getpid()) +

@@ -252,7 +252,7 @@ TEST_F(ScanCursors, BlobFilesRemovedOnlyWhenTheClientMadeThem) {
   ASSERT_NE(b, nullptr);
   const int32_t row = tbx_current_row(t);
   // The row's value names a file this client did not make (as a server could write it).
-  csa::Area a = CsaView();
+  CsaArea a = CsaView();
   a.put_i16(at + 4, 1);
   tbx_put_text(b->cols[1], row, victim);
   tbx_set_null(b->cols[1], row, false);

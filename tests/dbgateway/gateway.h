@@ -207,7 +207,7 @@ inline bool leave_session_objects(int32_t key, uint64_t started, uint64_t sem_ta
     if (::ftruncate(fd, csa::kAreaSize) != 0) return ::close(fd), false;
     void* p = ::mmap(nullptr, csa::kAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) return ::close(fd), false;
-    csa::Area a(static_cast<uint8_t*>(p), csa::kAreaSize);
+    CsaArea a(static_cast<uint8_t*>(p), csa::kAreaSize);
     a.put_u64(csa::kSessionStart, started);
     a.put_u64(csa::kSemaphoreTag, sem_tag);
     ::munmap(p, csa::kAreaSize);

@@ -163,7 +163,7 @@ TEST(GatewayText, ConnectTextAtItsLimits) {
       {{"db", std::string(128, 'p')}, -1, 0, false},
   };
   for (const Case& c : cases) {
-    csa::ConnectRequest r;
+    CsaConnectRequest r;
     std::string why;
     EXPECT_EQ(tbx_connect_request(c.fields, r, why), c.status) << c.fields.size() << " fields";
     if (c.status != 0) {
@@ -173,7 +173,7 @@ TEST(GatewayText, ConnectTextAtItsLimits) {
     EXPECT_EQ(r.text.size(), c.length) << c.fields.size() << " fields";
     EXPECT_EQ(!r.text.empty() && r.text.back() == '\n', c.ends_in_newline);
   }
-  csa::ConnectRequest r;
+  CsaConnectRequest r;
   std::string why;
   ASSERT_EQ(tbx_connect_request({"My_DB", "/x/srv", "a", "b"}, r, why), 0);
   EXPECT_EQ(r.name, "my_db");

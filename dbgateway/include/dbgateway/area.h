@@ -20,6 +20,24 @@ struct CsaReply {
 CsaReply csa_status(int32_t status);
 CsaReply csa_reply(int32_t status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// What a client asks of a server (area word 0): requests 0 to 8.
+using CsaRequestCode = int32_t;
+
+// A connect request: server (database) name, server program, connect text.
+struct CsaConnectRequest {
+  std::string name;  // at most 31 characters
+  std::string path;  // at most 127
+  std::string text;  // at most 1023: the connect arguments, each followed by a newline
+};
+
+// A server channel record as a client reads it.
+struct CsaChannel {
+  int32_t pid = 0;
+  int32_t state = 0;
+  uint32_t base = 0;
+  CsaConnectRequest request;
+};
+
 namespace csa {
 
 constexpr size_t kAreaSize = 336896;
@@ -59,7 +77,7 @@ std::string semaphore_name(int32_t key, uint32_t uid, uint64_t semaphore_tag, in
 bool valid_tag(std::string_view tag);
 std::string tag_text(uint64_t tag);
 
-// A connect request: server (database) name, server program, connect text.
+// Where the fields of a connect request lie in the area.
 constexpr size_t kRequestName = 0, kNameSize = 32;
 constexpr size_t kRequestPath = 32, kPathSize = 128;
 constexpr size_t kRequestText = 160, kTextSize = 1024;
@@ -81,16 +99,19 @@ constexpr size_t kTcKind = 0, kTcUpdatable = 8, kTcState = 12, kTcServer = 16, k
 // The statement text and its NUL.
 constexpr size_t kStatementRoom = kTableSize - kTcText;
 
-// Statement kinds after request 2.
-constexpr int32_t kKindRows = 500;
-bool kind_has_parameters(int32_t kind);  // 501, 511, 521, 531
+// The statement kind that a server leaves in a table channel after request 2.
+using DbmsResultKind = int32_t;
+constexpr DbmsResultKind kKindRows = 500;
+bool kind_has_parameters(DbmsResultKind kind);  // 501, 511, 521, 531
+
+}  // namespace csa
 
 // Little-endian access to an area (or a copy of one). Offsets are the caller's to keep inside
 // the area; the checked readers below are for what a peer wrote.
-class Area {
+class CsaArea {
  public:
-  Area() = default;
-  Area(uint8_t* base, size_t size) : base_(base), size_(size) {}
+  CsaArea() = default;
+  CsaArea(uint8_t* base, size_t size) : base_(base), size_(size) {}
   bool valid() const { return base_ != nullptr; }
   uint8_t* base() const { return base_; }
   size_t size() const { return size_; }
@@ -139,25 +160,15 @@ class Area {
   size_t size_ = 0;
 };
 
-struct ConnectRequest {
-  std::string name;  // at most 31 characters
-  std::string path;  // at most 127
-  std::string text;  // at most 1023: the connect arguments, each followed by a newline
-};
-void write_connect_request(const Area& a, size_t off, const ConnectRequest& r);
-ConnectRequest read_connect_request(const Area& a, size_t off);
+namespace csa {
 
-CsaReply read_reply(const Area& a);
-void write_reply(const Area& a, const CsaReply& r);
+void write_connect_request(const CsaArea& a, size_t off, const CsaConnectRequest& r);
+CsaConnectRequest read_connect_request(const CsaArea& a, size_t off);
 
-// A server channel record as a client reads it.
-struct ChannelRecord {
-  int32_t pid = 0;
-  int32_t state = 0;
-  uint32_t base = 0;
-  ConnectRequest request;
-};
-ChannelRecord read_channel(const Area& a, int c);
+CsaReply read_reply(const CsaArea& a);
+void write_reply(const CsaArea& a, const CsaReply& r);
+
+CsaChannel read_channel(const CsaArea& a, int c);
 
 // The connect text with the value of every "password=" argument masked, for descriptions.
 std::string mask_passwords(std::string_view text);
@@ -207,7 +218,7 @@ bool translate(uint32_t address, uint32_t server_base, int t, size_t n, size_t& 
 // Reads the column block (or a parameter block) at `address` of table channel t: the block, its
 // descriptors, and the data and null arrays of `rows` rows of every column must lie inside the
 // channel, and every type and width must make an element. 0, or -1 with the reason in `why`.
-int read_column_block(const Area& a, int t, uint32_t server_base, uint32_t address, int rows, ColumnBlock& out,
+int read_column_block(const CsaArea& a, int t, uint32_t server_base, uint32_t address, int rows, ColumnBlock& out,
                       std::string& why);
 
 // The blob table of a select: its entries must lie inside the channel.
@@ -221,10 +232,10 @@ struct BlobTable {
   int16_t empty_row = 0;
   std::vector<BlobEntry> entries;
 };
-int read_blob_table(const Area& a, int t, uint32_t server_base, uint32_t address, BlobTable& out, std::string& why);
+int read_blob_table(const CsaArea& a, int t, uint32_t server_base, uint32_t address, BlobTable& out, std::string& why);
 
 // The row count and current row a fetch left in table channel t, checked: 0 <= count, and
 // 0 <= current <= count. 0, or -1 with the reason.
-int read_rows(const Area& a, int t, int& count, int& current, std::string& why);
+int read_rows(const CsaArea& a, int t, int& count, int& current, std::string& why);
 
 }  // namespace csa

@@ -12,11 +12,11 @@ using CsaHandler = CsaReply (*)();
 
 // Starts the server of a connect request, or asks the session to: the server channel (0-4), or
 // a negative status.
-CsaReply CsaStartServer(const csa::ConnectRequest& request);
+CsaReply CsaStartServer(const CsaConnectRequest& request);
 // Marks the channel free and ends its server process.
 CsaReply CsaStopServer(int32_t channel);
 // One request to the server of a channel and its reply.
-CsaReply CsaCall(int32_t channel, int32_t request);
+CsaReply CsaCall(int32_t channel, CsaRequestCode request);
 // The channel (0-4) whose server carries the name (folded to lower case in place first); -6
 // when the area does not exist, -10 when no channel in use carries it.
 int32_t CsaFindServer(char* name);
@@ -60,7 +60,7 @@ void CsaShmClose(int handle);
 
 // What the rest of the gateway reads of the layer.
 // The process's own view of the area (invalid while it has none).
-csa::Area CsaView();
+CsaArea CsaView();
 // The session key: the session's process id, 0 before there is one.
 int32_t CsaSessionKey();
 // The base the server of a channel mapped the area at (addresses it leaves are relative to it).

@@ -7,9 +7,9 @@
 #include "dbgateway/area.h"
 
 // Request codes (area word 0).
-constexpr int32_t kRequestConnect = 0, kRequestDisconnect = 1, kRequestExecute = 2, kRequestFetch = 3,
-                  kRequestUpdate = 4, kRequestInsert = 5, kRequestDelete = 6, kRequestClose = 7,
-                  kRequestBlankRow = 8;
+constexpr CsaRequestCode kRequestConnect = 0, kRequestDisconnect = 1, kRequestExecute = 2, kRequestFetch = 3,
+                         kRequestUpdate = 4, kRequestInsert = 5, kRequestDelete = 6, kRequestClose = 7,
+                         kRequestBlankRow = 8;
 // A server's answer to request 2 that frees every table channel of that server.
 constexpr int32_t kStatusChannelsFreed = 999;
 
@@ -17,7 +17,7 @@ constexpr int32_t kStatusChannelsFreed = 999;
 constexpr size_t kDatabaseNameChars = 31;
 
 // Starts the server and connects it: status the server channel, or the failure.
-CsaReply tbx_srv_connect(const csa::ConnectRequest& request);
+CsaReply tbx_srv_connect(const CsaConnectRequest& request);
 // Disconnects the server and stops its process.
 CsaReply tbx_srv_disconnect(int32_t channel);
 // Runs the statement on table channel t for server channel c (request 2). A statement longer
@@ -37,7 +37,7 @@ CsaReply tbx_srv_blank_row(int32_t table);
 // The connect request of connect fields (name, server program, connect arguments): the name
 // folded to lower case, the arguments joined into the connect text, each with its newline. 0, or
 // -1 with the reason when a field does not fit.
-int32_t tbx_connect_request(const std::vector<std::string>& fields, csa::ConnectRequest& request, std::string& why);
+int32_t tbx_connect_request(const std::vector<std::string>& fields, CsaConnectRequest& request, std::string& why);
 
 // Commit and rollback of one database: 0, -1 no such database, else the failing status.
 int32_t tbx_commitC(const char* database);

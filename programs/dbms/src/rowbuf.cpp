@@ -32,7 +32,7 @@ size_t row_bytes(const std::vector<ColumnType>& cols, bool marks) {
 size_t block_size(const std::vector<ColumnType>& cols, int rows, bool marks);
 
 // The block's descriptors at `at`, its arrays from `data` on, for `rows` rows; the end.
-size_t write_block(const csa::Area& a, size_t at, const std::vector<ColumnType>& cols, int rows, bool marks, Block& b) {
+size_t write_block(const CsaArea& a, size_t at, const std::vector<ColumnType>& cols, int rows, bool marks, Block& b) {
   b = Block{};
   b.at = at;
   b.rows = rows;
@@ -95,7 +95,7 @@ int rows_fitting(const std::vector<ColumnType>& cols, size_t room, int max, bool
 
 }  // namespace
 
-bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const ColumnType* identity,
+bool lay_out(const CsaArea& a, int t, const std::vector<ColumnType>& cols, const ColumnType* identity,
              const std::vector<ColumnType>& params, int max_rows, Layout& out, std::string& why) {
   std::vector<ColumnType> entries = cols;
   if (identity) entries.push_back(*identity);
@@ -106,7 +106,7 @@ bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, con
   return true;
 }
 
-bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
+bool lay_out(const CsaArea& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
              bool insert, int max_rows, Layout& out, std::string& why) {
   out = Layout{};
   out.column_count = cols.size();
@@ -273,7 +273,7 @@ std::string sign_to_era(std::string s) {
 
 }  // namespace
 
-bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why) {
+bool put_value(const CsaArea& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why) {
   const ColumnType& col = b.cols[j];
   const size_t at = b.data[j] + b.element[j] * static_cast<size_t>(row);
   const size_t el = b.element[j];
@@ -381,11 +381,11 @@ bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const Cell
   }
 }
 
-bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell& c, std::string& why) {
+bool put_cell(const CsaArea& a, const Block& b, size_t j, int row, const Cell& c, std::string& why) {
   return put_value(a, b, j, row, CellRef::of(c), why);
 }
 
-bool get_value(const csa::Area& a, const Block& b, size_t j, int row, CellRef& c, std::string& scratch,
+bool get_value(const CsaArea& a, const Block& b, size_t j, int row, CellRef& c, std::string& scratch,
                std::string& why) {
   const ColumnType& col = b.cols[j];
   const size_t at = b.data[j] + b.element[j] * static_cast<size_t>(row);
@@ -449,7 +449,7 @@ bool get_value(const csa::Area& a, const Block& b, size_t j, int row, CellRef& c
   }
 }
 
-bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, std::string& why) {
+bool get_cell(const CsaArea& a, const Block& b, size_t j, int row, Cell& c, std::string& why) {
   std::string scratch;
   CellRef v;
   if (!get_value(a, b, j, row, v, scratch, why)) return false;
@@ -461,7 +461,7 @@ bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, st
   return true;
 }
 
-std::string blob_locator(const csa::Area& a, const Layout& l, size_t j) {
+std::string blob_locator(const CsaArea& a, const Layout& l, size_t j) {
   // The entries are the server's own: their count is the one it laid out, not what the area
   // says now.
   for (size_t k = 0; k < l.nblobs; ++k) {

@@ -39,11 +39,11 @@ struct Layout {
 // insert parameter block of `params` (as many rows as fit), and a blob table for the blob
 // columns; writes the block addresses (area offsets), the kind and the capacity into the
 // channel. False with the reason when one row does not fit.
-bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
+bool lay_out(const CsaArea& a, int t, const std::vector<ColumnType>& cols, const std::vector<ColumnType>& params,
              bool insert, int max_rows, Layout& out, std::string& why);
 // The same with an entry beyond the columns: `identity` names the row identity's entry that
 // follows `cols` in the column block (its count of columns stays that of `cols`).
-bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, const ColumnType* identity,
+bool lay_out(const CsaArea& a, int t, const std::vector<ColumnType>& cols, const ColumnType* identity,
              const std::vector<ColumnType>& params, int max_rows, Layout& out, std::string& why);
 
 // Writes a cell into element `row` of column j of a block, converted to the column's type and
@@ -52,18 +52,18 @@ bool lay_out(const csa::Area& a, int t, const std::vector<ColumnType>& cols, con
 // that is no date) is refused. In a block with marks the element is then left empty, its mark
 // set to the reason (csa::ValueMark) and the call succeeds, so the rest of the row is read; in
 // a block without marks the call fails with the reason.
-bool put_value(const csa::Area& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why);
-bool put_cell(const csa::Area& a, const Block& b, size_t j, int row, const Cell& c, std::string& why);
+bool put_value(const CsaArea& a, const Block& b, size_t j, int row, const CellRef& c, std::string& why);
+bool put_cell(const CsaArea& a, const Block& b, size_t j, int row, const Cell& c, std::string& why);
 // Reads element `row` of column j of a block as a cell (NULL by its indicator; a date number
 // as its ISO text, 0 as NULL; a blob's path as the path). False with the reason for a value
 // that is no value of its type.
-bool get_cell(const csa::Area& a, const Block& b, size_t j, int row, Cell& c, std::string& why);
+bool get_cell(const CsaArea& a, const Block& b, size_t j, int row, Cell& c, std::string& why);
 // The same without a copy: a text points into the area, a text made from the element (a date,
 // a decimal) into `scratch`, valid until the next call with that scratch.
-bool get_value(const csa::Area& a, const Block& b, size_t j, int row, CellRef& c, std::string& scratch,
+bool get_value(const CsaArea& a, const Block& b, size_t j, int row, CellRef& c, std::string& scratch,
                std::string& why);
 
 // Column j's locator in the blob table of a layout (empty when none was set).
-std::string blob_locator(const csa::Area& a, const Layout& l, size_t j);
+std::string blob_locator(const CsaArea& a, const Layout& l, size_t j);
 
 }  // namespace dbms

@@ -111,7 +111,7 @@ class Server {
   void mark_delivered(TableState& ts, int row) const;
   // Reads the next batch of table channel t into `target` (the area or the private copy):
   // its row count, the rows' identities in `ids`.
-  Result fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids);
+  Result fill_batch(int32_t t, const CsaArea& target, int& count, std::vector<Cell>& ids);
   // After the reply to a fetch that left more rows: the next batch read ahead.
   void read_ahead();
   // After the reply to request 5 of a table copy: its rows written.
@@ -128,7 +128,7 @@ class Server {
   sem_t* sems_[csa::kSemaphores] = {};
   int shm_ = -1;
   uint8_t* view_ = nullptr;
-  csa::Area area_;
+  CsaArea area_;
   Faults faults_;
   int requests_ = 0;           // requests received so far
   bool connected_ = false;
@@ -175,7 +175,7 @@ bool Server::open() {
     complain("cannot map the area " + name + ": " + std::strerror(errno));
     return false;
   }
-  const uint64_t sem_tag = csa::Area(view_, csa::kAreaSize).u64(csa::kSemaphoreTag);
+  const uint64_t sem_tag = CsaArea(view_, csa::kAreaSize).u64(csa::kSemaphoreTag);
   for (int i = 0; i < csa::kSemaphores; ++i) {
     const std::string sem = csa::semaphore_name(key_, uid, sem_tag, i);
     sems_[i] = sem_tag != 0 ? os::sem_open_existing(sem.c_str()) : nullptr;
@@ -184,7 +184,7 @@ bool Server::open() {
       return false;
     }
   }
-  area_ = csa::Area(view_, csa::kAreaSize);
+  area_ = CsaArea(view_, csa::kAreaSize);
   // Addresses this server leaves in the area are area offsets: its base is 0.
   area_.put_i32(csa::channel_record(channel_) + csa::kChannelBase, 0);
   faults_ = read_faults(std::getenv("ZEM_DBMS_FAULT"),
@@ -269,7 +269,7 @@ int Server::run() {
 
 Result Server::connect() {
   if (connected_) return Result::failed("The server is connected already");
-  const csa::ChannelRecord rec = csa::read_channel(area_, channel_);
+  const CsaChannel rec = csa::read_channel(area_, channel_);
   std::vector<std::string> args;
   const std::string& text = rec.request.text;
   for (size_t from = 0; from < text.size();) {
@@ -590,7 +590,7 @@ bool Server::row_cells(const Block& b, int row, std::vector<Cell>& cells, Result
 // Rows [first, first + count) of a block, read where they lie (blobs from their files).
 class BlockRows : public RowSource {
  public:
-  BlockRows(const csa::Area& a, const Block& b, int first, int count)
+  BlockRows(const CsaArea& a, const Block& b, int first, int count)
       : a_(a), b_(b), first_(first), count_(count), scratch_(b.cols.size()) {}
   size_t rows() const override { return static_cast<size_t>(count_); }
   bool value(size_t row, size_t j, CellRef& out) override {
@@ -615,7 +615,7 @@ class BlockRows : public RowSource {
   }
 
  private:
-  const csa::Area& a_;
+  const CsaArea& a_;
   const Block& b_;
   int first_, count_;
   std::vector<std::string> scratch_;  // per column
@@ -625,7 +625,7 @@ class BlockRows : public RowSource {
 // a new file named by its column's locator, and the row holds the file's path.
 class AreaSink : public RowSink {
  public:
-  AreaSink(const csa::Area& a, const Layout& l, int row) : a_(a), l_(l), row_(row) {}
+  AreaSink(const CsaArea& a, const Layout& l, int row) : a_(a), l_(l), row_(row) {}
   bool put(size_t j, const CellRef& v) override {
     const Block& b = l_.columns;
     if (j >= b.cols.size()) return true;
@@ -662,12 +662,12 @@ class AreaSink : public RowSink {
   void at_row(int row) { row_ = row; }
 
  private:
-  const csa::Area& a_;
+  const CsaArea& a_;
   const Layout& l_;
   int row_;
 };
 
-Result Server::fill_batch(int32_t t, const csa::Area& target, int& count, std::vector<Cell>& ids) {
+Result Server::fill_batch(int32_t t, const CsaArea& target, int& count, std::vector<Cell>& ids) {
   TableState& ts = tables_[static_cast<size_t>(t)];
   const Block& b = ts.layout.columns;
   count = 0;
@@ -778,7 +778,7 @@ void Server::insert_deferred() {
   deferred_ = Deferred{};
   TableState& ts = tables_[static_cast<size_t>(d.table)];
   if (!ts.inserter) return;
-  const csa::Area copy(batch_.data(), batch_.size());
+  const CsaArea copy(batch_.data(), batch_.size());
   BlockRows rows(copy, ts.layout.insert, d.first, d.count);
   Result r = ts.inserter->insert(rows);
   if (r.status >= 0) return;
@@ -805,7 +805,7 @@ void Server::read_ahead() {
   // The next batch's values into the arrays of a copy of the area (every value of its rows is
   // written, so what the copy held before does not matter).
   if (shadow_.size() != csa::kAreaSize) shadow_.assign(csa::kAreaSize, 0);
-  const csa::Area shadow(shadow_.data(), shadow_.size());
+  const CsaArea shadow(shadow_.data(), shadow_.size());
   ts.prefetched_ids.assign(ts.ids.size(), Cell{});
   int count = 0;
   Result r = fill_batch(t, shadow, count, ts.prefetched_ids);

@@ -12,7 +12,7 @@ constexpr double kRadToDeg = 57.29577951308;
 }  // namespace
 
 void DMSRAD(double& angle) {
-  const double v = angle;
+  const PackedDMS v = angle;
   const double d = std::trunc(v / 10000.0);
   const double r = v - d * 10000.0;
   const double m = std::trunc(r / 100.0);
@@ -39,7 +39,8 @@ void RADDMS(double& angle) {
       d += side;
     }
   }
-  angle = m * 100.0 + d * 10000.0 + s;
+  const PackedDMS packed = m * 100.0 + d * 10000.0 + s;
+  angle = packed;
 }
 
 bool prj_radian_projection(int32_t projection) { return projection > 20 || projection == 10; }

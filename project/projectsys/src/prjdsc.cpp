@@ -53,7 +53,7 @@ void distance(int32_t flag, double v) {
 }  // namespace
 
 void PRJDSC(Fstr name, const int32_t& selector, const int32_t& print, int32_t& status) {
-  int32_t save[kPrjSaveWords] = {};
+  ProjectionSaveArea save = {};
   const int32_t input = 1;
   PRJSAV(input, save);
   ProjectionDefinition d;

@@ -45,7 +45,7 @@ void unpack(char* text, int32_t n, const int32_t* save, int at) {
 
 }  // namespace
 
-void PRJSAV(const int32_t& side, int32_t* save) {
+void PRJSAV(const int32_t& side, ProjectionSaveArea save) {
   ProjectionCommon& c = prjcmn;
   const int s = side == 2 ? 1 : 0;
   each_coefficient(s, [&](int at, double& v) { put(save, at, v); });
@@ -71,7 +71,7 @@ void PRJSAV(const int32_t& side, int32_t* save) {
   pack(c.side_text[s], 128, save, kSideText);
 }
 
-void PRJRST(const int32_t& side, const int32_t* save) {
+void PRJRST(const int32_t& side, const ProjectionSaveArea save) {
   ProjectionCommon& c = prjcmn;
   const int s = side == 2 ? 1 : 0;
   each_coefficient(s, [&](int at, double& v) { v = get(save, at); });

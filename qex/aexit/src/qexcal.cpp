@@ -99,11 +99,16 @@ const QexSlot kQexSlots[] = {
 };
 static_assert(sizeof kQexSlots / sizeof kQexSlots[0] == 53);
 
+// Registers the interpreter routines of the table.
+void qex_set_calls() {
+  for (const QexSlot& s : kQexSlots)
+    if (s.routine) CALL_SetCall(BASE_Call(s.slot, s.routine));
+}
+
 }  // namespace
 
 void QEXCAL(int32_t& status) {
-  for (const QexSlot& s : kQexSlots)
-    if (s.routine) CALL_SetCall(BASE_Call(s.slot, s.routine));
+  qex_set_calls();
   // The display-class dispatchers that the interpreter core reaches through its hooks, and
   // the menu system behind them.
   qex::smg_register();

@@ -178,7 +178,7 @@ TEST(SavedState, OneSideBackWithoutTheOther) {
     fill_side(0, 1000);
     fill_side(1, 2000);
     const ProjectionCommon before = prjcmn;
-    int32_t save[kPrjSaveWords];
+    ProjectionSaveArea save;
     std::fill(save, save + kPrjSaveWords, -77);
     PRJSAV(side, save);
     for (int w = 138; w < kPrjSaveWords; ++w) EXPECT_EQ(save[w], -77) << "word " << w + 1;

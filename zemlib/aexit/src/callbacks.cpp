@@ -86,20 +86,28 @@ const SlotPair kDatabaseSlots[] = {
 };
 static_assert(sizeof kDatabaseSlots / sizeof kDatabaseSlots[0] == 60);
 
-}  // namespace
-
-void BASECB(int32_t& status) {
+// Base slots 65 and 79 and feature slots 1 to 4.
+void set_base_calls() {
   set_base(65, slot_routine(&AEXIT));
   set_base(79, slot_routine(&CLILST));
   set_feat(1, slot_routine(&WRKPARSE_F));
   set_feat(2, slot_routine(&VALSEL));
   set_feat(3, slot_routine(&SELSTS));
   set_feat(4, slot_routine(&SELGBF));
+}
+
+// Feature slots 5 to 64 and base slot 78.
+void set_feat_calls() {
+  for (const SlotPair& p : kDatabaseSlots) set_feat(p.slot, p.routine);
+  set_base(78, slot_routine(&CsaCheckForCallback));
+}
+
+}  // namespace
+
+void BASECB(int32_t& status) {
+  set_base_calls();
   prj_register_service();
   status = 0;
 }
 
-void FEATCB() {
-  for (const SlotPair& p : kDatabaseSlots) set_feat(p.slot, p.routine);
-  set_base(78, slot_routine(&CsaCheckForCallback));
-}
+void FEATCB() { set_feat_calls(); }

@@ -47,7 +47,7 @@ class Matcher {
   std::string token(size_t k) const {
     return std::string(C_.last + C_.token_start[k] - 1, static_cast<size_t>(C_.token_length[k]));
   }
-  Match one(int32_t a);
+  Match CLIMAT(int32_t a);  // one argument against the next token
   Match keyword(int32_t a, const std::string& t);
   Match numbers(int32_t a, int32_t count);
   Match polygon(int32_t a);
@@ -61,7 +61,7 @@ class Matcher {
   size_t ti_ = 1;  // next token; token 0 is the command word
 };
 
-Match Matcher::one(int32_t a) {
+Match Matcher::CLIMAT(int32_t a) {
   if (ti_ >= ntok_) return Match::missing;
   const UsageArgument& arg = C_.arguments[static_cast<size_t>(a)];
   const int32_t n = a + 1, kind = arg.kind;
@@ -191,7 +191,7 @@ bool Matcher::all(int32_t& furthest) {
   const int32_t rf = C_.repeat_first, rl = C_.repeat_last, seq = rf > 0 ? rl - rf + 1 : 0;
   int32_t a = 0;
   while (a < count) {
-    const Match r = one(a);
+    const Match r = CLIMAT(a);
     if (r == Match::taken) {
       ++a;
       continue;

@@ -20,7 +20,7 @@ struct PortWord {
   int which;  // 0 baud, 1 parity, 2 size
   int32_t value;
 };
-constexpr PortWord kPortWords[] = {
+constexpr PortWord DigitizerPortSpec[] = {
     {"1200", 0, 9},     {"2400", 0, 11},   {"4800", 0, 12}, {"9600", 0, 13}, {"19200", 0, 14},
     {"none", 1, 0},     {"even", 1, 256},  {"odd", 1, 768}, {"7bit", 2, 32}, {"8bit", 2, 48},
 };
@@ -90,7 +90,7 @@ void DgcPortSpec(const char* settings, char* port, int32_t capacity, int32_t* co
   std::memcpy(port, text.data(), name);
   port[name] = '\0';
   for (; colon != nullptr; colon = std::strchr(colon + 1, ':')) {
-    for (const PortWord& w : kPortWords) {
+    for (const PortWord& w : DigitizerPortSpec) {
       if (std::strncmp(colon + 1, w.word, std::strlen(w.word)) == 0) codes[w.which] = w.value;
     }
   }

@@ -4,7 +4,7 @@
 
 DigitizerDrivers dgdrv = {&DGSUBS};
 
-void DGINTF(const int32_t& request, double& x, double& y, int32_t& key, int32_t& status) {
+void DGINTF(const DigitizerRequest& request, double& x, double& y, int32_t& key, int32_t& status) {
   switch (dgcom.device_type) {
     case 0: status = -9; return;
     case 1:

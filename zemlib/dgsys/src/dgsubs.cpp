@@ -270,7 +270,7 @@ bool dgkeycode(const char* key_text, int32_t& code) {
   return false;
 }
 
-void DGSUBS(const int32_t& request, double& x, double& y, int32_t& key, int32_t& status) {
+void DGSUBS(const DigitizerRequest& request, double& x, double& y, int32_t& key, int32_t& status) {
   DigitizerDescription& d = dgcom;
   Call c;
   status = 0;

@@ -36,7 +36,7 @@ int32_t copy_current() {
 }
 
 // The bitmap record of the selection file: feature n is bit (n - 1) % 32 of word (n - 1) / 32.
-int32_t read_bitmap(int32_t rec, int32_t& set) {
+int32_t BITRDR(int32_t rec, int32_t& set) {
   set = 0;
   std::vector<int32_t> buf(kBitmapWords);
   int32_t count = 0, st = 0;
@@ -78,7 +78,7 @@ void SELGIB(Fstr table, Fstr directory, Fstr dirword, int32_t& bitmap) {
   SELSEK(Fstr(key), any, " ", selcmn.state, v1, v2, found);
   if (found) {
     int32_t set = 0;
-    if (read_bitmap(3 * selcmn.position - 1, set) != 0) {
+    if (BITRDR(3 * selcmn.position - 1, set) != 0) {
       MESRTN("SELGIB");
       FATAL("Error in reading selection file.", -1);
     }

@@ -57,6 +57,7 @@ enum PrjTable : int32_t {
 void PRJKWD(const int32_t& code, Fstr text, const int32_t& table, int32_t& status);
 
 // A packed angle holds degrees x 10000 + minutes x 100 + seconds, the sign on the whole value.
+using PackedDMS = double;
 // Packed angle to radians, in place (factor 0.017453292519943).
 void DMSRAD(double& angle);
 // Radians to a packed angle, in place (factor 57.29577951308); seconds above 59.999999 carry.
@@ -115,10 +116,12 @@ int32_t PRJFEQ(const double& a, const double& b);
 // ---- Saved state and the projection services ----
 
 constexpr int32_t kPrjSaveWords = 150;
-// One side into / out of a 150-word save area (words 1 to 138). The restore clears the side's
-// service flag.
-void PRJSAV(const int32_t& side, int32_t* save);
-void PRJRST(const int32_t& side, const int32_t* save);
+// The caller's save area of one side.
+using ProjectionSaveArea = int32_t[kPrjSaveWords];
+// One side into / out of a save area (words 1 to 138). The restore clears the side's service
+// flag.
+void PRJSAV(const int32_t& side, ProjectionSaveArea save);
+void PRJRST(const int32_t& side, const ProjectionSaveArea save);
 void PRJSDY(const int32_t& side, const int32_t& value);
 // The projection command flag 1 of the base library.
 void PRJSC1(const int32_t& value);

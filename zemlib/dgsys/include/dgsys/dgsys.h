@@ -74,10 +74,12 @@ struct DigitizerDescription {
 };
 extern DigitizerDescription dgcom;
 
-// A digitizer request (1 open, 2 point read, 3 key read, 4 close, 5 stream read, 6 flush, 7
-// prompt, 8 wait for release, 9 back to point mode) as the driver of a device type serves it:
-// x and y in and out (table units), the key, status 0 or the failure.
-using DigitizerDriver = void (*)(const int32_t& request, double& x, double& y, int32_t& key, int32_t& status);
+// A digitizer request: 1 open, 2 point read, 3 key read, 4 close, 5 stream read, 6 flush, 7
+// prompt, 8 wait for release, 9 back to point mode.
+using DigitizerRequest = int32_t;
+// A request as the driver of a device type serves it: x and y in and out (table units), the
+// key, status 0 or the failure.
+using DigitizerDriver = void (*)(const DigitizerRequest& request, double& x, double& y, int32_t& key, int32_t& status);
 // The driver of device type 1 (the generic line driver; tests may put another in its place).
 struct DigitizerDrivers {
   DigitizerDriver generic;
@@ -87,12 +89,12 @@ extern DigitizerDrivers dgdrv;
 // Every digitizer request goes through the dispatcher: type 1 to its driver, type 0 (or a type 1
 // without a driver) status -9 and nothing else; another type is the error "Unknown digitizer
 // device type".
-void DGINTF(const int32_t& request, double& x, double& y, int32_t& key, int32_t& status);
+void DGINTF(const DigitizerRequest& request, double& x, double& y, int32_t& key, int32_t& status);
 // The generic line driver: the device sends one line per reading (key text, x, y), read with the
 // description's record format. Status 0; -1 when the port cannot be opened, a command string
 // cannot be sent, the device gives no repeated reply in 64 lines (open, flush), or 10 reads in a
 // row fail (a line that is merely quiet is waited on).
-void DGSUBS(const int32_t& request, double& x, double& y, int32_t& key, int32_t& status);
+void DGSUBS(const DigitizerRequest& request, double& x, double& y, int32_t& key, int32_t& status);
 // One point and the key pressed (request 2); the status is not passed back.
 void DGCOR(double& x, double& y, int32_t& key);
 // One key (request 3).
