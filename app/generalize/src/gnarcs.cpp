@@ -2,9 +2,6 @@
 // one; lengths, sections and regions follow.
 #include "generalize/gnarcs.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -16,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/signals.h"
 #include "mobase/chr.h"
 #include "mobase/mes.h"
 #include "mobase/vfile.h"
@@ -115,20 +113,15 @@ class Weeders {
  public:
   Weeders(int32_t threads, bool maintain, int32_t kind, double tolerance)
       : maintain_(maintain), kind_(kind), tolerance_(tolerance) {
-    sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &block, &old);
-    for (int32_t i = 1; i < threads; ++i) {
-      try {
-        threads_.emplace_back([this] { serve(); });
-      } catch (const std::system_error&) {
-        break;
+    base::with_command_signals_blocked([&] {
+      for (int32_t i = 1; i < threads; ++i) {
+        try {
+          threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+          break;
+        }
       }
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    });
   }
   ~Weeders() {
     {

@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/signals.h"
 #include "gprj.h"
 #include "internal.h"
 #include "mobase/exit.h"
@@ -394,12 +395,11 @@ struct TilePool {
   // must not inherit a lock that a thread starting up held.
   explicit TilePool(unsigned n) {
     // The command's signals are caught by its own thread (the threads inherit this mask).
-    sigset_t block, old;
-    sigemptyset(&block);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaddset(&block, sig);
-    pthread_sigmask(SIG_BLOCK, &block, &old);
-    for (unsigned i = 0; i < n; ++i) std::thread([this] { serve(); }).detach();
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    base::with_command_signals_blocked(
+        [&] {
+          for (unsigned i = 0; i < n; ++i) std::thread([this] { serve(); }).detach();
+        },
+        {SIGALRM});
     std::unique_lock<std::mutex> lock(m);
     ready.wait(lock, [&] { return started == n; });
   }

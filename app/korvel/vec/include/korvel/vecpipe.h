@@ -3,11 +3,11 @@
 // which one thread would make them), and the messages and failures of the vectoriser wherever
 // it runs.
 #pragma once
-#include <signal.h>
-
 #include <cstdint>
 #include <initializer_list>
 #include <system_error>
+
+#include "base/signals.h"
 
 // The setting of the number of threads: a positive integer; anything else takes the default,
 // the processors the process may run on (fewer when a CPU quota of its control group allows
@@ -48,18 +48,13 @@ void vec_pipe_before_messages(void (*before)());
 // thread; the caller's mask is restored after. False when the thread could not be started.
 template <typename Start>
 bool kor_start_thread(Start&& start) {
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  sigaddset(&block, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
   bool started = true;
-  try {
-    start();
-  } catch (const std::system_error&) {
-    started = false;
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  base::with_command_signals_blocked([&] {
+    try {
+      start();
+    } catch (const std::system_error&) {
+      started = false;
+    }
+  });
   return started;
 }
