@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -90,11 +91,11 @@ constexpr Vocabulary make_projection_vocabulary() {
   // Entries hold the first 16 characters, as the tokeniser looks words up. A spelling that
   // begins another spelling of the same code is left out: it reads as an abbreviation of the
   // longer one, where both would make it ambiguous.
-  std::vector<std::pair<std::string, int32_t>> entries;
-  for (const Word& w : kWords) entries.emplace_back(std::string(w.name).substr(0, kEntry), w.code);
+  std::vector<std::pair<std::string_view, int32_t>> entries;
+  for (const Word& w : kWords) entries.emplace_back(std::string_view(w.name).substr(0, kEntry), w.code);
   std::sort(entries.begin(), entries.end());
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-  std::vector<std::pair<std::string, int32_t>> kept;
+  std::vector<std::pair<std::string_view, int32_t>> kept;
   for (size_t i = 0; i < entries.size(); ++i) {
     bool prefix = false;
     for (const auto& other : entries)
