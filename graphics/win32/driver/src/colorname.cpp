@@ -1,6 +1,7 @@
 // The colour-name file.
 #include "driver/colorname.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -141,7 +142,12 @@ int32_t colorname_to_cmyk(const char* name, double tintPercent, ColorSpec* out) 
       }))
     return 1;
   if (!found) return 2;
-  auto scaled = [](double p) { return static_cast<int16_t>(std::trunc(p / 100 * 32000)); };
+  // A file's percentages outside 0..100 (or not numbers) are held to that range, so that every
+  // value fits the colour record.
+  auto scaled = [](double p) {
+    p = p >= 0 ? std::min(p, 100.0) : 0.0;
+    return static_cast<int16_t>(std::trunc(p / 100 * 32000));
+  };
   *out = ColorSpec{-1, scaled(hit.cmyk[0]), scaled(hit.cmyk[1]), scaled(hit.cmyk[2]), scaled(hit.cmyk[3]),
                    scaled(tintPercent)};
   return 0;

@@ -1,6 +1,7 @@
 // The colour-name file on one fixture, CMYK to RGB, and the crosshair colour named through it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -50,6 +51,25 @@ TEST_F(ColorNames, NameToCmyk) {
   EXPECT_EQ(s.cyan, 32000);
   ::setenv("MOCOLORFILE", "/no/such/colorfile", 1);
   EXPECT_EQ(colorname_to_cmyk("Cyan", 0, &s), 1);
+}
+
+// Percentages outside 0..100 in a damaged file, or a tint beyond 100, are held to that range
+// instead of overflowing the record's 16-bit fields.
+TEST_F(ColorNames, PercentagesOutsideTheRangeAreHeldToIt) {
+  const std::string file = ::testing::TempDir() + "colorfile-out-of-range";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("0 756 -40 100 'Too Red'\n", f);
+  std::fclose(f);
+  ::setenv("MOCOLORFILE", file.c_str(), 1);
+  ColorSpec s{};
+  ASSERT_EQ(colorname_to_cmyk("Too Red", 250, &s), 0);
+  EXPECT_EQ(s.cyan, 0);
+  EXPECT_EQ(s.magenta, 32000);
+  EXPECT_EQ(s.yellow, 0);
+  EXPECT_EQ(s.black, 32000);
+  EXPECT_EQ(s.tint, 32000);
+  std::remove(file.c_str());
 }
 
 TEST_F(ColorNames, CmykToName) {
