@@ -393,28 +393,28 @@ void anc_copy(int32_t source, int32_t target, int32_t mode) {
 }
 void before_error() { recorder.sync(); }
 
+// The builder's hooks go to the writer's thread (on) or back to the builder's own work (off).
+void route_hooks(bool on) {
+  bldhok.tree_add = on ? tree_add : nullptr;
+  bldhok.tree_remove = on ? tree_remove : nullptr;
+  bldhok.anc_new = on ? anc_new : nullptr;
+  bldhok.anc_add = on ? anc_add : nullptr;
+  bldhok.anc_copy = on ? anc_copy : nullptr;
+  bldhok.before_error = on ? before_error : nullptr;
+}
+
 }  // namespace
 
 void arc_writer_start() {
   if (kor_threads() < 3 || !recorder.start()) return;
-  bldhok.tree_add = tree_add;
-  bldhok.tree_remove = tree_remove;
-  bldhok.anc_new = anc_new;
-  bldhok.anc_add = anc_add;
-  bldhok.anc_copy = anc_copy;
-  bldhok.before_error = before_error;
+  route_hooks(true);
   vec_pipe_before_messages(arc_writer_sync);
 }
 void arc_writer_sync() { recorder.sync(); }
 void arc_writer_finish() {
   recorder.finish();
   vec_pipe_before_messages(nullptr);
-  bldhok.tree_add = nullptr;
-  bldhok.tree_remove = nullptr;
-  bldhok.anc_new = nullptr;
-  bldhok.anc_add = nullptr;
-  bldhok.anc_copy = nullptr;
-  bldhok.before_error = nullptr;
+  route_hooks(false);
 }
 void arc_writer_stop() { recorder.stop(); }
 
